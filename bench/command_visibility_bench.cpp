@@ -1,6 +1,8 @@
 // What menus ask of the repository commands as they open, in a 100,000-commit history: whether
 // "rebase_branch" is shown for a branch at the far end of history, and whether deleting such a
-// branch would lose work (the question "delete_branch" asks), both walking the commit graph.
+// branch would lose work (the question "delete_branch" asks). The page keeps the answers for the
+// snapshot, so a menu opened again answers from them; the first menu after a new snapshot walks the
+// commit graph, which the *_after_a_new_snapshot runs time.
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/branch/branch_commands.h"
 #include "corvane/commands/set/create_commands.h"
@@ -72,6 +74,26 @@ void delete_question_for_a_far_branch(benchmark::State& state) {
         benchmark::DoNotOptimize(branch_not_fully_merged(root, history().page));
 }
 BENCHMARK(delete_question_for_a_far_branch)->Unit(benchmark::kMillisecond);
+
+void rebase_visibility_after_a_new_snapshot(benchmark::State& state) {
+    command* rebase = history().find("rebase_branch");
+    value args = value::make_object();
+    args.members()["branch"] = value("root");
+    for (auto _ : state) {
+        history().page.head_ancestry.clear();
+        benchmark::DoNotOptimize(rebase->is_visible_in_context(args, {}));
+    }
+}
+BENCHMARK(rebase_visibility_after_a_new_snapshot)->Unit(benchmark::kMillisecond);
+
+void delete_question_after_a_new_snapshot(benchmark::State& state) {
+    const ostrel::owning_parsed_ref root{ostrel::ref_kind::local_branch, "root"};
+    for (auto _ : state) {
+        history().page.head_ancestry.clear();
+        benchmark::DoNotOptimize(branch_not_fully_merged(root, history().page));
+    }
+}
+BENCHMARK(delete_question_after_a_new_snapshot)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

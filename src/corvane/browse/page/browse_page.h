@@ -17,6 +17,7 @@
 #include "corvane/browse/page/browse_page_state_records.h"
 #include "corvane/browse/page/image_diff_handler.h"
 #include "corvane/browse/page/page_tables.h"
+#include "corvane/operations/graph/ancestry.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/reads/load_tree_operation.h"
 #include "ostrel/diff/tree_diff.h"
@@ -232,6 +233,8 @@ public:
 
     // --- Modes ---
     std::unique_ptr<commit_graph> graph;
+    // Whether refs are ancestors of HEAD, as the commands' visibility asks; cleared per snapshot.
+    mutable reachability_cache head_ancestry;
     ui_mode mode = ui_mode::history;
     bool filter_complete = false;
     // Remembers the searches run, without duplicates; its observers are told quietly.

@@ -150,6 +150,8 @@ bool id_zero(const ostrel::object_id& id) {
 void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
                                             browse_page_changes& changes, std::vector<app_effect>* effects,
                                             const browse_page_post& post) {
+    // A new snapshot may come with a rebuilt graph (a deepened shallow clone, replaced objects).
+    head_ancestry.clear();
     // What the later steps compare against.
     ignoring_symlinks = snapshot.core.symlinks_disabled;
     snapshot_change_bits = change_bits;

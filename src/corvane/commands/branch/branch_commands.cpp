@@ -57,7 +57,7 @@ bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const browse_
                                     [&](const page_ref& candidate) { return candidate.name == ref.name; });
     if (found == refs.end())
         return false;
-    return reachable_from({page.head}, found->id, *page.graph) == not_reachable;
+    return page.head_ancestry.reachable_from(page.head, found->id, *page.graph) == not_reachable;
 }
 
 void post_with_revert_check(const browse_page_post& post, const browse_page& page, bool checkout,

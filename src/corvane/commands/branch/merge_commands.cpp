@@ -139,7 +139,7 @@ bool rebase_branch_command::is_visible_in_context(const value& args,
         target = ref_commit_id(*page_, branch);
     if (!page_->graph)
         return true;
-    return reachable_from({page_->head}, target, *page_->graph) != reachable;
+    return page_->head_ancestry.reachable_from(page_->head, target, *page_->graph) != reachable;
 }
 
 std::unique_ptr<command_input_handler> rebase_branch_command::input(const value& args) {

@@ -3,50 +3,85 @@
 
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/node_table.h"
-#include "ostrel/objects/object_id_set.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
-int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
-                   commit_graph& graph) {
+namespace {
+
+// Breadth first, so a target near the start is found before the walk goes deep. The queue is a
+// vector read from the front (each node enters once); nodes are marked by address with the walk's
+// number, so a table kept between walks needs no clearing.
+int walk_to_ancestor(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
+                     commit_graph& graph, node_map<uint32_t>& marks, uint32_t walk,
+                     std::vector<commit_summary*>& queue) {
     if (ostrel::object_id_is_zero(target))
         return reachability_unknown;
     int answer = not_reachable;
-    ostrel::object_id_set visited;
-    std::deque<commit_summary*> queue;
+    queue.clear();
+    const auto mark = [&](commit_summary* node) {
+        const uint32_t* seen = marks.find(node);
+        if (seen && *seen == walk)
+            return false;
+        marks.insert(node, walk);
+        return true;
+    };
     {
         mutex_lock hold(graph.lock);
         for (const ostrel::object_id& id : from) {
             if (ostrel::object_id_is_zero(id))
                 continue;
-            if (commit_summary* node = graph.find_commit(id))
-                queue.push_back(node);
-            else
+            commit_summary* node = graph.find_commit(id);
+            if (!node)
                 answer = reachability_unknown;
-            visited.insert(id);
+            else if (mark(node))
+                queue.push_back(node);
         }
     }
-    while (!queue.empty()) {
-        commit_summary* node = queue.front();
-        queue.pop_front();
-        const commit_load_state state = node->state();
-        if (state == commit_load_state::unloaded) {
+    for (size_t next = 0; next < queue.size(); ++next) {
+        commit_summary* node = queue[next];
+        if (node->is_unloaded()) {
             answer = reachability_unknown;
             continue;
         }
-        if (node->id == target)
+        if (same_object_id(node->id, target))
             return reachable;
-        for (uint32_t i = 0; i < node->parent_count; ++i) {
-            commit_summary* parent = node->parent(i);
-            if (visited.contains(parent->id))
-                continue;
-            visited.insert(parent->id);
-            queue.push_back(parent);
-        }
+        for (uint32_t i = 0; i < node->parent_count; ++i)
+            if (commit_summary* parent = node->parent(i); mark(parent))
+                queue.push_back(parent);
     }
     return answer;
+}
+
+} // namespace
+
+int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
+                   commit_graph& graph) {
+    node_map<uint32_t> marks;
+    std::vector<commit_summary*> queue;
+    return walk_to_ancestor(from, target, graph, marks, 1, queue);
+}
+
+int reachability_cache::reachable_from(const ostrel::object_id& from, const ostrel::object_id& target,
+                                       commit_graph& graph) {
+    for (const answer& a : answers_)
+        if (a.target == target && a.from == from && a.graph == &graph)
+            return a.reachability;
+    if (marked_graph_ != &graph || ++walk_ == 0) {
+        marks_.free_slots();
+        marked_graph_ = &graph;
+        walk_ = 1;
+    }
+    const int found = walk_to_ancestor({from}, target, graph, marks_, walk_, queue_);
+    // Menus ask about a handful of refs; a bound keeps a page that lives long from growing it.
+    constexpr size_t most_answers = 256;
+    if (found != reachability_unknown) {
+        if (answers_.size() >= most_answers)
+            answers_.erase(answers_.begin());
+        answers_.push_back({from, target, &graph, found});
+    }
+    return found;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "corvane/operations/graph/commit_summary.h"
+#include "corvane/operations/graph/node_table.h"
 #include "ostrel/objects/object_id.h"
 
 #include <cstdint>
@@ -19,6 +20,34 @@ enum reachability : int {
 // to look up the from ids; any thread.
 int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
                    commit_graph& graph);
+
+// Menus ask whether branches are ancestors of HEAD as they open; in a long history each question
+// walks it. A commit's ancestry never changes, so a definite answer holds for as long as the
+// starting commit and the graph do; an unknown one (something not loaded yet) is asked again.
+// Kept per snapshot by its owner, which clears it when a new one arrives. One thread.
+//
+// The walks' marks stay between walks too (clear keeps them): a far branch's walk marks the whole
+// history, and zeroing a fresh table for each walk was most of its time. They hold addresses of the
+// last graph walked, whose nodes live as long as it does; the graph must outlive the cache.
+class reachability_cache {
+public:
+    int reachable_from(const ostrel::object_id& from, const ostrel::object_id& target, commit_graph& graph);
+    void clear() { answers_.clear(); }
+
+private:
+    struct answer {
+        ostrel::object_id from;
+        ostrel::object_id target;
+        const commit_graph* graph;
+        int reachability;
+    };
+    std::vector<answer> answers_;
+    // A node is marked in the current walk when its value is the walk's number.
+    const commit_graph* marked_graph_ = nullptr;
+    node_map<uint32_t> marks_;
+    uint32_t walk_ = 0;
+    std::vector<commit_summary*> queue_;
+};
 
 struct ahead_behind {
     commit_summary* first = nullptr;

@@ -30,27 +30,44 @@ enum class tab_mode : int32_t {
     commit_file = 5
 };
 
-// One file tab of a bar, with the "path" its menu's commands read (none when empty).
-struct details_file_tab {
-    std::unique_ptr<tab_builder> tab;
-    std::string path_variable;
+// A file tab's badge: none for a plain title (a commit's file), else the working-directory mark.
+enum class file_tab_badge : uint8_t {
+    none,
+    unmerged,
+    modified,
+    modified_deleted,
+    untracked,
+    staged,
+    staged_deleted,
+};
+
+// What a file tab shows and does, as plain data. A bar keeps the looks it shows and a render makes
+// builders only for the tabs whose look or place next to the selection changed: with thousands of
+// files, building every tab's builders at every render costs more than a frame.
+struct file_tab_look {
+    tab_mode mode = tab_mode::summary;
+    int32_t index = -1;
+    std::string title;
+    std::string tool_tip;
+    std::string path_variable; // the "path" its menu's commands read; none when empty
+    file_tab_badge badge = file_tab_badge::none;
+    const char* menu_name = nullptr; // a literal; the menus are read from the bar's loader
+
+    bool operator==(const file_tab_look&) const = default;
 };
 
 std::unique_ptr<control_builder> render_tab_separator(bool visible);
 
 // The Summary tab, then the file tabs in a sideways-scrolling strip. selected: -1 the Summary tab,
-// k the file tab at k, -2 none.
+// k the file tab at k, -2 none. Choosing a tab posts its (mode, index); menus may be null.
 std::unique_ptr<control_builder> render_details_tab_bar(std::unique_ptr<tab_builder> summary,
-                                                        std::vector<details_file_tab> tabs, int32_t selected);
+                                                        std::vector<file_tab_look> tabs, int32_t selected,
+                                                        resource_loader* menus, const browse_page_post& post);
 
 // A file tab of the commit dialog: the badge beside the title; a click selects (mode, index).
 std::unique_ptr<tab_builder> render_commit_dialog_tab(tab_mode mode, int32_t index, std::string title,
                                                       std::unique_ptr<control_builder> badge,
                                                       const browse_page_post& post);
-// The same with the path's file name as the title.
-std::unique_ptr<tab_builder> render_file_tab(tab_mode mode, int32_t index, const std::string& path,
-                                             std::unique_ptr<control_builder> badge,
-                                             const browse_page_post& post);
 
 // The commit dialog's bar over the table of contents' working-directory lists. menus: where the
 // file tabs' menus are read from (may be null).

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The arenas start small and double up to their block size: a diff shows thousands of storages of a
+// few lines each, where 8 KiB blocks from the start made most of a big diff's memory and page faults.
+constexpr size_t arena_first_block_size = 1024;
 constexpr size_t arena_block_size = 8192;
 constexpr const char* default_spelling_selector =
     "markup.raw, source string.quoted - punctuation - meta.preprocessor.c.include, source comment - source "
@@ -19,9 +22,9 @@ constexpr const char* default_spelling_selector =
 } // namespace
 
 TokenStorage::TokenStorage(SP<Syntax> syntax)
-    : syntax_(std::move(syntax)), arena_(arena_block_size, arena_block_size), tree_(this, &layouts_),
-      scope_atoms_(arena_block_size, arena_block_size),
-      selector_nodes_(arena_block_size, 4 * arena_block_size),
+    : syntax_(std::move(syntax)), arena_(arena_first_block_size, arena_block_size), tree_(this, &layouts_),
+      scope_atoms_(arena_first_block_size, arena_block_size),
+      selector_nodes_(arena_first_block_size, 4 * arena_block_size),
       spelling_selector_text_(default_spelling_selector) {}
 
 TokenStorage::~TokenStorage() = default;

@@ -1,6 +1,8 @@
 // The tree painter: damage clipping, the sequential path and the batched path.
 #include "ui/controls/paint/paint_tree.h"
 
+#include <algorithm>
+
 #include "render/px_render_context.h"
 #include "ui/controls/tree/control.h"
 
@@ -54,6 +56,25 @@ bool has_at_most_one_child(const control& c) {
     return c.first_child() == c.last_child();
 }
 
+// A batch level draws all its entries' backgrounds before any of their children, so it paints as
+// the sequential path does only while no two entries cover the same pixels (an overlay over its
+// backdrop, say). Rows and tool-bar buttons never overlap; the sweep over the entries sorted by top
+// edge stays about linear for them.
+bool batch_entries_overlap(std::span<const batch_entry> entries) {
+    if (entries.size() < 2)
+        return false;
+    std::vector<const rect*> by_top;
+    by_top.reserve(entries.size());
+    for (const batch_entry& e : entries)
+        by_top.push_back(&e.clip);
+    std::sort(by_top.begin(), by_top.end(), [](const rect* a, const rect* b) { return a->y0 < b->y0; });
+    for (size_t i = 0; i < by_top.size(); ++i)
+        for (size_t j = i + 1; j < by_top.size() && by_top[j]->y0 < by_top[i]->y1; ++j)
+            if (overlaps(*by_top[i], *by_top[j]))
+                return true;
+    return false;
+}
+
 } // namespace
 
 std::optional<rect> damage_clip(const rect& r, const rect& b, std::span<const rect> damage) {
@@ -75,13 +96,13 @@ void paint_control_tree(px_render_context& context, control* c, const rect& clip
     if (!c || !c->visible())
         return;
     c->draw(context, clip);
-    if (takes_batched_path(context, *c)) {
-        std::vector<batch_entry> list;
+    std::vector<batch_entry> list;
+    if (takes_batched_path(context, *c))
         collect_batch_children(*c, clip, offset, {0, 0}, damage, list);
+    if (!list.empty() && !batch_entries_overlap(list))
         paint_batch(context, list, offset, damage);
-    } else {
+    else
         paint_children(context, *c, clip, offset, damage);
-    }
     c->draw_over(context, clip);
     auto& animations = c->animations();
     for (auto it = animations.begin(), end = animations.end(); !(it == end); ++it)
@@ -114,7 +135,9 @@ void paint_children(px_render_context& context, control& c, const rect& clip, ve
 
 void collect_batch_children(control& c, const rect& clip, vec2 offset, vec2 delta,
                             std::span<const rect> damage, std::vector<batch_entry>& list) {
-    for (control* child = c.first_child(); child; child = child->next_sibling()) {
+    // Back to front like the sequential path: the last child first, the first child (lowest layer,
+    // where overlays live) last and in front.
+    for (control* child = c.last_child(); child; child = child->prev_sibling()) {
         if (!child->visible())
             continue;
         const rect part = moved(rect_intersection(child->bounds(), clip), delta);
@@ -133,6 +156,7 @@ void paint_batch(px_render_context& context, const std::vector<batch_entry>& lis
                  std::span<const rect> damage) {
     std::vector<batch_entry> next_level;
     std::vector<const batch_entry*> deferred;
+    std::vector<const batch_entry*> deferred_children;
     context.save(false);
     begin_batches(context);
     for (const batch_entry& e : list) {
@@ -146,7 +170,13 @@ void paint_batch(px_render_context& context, const std::vector<batch_entry>& lis
         context.translate(e.origin.x, e.origin.y);
         c.draw(context, own_clip);
         context.restore();
+        const size_t level_size = next_level.size();
         collect_batch_children(c, own_clip, offset, e.origin, damage, next_level);
+        // Children that overlap one another are painted sequentially after the batched entries.
+        if (batch_entries_overlap(std::span(next_level).subspan(level_size))) {
+            next_level.resize(level_size);
+            deferred_children.push_back(&e);
+        }
     }
     end_batches(context);
     context.restore();
@@ -158,6 +188,15 @@ void paint_batch(px_render_context& context, const std::vector<batch_entry>& lis
         context.translate(e->origin.x, e->origin.y);
         e->target->draw(context, own_clip);
         paint_children(context, *e->target, own_clip, plus(offset, e->origin), damage);
+        context.restore();
+    }
+
+    for (const batch_entry* e : deferred_children) {
+        context.save(false);
+        context.clip_rect(e->clip);
+        context.translate(e->origin.x, e->origin.y);
+        paint_children(context, *e->target, moved(e->clip, minus(e->origin)), plus(offset, e->origin),
+                       damage);
         context.restore();
     }
 

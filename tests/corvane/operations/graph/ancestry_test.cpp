@@ -78,3 +78,30 @@ TEST(ancestry, ahead_behind_counts_only_what_is_not_common) {
         EXPECT_EQ(counts.second, build.node(c.second));
     }
 }
+
+TEST(ancestry, reachability_cache_keeps_definite_answers_and_asks_unknown_ones_again) {
+    commit_graph graph;
+    graph_builder build(graph);
+    build.commit(1, {}, 10);
+    build.commit(2, {1}, 20);
+    build.commit(3, {2}, 30);
+    build.node(8);            // known, not loaded
+    build.commit(9, {8}, 40); // its parent is not loaded yet
+    reachability_cache cache;
+    EXPECT_EQ(cache.reachable_from(numbered_id(3), numbered_id(1), graph), reachable);
+    EXPECT_EQ(cache.reachable_from(numbered_id(1), numbered_id(3), graph), not_reachable);
+    EXPECT_EQ(cache.reachable_from(numbered_id(9), numbered_id(1), graph), reachability_unknown);
+    // Once the missing parent loads, the same question gets the walk's new answer.
+    build.commit(8, {2}, 25);
+    EXPECT_EQ(cache.reachable_from(numbered_id(9), numbered_id(1), graph), reachable);
+    EXPECT_EQ(cache.reachable_from(numbered_id(3), numbered_id(1), graph), reachable);
+
+    // Another graph with the same ids is asked for itself, not answered from the first one's walks.
+    commit_graph other;
+    graph_builder build_other(other);
+    build_other.commit(1, {}, 10);
+    build_other.commit(3, {}, 30);
+    EXPECT_EQ(cache.reachable_from(numbered_id(3), numbered_id(1), other), not_reachable);
+    cache.clear();
+    EXPECT_EQ(cache.reachable_from(numbered_id(3), numbered_id(1), graph), reachable);
+}

@@ -5,28 +5,57 @@
 #include "corvane/browse/support/running_page.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ui/builders/controls/icon_builders.h"
+#include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/control.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
 
-#include "corvane/views/support/control_search.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using views_test::controls_of;
+// The children in the order they are laid out: a row or column keeps its own order, which an update
+// that replaces a child does not carry over to the tree.
+std::vector<control*> children_in_layout_order(control& c) {
+    std::vector<control*> out;
+    if (auto* linear = dynamic_cast<linear_container_control*>(&c)) {
+        for (const SP<control>& child : linear->ordered_children())
+            out.push_back(child.get());
+        return out;
+    }
+    for (control* child = c.first_child(); child; child = child->next_sibling())
+        out.push_back(child);
+    return out;
+}
+
+// Depth first in layout order, the controls of the type.
+template <class T>
+void collect_in_layout_order(control& c, std::vector<T*>& out) {
+    if (auto* found = dynamic_cast<T*>(&c))
+        out.push_back(found);
+    for (control* child : children_in_layout_order(c))
+        collect_in_layout_order(*child, out);
+}
+
+template <class T>
+std::vector<T*> controls_of(control& c) {
+    std::vector<T*> out;
+    for (control* child : children_in_layout_order(c))
+        collect_in_layout_order(*child, out);
+    return out;
+}
 
 // Depth first, the controls of the class.
 void find_by_class(control& c, const std::string& name, std::vector<control*>& out) {
     if (c.class_text() && name == c.class_text())
         out.push_back(&c);
-    for (control* child = c.first_child(); child; child = child->next_sibling())
+    for (control* child : children_in_layout_order(c))
         find_by_class(*child, name, out);
 }
 
@@ -72,6 +101,9 @@ struct bar_parts {
 bar_parts parts_of(control& bar) {
     bar_parts out;
     for (button_control* tab : controls_of<button_control>(bar)) {
+        // Only the tabs: a scroll bar's puck is a button too.
+        if (!tab->class_text() || std::string(tab->class_text()).rfind("tab", 0) != 0)
+            continue;
         out.tabs.push_back(describe_tab(*tab));
         out.buttons.push_back(tab);
     }
@@ -206,6 +238,111 @@ TEST_F(details_tab_bar_test, commit_details_tabs_name_each_changed_file) {
     page.details_view = {0, -1};
     const SP<control> empty = render_commit_details_tabs(page, nullptr, post)->create();
     EXPECT_EQ(parts_of(*empty).tabs, std::vector<std::string>{"Summary S (tab)"});
+}
+
+// A page with modified and staged files and no repository behind it, as a render sees it.
+struct listed_files {
+    browse_page page;
+
+    void set(const std::vector<std::string>& modified, const std::vector<std::string>& staged,
+             const std::string& deleted = {}) {
+        page.modified_files.clear();
+        for (const std::string& path : modified) {
+            ostrel::working_diff_entry file;
+            file.path = path;
+            file.old_id.bytes[0] = 1;
+            file.exists = path != deleted;
+            page.modified_files.push_back(std::move(file));
+        }
+        page.staged_files.clear();
+        for (const std::string& path : staged) {
+            ostrel::diff_summary_entry file;
+            file.new_path = path;
+            file.new_id.bytes[0] = 2;
+            page.staged_files.push_back(std::move(file));
+        }
+        browse_page_changes changes;
+        page.table_of_contents.set_modified_files(page.modified_files, changes, 0);
+        page.table_of_contents.set_staged_files(page.staged_files, changes, 0);
+    }
+};
+
+// What a click on each tab posts.
+std::vector<file_selection_target> click_targets(const bar_parts& parts,
+                                                 std::vector<browse_page_message>& posted) {
+    std::vector<file_selection_target> out;
+    for (button_control* tab : parts.buttons) {
+        posted.clear();
+        tab->click();
+        const auto* selected =
+            posted.size() == 1 ? std::get_if<browse_messages::set_details_view>(&posted[0].payload) : nullptr;
+        out.push_back(selected ? selected->target : file_selection_target{-9, -9});
+    }
+    return out;
+}
+
+TEST_F(details_tab_bar_test, an_update_leaves_the_bar_as_a_fresh_render_would) {
+    listed_files files;
+    files.set({"src/a.c", "src/b.c", "src/c.c", "src/d.c"}, {"x.txt", "y.txt"});
+    files.page.details_view = {0, -1};
+    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+
+    const struct {
+        const char* what;
+        std::function<void(listed_files&)> change;
+    } steps[] = {
+        {"a file selected",
+         [](listed_files& f) {
+             f.page.details_view = {2, 2};
+         }},
+        {"the selection moves on",
+         [](listed_files& f) {
+             f.page.details_view = {2, 3};
+         }},
+        {"a file deleted from the work tree",
+         [](listed_files& f) {
+             f.set({"src/a.c", "src/b.c", "src/c.c", "src/d.c"}, {"x.txt", "y.txt"}, "src/b.c");
+         }},
+        {"a file added in the middle",
+         [](listed_files& f) {
+             f.set({"src/a.c", "src/ab.c", "src/b.c", "src/c.c", "src/d.c"}, {"x.txt", "y.txt"});
+         }},
+        {"files removed, the selected one among them",
+         [](listed_files& f) { f.set({"src/a.c"}, {"y.txt"}); }},
+        {"the staged file selected",
+         [](listed_files& f) {
+             f.page.details_view = {4, 0};
+         }},
+        {"no files left", [](listed_files& f) { f.set({}, {}); }},
+        {"files again, the summary selected",
+         [](listed_files& f) {
+             f.set({"one.c", "two.c"}, {"three.c"});
+             f.page.details_view = {0, -1};
+         }},
+    };
+    for (const auto& step : steps) {
+        const std::vector<button_control*> buttons_before = parts_of(*bar).buttons;
+        const size_t files_before = files.page.modified_files.size() + files.page.staged_files.size();
+        step.change(files);
+        std::unique_ptr<control_builder> again = render_commit_dialog_tabs(files.page, nullptr, post);
+        ASSERT_TRUE(again->can_update(bar.get())) << step.what;
+        again->update(*bar);
+        const SP<control> fresh = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+        const bar_parts updated = parts_of(*bar);
+        const bar_parts made = parts_of(*fresh);
+        EXPECT_EQ(updated.tabs, made.tabs) << step.what;
+        EXPECT_EQ(updated.separators, made.separators) << step.what;
+        std::vector<std::string> updated_tips, made_tips;
+        for (button_control* tab : updated.buttons)
+            updated_tips.push_back(tab->tool_tip);
+        for (button_control* tab : made.buttons)
+            made_tips.push_back(tab->tool_tip);
+        EXPECT_EQ(updated_tips, made_tips) << step.what;
+        EXPECT_EQ(click_targets(updated, posted), click_targets(made, posted)) << step.what;
+        // The tabs stay the same controls (keeping focus and the strip's scroll) while their number does.
+        if (files.page.modified_files.size() + files.page.staged_files.size() == files_before)
+            EXPECT_EQ(updated.buttons, buttons_before) << step.what;
+    }
 }
 
 } // namespace

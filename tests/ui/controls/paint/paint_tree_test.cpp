@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -226,7 +227,8 @@ TEST(paint_control_tree, sequential_path_paints_children_last_to_first_inside_th
                                                      "root over (0,0,200,100)\n");
 }
 
-TEST(paint_control_tree, batched_path_draws_siblings_first_to_last_and_draw_over_last) {
+TEST(paint_control_tree, batched_path_draws_siblings_last_to_first_and_draw_over_last) {
+    // Siblings go back to front as on the sequential path, so a layer -1 overlay comes out in front.
     sample_tree tree;
     EXPECT_EQ(tree.paint(true, {{0, 0, 200, 100}}), "root draw (0,0,200,100)\n"
                                                     "save\n"
@@ -236,11 +238,6 @@ TEST(paint_control_tree, batched_path_draws_siblings_first_to_last_and_draw_over
                                                     "a draw (10,10,90,90)\n"
                                                     "restore\n"
                                                     "end_batches\n"
-                                                    "restore\n"
-                                                    "save\n"
-                                                    "clip_rect (100,10,140,30) -> (100,10,140,30)\n"
-                                                    "translate 100,10\n"
-                                                    "d draw (100,10,140,30)\n"
                                                     "restore\n"
                                                     "save\n"
                                                     "clip_rect (100,60,190,95) -> (100,60,190,95)\n"
@@ -260,6 +257,11 @@ TEST(paint_control_tree, batched_path_draws_siblings_first_to_last_and_draw_over
                                                     "restore\n"
                                                     "restore\n"
                                                     "save\n"
+                                                    "clip_rect (100,10,140,30) -> (100,10,140,30)\n"
+                                                    "translate 100,10\n"
+                                                    "d draw (100,10,140,30)\n"
+                                                    "restore\n"
+                                                    "save\n"
                                                     "begin_batches\n"
                                                     "save keep\n"
                                                     "translate 20,20\n"
@@ -274,29 +276,29 @@ TEST(paint_control_tree, batched_path_draws_siblings_first_to_last_and_draw_over
                                                     "restore\n"
                                                     "save\n"
                                                     "begin_batches\n"
-                                                    "save keep\n"
-                                                    "translate 20,20\n"
-                                                    "a1 over (20,20,60,40)\n"
-                                                    "restore\n"
                                                     "save\n"
                                                     "translate 20,50\n"
                                                     "a2 over (20,50,60,70)\n"
+                                                    "restore\n"
+                                                    "save keep\n"
+                                                    "translate 20,20\n"
+                                                    "a1 over (20,20,60,40)\n"
                                                     "restore\n"
                                                     "end_batches\n"
                                                     "restore\n"
                                                     "save\n"
                                                     "begin_batches\n"
                                                     "save keep\n"
-                                                    "translate 10,10\n"
-                                                    "a over (10,10,90,90)\n"
+                                                    "translate 100,60\n"
+                                                    "c over (100,60,190,95)\n"
                                                     "restore\n"
                                                     "save\n"
                                                     "translate 100,10\n"
                                                     "d over (100,10,140,30)\n"
                                                     "restore\n"
                                                     "save keep\n"
-                                                    "translate 100,60\n"
-                                                    "c over (100,60,190,95)\n"
+                                                    "translate 10,10\n"
+                                                    "a over (10,10,90,90)\n"
                                                     "restore\n"
                                                     "end_batches\n"
                                                     "restore\n"
@@ -332,9 +334,7 @@ TEST(paint_control_tree, a_child_is_clipped_to_the_damage_it_meets_or_to_the_bou
         recording_render_context context(1.0, {0, 0, 200, 100}, batching);
         const std::vector<rect> damage{{10, 10, 20, 20}, {30, 30, 40, 40}, {120, 10, 130, 20}};
         paint_control_tree(context, root.get(), root->local_rect(), {0, 0}, damage);
-        const std::vector<std::string> expected =
-            batching ? std::vector<std::string>{"two draw (0,0,50,50)", "one draw (120,10,130,20)"}
-                     : std::vector<std::string>{"one draw (120,10,130,20)", "two draw (0,0,50,50)"};
+        const std::vector<std::string> expected{"one draw (120,10,130,20)", "two draw (0,0,50,50)"};
         EXPECT_EQ(drawn(readable_log(context)), expected) << (batching ? "batched" : "sequential");
         EXPECT_EQ(opens_batches(readable_log(context)), batching);
     }
@@ -370,4 +370,51 @@ TEST(paint_control_tree, animations_and_single_children_keep_the_sequential_path
     log = readable_log(context);
     EXPECT_TRUE(opens_batches(log)) << log;
     EXPECT_EQ(log.find("animated animation"), std::string::npos) << log;
+}
+
+TEST(paint_control_tree, overlapping_siblings_are_painted_back_to_front_as_the_sequential_path_does) {
+    // An overlay on layer -1 over a backdrop with rows: the level overlaps, so the root paints its
+    // children one by one; the rows and the overlay's fields still batch among themselves.
+    const auto paint_overlay_page = [](bool batching) {
+        painted_names().clear();
+        SP<paint_probe> root(new paint_probe("root", {0, 0, 200, 100}, false));
+        SP<paint_probe> overlay = add(*root, "overlay", {20, 20, 120, 80}, false, false, -1);
+        add(*overlay, "button", {10, 10, 50, 30}, false);
+        add(*overlay, "field", {10, 40, 90, 50}, false);
+        SP<paint_probe> backdrop = add(*root, "backdrop", {0, 0, 200, 100}, false);
+        add(*backdrop, "row1", {0, 0, 200, 40}, false);
+        add(*backdrop, "row2", {0, 40, 200, 80}, false);
+        recording_render_context context(1.0, {0, 0, 200, 100}, batching);
+        const std::vector<rect> damage{{0, 0, 200, 100}};
+        paint_control_tree(context, root.get(), root->local_rect(), {0, 0}, damage);
+        return readable_log(context);
+    };
+    const std::string batched = paint_overlay_page(true);
+    EXPECT_TRUE(opens_batches(batched)) << batched;
+    EXPECT_EQ(drawn(batched), drawn(paint_overlay_page(false))) << batched;
+    EXPECT_EQ(drawn(batched).back(), "button draw (30,30,70,50)") << batched;
+
+    // Inside a batch level, a container whose children overlap paints them one by one, last first.
+    const auto paint_stacked = [](bool batching) {
+        painted_names().clear();
+        SP<paint_probe> root(new paint_probe("root", {0, 0, 200, 100}, false));
+        SP<paint_probe> stack = add(*root, "stack", {0, 0, 100, 100}, false);
+        add(*stack, "front", {10, 10, 60, 60}, false);
+        add(*stack, "back", {30, 30, 90, 90}, false);
+        SP<paint_probe> list = add(*root, "list", {100, 0, 200, 100}, false);
+        add(*list, "item1", {0, 0, 100, 50}, false);
+        add(*list, "item2", {0, 50, 100, 100}, false);
+        recording_render_context context(1.0, {0, 0, 200, 100}, batching);
+        const std::vector<rect> damage{{0, 0, 200, 100}};
+        paint_control_tree(context, root.get(), root->local_rect(), {0, 0}, damage);
+        return readable_log(context);
+    };
+    for (const bool batching : {false, true}) {
+        const std::string log = paint_stacked(batching);
+        const std::vector<std::string> order = drawn(log);
+        const auto at = [&](const std::string& line) { return std::find(order.begin(), order.end(), line); };
+        ASSERT_NE(at("front draw (10,10,60,60)"), order.end()) << log;
+        EXPECT_LT(at("back draw (30,30,90,90)"), at("front draw (10,10,60,60)")) << log;
+        EXPECT_EQ(opens_batches(log), batching) << log;
+    }
 }

@@ -54,6 +54,92 @@ TEST_F(gl_tree_paint, paints_the_benchmark_tree_as_raster_does_sequentially_and_
     }
 }
 
+// A plain fill over the control's bounds, with children of its own.
+class overlay_scene_fill : public control {
+public:
+    explicit overlay_scene_fill(uint32_t argb) : color_(argb) {}
+    bool needs_own_paint_scope() override { return false; }
+    void draw(px_render_context& context, rect) override {
+        rect r{0, 0, width(), height()};
+        context.draw_rect(&r, rect_style{rgba8{color_}});
+    }
+
+protected:
+    ~overlay_scene_fill() override = default;
+
+private:
+    uint32_t color_;
+};
+
+constexpr uint32_t backdrop_color = 0xff203040u;
+constexpr uint32_t backdrop_cell_color = 0xff406080u;
+constexpr uint32_t panel_color = 0xff805020u;
+constexpr uint32_t overlay_color = 0xffe0d0a0u;
+constexpr uint32_t overlay_cell_color = 0xff10a040u;
+
+// A page like the welcome page or an open palette: a backdrop whose own children cover it, a panel
+// in front of the backdrop (added before it), and an overlay on layer -1 in front of both.
+struct overlay_scene {
+    SP<overlay_scene_fill> root{new overlay_scene_fill(0xff000000u)};
+    overlay_scene() {
+        SP<overlay_scene_fill> overlay{new overlay_scene_fill(overlay_color)};
+        overlay->set_layer(-1);
+        root->add_child(overlay.get());
+        SP<overlay_scene_fill> panel{new overlay_scene_fill(panel_color)};
+        root->add_child(panel.get());
+        SP<overlay_scene_fill> backdrop{new overlay_scene_fill(backdrop_color)};
+        root->add_child(backdrop.get());
+        root->set_bounds({0, 0, 200, 120});
+        backdrop->set_bounds({0, 0, 200, 120});
+        panel->set_bounds({100, 60, 200, 120});
+        overlay->set_bounds({40, 20, 160, 100});
+        for (int i = 0; i < 4; ++i) {
+            SP<overlay_scene_fill> cell{new overlay_scene_fill(backdrop_cell_color)};
+            backdrop->add_child(cell.get());
+            cell->set_bounds({0, 30.0 * i, 200, 30.0 * i + 28});
+        }
+        for (int i = 0; i < 2; ++i) {
+            SP<overlay_scene_fill> cell{new overlay_scene_fill(overlay_cell_color)};
+            overlay->add_child(cell.get());
+            cell->set_bounds({10, 10 + 30.0 * i, 110, 30.0 * i + 30});
+        }
+    }
+};
+
+TEST_F(gl_tree_paint, paints_an_overlay_scene_in_the_same_order_as_raster) {
+    overlay_scene scene;
+    const rect all{0, 0, 200, 120};
+    const auto paint = [&](px_render_context& c) {
+        paint_control_tree(c, scene.root.get(), all, {0, 0}, {&all, 1});
+    };
+    const image raster = raster_image(200, 120, 1, paint);
+    const image on_gl = gl_image(200, 120, 1, paint);
+    struct probe {
+        int x, y;
+        uint32_t color;
+        const char* what;
+    };
+    const probe probes[] = {
+        {20, 10, backdrop_cell_color, "a backdrop cell"},
+        {20, 29, backdrop_color, "the backdrop between its cells"},
+        {180, 110, panel_color, "the panel over the backdrop and its cells"},
+        {45, 25, overlay_color, "the overlay over a backdrop cell"},
+        {150, 95, overlay_color, "the overlay over the panel"},
+        {60, 35, overlay_cell_color, "an overlay cell"},
+        {140, 65, overlay_cell_color, "an overlay cell over the panel"},
+    };
+    // The fills are given red last; the images hold red in the third byte.
+    const auto image_word = [](uint32_t fill) {
+        return (fill & 0xff00ff00u) | ((fill & 0xffu) << 16) | ((fill >> 16) & 0xffu);
+    };
+    for (const probe& p : probes) {
+        EXPECT_EQ(raster.at(p.x, p.y), image_word(p.color)) << "raster: " << p.what;
+        EXPECT_EQ(on_gl.at(p.x, p.y), image_word(p.color)) << "OpenGL: " << p.what;
+    }
+    const test_support::image_difference d = test_support::compare_images(on_gl, raster);
+    EXPECT_TRUE(d.within({})) << d.describe();
+}
+
 class gl_factory_window : public window_test {
 protected:
     void SetUp() override {
