@@ -44,7 +44,7 @@ void collect_in_layout_order(control& c, std::vector<T*>& out) {
 }
 
 template <class T>
-std::vector<T*> controls_of(control& c) {
+std::vector<T*> controls_in_layout_order(control& c) {
     std::vector<T*> out;
     for (control* child : children_in_layout_order(c))
         collect_in_layout_order(*child, out);
@@ -68,13 +68,13 @@ std::vector<control*> by_class(control& c, const std::string& name) {
 // A tab as "title [badge tips] flags class": S selected, L left of it, R right of it.
 std::string describe_tab(button_control& tab) {
     std::string out;
-    const std::vector<label_control*> labels = controls_of<label_control>(tab);
+    const std::vector<label_control*> labels = controls_in_layout_order<label_control>(tab);
     out += labels.empty() ? std::string() : labels.back()->text();
     std::string tips;
     for (label_control* label : labels)
         if (label != labels.back() && !label->tool_tip().empty())
             tips += (tips.empty() ? "" : ",") + label->text() + ":" + label->tool_tip();
-    for (icon_control* icon : controls_of<icon_control>(tab))
+    for (icon_control* icon : controls_in_layout_order<icon_control>(tab))
         tips += (tips.empty() ? "" : ",") + std::string(icon->class_text()) + ":" + icon->tool_tip;
     if (!tips.empty())
         out += " [" + tips + "]";
@@ -100,7 +100,7 @@ struct bar_parts {
 
 bar_parts parts_of(control& bar) {
     bar_parts out;
-    for (button_control* tab : controls_of<button_control>(bar)) {
+    for (button_control* tab : controls_in_layout_order<button_control>(bar)) {
         // Only the tabs: a scroll bar's puck is a button too.
         if (!tab->class_text() || std::string(tab->class_text()).rfind("tab", 0) != 0)
             continue;
