@@ -206,6 +206,7 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, lexer_scratch
 void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state,
                                   std::u32string text, lexer_scratch& scratch) {
     const int64_t length = int64_t(text.size());
+    lexed_by_edit_ += length;
     for (int64_t& p : relex_points_)
         if (p >= position)
             p += length;
@@ -441,21 +442,55 @@ int64_t TokenStorage::branch_restart_at(branch_record& branches, int64_t positio
 }
 
 void TokenStorage::tokenise_to(int64_t target) {
-    if (relex_points_.empty()) {
-        settle_lexing();
+    relex(-1, target, -1);
+}
+
+void TokenStorage::tokenise_lines(int64_t from, int64_t to) {
+    if (relex_points_.empty() || from <= 0) {
+        relex(-1, to, -1);
         return;
     }
-    const int64_t first = relex_points_.front();
+    relex(line_start(std::min(from, size())), to, -1);
+}
+
+text_region TokenStorage::lex_slice(int64_t budget) {
+    if (relex_points_.empty())
+        return {-1, -1, -1.0};
+    return relex(-1, size(), std::max<int64_t>(budget, 1));
+}
+
+text_region TokenStorage::relex(int64_t floor, int64_t target, int64_t budget) {
+    text_region relexed{-1, -1, -1.0};
+    if (relex_points_.empty()) {
+        settle_lexing();
+        return relexed;
+    }
+    // With a floor, the points of the lines before it stay for later: the lines from the floor on
+    // are lexed from the states stored there. A branch rewind may reach back before the floor, so
+    // it turns the round into an ordinary one.
+    size_t start = 0;
+    if (floor > 0) {
+        if (branches_.restart_position >= 0 || !branches_.fail_ranges.empty())
+            floor = -1;
+        else
+            start = size_t(std::upper_bound(relex_points_.begin(), relex_points_.end(), floor) -
+                           relex_points_.begin());
+    }
+    if (start == relex_points_.size())
+        return relexed;
+    const int64_t first = relex_points_[start];
     if (!(target >= first || branches_.in_fail_range(first))) {
         const chunk_cursor c = locate(first);
         if (tree_.is_end(c) || !(tree_.chunk_at(c)->flags & chunk_flag::in_branch))
-            return;
+            return relexed;
     }
     enum class outcome { done, converged, not_converged, restart };
     int64_t keep = -1;
     int64_t bound = -1;
-    size_t index = 0;
+    size_t index = start;
     int restarts = 0;
+    bool out_of_budget = false;
+    int64_t spent = 0;
     // After a rewind, the line of the fail: lexing from the restart does not stop at agreeing
     // states before it has seen that line again.
     int64_t fail_line = -1;
@@ -563,6 +598,12 @@ void TokenStorage::tokenise_to(int64_t target) {
                     result = outcome::not_converged;
                     break;
                 }
+                // A slice ends after the line that uses up its budget; the rest keeps its point.
+                if (budget >= 0 && spent + (pos - u) >= budget) {
+                    result = outcome::not_converged;
+                    out_of_budget = true;
+                    break;
+                }
             }
             relexed_end = pos;
         }
@@ -578,6 +619,9 @@ void TokenStorage::tokenise_to(int64_t target) {
         }
         const chunk_cursor at = tree_.erase_chunks(before_phantoms(locate(u)), locate(relexed_end));
         insert_runs(at, u, runs_.data(), runs_.size());
+        relexed.a = relexed.a < 0 ? u : std::min(relexed.a, u);
+        relexed.b = std::max(relexed.b, relexed_end);
+        spent += relexed_end - u;
         branches_.fail_ranges = std::move(own_ranges);
         if (rewind_line >= 0) {
             // Searched once the lines lexed so far are in place, so that their states are the new ones.
@@ -595,7 +639,9 @@ void TokenStorage::tokenise_to(int64_t target) {
         }
 
         if (result == outcome::restart) {
-            relex_points_.erase(relex_points_.begin(), relex_points_.begin() + std::ptrdiff_t(index + 1));
+            relex_points_.erase(relex_points_.begin() + std::ptrdiff_t(start),
+                                relex_points_.begin() + std::ptrdiff_t(index + 1));
+            start = 0;
             if (++restarts > restart_limit) {
                 index = 0;
                 break;
@@ -618,11 +664,15 @@ void TokenStorage::tokenise_to(int64_t target) {
         if (result == outcome::done)
             bound = size();
         ++index;
+        if (out_of_budget)
+            break;
     }
-    relex_points_.erase(relex_points_.begin(), relex_points_.begin() + std::ptrdiff_t(index));
+    relex_points_.erase(relex_points_.begin() + std::ptrdiff_t(start),
+                        relex_points_.begin() + std::ptrdiff_t(index));
     if (keep >= 0 && keep != size())
         add_relex_point(keep);
     if (relex_points_.empty())
         settle_lexing();
     lay_out_dirty();
+    return relexed;
 }

@@ -1,8 +1,10 @@
 // Random edits through the buffer against a plain model: the text, every caret of two selections,
 // three keyed region sets, change_count, the recorded undo edit and the notifications, each after
-// every edit. The shifting rules are written out again here, apart from the region-set code.
+// every edit. The shifting rules are written out again here, apart from the region-set code; and
+// typing at many carets at once against typing at one after another.
 #include "text/buffer/regions/region_set.h"
 #include "text/buffer/support/buffer_fixture.h"
+#include "text/buffer/support/region_text.h"
 #include "text/storage/support/test_seed.h"
 
 #include <gtest/gtest.h>
@@ -217,3 +219,70 @@ TEST(text_buffer_model, random_edits_keep_text_carets_and_keyed_regions_in_step)
 }
 
 } // namespace
+
+// Typing at many carets at once ends as typing at each caret, the last first, does: the text, the
+// carets and keyed regions, the undo group's edits, the change count and what undo restores.
+TEST(text_buffer_model, typing_at_many_carets_at_once_matches_one_caret_at_a_time) {
+    const uint32_t seed = test_seed("text_buffer_insert_at_each");
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+        const std::u32string start = U"int a;\n/* b */ c\n\tx y\n" + random_text(rng, alphabet, 30);
+        buffer_fixture one(start);
+        buffer_fixture all(start);
+        const spans carets = random_spans(rng, int64_t(start.size()), 1 + int(rng() % 6), true);
+        const spans keyed = random_spans(rng, int64_t(start.size()), 3, false);
+        const bool tabs = rng() % 4 == 0;
+        std::u32string typed = random_text(rng, U"ab(*/ \t`", 3);
+        if (typed.empty())
+            typed = U"q";
+        const int key = 0;
+        std::vector<int64_t> positions;
+        for (const span& c : carets)
+            positions.push_back(c.a);
+        for (buffer_fixture* f : {&one, &all}) {
+            f->buffer->settings.translate_tabs_to_spaces = tabs;
+            f->buffer->clear_undo();
+        }
+        SP<TextBufferSelection> one_selection = one.buffer->add_selection();
+        SP<TextBufferSelection> all_selection = all.buffer->add_selection();
+        one_selection->regions() = set_of(carets);
+        all_selection->regions() = set_of(carets);
+        one.buffer->set_regions(&key, set_of(keyed));
+        all.buffer->set_regions(&key, set_of(keyed));
+
+        one.buffer->begin_edit("insert");
+        for (size_t i = positions.size(); i-- > 0;)
+            one.buffer->insertCharacters(positions[i], u32_range(typed), false, true);
+        one.buffer->end_edit();
+        all.buffer->begin_edit("insert");
+        const int64_t inserted = all.buffer->insert_at_each(positions, u32_range(typed));
+        EXPECT_EQ(inserted, int64_t(all.text().size()) - int64_t(start.size()));
+        all.buffer->end_edit();
+
+        ASSERT_EQ(all.text(), one.text());
+        EXPECT_EQ(regions_text(all_selection->regions().regions),
+                  regions_text(one_selection->regions().regions));
+        EXPECT_EQ(regions_text(all.buffer->get_regions(&key).regions),
+                  regions_text(one.buffer->get_regions(&key).regions));
+        EXPECT_EQ(all.buffer->change_count, one.buffer->change_count);
+        ASSERT_EQ(all.buffer->undo_history().size(), one.buffer->undo_history().size());
+        const undo_group& got = *all.buffer->undo_history().at(all.buffer->undo_history().size() - 1);
+        const undo_group& want = *one.buffer->undo_history().at(one.buffer->undo_history().size() - 1);
+        ASSERT_EQ(got.edits.size(), want.edits.size());
+        for (size_t i = 0; i < got.edits.size(); ++i) {
+            EXPECT_EQ(got.edits[i].begin, want.edits[i].begin) << i;
+            EXPECT_EQ(got.edits[i].end, want.edits[i].end) << i;
+        }
+        EXPECT_EQ(all.buffer->storage().scope_at(all.buffer->size() / 2),
+                  one.buffer->storage().scope_at(one.buffer->size() / 2));
+
+        one.buffer->undo(nullptr);
+        all.buffer->undo(nullptr);
+        EXPECT_EQ(all.text(), start);
+        EXPECT_EQ(regions_text(all_selection->regions().regions),
+                  regions_text(one_selection->regions().regions));
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
