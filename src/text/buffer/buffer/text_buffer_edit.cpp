@@ -114,10 +114,11 @@ int64_t TextBuffer::insert_at_each(const std::vector<int64_t>& positions, u32_ra
         storage_->insert(pos, characters, *edit_batch_);
         if (tracking)
             tracker_.on_insert(pos, std::u32string(characters.begin, characters.end), before, after);
-        append_edit(pos, pos + n, u32_range());
         ++change_count;
         inserted += n;
     }
+    if (current_group_)
+        current_group_->record_insertions(positions, n);
     for (TextBufferSelection* selection : selections_)
         selection->adjust_for_inserts(positions, n);
     for (auto& [key, regions] : keyed_regions_)

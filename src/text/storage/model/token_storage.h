@@ -335,6 +335,8 @@ private:
     // The relex rounds behind tokenise_to, tokenise_lines and lex_slice: from the relex points
     // after floor (all with -1) up to target, stopping after about budget code points (-1: none).
     text_region relex(int64_t floor, int64_t target, int64_t budget);
+    // The rounds themselves, one per relex point after floor (all with -1).
+    text_region relex_rounds(int64_t floor, int64_t target, int64_t budget);
     int64_t find_branch_line(branch_record& branches, bool inside, chunk_cursor at, int64_t position);
     int64_t branch_restart(branch_record& branches, chunk_cursor at, int64_t position,
                            const lexer_state* state, bool from_line_start);

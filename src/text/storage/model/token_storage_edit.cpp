@@ -460,22 +460,37 @@ text_region TokenStorage::lex_slice(int64_t budget) {
 }
 
 text_region TokenStorage::relex(int64_t floor, int64_t target, int64_t budget) {
-    text_region relexed{-1, -1, -1.0};
     if (relex_points_.empty()) {
         settle_lexing();
-        return relexed;
+        return {-1, -1, -1.0};
     }
-    // With a floor, the points of the lines before it stay for later: the lines from the floor on
-    // are lexed from the states stored there. A branch rewind may reach back before the floor, so
-    // it turns the round into an ordinary one.
-    size_t start = 0;
-    if (floor > 0) {
-        if (branches_.restart_position >= 0 || !branches_.fail_ranges.empty())
-            floor = -1;
-        else
-            start = size_t(std::upper_bound(relex_points_.begin(), relex_points_.end(), floor) -
-                           relex_points_.begin());
-    }
+    // Lines before the floor still waiting make the lines from the floor on lexed ahead, from the
+    // states stored there. The branch record describes lexing done in text order since the last
+    // edit; choices made ahead (a retried branch, records of branch points) would be taken for
+    // it when the lexing from above reaches those lines, so the lines ahead get a record of
+    // their own, dropped afterwards. A pending restart or fail marks belong to the lexing from
+    // above, which then goes first.
+    const bool ahead = floor > 0 && relex_points_.front() <= floor && branches_.restart_position < 0 &&
+                       branches_.fail_ranges.empty();
+    if (!ahead)
+        return relex_rounds(-1, target, budget);
+    branch_record in_order = std::move(branches_);
+    branches_ = branch_record();
+    // Restarts at or after the floor stay with the lines ahead.
+    branches_.edit_floor = floor;
+    const text_region relexed = relex_rounds(floor, target, budget);
+    branches_ = std::move(in_order);
+    return relexed;
+}
+
+text_region TokenStorage::relex_rounds(int64_t floor, int64_t target, int64_t budget) {
+    text_region relexed{-1, -1, -1.0};
+    const auto first_after_floor = [&] {
+        return floor <= 0 ? size_t(0)
+                          : size_t(std::upper_bound(relex_points_.begin(), relex_points_.end(), floor) -
+                                   relex_points_.begin());
+    };
+    size_t start = first_after_floor();
     if (start == relex_points_.size())
         return relexed;
     const int64_t first = relex_points_[start];
@@ -641,6 +656,13 @@ text_region TokenStorage::relex(int64_t floor, int64_t target, int64_t budget) {
         if (result == outcome::restart) {
             relex_points_.erase(relex_points_.begin() + std::ptrdiff_t(start),
                                 relex_points_.begin() + std::ptrdiff_t(index + 1));
+            if (floor > 0 && restart_target < floor) {
+                // Lexing ahead, a branch that began above the floor failed: the lexing from above
+                // rewinds it, once it meets the failing line, which stays marked for it.
+                mark_relex(rewind_line);
+                index = start;
+                break;
+            }
             start = 0;
             if (++restarts > restart_limit) {
                 index = 0;
@@ -654,7 +676,8 @@ text_region TokenStorage::relex(int64_t floor, int64_t target, int64_t budget) {
                 mark_relex(rewind_line);
             if (old_first_dirty >= 0)
                 add_relex_point(old_first_dirty);
-            index = 0;
+            start = first_after_floor();
+            index = start;
             bound = -1;
             continue;
         }

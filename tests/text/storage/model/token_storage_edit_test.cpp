@@ -453,6 +453,22 @@ TEST(token_storage_edits, batched_edits_with_deferred_lexing_equal_a_fresh_lex) 
     }
 }
 
+// Shown lines lexed ahead of a waiting line above: their branch fails and is retried there, and
+// that retry must not be handed to the branch point of the same kind on the line above when the
+// lexing from the top reaches it ("?<x>?" closes on its own line, so it stays tentative).
+TEST(token_storage_edits, a_retry_made_lexing_shown_lines_stays_with_them) {
+    storage_fixture f(U"a ?<x>? b\nc\n?<\n!\n");
+    f.storage.tokenise_to(f.storage.size());
+    edit_batch batch;
+    batch.lexed = int64_t(1) << 40;
+    f.storage.insert(0, u32_range(std::u32string(U"z")), batch);
+    f.storage.insert(13, u32_range(std::u32string(U"y")), batch);
+    ASSERT_EQ(f.text(), U"za ?<x>? b\nc\ny?<\n!\n");
+    f.storage.tokenise_lines(13, 19);
+    EXPECT_TRUE(f.storage.lexing_pending()) << "the first line still waits";
+    expect_fresh_lex(f, "after the shown lines and the rest");
+}
+
 TEST(token_storage_edits, a_deferred_insertion_keeps_its_line_state_and_marks_the_line) {
     storage_fixture f(U"int a;\n/* b\nc */ d;\n");
     f.storage.tokenise_to(f.storage.size());
