@@ -4,6 +4,8 @@
 #include "core/memory/hash.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 uint64_t chunk_hash(const char32_t* code_points, size_t count, const scope_name* scope,
                     const lexer_state* state) {
@@ -48,7 +50,9 @@ void chunk_table::grow_if_needed() {
     old_capacity_ = capacity_;
     moved_ = 0;
     capacity_ = capacity_ ? capacity_ * 2 : 2;
-    slots_.reset(new chunk*[capacity_]());
+    slots_.reset(static_cast<chunk**>(std::calloc(capacity_, sizeof(chunk*))));
+    if (!slots_)
+        throw std::bad_alloc();
     // A small table moves at once.
     if (old_capacity_ <= 64)
         move_old(old_capacity_);

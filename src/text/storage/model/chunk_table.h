@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 // mx3 of the code points (4 bytes each), seeded with scope XOR state (0 without a state).
@@ -64,11 +65,18 @@ private:
     // Moves the entries of up to `slots` old slots into the table.
     void move_old(uint32_t slots);
 
-    std::unique_ptr<chunk*[]> slots_;
+    // Zeroed by calloc: a large table then takes fresh zero pages, touched as the entries come,
+    // instead of being cleared all at once when it grows.
+    struct free_slots {
+        void operator()(chunk** slots) const { std::free(slots); }
+    };
+    using slot_array = std::unique_ptr<chunk*[], free_slots>;
+
+    slot_array slots_;
     uint32_t capacity_ = 0;
     uint32_t count_ = 0;
     // The table before the last growth while its entries move; slots before moved_ are done.
-    std::unique_ptr<chunk*[]> old_slots_;
+    slot_array old_slots_;
     uint32_t old_capacity_ = 0;
     uint32_t moved_ = 0;
 };
