@@ -215,6 +215,8 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
     const line_buffer lines(text);
     bool mark_after = false;
     int64_t fail_line = -1;
+    // Starts of the lines after a fail that carry its line's state without being lexed.
+    std::vector<int64_t> carried_lines;
     {
         std::lock_guard lock(syntax_->lock());
         Lexer& lexer = lexer_locked();
@@ -280,7 +282,10 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
             // The rest is lexed again from the restart: until then it carries the state of the
             // line just lexed.
             const lexer_state* carried = produced.back().state;
+            int64_t carried_at = pos;
             for (size_t rest = line + 1; rest < lines.starts.size(); ++rest) {
+                carried_lines.push_back(carried_at);
+                carried_at += int64_t(lines.lengths[rest]);
                 const char32_t* rest_begin = lines.text.data() + lines.starts[rest];
                 const size_t first_run = runs_.size();
                 cut_token_pieces(rest_begin, rest_begin + lines.lengths[rest], carried->scope, runs_);
@@ -310,6 +315,10 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
         mark_relex(position + length);
     if (fail_line >= 0)
         mark_relex(fail_line);
+    // Each carried line is marked on its own: its stored state may agree with the one lexing
+    // reaches it in, and stopping there would keep tokens no lexer made, fails unseen among them.
+    for (const int64_t carried_line : carried_lines)
+        mark_relex(carried_line);
 }
 
 void TokenStorage::mark_relex(int64_t position) {

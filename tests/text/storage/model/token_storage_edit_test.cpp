@@ -210,6 +210,21 @@ TEST(token_storage_edits, edit_sequences_around_branches_equal_a_fresh_lex) {
         {"a fail after a closed branch whose record stayed open",
          U"  \ni>??</\n!",
          {{8, 8, U"\n"}, {0, 4, U""}, {0, 0, U"?<\n\n"}, {12, 0, U"", true}, {9, 10, U""}, {0, 0, U"\n"}}},
+        // The typed "!" fails the branch with no record of it; the line after it is not lexed, and
+        // once the fail line opens a branch of its own that line's stored state agrees with it.
+        {"a line left unlexed after a fail, in the state a new branch ends with",
+         U"?<\n\n",
+         {{3, 3, U"!?<\n!"}}},
+        {"a line left unlexed after a fail, reached once later edits moved it",
+         U"``?<``\n\n",
+         {{0, 0, U"*"},
+          {8, 8, U"!"},
+          {10, 10, U"!"},
+          {0, 0, U"`"},
+          {0, 0, U"`"},
+          {11, 11, U"?<"},
+          {0, 0, U"`"},
+          {0, 0, U"`"}}},
     };
     for (const sequence_case& c : cases) {
         storage_fixture f(c.text);
@@ -408,10 +423,11 @@ TEST(token_storage_edits, shown_lines_are_lexed_without_the_stretch_above_them) 
     expect_fresh_lex(f, "after the slices");
 }
 
+namespace {
+
 // Edits of a batch that has lexed its share leave their lines to later lexing; whatever is then
 // lexed, by shown lines, slices or readers, ends equal to a fresh lex.
-TEST(token_storage_edits, batched_edits_with_deferred_lexing_equal_a_fresh_lex) {
-    const uint32_t seed = test_seed("deferred lexing differential");
+void deferred_edits_equal_a_fresh_lex(uint32_t seed) {
     std::mt19937 random(seed);
     const std::u32string typed[] = {U"a", U"(", U"x1", U"/*", U"*/", U"`", U" ", U"\t", U"}", U"?<", U"!"};
     for (int round = 0; round < 8; ++round) {
@@ -448,6 +464,22 @@ TEST(token_storage_edits, batched_edits_with_deferred_lexing_equal_a_fresh_lex) 
                 return;
         }
         expect_fresh_lex(f, "seed " + std::to_string(seed) + " round " + std::to_string(round) + " end");
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+} // namespace
+
+TEST(token_storage_edits, batched_edits_with_deferred_lexing_equal_a_fresh_lex) {
+    deferred_edits_equal_a_fresh_lex(test_seed("deferred lexing differential"));
+}
+
+// Seeds whose batches once went wrong: lines after a fail kept unlexed tokens when lexing met
+// them in the state they carried.
+TEST(token_storage_edits, seeds_that_found_deferred_lexing_faults_equal_a_fresh_lex) {
+    for (const uint32_t seed : {2254u}) {
+        deferred_edits_equal_a_fresh_lex(seed);
         if (::testing::Test::HasFailure())
             return;
     }
