@@ -5,6 +5,7 @@
 #include "core/fs/default_file_system.h"
 #include "corvane/client/pages/merge_page.h"
 #include "corvane/diff/merge/merge_container.h"
+#include "corvane/diff/merge/merge_panes.h"
 #include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/lexed/merge/merge_lines.h"
 #include "platform/px_window.h"
@@ -102,6 +103,11 @@ void edit_merged(benchmark::State& state, bench_setup& setup) {
     int64_t at = 0, end = 0;
     container.hunk_region(hunks / 2, at, end);
     const std::u32string typed = U"y";
+    // The window lays out its tree only once something asks for it; the panes get their widths
+    // here, so that the edits are timed on the tool as it is shown (a pane without a width wraps
+    // after every character).
+    root->mark_layout_dirty();
+    root->update_layout();
     for (auto _ : state) {
         buffer.begin_edit("insert");
         buffer.insertCharacters(at, u32_range(typed), true, false);

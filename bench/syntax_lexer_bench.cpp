@@ -142,12 +142,17 @@ private:
 };
 
 // The token storage bench's typing loop on the C-family syntax. Brackets and braces nest contexts
-// in this syntax, so a typed one changes the state of every later line, and highlighting the next
-// window then lexes everything between the two keystrokes; the second run types none of them.
+// in this syntax, so a typed one changes the state of every later line; the second run types none
+// of them. A keystroke is timed as the user waits for it: the edit and the lexing of the 100 lines
+// a view would show from the edited one (tokenise_lines), from the states stored there. The lines
+// below are lexed as the view does it between input events, in slices (lex_slice), each timed: the
+// longest slice is the longest an input event waits for one. After every 25th keystroke the slices
+// run to the end of the text, and the sum is reported: the time until all of it is highlighted.
 void syntax_typing(benchmark::State& state, const char32_t* typed) {
     mounted_syntax mounted;
     const std::u32string text = project_text();
     constexpr int edits = 500;
+    constexpr int64_t slice = 4 * 1024;
     const std::u32string typed_text(typed);
     for (auto _ : state) {
         prepared_loader loader(mounted);
@@ -171,6 +176,9 @@ void syntax_typing(benchmark::State& state, const char32_t* typed) {
         std::mt19937 random(20261214);
         std::vector<double> times;
         std::vector<double> cpu_times;
+        std::vector<double> background_times;
+        std::vector<double> slice_times;
+        std::vector<double> slice_cpu_times;
         for (int i = 0; i < edits; ++i) {
             const int64_t at = int64_t(random() % uint64_t(size + 1));
             const char32_t c = typed_text[random() % typed_text.size()];
@@ -178,27 +186,61 @@ void syntax_typing(benchmark::State& state, const char32_t* typed) {
             for (auto it = first; it != line_feeds.end(); ++it)
                 ++*it;
             ++size;
-            const size_t last = size_t(first - line_feeds.begin()) + 99;
+            const size_t line = size_t(first - line_feeds.begin());
+            const int64_t window_start = line == 0 ? 0 : line_feeds[line - 1] + 1;
+            const size_t last = line + 99;
             const int64_t window_end = last < line_feeds.size() ? line_feeds[last] + 1 : size;
             const double cpu_start = thread_cpu_microseconds();
             const auto start = std::chrono::steady_clock::now();
             storage.insert(at, u32_range(&c, &c + 1), scratch);
-            storage.tokenise_to(window_end);
+            storage.tokenise_lines(window_start, window_end);
             times.push_back(microseconds(std::chrono::steady_clock::now() - start));
             cpu_times.push_back(thread_cpu_microseconds() - cpu_start);
+            // Between keystrokes the view gets at least one slice; after every 25th keystroke the
+            // slices run until the whole text is highlighted, and that time is reported.
+            const bool to_the_end = i % 25 == 24;
+            double background = 0;
+            while (storage.lexing_pending()) {
+                const double slice_cpu_start = thread_cpu_microseconds();
+                const auto slice_start = std::chrono::steady_clock::now();
+                storage.lex_slice(slice);
+                const double spent = microseconds(std::chrono::steady_clock::now() - slice_start);
+                slice_times.push_back(spent);
+                slice_cpu_times.push_back(thread_cpu_microseconds() - slice_cpu_start);
+                background += spent;
+                if (!to_the_end)
+                    break;
+            }
+            if (to_the_end)
+                background_times.push_back(background);
         }
         const spread wall = spread_of(times);
         const spread cpu = spread_of(cpu_times);
+        const spread background = spread_of(background_times);
+        const spread slices = spread_of(slice_times);
+        const spread slices_cpu = spread_of(slice_cpu_times);
         state.counters["load_ms"] = load_ms;
         state.counters["edit_mean_us"] = wall.mean;
         state.counters["edit_p99_us"] = wall.p99;
         state.counters["edit_cpu_mean_us"] = cpu.mean;
         state.counters["edit_cpu_p99_us"] = cpu.p99;
+        state.counters["background_mean_ms"] = background.mean / 1000;
+        state.counters["background_p99_ms"] = background.p99 / 1000;
+        state.counters["slice_max_us"] = slices.max;
+        state.counters["slice_cpu_max_us"] = slices_cpu.max;
         std::printf("text %zu code points; load %.1f ms\n", text.size(), load_ms);
-        std::printf("%d keystrokes, wall: mean %.1f us, p99 %.1f us, max %.1f us (goal: p99 under 1000 us)\n",
+        std::printf("%d keystrokes to the shown lines lexed, wall: mean %.1f us, p99 %.1f us, max %.1f us "
+                    "(goal: p99 under 16 ms, mean under 1 ms)\n",
                     edits, wall.mean, wall.p99, wall.max);
         std::printf("%d keystrokes, thread CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, cpu.mean,
                     cpu.p99, cpu.max);
+        std::printf(
+            "background lexing to the end of the text (every 25th keystroke): mean %.1f ms, p99 %.1f ms, "
+            "max %.1f ms; %zu slices of %lld code points, p99 %.1f us, max %.1f us\n",
+            background.mean / 1000, background.p99 / 1000, background.max / 1000, slice_times.size(),
+            static_cast<long long>(slice), slices.p99, slices.max);
+        std::printf("slices, thread CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", slices_cpu.mean,
+                    slices_cpu.p99, slices_cpu.max);
     }
 }
 

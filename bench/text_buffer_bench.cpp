@@ -4,7 +4,8 @@
 // of more than 1,048,576 characters is not tracked, so the second run cuts the text to that length
 // to measure the edits with the tracker fed. The typing case types 10,000 one-character "insert"
 // commands at 1,000 carets through undo groups that merge, ten keystrokes a second on a manual
-// clock, and reports the time per keystroke and what the undo history holds.
+// clock, and reports the time per keystroke, what the undo history holds and how long the lines the
+// keystrokes left unlexed then take to highlight.
 #include "core/json/json_writer.h"
 #include "core/memory/inline_buffer.h"
 #include "core/system/clock.h"
@@ -189,6 +190,7 @@ void text_buffer_typing(benchmark::State& state) {
         std::mt19937 random(20261215);
         const int keystrokes = int(state.range(0));
         std::vector<double> times;
+        std::vector<double> cpu_times;
         times.reserve(size_t(keystrokes));
         for (int i = 0; i < keystrokes; ++i) {
             const std::u32string one(1, typed[random() % (std::size(typed) - 1)]);
@@ -198,17 +200,32 @@ void text_buffer_typing(benchmark::State& state) {
             command.append("}");
             const std::string command_text = command.str();
             clock.advance(100);
+            const double cpu_start = thread_cpu_microseconds();
             const auto start = std::chrono::steady_clock::now();
             buffer->begin_edit(command_text);
-            for (size_t c = selection->regions().size(); c-- > 0;)
-                buffer->insertCharacters(selection->regions()[c].b, u32_range(one), true, true);
+            // What the "insert" command does at carets: one insertion at each, the carets moved once.
+            std::vector<int64_t> at;
+            at.reserve(selection->regions().size());
+            for (const text_region& r : selection->regions().regions)
+                at.push_back(r.b);
+            buffer->insert_at_each(at, u32_range(one));
             buffer->end_edit(nullptr, true, false);
             times.push_back(microseconds(std::chrono::steady_clock::now() - start));
+            cpu_times.push_back(thread_cpu_microseconds() - cpu_start);
         }
+        // The lines a keystroke did not lex wait for a view to show them or for the background:
+        // the time to bring the whole text's highlighting up to date after the last keystroke.
+        const auto lexing_start = std::chrono::steady_clock::now();
+        buffer->storage().tokenise_to(buffer->size());
+        state.counters["lexing_after_ms"] =
+            microseconds(std::chrono::steady_clock::now() - lexing_start) / 1000;
         const spread wall = spread_of(times);
         state.counters["keystroke_mean_us"] = wall.mean;
         state.counters["keystroke_p99_us"] = wall.p99;
         state.counters["keystroke_max_us"] = wall.max;
+        const spread cpu = spread_of(cpu_times);
+        state.counters["keystroke_cpu_mean_us"] = cpu.mean;
+        state.counters["keystroke_cpu_p99_us"] = cpu.p99;
         state.counters["undo_groups"] = double(buffer->undo_history().size());
         state.counters["undo_history_bytes"] = double(history_bytes(buffer->undo_history()));
     }

@@ -139,6 +139,10 @@ public:
     // empty erasure) change nothing, record nothing and fire nothing.
     // carets_follow: a caret exactly at pos ends behind the new text, else in front of it.
     int64_t insertCharacters(int64_t pos, u32_range characters, bool literal, bool carets_follow);
+    // Typing at many carets: insertCharacters of the characters (not literal, carets follow) at
+    // each of positions (ascending), the last first, with every stored position moved once for all
+    // of them. Returns the number of code points inserted in all.
+    int64_t insert_at_each(const std::vector<int64_t>& positions, u32_range characters);
     // The region is normalised in place.
     void eraseCharacters(text_region& region);
     // Returns the inserted minus the erased length; the region is normalised in place.

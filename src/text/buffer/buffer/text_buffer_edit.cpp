@@ -6,6 +6,7 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -80,6 +81,50 @@ int64_t TextBuffer::insertCharacters(int64_t pos, u32_range characters, bool lit
     end_edit();
     ++change_count;
     return n;
+}
+
+int64_t TextBuffer::insert_at_each(const std::vector<int64_t>& positions, u32_range characters) {
+    assert_main_thread();
+    const bool batched =
+        !read_only && !reloading && !characters.empty() && !updating_mirrors_ && mirrors_.empty() &&
+        !positions.empty() && positions.front() >= 0 && positions.back() <= size() &&
+        std::adjacent_find(positions.begin(), positions.end(), std::greater_equal<>()) == positions.end() &&
+        !(settings.translate_tabs_to_spaces &&
+          std::find(characters.begin, characters.end, U'\t') != characters.end) &&
+        std::all_of(selections_.begin(), selections_.end(),
+                    [](TextBufferSelection* s) { return s->follows_inserts_at_once(); });
+    int64_t inserted = 0;
+    if (!batched) {
+        for (size_t i = positions.size(); i-- > 0;)
+            inserted += insertCharacters(positions[i], characters, false, true);
+        return inserted;
+    }
+    // The primitive insertions one by one, last first, except that the stored positions move once
+    // for all of them: each insertion lies before the ones made already, so it sees the text as it
+    // was, and the same holds for every stored position.
+    begin_edit("insertCharacters");
+    const int64_t n = int64_t(characters.size());
+    const bool tracking = tracking_active();
+    for (size_t i = positions.size(); i-- > 0;) {
+        const int64_t pos = positions[i];
+        const char32_t before = tracking ? char_at(pos - 1) : 0;
+        const char32_t after = tracking ? char_at(pos) : 0;
+        if (wants_change_records())
+            record_change(pos, pos, u32_range(), characters);
+        storage_->insert(pos, characters, *edit_batch_);
+        if (tracking)
+            tracker_.on_insert(pos, std::u32string(characters.begin, characters.end), before, after);
+        ++change_count;
+        inserted += n;
+    }
+    if (current_group_)
+        current_group_->record_insertions(positions, n);
+    for (TextBufferSelection* selection : selections_)
+        selection->adjust_for_inserts(positions, n);
+    for (auto& [key, regions] : keyed_regions_)
+        region_set_adjust_inserts(regions, positions, n, true, true);
+    end_edit();
+    return inserted;
 }
 
 void TextBuffer::eraseCharacters(text_region& region) {

@@ -133,6 +133,42 @@ void region_set_adjust_insert(region_set& s, int64_t pos, int64_t len, bool stay
     }
 }
 
+void region_set_adjust_inserts(region_set& s, const std::vector<int64_t>& positions, int64_t len, bool stay,
+                               bool clear_xpos) {
+    auto& v = s.regions;
+    // One insertion after another, the last first, returns at once while every region ends before
+    // it; so nothing changes unless the first position lies at or before the last region's end.
+    if (v.empty() || positions.empty() || region_end(v.back()) < positions.front())
+        return;
+    // Only the insertions at or before that end do anything, each at its position in the text as it
+    // was: those after a point do not move it.
+    const auto last = std::upper_bound(positions.begin(), positions.end(), region_end(v.back()));
+    auto at_or_before = [&](int64_t p) {
+        return len * int64_t(std::upper_bound(positions.begin(), last, p) - positions.begin());
+    };
+    auto before = [&](int64_t p) {
+        return len * int64_t(std::lower_bound(positions.begin(), last, p) - positions.begin());
+    };
+    for (text_region& r : v) {
+        if (region_empty(r)) {
+            r.a = r.b = r.a + (stay ? before(r.a) : at_or_before(r.a));
+        } else {
+            const int64_t begin = region_begin(r), end = region_end(r);
+            const int64_t new_begin = begin + at_or_before(begin);
+            const int64_t new_end = end + before(end);
+            if (region_reversed(r)) {
+                r.a = new_end;
+                r.b = new_begin;
+            } else {
+                r.a = new_begin;
+                r.b = new_end;
+            }
+        }
+        if (clear_xpos)
+            r.xpos = -1.0;
+    }
+}
+
 void region_set_adjust_erase(region_set& s, const text_region& erased, bool clear_xpos) {
     int64_t eb = region_begin(erased), ee = region_end(erased), n = ee - eb;
     auto shift = [&](int64_t p) { return p < eb ? p : p <= ee ? eb : p - n; };

@@ -38,6 +38,9 @@ void region_set_subtract(region_set& s, const text_region& r, bool split, bool a
 // Edit adjustments; they leave the counter alone. len characters inserted at pos: text at a
 // region's begin pushes it along, text at its end stays outside; a caret at pos moves unless stay.
 void region_set_adjust_insert(region_set& s, int64_t pos, int64_t len, bool stay, bool clear_xpos);
+// The same as region_set_adjust_insert at each of positions (ascending, distinct), the last first.
+void region_set_adjust_inserts(region_set& s, const std::vector<int64_t>& positions, int64_t len, bool stay,
+                               bool clear_xpos);
 // The characters of erased removed; regions that collapse onto their predecessor are dropped.
 void region_set_adjust_erase(region_set& s, const text_region& erased, bool clear_xpos);
 

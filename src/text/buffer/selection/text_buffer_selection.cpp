@@ -6,6 +6,8 @@
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/undo/buffer_state.h"
 
+#include <algorithm>
+
 namespace {
 
 // Snippet areas grow with text typed into them instead of moving aside.
@@ -75,6 +77,24 @@ void TextBufferSelection::adjust_for_edit(int64_t pos, int64_t delta, bool stay)
             for (auto& item : *entry.items)
                 if (item.first >= pos)
                     item.first += delta;
+    }
+    match_stale_ = true;
+}
+
+void TextBufferSelection::adjust_for_inserts(const std::vector<int64_t>& positions, int64_t len) {
+    if (positions.empty() || len <= 0)
+        return;
+    region_set_adjust_inserts(selection_, positions, len, false, true);
+    // The snippet area is empty here; growing it counts a change all the same.
+    snippet_area_.counter += int32_t(positions.size());
+    region_set_adjust_inserts(folds_->regions, positions, len, false, true);
+    for (auto& [key, entry] : keyed_regions_) {
+        region_set_adjust_inserts(entry.regions, positions, len, (entry.flags & region_entry::stay_flag) != 0,
+                                  false);
+        if (entry.items)
+            for (auto& item : *entry.items)
+                item.first += len * int64_t(std::upper_bound(positions.begin(), positions.end(), item.first) -
+                                            positions.begin());
     }
     match_stale_ = true;
 }

@@ -25,6 +25,10 @@ public:
     // delta > 0: delta characters inserted at pos; delta <= 0: [pos, pos - delta] erased. stay
     // keeps a caret at pos in front of inserted text.
     void adjust_for_edit(int64_t pos, int64_t delta, bool stay);
+    // adjust_for_edit for len characters inserted at each of positions (ascending), the last
+    // first, carets following; only while follows_inserts_at_once (no snippet fields under way).
+    void adjust_for_inserts(const std::vector<int64_t>& positions, int64_t len);
+    bool follows_inserts_at_once() const { return points_.points.empty() && snippet_area_.empty(); }
 
     // Selects the current field's regions and hands its transforms to the buffer as mirrors.
     void select_current_field();

@@ -151,10 +151,13 @@ undo_caption TextBuffer::last_redo_edit_command() const {
 }
 
 edit_position TextBuffer::current_edit_position() const {
-    if (current_group_)
+    if (current_group_) {
+        current_group_->named_edits = current_group_->edits.size();
         return {int64_t(undo_.size()), current_group_->change_id, int64_t(current_group_->edits.size())};
+    }
     if (undo_.empty())
         return {};
+    undo_.top()->named_edits = undo_.top()->edits.size();
     return {int64_t(undo_.size()) - 1, undo_.top()->change_id, int64_t(undo_.top()->edits.size())};
 }
 

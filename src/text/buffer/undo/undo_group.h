@@ -44,6 +44,13 @@ struct undo_group {
     undo_group& operator=(const undo_group&) = delete;
 
     bool has_edits() const { return !edits.empty(); }
+    // Records one insertion of `length` code points at each of positions (ascending, in the text
+    // before any of them). The edits after the named ones that are insertions only are kept as
+    // the regions they inserted, ascending in the text as it is now, with touching regions joined:
+    // typing at many carets then keeps one edit per caret however long the group grows.
+    void record_insertions(const std::vector<int64_t>& positions, int64_t length);
+    // Edits an edit position names keep their order and places (rollback counts them).
+    size_t named_edits = 0;
     // The state at the latest begin_edit that merged into the group; the initial state until then.
     const buffer_state& latest_state() const { return latest_ ? *latest_ : initial_state; }
     void set_latest_state(buffer_state state) { latest_ = std::make_unique<buffer_state>(std::move(state)); }

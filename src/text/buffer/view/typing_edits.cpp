@@ -59,6 +59,17 @@ void type_text(TextBufferView& view, u32_range text, bool overwrite) {
     if (edit_refused(buffer))
         return;
     const int64_t length = int64_t(text.size());
+    // Carets only and no line feed: one insertion at every caret, the carets moved once for all.
+    if (view.selection()->regions().size() > 1 && !any_non_empty(view) &&
+        std::find(text.begin, text.end, U'\n') == text.end) {
+        std::vector<int64_t> carets;
+        carets.reserve(view.selection()->regions().size());
+        for (const text_region& r : view.selection()->regions().regions)
+            carets.push_back(r.b);
+        buffer.insert_at_each(carets, text);
+        finish_edits(view);
+        return;
+    }
     for (size_t i = view.selection()->regions().size(); i-- > 0;) {
         if (i >= view.selection()->regions().size())
             continue;

@@ -156,7 +156,9 @@ struct walker {
 void band_walk(TokenStorage& storage, int32_t index, layout_band band, walk_sink& sink) {
     if (index < 0 || size_t(index) >= storage.layouts().layouts.size())
         return;
-    storage.tokenise_to(storage.size());
+    // No lexing here: the band's text is known only from the layout, and a walker that draws
+    // tokens has the lines it shows lexed first (tokenise_lines), so that a typed bracket does not
+    // make every repaint lex the rest of the text.
     storage.lay_out_dirty();
     storage.update_layout_aggregates(storage.tree().root());
     if (band.regions) {
@@ -173,7 +175,7 @@ void band_walk(TokenStorage& storage, int32_t index, layout_band band, walk_sink
 void range_walk(TokenStorage& storage, int32_t index, int64_t from, int64_t to, walk_sink& sink) {
     if (index < 0 || size_t(index) >= storage.layouts().layouts.size() || from > to)
         return;
-    storage.tokenise_to(to);
+    storage.tokenise_lines(from, to);
     storage.lay_out_dirty();
     storage.update_layout_aggregates(storage.tree().root());
     walker w{storage, size_t(index), line_layout(storage.layouts().layouts[size_t(index)], sink), sink};

@@ -160,13 +160,11 @@ public:
     void insert(int64_t position, u32_range text, lexer_scratch& scratch);
     void erase(text_region region, lexer_scratch& scratch);
     void replace(text_region region, u32_range text, lexer_scratch& scratch);
-    void insert(int64_t position, u32_range text, edit_batch& batch) {
-        insert(position, text, batch.scratch);
-    }
-    void erase(text_region region, edit_batch& batch) { erase(region, batch.scratch); }
-    void replace(text_region region, u32_range text, edit_batch& batch) {
-        replace(region, text, batch.scratch);
-    }
+    // The edits of a batch (one undo group): once the batch has lexed its share, a further
+    // insertion without a line feed leaves its line to be lexed when it is next read or shown.
+    void insert(int64_t position, u32_range text, edit_batch& batch);
+    void erase(text_region region, edit_batch& batch);
+    void replace(text_region region, u32_range text, edit_batch& batch);
 
     // Read-only queries. Regions are clamped into the text; either end may be the larger.
     std::u32string substr(text_region region);
@@ -238,6 +236,15 @@ public:
     int64_t row_at(int64_t position);
     // Brings highlighting up to position.
     void tokenise_to(int64_t position);
+    // Brings the lines from the one holding `from` to the one holding `to` up to date, lexing them
+    // from the states stored before them: what a view shows is lexed at once, while lines before
+    // `from` that still wait for lexing are left to lex_slice. Lines lexed so may change again when
+    // the lexing from further up reaches them.
+    void tokenise_lines(int64_t from, int64_t to);
+    // Lexes on from the first line that waits for lexing, about `budget` code points (whole lines);
+    // returns the region whose tokens were made again, (-1, -1) when nothing waited.
+    text_region lex_slice(int64_t budget);
+    bool lexing_pending() const { return !relex_points_.empty(); }
     void mark_relex(int64_t position);
     int64_t branch_restart_at(branch_record& branches, int64_t position, const lexer_state* state);
 
@@ -320,6 +327,16 @@ private:
     void lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state, std::u32string text,
                         lexer_scratch& scratch);
     void reopen_branches(int64_t s, int64_t line_start);
+    // Puts the text into the chunk beside position without lexing and marks its line for lexing;
+    // false, changing nothing, where that would not keep the other chunks right.
+    bool insert_unlexed(int64_t position, u32_range text);
+    chunk* intern_text(const chunk& like, const char32_t* begin, const char32_t* end,
+                       const lexer_state* state, uint8_t lexed_line, bool trailing_blank);
+    // The relex rounds behind tokenise_to, tokenise_lines and lex_slice: from the relex points
+    // after floor (all with -1) up to target, stopping after about budget code points (-1: none).
+    text_region relex(int64_t floor, int64_t target, int64_t budget);
+    // The rounds themselves, one per relex point after floor (all with -1).
+    text_region relex_rounds(int64_t floor, int64_t target, int64_t budget);
     int64_t find_branch_line(branch_record& branches, bool inside, chunk_cursor at, int64_t position);
     int64_t branch_restart(branch_record& branches, chunk_cursor at, int64_t position,
                            const lexer_state* state, bool from_line_start);
@@ -368,6 +385,8 @@ private:
     iterator locate_cache_;
     bool locate_valid_ = false;
     std::vector<int64_t> relex_points_;
+    // Code points the last edit lexed, counted against its batch's share.
+    int64_t lexed_by_edit_ = 0;
     branch_record branches_;
     state_capture capture_;
     std::vector<token_run> runs_;

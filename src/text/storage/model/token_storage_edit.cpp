@@ -206,6 +206,7 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, lexer_scratch
 void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state,
                                   std::u32string text, lexer_scratch& scratch) {
     const int64_t length = int64_t(text.size());
+    lexed_by_edit_ += length;
     for (int64_t& p : relex_points_)
         if (p >= position)
             p += length;
@@ -214,6 +215,8 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
     const line_buffer lines(text);
     bool mark_after = false;
     int64_t fail_line = -1;
+    // Starts of the lines after a fail that carry its line's state without being lexed.
+    std::vector<int64_t> carried_lines;
     {
         std::lock_guard lock(syntax_->lock());
         Lexer& lexer = lexer_locked();
@@ -279,7 +282,10 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
             // The rest is lexed again from the restart: until then it carries the state of the
             // line just lexed.
             const lexer_state* carried = produced.back().state;
+            int64_t carried_at = pos;
             for (size_t rest = line + 1; rest < lines.starts.size(); ++rest) {
+                carried_lines.push_back(carried_at);
+                carried_at += int64_t(lines.lengths[rest]);
                 const char32_t* rest_begin = lines.text.data() + lines.starts[rest];
                 const size_t first_run = runs_.size();
                 cut_token_pieces(rest_begin, rest_begin + lines.lengths[rest], carried->scope, runs_);
@@ -309,6 +315,10 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
         mark_relex(position + length);
     if (fail_line >= 0)
         mark_relex(fail_line);
+    // Each carried line is marked on its own: its stored state may agree with the one lexing
+    // reaches it in, and stopping there would keep tokens no lexer made, fails unseen among them.
+    for (const int64_t carried_line : carried_lines)
+        mark_relex(carried_line);
 }
 
 void TokenStorage::mark_relex(int64_t position) {
@@ -441,21 +451,70 @@ int64_t TokenStorage::branch_restart_at(branch_record& branches, int64_t positio
 }
 
 void TokenStorage::tokenise_to(int64_t target) {
-    if (relex_points_.empty()) {
-        settle_lexing();
+    relex(-1, target, -1);
+}
+
+void TokenStorage::tokenise_lines(int64_t from, int64_t to) {
+    if (relex_points_.empty() || from <= 0) {
+        relex(-1, to, -1);
         return;
     }
-    const int64_t first = relex_points_.front();
+    relex(line_start(std::min(from, size())), to, -1);
+}
+
+text_region TokenStorage::lex_slice(int64_t budget) {
+    if (relex_points_.empty())
+        return {-1, -1, -1.0};
+    return relex(-1, size(), std::max<int64_t>(budget, 1));
+}
+
+text_region TokenStorage::relex(int64_t floor, int64_t target, int64_t budget) {
+    if (relex_points_.empty()) {
+        settle_lexing();
+        return {-1, -1, -1.0};
+    }
+    // Lines before the floor still waiting make the lines from the floor on lexed ahead, from the
+    // states stored there. The branch record describes lexing done in text order since the last
+    // edit; choices made ahead (a retried branch, records of branch points) would be taken for
+    // it when the lexing from above reaches those lines, so the lines ahead get a record of
+    // their own, dropped afterwards. A pending restart or fail marks belong to the lexing from
+    // above, which then goes first.
+    const bool ahead = floor > 0 && relex_points_.front() <= floor && branches_.restart_position < 0 &&
+                       branches_.fail_ranges.empty();
+    if (!ahead)
+        return relex_rounds(-1, target, budget);
+    branch_record in_order = std::move(branches_);
+    branches_ = branch_record();
+    // Restarts at or after the floor stay with the lines ahead.
+    branches_.edit_floor = floor;
+    const text_region relexed = relex_rounds(floor, target, budget);
+    branches_ = std::move(in_order);
+    return relexed;
+}
+
+text_region TokenStorage::relex_rounds(int64_t floor, int64_t target, int64_t budget) {
+    text_region relexed{-1, -1, -1.0};
+    const auto first_after_floor = [&] {
+        return floor <= 0 ? size_t(0)
+                          : size_t(std::upper_bound(relex_points_.begin(), relex_points_.end(), floor) -
+                                   relex_points_.begin());
+    };
+    size_t start = first_after_floor();
+    if (start == relex_points_.size())
+        return relexed;
+    const int64_t first = relex_points_[start];
     if (!(target >= first || branches_.in_fail_range(first))) {
         const chunk_cursor c = locate(first);
         if (tree_.is_end(c) || !(tree_.chunk_at(c)->flags & chunk_flag::in_branch))
-            return;
+            return relexed;
     }
     enum class outcome { done, converged, not_converged, restart };
     int64_t keep = -1;
     int64_t bound = -1;
-    size_t index = 0;
+    size_t index = start;
     int restarts = 0;
+    bool out_of_budget = false;
+    int64_t spent = 0;
     // After a rewind, the line of the fail: lexing from the restart does not stop at agreeing
     // states before it has seen that line again.
     int64_t fail_line = -1;
@@ -563,6 +622,12 @@ void TokenStorage::tokenise_to(int64_t target) {
                     result = outcome::not_converged;
                     break;
                 }
+                // A slice ends after the line that uses up its budget; the rest keeps its point.
+                if (budget >= 0 && spent + (pos - u) >= budget) {
+                    result = outcome::not_converged;
+                    out_of_budget = true;
+                    break;
+                }
             }
             relexed_end = pos;
         }
@@ -578,6 +643,9 @@ void TokenStorage::tokenise_to(int64_t target) {
         }
         const chunk_cursor at = tree_.erase_chunks(before_phantoms(locate(u)), locate(relexed_end));
         insert_runs(at, u, runs_.data(), runs_.size());
+        relexed.a = relexed.a < 0 ? u : std::min(relexed.a, u);
+        relexed.b = std::max(relexed.b, relexed_end);
+        spent += relexed_end - u;
         branches_.fail_ranges = std::move(own_ranges);
         if (rewind_line >= 0) {
             // Searched once the lines lexed so far are in place, so that their states are the new ones.
@@ -595,7 +663,16 @@ void TokenStorage::tokenise_to(int64_t target) {
         }
 
         if (result == outcome::restart) {
-            relex_points_.erase(relex_points_.begin(), relex_points_.begin() + std::ptrdiff_t(index + 1));
+            relex_points_.erase(relex_points_.begin() + std::ptrdiff_t(start),
+                                relex_points_.begin() + std::ptrdiff_t(index + 1));
+            if (floor > 0 && restart_target < floor) {
+                // Lexing ahead, a branch that began above the floor failed: the lexing from above
+                // rewinds it, once it meets the failing line, which stays marked for it.
+                mark_relex(rewind_line);
+                index = start;
+                break;
+            }
+            start = 0;
             if (++restarts > restart_limit) {
                 index = 0;
                 break;
@@ -608,7 +685,8 @@ void TokenStorage::tokenise_to(int64_t target) {
                 mark_relex(rewind_line);
             if (old_first_dirty >= 0)
                 add_relex_point(old_first_dirty);
-            index = 0;
+            start = first_after_floor();
+            index = start;
             bound = -1;
             continue;
         }
@@ -618,11 +696,15 @@ void TokenStorage::tokenise_to(int64_t target) {
         if (result == outcome::done)
             bound = size();
         ++index;
+        if (out_of_budget)
+            break;
     }
-    relex_points_.erase(relex_points_.begin(), relex_points_.begin() + std::ptrdiff_t(index));
+    relex_points_.erase(relex_points_.begin() + std::ptrdiff_t(start),
+                        relex_points_.begin() + std::ptrdiff_t(index));
     if (keep >= 0 && keep != size())
         add_relex_point(keep);
     if (relex_points_.empty())
         settle_lexing();
     lay_out_dirty();
+    return relexed;
 }

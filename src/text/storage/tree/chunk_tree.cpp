@@ -475,6 +475,16 @@ chunk_cursor chunk_tree::descend(int64_t position) {
         before += left;
         if (position < before + node->own.characters) {
             int64_t offset = position - before;
+            // Each step reads a chunk, so the scan starts from the nearer end of the node.
+            if (offset >= node->own.characters / 2) {
+                int64_t from_end = node->own.characters - offset;
+                for (uint32_t i = node->count; i-- > 0;) {
+                    const int64_t n = node->chunks[i]->count;
+                    if (from_end <= n)
+                        return {node, i, uint32_t(n - from_end)};
+                    from_end -= n;
+                }
+            }
             for (uint32_t i = 0; i < node->count; ++i) {
                 const int64_t n = node->chunks[i]->count;
                 if (offset < n)

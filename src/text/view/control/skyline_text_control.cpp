@@ -112,6 +112,8 @@ skyline_text_control::~skyline_text_control() {
     auto_complete_.reset();
     if (caret_timer_)
         px_cancel_timeout(caret_timer_);
+    if (lexing_timer_)
+        px_cancel_timeout(lexing_timer_);
     view_->scroll_handler = nullptr;
     TextBuffer& buffer = view_->buffer();
     if (handler_)

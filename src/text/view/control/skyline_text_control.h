@@ -396,6 +396,10 @@ private:
     vec2 preferred_size(vec2 extent, double visible_height);
     void text_changed();
     void selection_changed();
+    // Lines that still owe their highlighting are lexed in slices between input events, and the
+    // control repaints when a slice changed lines it shows.
+    void schedule_background_lexing();
+    void lex_in_background();
     void check_indentation();
 
     SP<TextBufferView> view_;
@@ -409,6 +413,7 @@ private:
     scroller* scroller_ = nullptr;
     SP<ref_counted> auto_complete_timer_;
     SP<ref_counted> caret_timer_;
+    SP<ref_counted> lexing_timer_;
     vec2 visible_text_size_;
     std::array<uint8_t, 4> background_rgba_{};
     std::u32string placeholder_;

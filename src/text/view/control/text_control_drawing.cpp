@@ -235,6 +235,7 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
                 };
             }
             renderer->draw(canvas, frame);
+            schedule_background_lexing();
         }
     } else if (UnicodeFont* font = s.layout.base_font) {
         text_run_style style;

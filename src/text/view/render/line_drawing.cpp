@@ -174,7 +174,7 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
     const double font_height = font.line_height;
 
     const text_region shown = visible_range(area);
-    storage().tokenise_to(shown.b);
+    storage().tokenise_lines(shown.a, shown.b);
     scope_style plain;
     plain.foreground = plain.base_foreground = g.foreground;
     scope_style debug[4];

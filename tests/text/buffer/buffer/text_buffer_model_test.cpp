@@ -1,8 +1,10 @@
 // Random edits through the buffer against a plain model: the text, every caret of two selections,
 // three keyed region sets, change_count, the recorded undo edit and the notifications, each after
-// every edit. The shifting rules are written out again here, apart from the region-set code.
+// every edit. The shifting rules are written out again here, apart from the region-set code; and
+// typing at many carets at once against typing at one after another.
 #include "text/buffer/regions/region_set.h"
 #include "text/buffer/support/buffer_fixture.h"
+#include "text/buffer/support/region_text.h"
 #include "text/storage/support/test_seed.h"
 
 #include <gtest/gtest.h>
@@ -217,3 +219,87 @@ TEST(text_buffer_model, random_edits_keep_text_carets_and_keyed_regions_in_step)
 }
 
 } // namespace
+
+// Typing at many carets at once ends as typing at each caret, the last first, does: the text, the
+// carets and keyed regions, the change count and what undo restores. The group keeps one edit per
+// caret however many keystrokes it holds, and an edit position named between keystrokes still
+// rolls back to the text it named.
+TEST(text_buffer_model, typing_at_many_carets_at_once_matches_one_caret_at_a_time) {
+    const uint32_t seed = test_seed("text_buffer_insert_at_each");
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+        const std::u32string start = U"int a;\n/* b */ c\n\tx y\n" + random_text(rng, alphabet, 30);
+        buffer_fixture one(start);
+        buffer_fixture all(start);
+        const spans carets = random_spans(rng, int64_t(start.size()), 1 + int(rng() % 6), true);
+        const spans keyed = random_spans(rng, int64_t(start.size()), 3, false);
+        const bool tabs = rng() % 4 == 0;
+        const int keystrokes = 1 + int(rng() % 3);
+        // The keystroke after which an edit position is named; none when it is keystrokes.
+        const int named_after = int(rng() % 4);
+        const int key = 0;
+        for (buffer_fixture* f : {&one, &all}) {
+            f->buffer->settings.translate_tabs_to_spaces = tabs;
+            f->buffer->clear_undo();
+        }
+        SP<TextBufferSelection> one_selection = one.buffer->add_selection();
+        SP<TextBufferSelection> all_selection = all.buffer->add_selection();
+        one_selection->regions() = set_of(carets);
+        all_selection->regions() = set_of(carets);
+        one.buffer->set_regions(&key, set_of(keyed));
+        all.buffer->set_regions(&key, set_of(keyed));
+
+        one.buffer->begin_edit("insert");
+        all.buffer->begin_edit("insert");
+        edit_position named;
+        std::u32string named_text;
+        for (int k = 0; k < keystrokes; ++k) {
+            std::u32string typed = random_text(rng, U"ab(*/ \t`", 3);
+            if (typed.empty())
+                typed = U"q";
+            std::vector<int64_t> positions;
+            for (const text_region& c : all_selection->regions().regions)
+                positions.push_back(c.b);
+            for (size_t i = positions.size(); i-- > 0;)
+                one.buffer->insertCharacters(positions[i], u32_range(typed), false, true);
+            const int64_t before = all.buffer->size();
+            const int64_t inserted = all.buffer->insert_at_each(positions, u32_range(typed));
+            EXPECT_EQ(inserted, all.buffer->size() - before);
+            ASSERT_EQ(all.text(), one.text()) << "keystroke " << k;
+            EXPECT_EQ(regions_text(all_selection->regions().regions),
+                      regions_text(one_selection->regions().regions));
+            if (k == named_after) {
+                named = all.buffer->current_edit_position();
+                named_text = all.text();
+            }
+        }
+        one.buffer->end_edit();
+        all.buffer->end_edit();
+
+        EXPECT_EQ(regions_text(all.buffer->get_regions(&key).regions),
+                  regions_text(one.buffer->get_regions(&key).regions));
+        EXPECT_EQ(all.buffer->change_count, one.buffer->change_count);
+        ASSERT_EQ(all.buffer->undo_history().size(), one.buffer->undo_history().size());
+        const undo_group& got = *all.buffer->undo_history().top();
+        if (!tabs && named_after >= keystrokes)
+            EXPECT_LE(got.edits.size(), carets.size()) << "one edit per caret";
+        EXPECT_EQ(all.buffer->storage().scope_at(all.buffer->size() / 2),
+                  one.buffer->storage().scope_at(one.buffer->size() / 2));
+
+        if (named_after < keystrokes) {
+            all.buffer->rollback_to(named);
+            EXPECT_EQ(all.text(), named_text);
+            if (::testing::Test::HasFailure())
+                return;
+            continue;
+        }
+        one.buffer->undo(nullptr);
+        all.buffer->undo(nullptr);
+        EXPECT_EQ(all.text(), start);
+        EXPECT_EQ(regions_text(all_selection->regions().regions),
+                  regions_text(one_selection->regions().regions));
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}

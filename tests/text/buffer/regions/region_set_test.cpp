@@ -206,3 +206,37 @@ TEST(region_set, random_adds_keep_the_invariant_and_cover_the_union) {
 }
 
 } // namespace
+
+// Moving a set once for insertions at many positions ends where inserting at each, the last first,
+// does: sorted and unsorted sets, carets at and between the positions, reversed regions, stay.
+TEST(region_set, insertions_at_many_positions_move_as_one_at_a_time) {
+    std::mt19937 random(test_seed("region set batched insertions"));
+    for (int round = 0; round < 400; ++round) {
+        region_set s;
+        const int count = int(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            const int64_t a = int64_t(random() % 40);
+            const int64_t b = random() % 3 == 0 ? a : int64_t(random() % 40);
+            s.regions.push_back(text_region{a, b, random() % 2 ? 3.0 : -1.0});
+        }
+        if (random() % 2)
+            std::sort(s.regions.begin(), s.regions.end(), [](const text_region& x, const text_region& y) {
+                return region_begin(x) < region_begin(y);
+            });
+        std::set<int64_t> picked;
+        for (int i = int(random() % 6); i >= 0; --i)
+            picked.insert(int64_t(random() % 45));
+        const std::vector<int64_t> positions(picked.begin(), picked.end());
+        const int64_t len = 1 + int64_t(random() % 3);
+        const bool stay = random() % 2;
+        const bool clear = random() % 2;
+        region_set one_by_one = s;
+        for (size_t i = positions.size(); i-- > 0;)
+            region_set_adjust_insert(one_by_one, positions[i], len, stay, clear);
+        region_set at_once = s;
+        region_set_adjust_inserts(at_once, positions, len, stay, clear);
+        ASSERT_EQ(regions_text(at_once.regions), regions_text(one_by_one.regions)) << "round " << round;
+        for (size_t i = 0; i < at_once.size(); ++i)
+            ASSERT_EQ(at_once[i].xpos, one_by_one[i].xpos) << "round " << round << " region " << i;
+    }
+}

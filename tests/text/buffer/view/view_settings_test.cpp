@@ -4,6 +4,7 @@
 
 #include "core/json/json_value.h"
 #include "text/buffer/support/scripted_fonts.h"
+#include "text/storage/lexing/syntax_lexer.h"
 #include "text/syntax/schemes/styler_manager.h"
 #include "tools/support/log_capture.h"
 #include "ui/resources/settings/settings.h"

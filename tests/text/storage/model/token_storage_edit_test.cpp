@@ -210,6 +210,21 @@ TEST(token_storage_edits, edit_sequences_around_branches_equal_a_fresh_lex) {
         {"a fail after a closed branch whose record stayed open",
          U"  \ni>??</\n!",
          {{8, 8, U"\n"}, {0, 4, U""}, {0, 0, U"?<\n\n"}, {12, 0, U"", true}, {9, 10, U""}, {0, 0, U"\n"}}},
+        // The typed "!" fails the branch with no record of it; the line after it is not lexed, and
+        // once the fail line opens a branch of its own that line's stored state agrees with it.
+        {"a line left unlexed after a fail, in the state a new branch ends with",
+         U"?<\n\n",
+         {{3, 3, U"!?<\n!"}}},
+        {"a line left unlexed after a fail, reached once later edits moved it",
+         U"``?<``\n\n",
+         {{0, 0, U"*"},
+          {8, 8, U"!"},
+          {10, 10, U"!"},
+          {0, 0, U"`"},
+          {0, 0, U"`"},
+          {11, 11, U"?<"},
+          {0, 0, U"`"},
+          {0, 0, U"`"}}},
     };
     for (const sequence_case& c : cases) {
         storage_fixture f(c.text);
@@ -373,4 +388,133 @@ TEST(token_storage_edits, typing_after_the_final_line_feed_keeps_the_fail_marks_
     expect_fresh_lex(f, "after typing at the end");
     f.storage.erase({7, 8}, f.scratch);
     expect_fresh_lex(f, "after the fail went");
+}
+
+// A view lexes the lines it shows from the states stored before them, and the rest in slices.
+TEST(token_storage_edits, shown_lines_are_lexed_without_the_stretch_above_them) {
+    storage_fixture f(numbered_lines(400));
+    f.storage.tokenise_to(f.storage.size());
+    const int64_t line_length = 11;
+    // A comment opener on line 10 changes every later line; lines 300 to 320 are then typed in.
+    f.insert(10 * line_length + 1, U"/*");
+    const int64_t shown_from = 300 * line_length + 2;
+    f.insert(300 * line_length + 5, U"y");
+    const int64_t shown_to = 320 * line_length + 2;
+    f.lexer().lexed_lines = 0;
+    f.storage.tokenise_lines(shown_from + 1, shown_to);
+    EXPECT_LE(f.lexer().lexed_lines, 25) << "only the shown lines, not the 290 above them";
+    ASSERT_FALSE(f.storage.relex_points().empty());
+    EXPECT_LT(f.storage.relex_points().front(), 12 * line_length) << "the opener's lines still wait";
+
+    // Slices lex on from the first waiting line, each within its budget, until nothing waits.
+    int slices = 0;
+    int64_t end = 0;
+    while (f.storage.lexing_pending() && slices < 1000) {
+        f.lexer().lexed_lines = 0;
+        const text_region done = f.storage.lex_slice(20 * line_length);
+        EXPECT_LE(f.lexer().lexed_lines, 21) << "slice " << slices;
+        EXPECT_GE(done.a, end - line_length) << "slices move forward";
+        end = done.b;
+        ++slices;
+    }
+    EXPECT_GT(slices, 10);
+    EXPECT_FALSE(f.storage.lexing_pending());
+    EXPECT_EQ(f.storage.lex_slice(100).a, -1) << "nothing waits";
+    expect_fresh_lex(f, "after the slices");
+}
+
+namespace {
+
+// Edits of a batch that has lexed its share leave their lines to later lexing; whatever is then
+// lexed, by shown lines, slices or readers, ends equal to a fresh lex.
+void deferred_edits_equal_a_fresh_lex(uint32_t seed) {
+    std::mt19937 random(seed);
+    const std::u32string typed[] = {U"a", U"(", U"x1", U"/*", U"*/", U"`", U" ", U"\t", U"}", U"?<", U"!"};
+    for (int round = 0; round < 8; ++round) {
+        storage_fixture f(random_text(random, 60));
+        std::u32string expected = f.text();
+        for (int step = 0; step < 40; ++step) {
+            const std::string context = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+                                        " step " + std::to_string(step);
+            // A keystroke at several carets, the last first, in one batch that has lexed its share.
+            edit_batch batch;
+            batch.lexed = int64_t(1) << 40;
+            std::vector<int64_t> carets;
+            for (int c = int(random() % 6); c >= 0; --c)
+                carets.push_back(int64_t(random() % (expected.size() + 1)));
+            std::sort(carets.begin(), carets.end());
+            carets.erase(std::unique(carets.begin(), carets.end()), carets.end());
+            const std::u32string& text = typed[random() % std::size(typed)];
+            for (size_t c = carets.size(); c-- > 0;) {
+                f.storage.insert(carets[c], u32_range(text), batch);
+                expected.insert(size_t(carets[c]), text);
+            }
+            ASSERT_EQ(f.text(), expected) << context;
+            expect_relex_points_sorted(f, context);
+            const int read = int(random() % 4);
+            if (read == 0) {
+                const int64_t from = int64_t(random() % (expected.size() + 1));
+                f.storage.tokenise_lines(from, from + int64_t(random() % 60));
+            } else if (read == 1) {
+                f.storage.lex_slice(1 + int64_t(random() % 80));
+            } else if (read == 2 && random() % 3 == 0) {
+                expect_fresh_lex(f, context);
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        expect_fresh_lex(f, "seed " + std::to_string(seed) + " round " + std::to_string(round) + " end");
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+} // namespace
+
+TEST(token_storage_edits, batched_edits_with_deferred_lexing_equal_a_fresh_lex) {
+    deferred_edits_equal_a_fresh_lex(test_seed("deferred lexing differential"));
+}
+
+// Seeds whose batches once went wrong: lines after a fail kept unlexed tokens when lexing met
+// them in the state they carried.
+TEST(token_storage_edits, seeds_that_found_deferred_lexing_faults_equal_a_fresh_lex) {
+    for (const uint32_t seed : {2254u}) {
+        deferred_edits_equal_a_fresh_lex(seed);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Shown lines lexed ahead of a waiting line above: their branch fails and is retried there, and
+// that retry must not be handed to the branch point of the same kind on the line above when the
+// lexing from the top reaches it ("?<x>?" closes on its own line, so it stays tentative).
+TEST(token_storage_edits, a_retry_made_lexing_shown_lines_stays_with_them) {
+    storage_fixture f(U"a ?<x>? b\nc\n?<\n!\n");
+    f.storage.tokenise_to(f.storage.size());
+    edit_batch batch;
+    batch.lexed = int64_t(1) << 40;
+    f.storage.insert(0, u32_range(std::u32string(U"z")), batch);
+    f.storage.insert(13, u32_range(std::u32string(U"y")), batch);
+    ASSERT_EQ(f.text(), U"za ?<x>? b\nc\ny?<\n!\n");
+    f.storage.tokenise_lines(13, 19);
+    EXPECT_TRUE(f.storage.lexing_pending()) << "the first line still waits";
+    expect_fresh_lex(f, "after the shown lines and the rest");
+}
+
+TEST(token_storage_edits, a_deferred_insertion_keeps_its_line_state_and_marks_the_line) {
+    storage_fixture f(U"int a;\n/* b\nc */ d;\n");
+    f.storage.tokenise_to(f.storage.size());
+    edit_batch batch;
+    batch.lexed = int64_t(1) << 40;
+    f.lexer().lexed_lines = 0;
+    // Inside a chunk, after one, and at the start of a line whose state the new text takes over.
+    f.storage.insert(15, u32_range(std::u32string(U"q")), batch);
+    f.storage.insert(6, u32_range(std::u32string(U"z")), batch);
+    f.storage.insert(13, u32_range(std::u32string(U"w")), batch);
+    EXPECT_EQ(f.lexer().lexed_lines, 0) << "nothing lexed at once";
+    EXPECT_EQ(f.text(), U"int a;z\n/* b\nwc *q/ d;\n");
+    EXPECT_EQ(f.storage.line_state(f.storage.locate(13)), f.lexer().comment_state())
+        << "the line keeps its start state";
+    EXPECT_FALSE(f.storage.relex_points().empty());
+    expect_fresh_lex(f, "after the deferred insertions");
 }

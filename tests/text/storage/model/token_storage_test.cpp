@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,41 @@ TEST(token_storage, chunk_table_grows_from_zero_to_two_on_the_first_chunk) {
     EXPECT_EQ(f.storage.table().capacity(), 2u);
     EXPECT_EQ(f.storage.table().count(), 1u);
     EXPECT_TRUE(f.storage.relex_points().empty()) << "runs are taken as lexed";
+}
+
+// Growing moves the entries a few at a time: a chunk not moved yet is still found, so interning a
+// text again makes no second chunk for it, and every chunk is visited once.
+TEST(token_storage, chunk_table_finds_every_chunk_while_its_entries_move) {
+    storage_fixture f;
+    std::vector<std::u32string> words;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string digits = std::to_string(i);
+        words.push_back(U"w" + std::u32string(digits.begin(), digits.end()) + U" ");
+    }
+    std::vector<token_run> runs(words.size());
+    int64_t length = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        runs[i].begin = words[i].data();
+        runs[i].end = words[i].data() + words[i].size();
+        runs[i].scope = test_scope("source.test");
+        length += int64_t(words[i].size());
+    }
+    f.storage.insert_runs(f.storage.tree().end_cursor(), 0, runs.data(), runs.size());
+    ASSERT_EQ(f.storage.table().count(), words.size());
+    f.storage.insert_runs(f.storage.tree().end_cursor(), length, runs.data(), runs.size());
+    EXPECT_EQ(f.storage.table().count(), words.size()) << "the same texts, the same chunks";
+    int64_t at = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const chunk* first = f.storage.tree().chunk_at(f.storage.locate(at));
+        const chunk* again = f.storage.tree().chunk_at(f.storage.locate(at + length));
+        ASSERT_EQ(first, again) << i;
+        at += int64_t(words[i].size());
+    }
+    std::vector<const chunk*> visited;
+    f.storage.table().for_each([&](const chunk& c) { visited.push_back(&c); });
+    std::sort(visited.begin(), visited.end());
+    EXPECT_EQ(std::unique(visited.begin(), visited.end()), visited.end());
+    EXPECT_EQ(visited.size(), words.size());
 }
 
 TEST(token_storage, widths_come_from_the_measuring_font) {
