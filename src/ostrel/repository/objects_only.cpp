@@ -12,7 +12,8 @@ namespace {
 
 // "objects/pack", "objects/info" and a commit-graph chain below it, named relative to `root` as
 // a full listing names them. Loose objects are not listed: the store reads them by path.
-void list_object_folders(file_system& fs, substring root, std::vector<dir_entry>& files, memory_arena& arena) {
+void list_object_folders(file_system& fs, substring root, std::vector<dir_entry>& files,
+                         memory_arena& arena) {
     std::vector<substring> folders;
     fs.list_files(root, "objects/pack", files, folders, arena);
     fs.list_files(root, "objects/info", files, folders, arena);

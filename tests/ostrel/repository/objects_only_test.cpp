@@ -60,14 +60,14 @@ TEST(objects_only, reads_every_object_git_reads_and_lists_only_the_object_folder
     object_store& store = *repo->stores.objects;
     ASSERT_NE(store.commit_graph(), nullptr);
     size_t checked = 0;
-    for (const std::string& line :
-         test_support::split_lines(test_support::git_with_environment(
-                                       repository, {"cat-file", "--batch-all-objects", "--batch-check"}, {}, "")
-                                       .out)) {
+    for (const std::string& line : test_support::split_lines(
+             test_support::git_with_environment(repository,
+                                                {"cat-file", "--batch-all-objects", "--batch-check"}, {}, "")
+                 .out)) {
         const std::string hex = line.substr(0, 40);
         const std::string type = line.substr(41, line.find(' ', 41) - 41);
-        auto found = store.find_object(object_id_from_hex(hex.data(), hex.data() + 40), nullptr,
-                                       size_limit::object);
+        auto found =
+            store.find_object(object_id_from_hex(hex.data(), hex.data() + 40), nullptr, size_limit::object);
         ASSERT_TRUE(found.ok()) << hex << " " << type;
         EXPECT_EQ(found.value().type, type_named(type)) << hex;
         ++checked;
@@ -76,7 +76,8 @@ TEST(objects_only, reads_every_object_git_reads_and_lists_only_the_object_folder
     EXPECT_GT(checked, 30u);
     // Commits the graph holds, in both layers, and the alternate's that it reaches.
     uint32_t position = 0;
-    const std::string head = test_support::git_with_environment(repository, {"rev-parse", "main"}, {}, "").out;
+    const std::string head =
+        test_support::git_with_environment(repository, {"rev-parse", "main"}, {}, "").out;
     EXPECT_TRUE(store.commit_graph()->find(object_id_from_hex(head.data(), head.data() + 40), position));
 }
 

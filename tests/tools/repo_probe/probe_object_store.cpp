@@ -39,7 +39,8 @@ bool open_probe_objects(const std::string& dir, probe_objects& objects, probe_op
         // The git directory only (its listing, alternates, packs, refs and configuration); no
         // index or work tree.
         objects.engine->reload(objects.config_failure,
-                               ostrel::reload_mask::git_dir | ostrel::reload_mask::skip_working_tree, nullptr);
+                               ostrel::reload_mask::git_dir | ostrel::reload_mask::skip_working_tree,
+                               nullptr);
     objects.store = objects.engine->stores.objects;
     return true;
 }
@@ -70,15 +71,15 @@ bool resolve_revision(probe_objects& objects, const std::string& name, bool peel
         for (const std::string& candidate : candidates) {
             ostrel::file_stat packed_stat;
             // The ref files alone first: the packed refs are read only when they do not answer.
-            id = ostrel::resolve_ref_file(candidate.c_str(), objects.repository.fs, git_dir, common_dir, nullptr,
-                                          nullptr, no_packed_refs, packed_stat);
+            id = ostrel::resolve_ref_file(candidate.c_str(), objects.repository.fs, git_dir, common_dir,
+                                          nullptr, nullptr, no_packed_refs, packed_stat);
             if (!ostrel::object_id_is_zero(id)) {
                 found = true;
                 break;
             }
             const ostrel::packed_refs& packed = packed_refs_of(objects);
-            id = ostrel::resolve_ref_file(candidate.c_str(), objects.repository.fs, git_dir, common_dir, nullptr,
-                                          nullptr, packed.local_branches, packed_stat);
+            id = ostrel::resolve_ref_file(candidate.c_str(), objects.repository.fs, git_dir, common_dir,
+                                          nullptr, nullptr, packed.local_branches, packed_stat);
             if (!ostrel::object_id_is_zero(id)) {
                 found = true;
                 break;

@@ -23,8 +23,8 @@ struct probe_objects {
 };
 
 enum class probe_open {
-    objects_only,  // as git opens a repository to read objects: packs and alternates alone
-    with_git_dir,  // the git-directory reload too: refs and configuration loaded
+    objects_only, // as git opens a repository to read objects: packs and alternates alone
+    with_git_dir, // the git-directory reload too: refs and configuration loaded
 };
 
 // False, with the engine's message on standard error, when DIR holds no repository.
