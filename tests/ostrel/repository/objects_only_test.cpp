@@ -59,18 +59,34 @@ TEST(objects_only, reads_every_object_git_reads_and_lists_only_the_object_folder
 
     object_store& store = *repo->stores.objects;
     ASSERT_NE(store.commit_graph(), nullptr);
+    // Twice: the second time after the packs' mappings gave their pages back, which a long walk
+    // does now and then; every object reads the same again.
+    std::vector<std::string> first_contents;
     size_t checked = 0;
-    for (const std::string& line : test_support::split_lines(
-             test_support::git_with_environment(repository,
-                                                {"cat-file", "--batch-all-objects", "--batch-check"}, {}, "")
-                 .out)) {
-        const std::string hex = line.substr(0, 40);
-        const std::string type = line.substr(41, line.find(' ', 41) - 41);
-        auto found =
-            store.find_object(object_id_from_hex(hex.data(), hex.data() + 40), nullptr, size_limit::object);
-        ASSERT_TRUE(found.ok()) << hex << " " << type;
-        EXPECT_EQ(found.value().type, type_named(type)) << hex;
-        ++checked;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            store.drop_resident_pack_pages();
+        size_t at = 0;
+        for (const std::string& line : test_support::split_lines(
+                 test_support::git_with_environment(repository, {"cat-file", "--batch-all-objects", "--batch-check"},
+                                                    {}, "")
+                     .out)) {
+            const std::string hex = line.substr(0, 40);
+            const std::string type = line.substr(41, line.find(' ', 41) - 41);
+            auto found = store.find_object(object_id_from_hex(hex.data(), hex.data() + 40), nullptr,
+                                           size_limit::object);
+            ASSERT_TRUE(found.ok()) << hex << " " << type;
+            EXPECT_EQ(found.value().type, type_named(type)) << hex;
+            const std::string content = found.value().content->bytes().to_string();
+            if (round == 0) {
+                first_contents.push_back(content);
+                ++checked;
+            } else {
+                ASSERT_LT(at, first_contents.size());
+                EXPECT_EQ(content, first_contents[at]) << hex;
+            }
+            ++at;
+        }
     }
     // Three shared commits, six packed and three loose, with their trees and blobs and the tag.
     EXPECT_GT(checked, 30u);
