@@ -68,8 +68,8 @@ TEST(objects_only, reads_every_object_git_reads_and_lists_only_the_object_folder
             store.drop_resident_pack_pages();
         size_t at = 0;
         for (const std::string& line : test_support::split_lines(
-                 test_support::git_with_environment(repository, {"cat-file", "--batch-all-objects", "--batch-check"},
-                                                    {}, "")
+                 test_support::git_with_environment(
+                     repository, {"cat-file", "--batch-all-objects", "--batch-check"}, {}, "")
                      .out)) {
             const std::string hex = line.substr(0, 40);
             const std::string type = line.substr(41, line.find(' ', 41) - 41);
