@@ -13,8 +13,10 @@ The repository is packed by git repack; --commit-graph also writes git's commit-
 --split writes it as a chain of layers instead (the older three quarters of main, then the rest).
 Everything is a deterministic function of the arguments. DIR is replaced.
 
-On this machine a million commits take about seven minutes (fast-import and repack on three
-threads); bench/history_bench times the result when named by CORVANE_BENCH_REPO.
+A million commits take under six minutes on an eight-core machine busy with other work (about
+two for the script and fast-import, the rest for repack on three threads; --commit-graph adds
+half a minute); bench/history_bench times the result when named by CORVANE_BENCH_REPO, and
+repo_probe log against git rev-list --parents --all is the history row to compare.
 """
 import os
 import random
