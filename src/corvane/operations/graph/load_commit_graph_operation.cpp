@@ -29,9 +29,9 @@ namespace {
 constexpr uint64_t subject_walk_limit = 51;
 // A chain of tags on tags ends long before this; the bound guards against a damaged store.
 constexpr int tag_chain_limit = 16;
-// Commits read from their objects between two calls that let the packs' pages go: a walk of a
-// million commits otherwise keeps most of a large pack and its index resident to the end, as
-// much memory again as the graph itself, though it never goes back to what it read.
+// Commits placed between two calls that let the packs' pages go (or the commit-graph file's): a
+// walk of a million commits otherwise keeps most of a large pack and its index resident to the
+// end, as much memory again as the graph itself, though it never goes back to what it read.
 constexpr uint64_t pack_page_release_interval = 65536;
 // Commits the loader places from a commit-graph file under one hold of the graph's lock: taking
 // it for each made the loader queue behind the detail readers, and a run is over in microseconds.
@@ -445,8 +445,12 @@ void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state&
             walk.heap.push_back(parent);
             std::push_heap(walk.heap.begin(), walk.heap.end(), older_commit());
             ++walk.walk_count;
-            if (!walk.use_file && walk.walk_count % pack_page_release_interval == 0)
-                walk.store->drop_resident_pack_pages();
+            if (walk.walk_count % pack_page_release_interval == 0) {
+                if (walk.file)
+                    walk.file->drop_resident_pages();
+                else
+                    walk.store->drop_resident_pack_pages();
+            }
             if (walk.walk_count == first_screen_commits && !delivered_) {
                 deliver_chunk();
                 continue;
