@@ -1,12 +1,13 @@
 // Loading a repository's whole history for display: repo_probe log against git rev-list
 // --parents --all and git log --graph --oneline --all (each a new process, output to /dev/null,
-// warm caches), and in process from the loader's request to its first chunk, to the complete
-// list and to the last commit's details. Runs on a synthetic history of 100,000 commits, made once with
+// warm caches), and in process from the loader's request to its first chunk and to the complete
+// list. Runs on a synthetic history of 100,000 commits, made once with
 // bench/make_synthetic_repo.sh under the build folder (or named by CORVANE_BENCH_HISTORY_REPO), and on
 // CORVANE_BENCH_REPO when set. The labels say whether git had a commit-graph file to help it, and whether the
 // probe's history equals git's. For a merge-heavy history like a long-lived project's, make one with
 // bench/make_long_history.py and name it by CORVANE_BENCH_HISTORY_REPO; run once as made and once
-// after `git commit-graph write --reachable` to see both cases.
+// after `git commit-graph write --reachable` to see both cases. A merge-heavy history of a million
+// commits comes from bench/make_merge_history.py in a few minutes (--commit-graph, --split).
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
@@ -75,16 +76,14 @@ void probe_log(benchmark::State& state, const std::string& repository, const std
                                                      : "DIFFERS from git rev-list --date-order");
 }
 
-// One load into a fresh graph, timed from the request to the first chunk, to the complete list
-// and to the moment every commit has its details (later than the list with a commit-graph file).
+// One load into a fresh graph, timed from the request to the first chunk and to the complete list.
 struct load_times {
     double first_chunk = 0;
     double complete = 0;
-    double details = 0;
     bool ok = false;
 };
 
-enum class load_moment { first_chunk, complete, details };
+enum class load_moment { first_chunk, complete };
 
 load_times load_once(const std::string& repository) {
     load_times times;
@@ -129,8 +128,6 @@ load_times load_once(const std::string& repository) {
     started = performance_counter();
     loading->set_request(std::move(request));
     pump_until_set(runner, idle);
-    loading->wait_for_details(600000);
-    times.details = static_cast<double>(performance_counter() - started) / performance_frequency;
     loading->cancel();
     source.reset();
     runner.run_until_idle();
@@ -149,9 +146,7 @@ void in_process(benchmark::State& state, const std::string& repository, load_mom
             state.SkipWithError("the load failed");
             break;
         }
-        state.SetIterationTime(moment == load_moment::first_chunk ? times.first_chunk
-                               : moment == load_moment::complete  ? times.complete
-                                                                  : times.details);
+        state.SetIterationTime(moment == load_moment::first_chunk ? times.first_chunk : times.complete);
     }
 }
 
@@ -176,11 +171,6 @@ void register_for(const std::string& name, const std::string& repository) {
         ->Iterations(3);
     benchmark::RegisterBenchmark(("complete_list/" + name).c_str(), in_process, repository,
                                  load_moment::complete)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark(("all_details/" + name).c_str(), in_process, repository,
-                                 load_moment::details)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);

@@ -115,8 +115,12 @@ def main():
     shutil.rmtree(target, ignore_errors=True)
     env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL="/dev/null")
     subprocess.run(["git", "init", "-q", "-b", "main", target], check=True, env=env)
-    importer = subprocess.Popen(["git", "-C", target, "fast-import", "--quiet"], stdin=subprocess.PIPE,
-                                env=env)
+    # Every branch stays loaded in fast-import, and glibc keeps the memory it frees: by default
+    # fast-import reads switched-out branches back from its pack and gives memory back and takes
+    # it again at every commit, which made it several times slower than this script.
+    importer = subprocess.Popen(["git", "-C", target, "fast-import", "--quiet",
+                                 "--active-branches=%d" % (branches + 8)], stdin=subprocess.PIPE,
+                                env=dict(env, MALLOC_TRIM_THRESHOLD_="1000000000"), bufsize=1 << 20)
     h = history(importer.stdin, rng, zones)
 
     # A file is known by a number; each branch maps numbers to (path, zones).

@@ -72,6 +72,10 @@ public:
     virtual ~mem_region() = default;
     virtual const uint8_t* data() const = 0;
     virtual uint64_t size() const = 0;
+    // A mapping hands its pages back to the file, which gives them again when next touched (from
+    // the page cache, mostly): a long walk through a large pack then keeps only the part it is
+    // in. A heap copy has nowhere else to get its bytes from and keeps them.
+    virtual void drop_resident_pages() const {}
     substring bytes() const {
         const char* first = reinterpret_cast<const char*>(data());
         return substring(first, first + size());

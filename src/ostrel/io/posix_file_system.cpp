@@ -130,6 +130,11 @@ posix_mmap_region::~posix_mmap_region() {
     munmap(base_, size_);
 }
 
+// A private read-only mapping never written: its pages come back from the file unchanged.
+void posix_mmap_region::drop_resident_pages() const {
+    madvise(base_, size_, MADV_DONTNEED);
+}
+
 namespace {
 
 // "objects/" and two hexadecimal digits: a folder of loose objects.

@@ -43,6 +43,7 @@ public:
     ~posix_mmap_region() override;
     const uint8_t* data() const override { return static_cast<const uint8_t*>(base_); }
     uint64_t size() const override { return size_; }
+    void drop_resident_pages() const override;
 
 private:
     void* base_;

@@ -259,6 +259,11 @@ commit_graph_entry commit_graph_file::entry_at(uint32_t position) const {
     return entry;
 }
 
+void commit_graph_file::drop_resident_pages() const {
+    for (const layer& l : layers_)
+        l.bytes->drop_resident_pages();
+}
+
 void commit_graph_file::parents_at(uint32_t position, std::vector<uint32_t>& out) const {
     out.clear();
     const layer& l = layer_of(position);

@@ -41,6 +41,8 @@ public:
     commit_graph_entry entry_at(uint32_t position) const;
     // Every parent of the commit at `position`, in order.
     void parents_at(uint32_t position, std::vector<uint32_t>& out) const;
+    // Mapped layers give their pages back to their files (see mem_region); reads go on as before.
+    void drop_resident_pages() const;
 
 private:
     struct layer {

@@ -215,6 +215,13 @@ void object_store::close_packs() {
     packs_released_ = true;
 }
 
+void object_store::drop_resident_pack_pages() {
+    shared_scope scope(lock_);
+    for (const object_root& root : roots_)
+        for (const SP<pack>& p : root.open_packs)
+            p->drop_resident_pages();
+}
+
 void object_store::reopen_packs_if_released() {
     if (!packs_released_)
         return;

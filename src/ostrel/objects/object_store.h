@@ -70,6 +70,9 @@ public:
     // Lets other processes rewrite packs: every pack mapping is released, and the next read
     // opens them again.
     void close_packs();
+    // Every open pack's mappings give their pages back to the files: a walk through most of a
+    // large pack calls it now and then, so that what it has read does not stay resident.
+    void drop_resident_pack_pages();
 
     // The repository's own commit-graph file as of the last scan, read on first use; null when
     // there is none or it cannot be used (then commits are parsed from their objects). It may

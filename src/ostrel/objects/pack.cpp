@@ -558,6 +558,15 @@ void pack::close() {
     open_ = false;
 }
 
+void pack::drop_resident_pages() const {
+    if (!open_)
+        return;
+    if (index_.region)
+        index_.region->drop_resident_pages();
+    if (file_.region)
+        file_.region->drop_resident_pages();
+}
+
 result<std::optional<object_data>> pack::find(const object_id& id, size_limit limit,
                                               object_cache* cache) const {
     if (!open_)

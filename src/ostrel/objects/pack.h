@@ -74,6 +74,8 @@ public:
     result<void> open(file_system& fs);
     // Releases both mappings; the next open maps them again.
     void close();
+    // Both mappings give their pages back to the files (see mem_region); reads go on as before.
+    void drop_resident_pages() const;
 
     bool is_open() const { return open_; }
     // Whether the last open failed (and nothing opened it since).

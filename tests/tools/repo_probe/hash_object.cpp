@@ -39,7 +39,7 @@ REPO_PROBE_COMMAND("hash-object", hash_object) {
         return 1;
     }
     repo_probe::probe_objects objects;
-    if (!repo_probe::open_probe_objects(argv[1], objects))
+    if (!repo_probe::open_probe_objects(argv[1], objects, repo_probe::probe_open::with_git_dir))
         return 2;
     repo_probe::opened_repository& repository = objects.repository;
     if (repository.work_tree.empty()) {

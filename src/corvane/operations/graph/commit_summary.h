@@ -48,6 +48,10 @@ struct commit_summary {
     // when a child read from that file named it, so that loading it needs no search of the
     // file; 0 when not known. Fills padding: the node is no larger for it.
     uint32_t graph_position = 0;
+    // The history orderings' marks and counts for the walk under way, zero between walks: a
+    // table beside the nodes cost 16 bytes a commit more. Written by one ordering at a time
+    // (the loading thread's); fills padding as graph_position does.
+    uint32_t order_scratch = 0;
     commit_summary* first_child = nullptr;
     // Below two parents the pointers sit inline; from two on they point at one arena array of
     // parent_count parents followed by parent_count sibling links.
@@ -87,6 +91,8 @@ struct commit_summary {
         return parent_count < 2 ? next_siblings.one : next_siblings.many[i];
     }
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(commit_summary) == 96, "a node grew: every commit pays for it");
 
 // The first four bytes of an id, little-endian: ids are uniformly distributed already.
 inline uint32_t object_id_hash(const ostrel::object_id& id) {

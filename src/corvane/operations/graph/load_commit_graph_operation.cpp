@@ -9,7 +9,6 @@
 #include "corvane/operations/graph/commit_frontier_reader.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/commit_ordering.h"
-#include "corvane/operations/graph/commit_prefetch.h"
 #include "corvane/operations/graph/graph_commit.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/natural_compare.h"
@@ -30,12 +29,13 @@ namespace {
 constexpr uint64_t subject_walk_limit = 51;
 // A chain of tags on tags ends long before this; the bound guards against a damaged store.
 constexpr int tag_chain_limit = 16;
+// Commits placed between two calls that let the packs' pages go (or the commit-graph file's): a
+// walk of a million commits otherwise keeps most of a large pack and its index resident to the
+// end, as much memory again as the graph itself, though it never goes back to what it read.
+constexpr uint64_t pack_page_release_interval = 65536;
 // Commits the loader places from a commit-graph file under one hold of the graph's lock: taking
 // it for each made the loader queue behind the detail readers, and a run is over in microseconds.
 constexpr uint32_t file_run_length = 128;
-// Threads that read the details of a first load's commits when a commit-graph file gives the
-// loader their structure.
-constexpr uint32_t prefetch_workers = 3;
 
 double default_clock() {
     return static_cast<double>(performance_counter()) / performance_frequency;
@@ -61,7 +61,7 @@ struct load_commit_graph_operation::walk_state {
     ostrel::object_cache cache;
     std::vector<uint8_t> scratch;
     // A first load's commit-graph file, opened once the first screen is placed: each commit it
-    // holds is placed from it, its details left to the read-ahead.
+    // holds is placed from it, its author and dates left for the read of its row.
     bool use_file = false;
     SP<const ostrel::commit_graph_file> file;
     // Where there is no such file: the parents of the commits placed, read on another thread.
@@ -303,36 +303,7 @@ void load_commit_graph_operation::run(work_queue& delivery) {
             request_waiting_.store(false, std::memory_order_release);
         }
         process(delivery, request);
-        read_details_until_asked();
     }
-    // The details readers write into the graph: they end with the thread, before its owner may
-    // free the graph.
-    std::shared_ptr<commit_prefetch> details;
-    {
-        mutex_lock hold(details_lock_);
-        details = std::move(details_);
-    }
-}
-
-// Between requests the thread reads details beside the readers, one run at a time, so that
-// a new request or a cancel waits for one run at most.
-void load_commit_graph_operation::read_details_until_asked() {
-    std::shared_ptr<commit_prefetch> details;
-    {
-        mutex_lock hold(details_lock_);
-        details = details_;
-    }
-    if (details)
-        details->help([this] { return stopped() || request_waiting_.load(std::memory_order_acquire); });
-}
-
-bool load_commit_graph_operation::wait_for_details(int32_t milliseconds) {
-    std::shared_ptr<commit_prefetch> details;
-    {
-        mutex_lock hold(details_lock_);
-        details = details_;
-    }
-    return !details || details->wait_done(milliseconds);
 }
 
 void load_commit_graph_operation::process(work_queue& delivery, const commit_graph_request& request) {
@@ -386,24 +357,15 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
     if (stopped())
         return;
 
-    // A first load reads the whole history: other threads read ahead where the commit-graph file
-    // shows what the walk will reach. Later loads read only what new refs add.
+    // A first load reads the whole history. Where git's commit-graph file holds the commits they
+    // are placed from it alone: the author and dates of a row are read when the row is shown, so
+    // a history of a million commits costs no object read past the first screen. Without the
+    // file another thread reads the parents of the commits placed, beside the loader's own core.
     if (!delivered_) {
-        std::vector<ostrel::object_id> ids;
-        for (const commit_summary* node : walk.to_load)
-            ids.push_back(node->id);
-        // Beside the loader's own core: more readers than cores would only take turns with it.
-        const uint32_t cores = usable_core_count();
-        if (!request.store->lists_commit_graph()) {
-            if (cores > 1)
-                walk.frontier = std::make_unique<commit_frontier_reader>(request.store);
-        } else {
+        if (request.store->lists_commit_graph())
             walk.use_file = true;
-            const uint32_t readers = std::max(1u, std::min(cores - 1, prefetch_workers));
-            auto details = std::make_shared<commit_prefetch>(request.store, graph_, std::move(ids), readers);
-            mutex_lock hold(details_lock_);
-            details_ = std::move(details);
-        }
+        else if (usable_core_count() > 1)
+            walk.frontier = std::make_unique<commit_frontier_reader>(request.store);
     }
 
     for (commit_summary* node : walk.to_load) {
@@ -483,6 +445,12 @@ void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state&
             walk.heap.push_back(parent);
             std::push_heap(walk.heap.begin(), walk.heap.end(), older_commit());
             ++walk.walk_count;
+            if (walk.walk_count % pack_page_release_interval == 0) {
+                if (walk.file)
+                    walk.file->drop_resident_pages();
+                else
+                    walk.store->drop_resident_pack_pages();
+            }
             if (walk.walk_count == first_screen_commits && !delivered_) {
                 deliver_chunk();
                 continue;

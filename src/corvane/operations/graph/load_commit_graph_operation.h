@@ -21,7 +21,6 @@
 #include <vector>
 
 class commit_graph;
-class commit_prefetch;
 struct tag_record;
 class work_queue;
 
@@ -61,9 +60,6 @@ class load_commit_graph_repository_operation : public repository_operation, publ
 public:
     // On the delivery queue: replaces any request not processed yet and wakes the thread.
     virtual void set_request(commit_graph_request request) = 0;
-    // Any thread: waits until the commits of a first load have their details (see the loader);
-    // false on time-out.
-    virtual bool wait_for_details(int32_t) { return true; }
 };
 
 class load_commit_graph_operation final : public load_commit_graph_repository_operation {
@@ -85,12 +81,6 @@ public:
 
     const operation_result& result() const { return result_; }
 
-    // With a commit-graph file, a first load reports the complete list before the commits'
-    // details (author, author time, committer zone) are read: this waits, on any thread, until
-    // the readers have given every commit of that load its details; false on time-out. True at
-    // once when there are no readers.
-    bool wait_for_details(int32_t milliseconds) override;
-
 private:
     struct walk_state;
 
@@ -102,7 +92,6 @@ private:
     void post_loaded(work_queue& delivery, bool first_chunk, bool complete,
                      std::vector<commit_summary*> commits);
     void post_idle(work_queue& delivery);
-    void read_details_until_asked();
 
     commit_graph_loaded_callback loaded_callback_;
     commit_graph_idle_callback idle_callback_;
@@ -115,9 +104,6 @@ private:
     semaphore wake_{0};
     std::atomic<bool> request_waiting_{false}; // set with request_ under request_lock_
     bool delivered_ = false;                   // thread only
-    mutex details_lock_;
-    // A first load's details readers: they run on after the load and end with the thread.
-    std::shared_ptr<commit_prefetch> details_;
     // Thread only: what the previous request left, to tell what changed.
     std::vector<tag_record*> previous_tags_;
     std::vector<commit_summary*> previous_starts_;

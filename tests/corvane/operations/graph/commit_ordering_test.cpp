@@ -121,13 +121,42 @@ TEST(commit_ordering, random_histories_keep_children_first_and_chunks_within_the
             starts.push_back(tips[count - 1 - random() % 50]);
         const std::vector<commit_summary*> complete = order_commits_topologically(starts);
         expect_children_first(complete);
-        commits_by_time_ordering incremental(starts);
-        const std::vector<commit_summary*> chunks = drain(incremental);
+        std::vector<commit_summary*> chunks;
+        {
+            commits_by_time_ordering incremental(starts);
+            chunks = drain(incremental);
+            EXPECT_TRUE(incremental.order().empty());
+        }
         std::set<commit_summary*> in_complete(complete.begin(), complete.end());
         std::set<commit_summary*> in_chunks(chunks.begin(), chunks.end());
         EXPECT_EQ(in_chunks.size(), chunks.size()) << "seed " << seed << " round " << round;
         EXPECT_EQ(in_chunks, in_complete) << "seed " << seed << " round " << round;
+        // The orderings keep their marks in the nodes: gone once each is done, so the next
+        // walk over the same nodes sees them fresh.
+        {
+            commits_by_time_ordering again(starts);
+            EXPECT_EQ(drain(again), chunks) << "seed " << seed << " round " << round;
+        }
+        graph.for_each_commit([](const commit_summary* node) { EXPECT_EQ(node->order_scratch, 0u); });
+        EXPECT_EQ(order_commits_topologically(starts), complete);
         if (HasFailure())
             return;
     }
+}
+
+// Ids make a cycle impossible, but a damaged store can fake one: the complete order places what
+// it can, and leaves no mark behind for the next walk.
+TEST(commit_ordering, a_faked_cycle_leaves_no_marks) {
+    commit_graph graph;
+    graph_builder build(graph);
+    build.commit(1, {}, 10);
+    build.commit(2, {1, 4}, 20);
+    build.commit(3, {2}, 30);
+    build.commit(4, {3}, 40);
+    commit_summary* tip = build.commit(5, {2}, 50);
+    commit_summary* other = build.commit(6, {1}, 60);
+    const std::vector<commit_summary*> first = order_commits_topologically({tip, other});
+    EXPECT_EQ(build.numbers(first), (numbers{6, 5}));
+    graph.for_each_commit([](const commit_summary* node) { EXPECT_EQ(node->order_scratch, 0u); });
+    EXPECT_EQ(order_commits_topologically({tip, other}), first);
 }

@@ -202,10 +202,10 @@ TEST(load_commit_graph, one_claim_per_node_among_racing_threads) {
     EXPECT_FALSE(graph.fill_details(nodes[1], "A", "a@example.com", 5, 60));
 }
 
-// With a commit-graph file the readers write details while the loader places commits and while
-// another thread reads them as the history table does and fills some as the commit reads for the
-// visible rows do; every commit ends with details, and a cancel while they are read ends cleanly.
-TEST(load_commit_graph, details_readers_beside_row_reads_and_a_cancel) {
+// With a commit-graph file the loader places commits from it while another thread reads them as
+// the history table does and fills some as the commit reads for the visible rows do: each node
+// keeps the one set of details written first, and a cancel meanwhile ends cleanly.
+TEST(load_commit_graph, row_reads_beside_the_loader_and_a_cancel) {
     git_repository repository;
     make_linear_history(repository, 2000);
     repository.git({"commit-graph", "write", "--reachable"});
@@ -236,13 +236,14 @@ TEST(load_commit_graph, details_readers_beside_row_reads_and_a_cancel) {
             join_thread(harness.loader.thread);
             continue;
         }
-        ASSERT_TRUE(harness.loader.operation->wait_for_details(60000));
         mutex_lock hold(harness.graph.lock);
         for (const ostrel::object_id& id : ids) {
             const commit_summary* node = harness.graph.find_commit(id);
             ASSERT_NE(node, nullptr);
             EXPECT_TRUE(node->is_loaded());
-            EXPECT_TRUE(node->has_details());
+            EXPECT_NE(node->details(), commit_details_state::claimed);
+            if (node->has_details())
+                EXPECT_LT(node->author, harness.graph.authors().size());
         }
         EXPECT_EQ(harness.last_complete_ids(), order);
     }

@@ -1,5 +1,5 @@
 // With a commit-graph file, the loader places commits from the file and leaves their details
-// (author, author time, committer zone) to reader threads that finish after the complete list.
+// (author, author time, committer zone) to the reads of the rows that show them.
 #include "core/concurrency/locks.h"
 #include "core/concurrency/thread.h"
 #include "corvane/operations/graph/commit_graph.h"
@@ -97,9 +97,10 @@ std::string loose_object_path(const git_repository& repository, const std::strin
 } // namespace
 
 // The complete list needs no commit object past the first screen: with the objects of the older
-// commits gone, it still equals git's (taken before they went), parents and all; those commits
-// end with failed details, every other one with git's author, author time and committer zone.
-TEST(load_commit_graph_details, complete_list_from_the_file_alone_then_details_equal_to_git) {
+// commits gone, it still equals git's (taken before they went), parents and all. Nothing reads
+// those commits afterwards either: they keep no details, and every commit that has some has git's
+// author, author time and committer zone.
+TEST(load_commit_graph_details, complete_list_from_the_file_alone) {
     git_repository repository;
     // Loose objects, so that single commits can be taken away.
     repository.git({"config", "fastimport.unpackLimit", "100000"});
@@ -144,24 +145,28 @@ TEST(load_commit_graph_details, complete_list_from_the_file_alone_then_details_e
     }
     EXPECT_EQ(parents_seen, expected_parents);
 
-    ASSERT_TRUE(harness.loader.operation->wait_for_details(60000));
     mutex_lock hold(harness.graph.lock);
+    size_t with_details = 0;
     for (const auto& [hex, git] : details) {
         SCOPED_TRACE(hex);
         const commit_summary* node = harness.graph.find_commit(hex_id(hex));
         ASSERT_NE(node, nullptr);
         EXPECT_TRUE(node->is_loaded());
         if (removed.count(hex)) {
-            EXPECT_EQ(node->details(), commit_details_state::failed);
+            EXPECT_EQ(node->details(), commit_details_state::missing);
             continue;
         }
-        ASSERT_TRUE(node->has_details());
+        if (!node->has_details())
+            continue;
+        ++with_details;
         const commit_author& author = harness.graph.authors()[node->author];
         EXPECT_EQ(std::string(author.name), git.name);
         EXPECT_EQ(std::string(author.email), git.email);
         EXPECT_EQ(node->author_time, git_raw_time(git.author_date));
         EXPECT_EQ(node->committer_time(), git_raw_time(git.committer_date));
     }
+    // The first screen's commits were read whole.
+    EXPECT_GE(with_details, 50u);
 }
 
 // The history search reads what its terms need from the commit objects themselves: over nodes
@@ -175,7 +180,6 @@ TEST(load_commit_graph_details, search_without_details_selects_what_git_selects)
     const commit_graph_request request = harness.request_of(repository);
     harness.request(request);
     ASSERT_TRUE(harness.wait_idle(1));
-    ASSERT_TRUE(harness.loader.operation->wait_for_details(60000));
     std::map<std::string, git_details> details;
     for (auto& [hex, git] : git_details_of(repository))
         details[hex] = git;

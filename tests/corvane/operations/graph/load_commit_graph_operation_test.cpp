@@ -221,10 +221,10 @@ TEST(load_commit_graph, upstream_figures_equal_git_left_right_counts) {
     EXPECT_EQ(lost.upstream, "");
 }
 
-// Past the first screen, commits are read on other threads: the parents of the commits placed
-// where no commit-graph file lists the history, the file's commits where one does. Either way
-// each commit carries the author, times and zones git reads, and a parent that is no commit
-// fails alone.
+// Past the first screen, where no commit-graph file lists the history, the parents of the commits
+// placed are read on another thread, and each carries the author, times and zones git reads. Where
+// the file lists them they are placed from it alone and their details wait for the read of their
+// row; what was read is still git's. Either way a parent that is no commit fails alone.
 TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
     for (const bool with_graph_file : {false, true}) {
         SCOPED_TRACE(with_graph_file ? "with a commit-graph file" : "without one");
@@ -269,11 +269,10 @@ TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
         loader_harness harness;
         harness.request(harness.request_of(repository));
         ASSERT_TRUE(harness.wait_idle(1));
-        ASSERT_TRUE(harness.loader.operation->wait_for_details(60000));
         std::istringstream listed(
             repository.git({"log", "--format=%H%x09%an%x09%ae%x09%ad%x09%cd", "--date=raw", "main", "side"}));
         std::string line;
-        size_t checked = 0;
+        size_t checked = 0, left_for_rows = 0;
         mutex_lock hold(harness.graph.lock);
         while (std::getline(listed, line)) {
             std::vector<std::string> fields;
@@ -285,6 +284,11 @@ TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
                 ostrel::object_id_from_hex(fields[0].data(), fields[0].data() + 40));
             ASSERT_NE(node, nullptr) << line;
             ASSERT_TRUE(node->is_loaded()) << line;
+            ++checked;
+            if (with_graph_file && node->details() == commit_details_state::missing) {
+                ++left_for_rows;
+                continue;
+            }
             ASSERT_TRUE(node->has_details()) << line;
             const commit_author& author = harness.graph.authors()[node->author];
             EXPECT_EQ(std::string(author.name), fields[1]) << line;
@@ -295,9 +299,11 @@ TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
             EXPECT_EQ(node->committer_time(), raw_time(fields[4].substr(0, fields[4].find(' ')),
                                                        fields[4].substr(fields[4].find(' ') + 1)))
                 << line;
-            ++checked;
         }
         EXPECT_EQ(checked, 160u);
+        // The first screen is read from the objects; the rest of the file's commits are not.
+        if (with_graph_file)
+            EXPECT_GT(left_for_rows, 90u);
         const commit_summary* odd_node =
             harness.graph.find_commit(ostrel::object_id_from_hex(odd.data(), odd.data() + 40));
         ASSERT_NE(odd_node, nullptr);

@@ -1,10 +1,12 @@
 // repo_probe log against git's own date-ordered history.
 #include "corvane/operations/support/loader_harness.h"
 #include "support/git_fixture.h"
+#include "support/temp_dir.h"
 #include "support/text_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -52,16 +54,33 @@ TEST(log_probe, merges_octopus_and_tags_on_trees_and_tags) {
     EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
 }
 
-// Commits the commit-graph file holds are read ahead from it; those written after it (a stale
-// file) are read as before. Either way the history is git's.
-TEST(log_probe, a_commit_graph_file_whole_or_stale_changes_nothing) {
+// Commits the commit-graph file holds are placed from it; those written after it (a stale
+// file) are read as before. Either way the history is git's, with one file or a chain of layers.
+TEST(log_probe, a_commit_graph_file_whole_stale_or_split_changes_nothing) {
     git_repository repository;
     make_branchy_history(repository, 3000);
+    auto add_commits = [&](int count, const std::string& what) {
+        for (int i = 0; i < count; ++i)
+            repository.git({"commit", "-q", "--allow-empty", "-m", what + " " + std::to_string(i)});
+    };
     repository.git({"commit-graph", "write", "--reachable"});
     EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
-    for (int i = 0; i < 40; ++i)
-        repository.git({"commit", "-q", "--allow-empty", "-m", "after the file " + std::to_string(i)});
+    add_commits(40, "after the file");
     repository.git({"branch", "-f", "side1", "main~20"});
+    EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
+
+    // A chain: an older layer of part of the history, a newer one of the rest, then commits
+    // neither holds.
+    std::filesystem::remove(repository.path() + "/.git/objects/info/commit-graph");
+    repository.git({"commit-graph", "write", "--split", "--stdin-commits"},
+                   repository.git({"rev-parse", "main~500"}));
+    add_commits(30, "after the first layer");
+    repository.git({"commit-graph", "write", "--split=no-merge", "--reachable"});
+    const std::string chain =
+        test_support::read_file(repository.path() + "/.git/objects/info/commit-graphs/commit-graph-chain");
+    ASSERT_EQ(test_support::split_lines(chain).size(), 2u) << chain;
+    add_commits(25, "after the chain");
+    repository.git({"branch", "-f", "side2", "main~40"});
     EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
 }
 
