@@ -17,13 +17,13 @@ namespace {
 
 using journey::reported_control;
 
-bool has_class(const reported_control& control, const std::string& name) {
+bool damaged_has_class(const reported_control& control, const std::string& name) {
     const std::string spaced = " " + control.classes + " ";
     return spaced.find(" " + name + " ") != std::string::npos;
 }
 
 // Keeps the first half of the commit's loose object file, as a disk that lost its end would.
-void cut_short(const std::string& repository, const std::string& commit) {
+void cut_commit_short(const std::string& repository, const std::string& commit) {
     const std::filesystem::path file =
         repository + "/.git/objects/" + commit.substr(0, 2) + "/" + commit.substr(2);
     std::filesystem::permissions(file, std::filesystem::perms::owner_write,
@@ -33,15 +33,15 @@ void cut_short(const std::string& repository, const std::string& commit) {
 
 // The first report that holds a control of that class, probing the column x from y0 down to y1
 // a history row at a time (each probe skips past the row it landed in).
-std::vector<reported_control> find_down(Display* peer, const std::string& log, int x, int y0, int y1,
-                                        const std::string& name) {
+std::vector<reported_control> find_report_down(Display* peer, const std::string& log, int x, int y0, int y1,
+                                               const std::string& name) {
     for (int y = y0; y < y1;) {
         int next = y + 6;
         const std::vector<reported_control> report = journey::controls_at(peer, log, x, y);
         for (const reported_control& control : report) {
-            if (has_class(control, name))
+            if (damaged_has_class(control, name))
                 return report;
-            if (has_class(control, "commit_summary_control"))
+            if (damaged_has_class(control, "commit_summary_control"))
                 next = std::max(next, control.box.y1 + 2);
         }
         y = next;
@@ -49,9 +49,10 @@ std::vector<reported_control> find_down(Display* peer, const std::string& log, i
     return {};
 }
 
-const reported_control* with_class(const std::vector<reported_control>& report, const std::string& name) {
+const reported_control* reported_with_class(const std::vector<reported_control>& report,
+                                            const std::string& name) {
     for (const reported_control& control : report)
-        if (has_class(control, name))
+        if (damaged_has_class(control, name))
             return &control;
     return nullptr;
 }
@@ -68,7 +69,7 @@ TEST(damaged_commit_journey, a_commit_cut_short_is_reported_in_the_window) {
         repository->write(std::string(name) + ".txt", std::string(name) + "\n");
         repository->commit_all(name);
     }
-    cut_short(path, journey::git_text(path, {"rev-parse", "main~2"}));
+    cut_commit_short(path, journey::git_text(path, {"rev-parse", "main~2"}));
     ASSERT_NE(test_support::git(path, {"fsck"}).exit_code, 0) << "git sees no damage";
 
     test_support::temp_dir logs;
@@ -92,23 +93,24 @@ TEST(damaged_commit_journey, a_commit_cut_short_is_reported_in_the_window) {
 
     // The damaged commit's row says it cannot be read, in the look of a failure.
     const milestone::screen_area area = milestone::client_area(peer, corvane.window());
-    const std::vector<reported_control> row =
-        find_down(peer, log, area.x + area.width / 8, area.y + 4, area.y + area.height, "failed_label");
-    const reported_control* row_label = with_class(row, "failed_label");
+    const std::vector<reported_control> row = find_report_down(peer, log, area.x + area.width / 8, area.y + 4,
+                                                               area.y + area.height, "failed_label");
+    const reported_control* row_label = reported_with_class(row, "failed_label");
     ASSERT_TRUE(row_label) << "no history row is marked unreadable";
-    EXPECT_TRUE(has_class(*row_label, "message_label")) << row_label->classes;
-    EXPECT_TRUE(with_class(row, "commit_summary_control")) << "the mark is not a history row's";
+    EXPECT_TRUE(damaged_has_class(*row_label, "message_label")) << row_label->classes;
+    EXPECT_TRUE(reported_with_class(row, "commit_summary_control")) << "the mark is not a history row's";
 
     // Selected, the commit shows the read error where its details would be.
     journey::end_reports(peer, area);
     journey::click_at(peer, row_label->box.centre_x(), row_label->box.centre_y());
     journey::corvane_window::settle(std::chrono::milliseconds(800));
     milestone::keep_screenshot(user.display_name(), "journey_damaged_details.png");
-    const std::vector<reported_control> details =
-        find_down(peer, log, area.x + area.width * 2 / 3, area.y + 4, area.y + area.height, "failed_label");
-    ASSERT_TRUE(with_class(details, "failed_label")) << "the details show no read error";
-    EXPECT_TRUE(with_class(details, "details_panel")) << "the error is not in the details";
-    EXPECT_TRUE(with_class(details, "terminator_container")) << "the details are not the unreadable commit's";
+    const std::vector<reported_control> details = find_report_down(
+        peer, log, area.x + area.width * 2 / 3, area.y + 4, area.y + area.height, "failed_label");
+    ASSERT_TRUE(reported_with_class(details, "failed_label")) << "the details show no read error";
+    EXPECT_TRUE(reported_with_class(details, "details_panel")) << "the error is not in the details";
+    EXPECT_TRUE(reported_with_class(details, "failed_read_container"))
+        << "the details are not the unreadable commit's";
     journey::end_reports(peer, area);
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 // Short ids as the history shows them elsewhere; the whole id would only make the box wider.
-std::string short_commit_id(const ostrel::object_id& id) {
+std::string unreadable_commit_short_id(const ostrel::object_id& id) {
     return ostrel::to_hex(id).substr(0, 12);
 }
 
@@ -31,12 +31,13 @@ void report_commit_failures(browse_page& page, const browse_page_update_call& ca
         return;
     std::string text;
     if (fresh.size() == 1) {
-        text = "The commit " + short_commit_id(fresh[0]->id) + " cannot be read.\n\n" + fresh[0]->error;
+        text = "The commit " + unreadable_commit_short_id(fresh[0]->id) + " cannot be read.\n\n" +
+               fresh[0]->error;
     } else {
         constexpr size_t listed_failures = 5;
         text = std::to_string(fresh.size()) + " commits cannot be read.\n";
         for (size_t i = 0; i < fresh.size() && i < listed_failures; ++i)
-            text += "\n" + short_commit_id(fresh[i]->id) + ": " + fresh[i]->error;
+            text += "\n" + unreadable_commit_short_id(fresh[i]->id) + ": " + fresh[i]->error;
         if (fresh.size() > listed_failures)
             text += "\n\u2026";
     }

@@ -48,13 +48,14 @@ std::unique_ptr<control_builder> render_loading_indicator() {
 
 std::unique_ptr<control_builder> render_failed_read_message(std::string heading, std::string error) {
     auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
-    column->theme_class = "terminator_container";
+    column->theme_class = "failed_read_container";
     auto title = std::make_unique<label_builder>(std::move(heading));
     title->theme_class = "label_control";
+    // Left-aligned: an error naming a long path keeps its beginning in view.
     auto reason = std::make_unique<label_builder>(std::move(error));
     reason->theme_class = "label_control failed_label";
-    column->add_centred(std::move(title));
-    column->add_centred(std::move(reason));
+    column->add(std::move(title));
+    column->add(std::move(reason));
     return column;
 }
 

@@ -2,6 +2,7 @@
 // timers, cancelling and finishing by id, a failed commit's message coming back, and the repair of
 // a repository git refuses to trust.
 #include "corvane/browse/support/git_page.h"
+#include "corvane/browse/support/page_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -40,11 +40,14 @@ struct damaged_page : page_test::loaded_page {
         load_history();
     }
 
-    // What the repository source answers for the commit, as the service hands it on.
-    commit_read_failure read_failure(const ostrel::object_id& commit) {
+    // What the repository source answers for the commit, as the service hands it on: the commit
+    // read, or the read's error.
+    commit_read_failure read_failure(const ostrel::object_id& commit, commit_handle* read = nullptr) {
         std::optional<std::string> error;
-        source->source->load_commit(commit, [&](const operation_result& r, const ::commit&) {
+        source->source->load_commit(commit, [&](const operation_result& r, const ::commit& c) {
             error = r.success ? std::string() : r.message;
+            if (read && r.success)
+                *read = std::make_shared<const ::commit>(c);
         });
         EXPECT_TRUE(test_support::pump_until(source->runner, [&] { return error.has_value(); }));
         return {commit, error.value_or("")};
@@ -104,15 +107,16 @@ struct damaged_page : page_test::loaded_page {
     SP<control> made;
 };
 
-bool shows(const std::vector<page_test::dumped_control>& labels, const std::string& text,
-           const std::string& theme_class = {}) {
+bool damaged_details_show(const std::vector<page_test::dumped_control>& labels, const std::string& text,
+                          const std::string& theme_class = {}) {
     for (const page_test::dumped_control& label : labels)
         if (label.text == text && (theme_class.empty() || label.theme_class == theme_class))
             return true;
     return false;
 }
 
-bool shows_part(const std::vector<page_test::dumped_control>& labels, const std::string& part) {
+bool damaged_details_show_part(const std::vector<page_test::dumped_control>& labels,
+                               const std::string& part) {
     for (const page_test::dumped_control& label : labels)
         if (label.text.find(part) != std::string::npos)
             return true;
@@ -133,9 +137,10 @@ TEST(damaged_history, the_damaged_commit_shows_its_error_in_its_row_its_details_
 
     const commit_read_failure failure = p.read_failure(p.damaged);
     ASSERT_NE(failure.error, "") << "the engine reads the cut object as a failure";
-    ASSERT_EQ(p.read_failure(p.child).error, "");
-    p.load_commit("main~1");
-    p.update(browse_messages::deliver_commits{p.page.commits, {failure}});
+    commit_handle child;
+    ASSERT_EQ(p.read_failure(p.child, &child).error, "");
+    ASSERT_TRUE(child);
+    p.update(browse_messages::deliver_commits{{child}, {failure}});
     p.update(browse_messages::deliver_tree_diffs{{p.comparison(p.damaged, p.child)}});
 
     const std::vector<std::string> boxes = p.error_boxes();
@@ -152,14 +157,15 @@ TEST(damaged_history, the_damaged_commit_shows_its_error_in_its_row_its_details_
     EXPECT_STREQ(readable->message_label().class_name(), "message_label");
 
     const std::vector<page_test::dumped_control> damaged_details = p.details_of(p.damaged);
-    EXPECT_TRUE(shows(damaged_details, "This commit cannot be read"));
-    EXPECT_TRUE(shows(damaged_details, failure.error, "label_control failed_label"));
+    EXPECT_TRUE(damaged_details_show(damaged_details, "This commit cannot be read"));
+    EXPECT_TRUE(damaged_details_show(damaged_details, failure.error, "label_control failed_label"));
 
     // The child reads, but its changes cannot be listed against a parent that does not.
     const std::vector<page_test::dumped_control> child_details = p.details_of(p.child);
-    EXPECT_TRUE(shows_part(child_details, "Unable to load commit")) << "the comparison's error is shown";
-    EXPECT_FALSE(shows_part(child_details, "files changed"));
-    EXPECT_FALSE(shows_part(child_details, "file changed"));
+    EXPECT_TRUE(damaged_details_show_part(child_details, "Unable to load commit"))
+        << "the comparison's error is shown";
+    EXPECT_FALSE(damaged_details_show_part(child_details, "files changed"));
+    EXPECT_FALSE(damaged_details_show_part(child_details, "file changed"));
     EXPECT_EQ(p.node_of(p.child)->file_count, -1) << "a failed comparison counts no files";
 
     // After a rescan the service reads the commit again and it fails again: nobody is told twice.
