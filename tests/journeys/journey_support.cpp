@@ -2,6 +2,7 @@
 #include "journey_support.h"
 
 #include "support/run_command.h"
+#include "support/temp_dir.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -10,6 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -138,8 +143,123 @@ std::unique_ptr<test_support::git_repository> make_repository() {
     return repository;
 }
 
+bool reported_control::has_attribute(const std::string& name) const {
+    return std::find(attributes.begin(), attributes.end(), name) != attributes.end();
+}
+
+void enable_control_tree_reports() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (!config)
+        return;
+    // A program under a "build/bin" folder keeps its data apart as a development build.
+    for (const char* product : {"Corvane", "Corvane Development"})
+        test_support::write_file(std::string(config) + "/" + product +
+                                     "/Packages/User/Preferences.velvane-settings",
+                                 "{\"log_control_tree\": true}");
+}
+
+namespace {
+
+// One control line of a report: indent, class text, "[attributes] " when any, "pos: x,y size: w,h".
+// Property lines (indent, four blanks, '.') and anything else give nothing.
+std::optional<reported_control> parse_reported_control(const std::string& line, double dx, double dy) {
+    const size_t depth = line.find_first_not_of(' ');
+    const size_t pos = line.rfind(" pos: ");
+    if (depth == std::string::npos || line[depth] == '.' || pos == std::string::npos)
+        return std::nullopt;
+    reported_control found;
+    found.depth = static_cast<int>(depth);
+    std::string head = line.substr(depth, pos - depth);
+    if (!head.empty() && head.back() == ']') {
+        const size_t open = head.rfind(" [");
+        if (open != std::string::npos) {
+            std::string list = head.substr(open + 2, head.size() - open - 3);
+            head.resize(open);
+            for (size_t start = 0; start <= list.size();) {
+                const size_t comma = list.find(", ", start);
+                found.attributes.push_back(list.substr(start, comma - start));
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 2;
+            }
+        }
+    }
+    found.classes = head;
+    double x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(line.c_str() + pos, " pos: %lf,%lf size: %lf,%lf", &x, &y, &w, &h) != 4)
+        return std::nullopt;
+    found.box = {static_cast<int>(std::lround(x + dx)), static_cast<int>(std::lround(y + dy)),
+                 static_cast<int>(std::lround(x + w + dx)) - 1,
+                 static_cast<int>(std::lround(y + h + dy)) - 1};
+    return found;
+}
+
+} // namespace
+
+std::vector<reported_control> controls_at(Display* peer, const std::string& log_path, int x, int y) {
+    static const std::string marker = "control tree at: ";
+    const size_t before = test_support::read_file(log_path).size();
+    XTestFakeMotionEvent(peer, -1, x, y, CurrentTime);
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, XK_Control_L), True, CurrentTime);
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, XK_Alt_L), True, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, XK_Alt_L), False, CurrentTime);
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, XK_Control_L), False, CurrentTime);
+    XSync(peer, False);
+    std::string log;
+    size_t at = std::string::npos;
+    const bool reported = wait_until(
+        [&] {
+            log = test_support::read_file(log_path);
+            at = log.size() > before ? log.find(marker, before) : std::string::npos;
+            return at != std::string::npos;
+        },
+        std::chrono::seconds(5));
+    if (!reported)
+        return {};
+    // The report is one write; a moment more lets a read that came in its middle see it whole.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    log = test_support::read_file(log_path);
+    // The report's point is in window coordinates: the click's screen point gives the offset.
+    double wx = 0, wy = 0;
+    if (std::sscanf(log.c_str() + at + marker.size(), "%lf,%lf", &wx, &wy) != 2)
+        return {};
+    std::vector<reported_control> controls;
+    size_t line_start = log.find('\n', at);
+    while (line_start != std::string::npos && line_start + 1 < log.size()) {
+        const size_t line_end = log.find('\n', line_start + 1);
+        const std::string line = log.substr(line_start + 1, line_end - line_start - 1);
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos || line.compare(first, marker.size(), marker) == 0)
+            break;
+        if (std::optional<reported_control> control = parse_reported_control(line, x - wx, y - wy))
+            controls.push_back(std::move(*control));
+        else if (line[first] != '.')
+            break;
+        line_start = line_end;
+    }
+    return controls;
+}
+
+void end_reports(Display* peer, const milestone::screen_area& area) {
+    click_at(peer, area.x + area.width - 3, area.y + area.height - 3);
+    // Past the double-click time, so that the next click counts as a first one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+}
+
 corvane_window::corvane_window(const milestone::user_session& user, const std::string& repository)
     : peer_(user.peer()), program_({"corvane", repository}) {
+    wait_for_window(repository);
+}
+
+corvane_window::corvane_window(const milestone::user_session& user, const std::string& repository,
+                               const std::string& log_path)
+    : peer_(user.peer()), program_({"corvane", "--debug", repository}, log_path) {
+    wait_for_window(repository);
+}
+
+void corvane_window::wait_for_window(const std::string& repository) {
     window_ = milestone::wait_for_window(peer_, repository + " - Corvane");
     if (!window_)
         return;

@@ -60,6 +60,31 @@ inline constexpr uint32_t commit_box_colour = 0xfbfaf7;
 // screen now; empty when there is none or the screen cannot be read.
 screen_box find_colour(const std::string& display, uint32_t rgb, const screen_box& within);
 
+// One control as the program itself reports it ("log_control_tree" on, its log on standard
+// output): the class text, the theme attributes and the bounds on the screen. The report names the
+// controls under one point, outermost first, each child one deeper than its parent.
+struct reported_control {
+    int depth = 0;
+    std::string classes;
+    std::vector<std::string> attributes;
+    screen_box box;
+
+    bool has_attribute(const std::string& name) const;
+};
+
+// A user's preferences that make every corvane started afterwards in the session report its
+// controls under a Control+Alt click.
+void enable_control_tree_reports();
+
+// Control+Alt click at the screen point; the controls the program wrote to `log_path` for it,
+// outermost first; empty when no report came.
+std::vector<reported_control> controls_at(Display* peer, const std::string& log_path, int x, int y);
+
+// A report is written on the release of its click; the press goes to the control under the
+// pointer as any press does, which then waits for a release that never comes. One plain click in
+// the window's empty bottom-right corner ends that wait, so that the next click is whole.
+void end_reports(Display* peer, const milestone::screen_area& area);
+
 // A repository with one commit ("README"), a local user name and e-mail (so that commits and
 // stashes need no dialog) and main as its branch.
 std::unique_ptr<test_support::git_repository> make_repository();
@@ -69,6 +94,9 @@ std::unique_ptr<test_support::git_repository> make_repository();
 class corvane_window {
 public:
     corvane_window(const milestone::user_session& user, const std::string& repository);
+    // With --debug, its log written to log_path (for the control reports).
+    corvane_window(const milestone::user_session& user, const std::string& repository,
+                   const std::string& log_path);
     corvane_window(const corvane_window&) = delete;
     corvane_window& operator=(const corvane_window&) = delete;
 
@@ -83,6 +111,8 @@ public:
     }
 
 private:
+    void wait_for_window(const std::string& repository);
+
     Display* peer_;
     milestone::background_program program_;
     Window window_ = 0;

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <thread>
@@ -114,15 +115,24 @@ bool user_session::start_display() {
     return peer_ != nullptr;
 }
 
-background_program::background_program(const std::vector<std::string>& argv) {
+background_program::background_program(const std::vector<std::string>& argv, const std::string& output_path) {
     std::vector<std::string> full = argv;
     full[0] = test_support::test_binary(argv[0]);
     std::vector<char*> pointers;
     for (std::string& a : full)
         pointers.push_back(a.data());
     pointers.push_back(nullptr);
-    if (posix_spawn(&pid_, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output_path.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        // Standard error too: a program that logs to both then writes each line once.
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (posix_spawn(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ) != 0)
         pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 background_program::~background_program() {

@@ -59,7 +59,8 @@ private:
 // build/bin/<program> started in the background with this process's environment.
 class background_program {
 public:
-    explicit background_program(const std::vector<std::string>& argv);
+    // With an output path, the program's standard output and error go to that file (made afresh).
+    explicit background_program(const std::vector<std::string>& argv, const std::string& output_path = "");
     // Kills the program and reaps it.
     ~background_program();
     pid_t pid() const { return pid_; }

@@ -46,6 +46,8 @@ struct loaded_tree_diff {
     tree_diff_key key;
     std::vector<ostrel::diff_summary_entry> entries;
     std::vector<ostrel::diff_summary_entry> matched_entries;
+    // Why the comparison failed (a commit or tree that cannot be read); empty when it succeeded.
+    std::string error;
 };
 
 struct app_effect;
@@ -200,6 +202,10 @@ public:
 
     // --- Delivered data ---
     std::vector<commit_handle> commits;
+    // The wanted commits whose object could not be read, with why; and every id whose failure the
+    // user has been told of, so that a read that fails again after a rescan is not told twice.
+    std::vector<commit_read_failure> commit_failures;
+    std::set<ostrel::object_id> reported_commit_failures;
     std::vector<signature_delivery> signatures;
     std::vector<loaded_tree_diff> tree_diffs;
     std::vector<loaded_file_diff> file_diffs;
@@ -354,6 +360,10 @@ public:
     const std::vector<ostrel::diff_summary_entry>*
     find_tree_diff(const ostrel::object_id& base, const ostrel::object_id& top, bool unfiltered) const;
     const commit* find_loaded_commit(const ostrel::object_id& id) const;
+    // Why the commit's read failed; null when it did not (or has not been asked for).
+    const std::string* commit_read_error(const ostrel::object_id& id) const;
+    // Why the comparison from base to top failed; null when it did not or is not loaded.
+    const std::string* tree_diff_error(const ostrel::object_id& base, const ostrel::object_id& top) const;
     const commit* selected_loaded_commit() const;
     // The edited text of the commit's message; empty when it is not being edited.
     std::string_view edited_message(const ostrel::object_id& id) const;

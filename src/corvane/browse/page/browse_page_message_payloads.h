@@ -78,6 +78,7 @@ struct refresh_upstream_status {};
 
 struct deliver_commits {
     std::vector<commit_handle> commits;
+    std::vector<commit_read_failure> failures;
 };
 
 struct deliver_signatures {

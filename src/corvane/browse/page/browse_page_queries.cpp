@@ -115,6 +115,21 @@ const commit* browse_page::find_loaded_commit(const ostrel::object_id& id) const
     return nullptr;
 }
 
+const std::string* browse_page::commit_read_error(const ostrel::object_id& id) const {
+    for (const commit_read_failure& failure : commit_failures)
+        if (failure.id == id)
+            return &failure.error;
+    return nullptr;
+}
+
+const std::string* browse_page::tree_diff_error(const ostrel::object_id& base,
+                                                const ostrel::object_id& top) const {
+    for (const loaded_tree_diff& diff : tree_diffs)
+        if (diff.key.old_id == base && diff.key.new_id == top)
+            return diff.error.empty() ? nullptr : &diff.error;
+    return nullptr;
+}
+
 const commit* browse_page::selected_loaded_commit() const {
     const commit_summary* node = top_commit();
     return node ? find_loaded_commit(node->id) : nullptr;

@@ -234,7 +234,9 @@ auto poster(const browse_page_post& post) {
 
 void add_callbacks(const browse_page_post& post, repository_subscription& s) {
     namespace m = browse_messages;
-    s.on_commits = poster<m::deliver_commits, std::vector<commit_handle>>(post);
+    s.on_commits = [post](std::vector<commit_handle>&& commits, std::vector<commit_read_failure>&& failures) {
+        post(m::deliver_commits{std::move(commits), std::move(failures)});
+    };
     s.on_signatures = poster<m::deliver_signatures, std::vector<signature_delivery>>(post);
     s.on_tree_diffs = poster<m::deliver_tree_diffs, std::vector<tree_diff_delivery>>(post);
     s.on_file_diffs = poster<m::deliver_file_diffs, std::vector<file_diff_delivery>>(post);

@@ -68,6 +68,14 @@ struct tree_delivery {
     std::shared_ptr<tree_data> tree;
     std::string error;
 };
+// A commit whose object could not be read (missing, cut short, not a commit), with the read's
+// error: delivered beside the loaded commits so that the page never shows it as an empty one.
+struct commit_read_failure {
+    ostrel::object_id id;
+    std::string error;
+
+    bool operator==(const commit_read_failure&) const = default;
+};
 
 // Functions rather than a listener: each delivery goes to its own lambda that posts one kind of
 // message, and the subscription is a value rebuilt every pass.
@@ -92,7 +100,8 @@ struct repository_subscription {
         on_filtered;
 
     std::vector<ostrel::object_id> commits;
-    std::function<void(std::vector<commit_handle>&&)> on_commits;
+    // The loaded commits, then the failed reads, each in the order of `commits`.
+    std::function<void(std::vector<commit_handle>&&, std::vector<commit_read_failure>&&)> on_commits;
     std::vector<ostrel::object_id> signatures;
     std::function<void(std::vector<signature_delivery>&&)> on_signatures;
     bool ignore_whitespace = false;

@@ -13,9 +13,44 @@
 #include <algorithm>
 #include <utility>
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+namespace {
+
+// Short ids as the history shows them elsewhere; the whole id would only make the box wider.
+std::string unreadable_commit_short_id(const ostrel::object_id& id) {
+    return ostrel::to_hex(id).substr(0, 12);
+}
+
+// One box for the failures the user has not heard of yet: a damaged object must not pass as an
+// empty commit, and a read that fails again after every rescan must not bring the box back.
+void report_commit_failures(browse_page& page, const browse_page_update_call& call) {
+    std::vector<const commit_read_failure*> fresh;
+    for (const commit_read_failure& failure : page.commit_failures)
+        if (page.reported_commit_failures.insert(failure.id).second)
+            fresh.push_back(&failure);
+    if (fresh.empty())
+        return;
+    std::string text;
+    if (fresh.size() == 1) {
+        text = "The commit " + unreadable_commit_short_id(fresh[0]->id) + " cannot be read.\n\n" +
+               fresh[0]->error;
+    } else {
+        constexpr size_t listed_failures = 5;
+        text = std::to_string(fresh.size()) + " commits cannot be read.\n";
+        for (size_t i = 0; i < fresh.size() && i < listed_failures; ++i)
+            text += "\n" + unreadable_commit_short_id(fresh[i]->id) + ": " + fresh[i]->error;
+        if (fresh.size() > listed_failures)
+            text += "\n\u2026";
+    }
+    call.emit(make_dialog_app_effect(dialog_effect{dialog_error{std::move(text)}}));
+}
+
+} // namespace
+
+after_step handle_message(browse_page& page, const browse_page_update_call& call,
                           browse_messages::deliver_commits& message) {
     page.commits = std::move(message.commits);
+    page.commit_failures = std::move(message.failures);
+    report_commit_failures(page, call);
     if (!page.graph)
         return after_step::run;
     commit_graph& graph = *page.graph;
@@ -54,7 +89,8 @@ void store_changed_file_counts(browse_page& page) {
     mutex_lock hold(page.graph->lock);
     for (const loaded_tree_diff& diff : page.tree_diffs) {
         commit_summary* node = page.graph->find_commit(diff.key.new_id);
-        if (!node || ostrel::object_id_is_zero(diff.key.new_id) || !node->is_loaded())
+        // A failed comparison's empty list says nothing about the commit's files.
+        if (!node || ostrel::object_id_is_zero(diff.key.new_id) || !node->is_loaded() || !diff.error.empty())
             continue;
         const ostrel::object_id first_parent = node->parent_count ? node->parent(0)->id : ostrel::object_id{};
         const auto count = static_cast<int32_t>(diff.entries.size());
@@ -70,7 +106,8 @@ after_step handle_message(browse_page& page, const browse_page_update_call&,
     page.tree_diffs.clear();
     page.tree_diffs.reserve(message.diffs.size());
     for (tree_diff_delivery& delivered : message.diffs)
-        page.tree_diffs.push_back({delivered.key, std::move(delivered.entries), {}});
+        page.tree_diffs.push_back(
+            {delivered.key, std::move(delivered.entries), {}, std::move(delivered.error)});
     page.update_search_file_matches();
     store_changed_file_counts(page);
     return after_step::run;

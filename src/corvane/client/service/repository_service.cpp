@@ -273,12 +273,12 @@ void repository_service::update_commits(std::vector<ostrel::object_id>&& wanted)
                           auto* entry = commit_requests_.find_or_insert(id).first;
                           entry->value.request = nullptr;
                           entry->value.answered = true;
-                          if (!r.success) {
+                          if (r.success) {
+                              entry->value.result = std::make_shared<const commit>(c);
+                          } else {
                               log_stream() << "LOAD COMMIT FAILED!";
-                              entry->value.error = r.message.empty() ? "failed" : r.message;
-                              return;
+                              entry->value.error = r.message.empty() ? "Unable to load commit" : r.message;
                           }
-                          entry->value.result = std::make_shared<const commit>(c);
                           post_delivery(commits_delivery_pending_, &repository_service::deliver_commits);
                       });
                   }))

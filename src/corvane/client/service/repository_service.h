@@ -194,7 +194,7 @@ private:
 
     std::vector<ostrel::object_id> wanted_commits_;
     commit_table commit_requests_;
-    std::function<void(std::vector<commit_handle>&&)> on_commits_;
+    std::function<void(std::vector<commit_handle>&&, std::vector<commit_read_failure>&&)> on_commits_;
     bool commits_delivery_pending_ = false;
 
     std::vector<ostrel::object_id> wanted_signatures_;

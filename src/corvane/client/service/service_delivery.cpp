@@ -55,13 +55,20 @@ void repository_service::drop_failed_entries() {
 void repository_service::deliver_commits() {
     commits_delivery_pending_ = false;
     std::vector<commit_handle> out;
+    std::vector<commit_read_failure> failed;
     out.reserve(wanted_commits_.size());
     first_occurrences<ostrel::object_id> once;
-    for (const ostrel::object_id& id : wanted_commits_)
-        if (auto* entry = commit_requests_.find(id); entry && once.first(id) && entry->value.result)
+    for (const ostrel::object_id& id : wanted_commits_) {
+        auto* entry = commit_requests_.find(id);
+        if (!entry || !once.first(id))
+            continue;
+        if (entry->value.result)
             out.push_back(entry->value.result);
+        else if (entry->value.answered && !entry->value.error.empty())
+            failed.push_back({id, entry->value.error});
+    }
     if (on_commits_)
-        on_commits_(std::move(out));
+        on_commits_(std::move(out), std::move(failed));
 }
 
 void repository_service::deliver_signatures() {

@@ -272,6 +272,18 @@ std::string git_command::refusal() const {
     case git_command_kind::gitflow_rebase:
         named = get<gitflow_branch_payload>().name;
         break;
+    case git_command_kind::stash: {
+        // git stash reads its message only from its command line and stores it in the stash's
+        // commit and reflog: no file can stand in, and Linux starts no program with a longer
+        // argument. Said plainly here rather than as the system's "Argument list too long".
+        const size_t length = get<stash_payload>().message.size();
+        if (length <= longest_stash_message)
+            return {};
+        return "The stash message is too long: git takes it as one command-line argument, which can hold "
+               "at most " +
+               std::to_string(longest_stash_message) + " bytes, and this one has " + std::to_string(length) +
+               ". Shorten the message or commit the changes instead.";
+    }
     default:
         return {};
     }

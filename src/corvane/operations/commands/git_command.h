@@ -64,8 +64,12 @@ struct git_command {
     bool build_arguments(std::vector<std::string>& arguments,
                          std::vector<environment_variable>& environment) const;
 
-    // Why the command must not reach git (a name that git would read as an option), or empty.
+    // Why the command must not reach git (a name that git would read as an option, a stash
+    // message longer than one argument can be), or empty.
     std::string refusal() const;
+    // The longest stash message git can be given: Linux limits one argument to 128 KiB with its
+    // terminating NUL.
+    static constexpr size_t longest_stash_message = 128 * 1024 - 1;
 
     // Whether the words after "--" are paths that may run in several git processes when they do
     // not fit one command line. Names after "--" that belong together (a branch's old and new

@@ -4,6 +4,7 @@
 
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/client/loop/repo_client_context.h"
+#include "corvane/page/history/history_row_texts.h"
 #include "corvane/page/menus/history_context_menu.h"
 #include "corvane/views/details/commit_details.h"
 #include "corvane/views/history/commit_annotations.h"
@@ -33,10 +34,16 @@ std::unique_ptr<control_builder> render_commit_details(const page_render_call& c
     inputs.show_diffing_from = shown->parents.empty() || shown->parents.front() != base;
     inputs.diffing_from = base;
     inputs.files = summary;
+    if (const std::string* failed = page.tree_diff_error(base, id))
+        inputs.files_error = *failed;
     for (const ostrel::object_id& parent : shown->parents) {
         const commit* loaded = page.find_loaded_commit(parent);
-        inputs.parent_subjects.push_back(loaded ? ostrel::first_line(substring(loaded->message)).to_string()
-                                                : std::string());
+        if (loaded)
+            inputs.parent_subjects.push_back(ostrel::first_line(substring(loaded->message)).to_string());
+        else if (page.commit_read_error(parent))
+            inputs.parent_subjects.push_back(unreadable_commit_text);
+        else
+            inputs.parent_subjects.emplace_back();
     }
     inputs.changed_file_count = summary ? summary->size() : 0;
     const browse_page* model = &page;

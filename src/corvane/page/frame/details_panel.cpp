@@ -148,6 +148,8 @@ bool details_ready(const browse_page& page) {
         return all_delivered(page.blames, wanted.blames) && all_blobs_delivered(page, wanted.blobs);
     if (first_selected_row(page) >= 0) {
         const ostrel::object_id commit = page.selected_commit();
+        if (page.commit_read_error(commit))
+            return true;
         if (tree_mode(page) && page.details_view.index >= 0)
             return page.trees.contains(commit) && all_delivered(page.blames, wanted.blames) &&
                    all_blobs_delivered(page, wanted.blobs);
@@ -229,6 +231,10 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
     }
     if (record)
         return keyed_details(std::move(key), render_blame_details(call, commit));
+    // A commit that cannot be read would otherwise wait for ever behind the loading indicator.
+    if (const std::string* failure = page.commit_read_error(commit))
+        return keyed_details(std::move(key),
+                             render_failed_read_message("This commit cannot be read", *failure));
     return keyed_details(std::move(key), render_loading_indicator());
 }
 

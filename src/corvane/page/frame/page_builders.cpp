@@ -3,6 +3,7 @@
 
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/icon_builders.h"
+#include "ui/builders/controls/label_builders.h"
 #include "ui/builders/controls/loading_indicator.h"
 #include "ui/builders/controls/small_builders.h"
 #include "ui/builders/controls/tab_builders.h"
@@ -43,6 +44,19 @@ std::unique_ptr<control_builder> render_checkbox(bool checked, std::function<boo
 
 std::unique_ptr<control_builder> render_loading_indicator() {
     return make_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_failed_read_message(std::string heading, std::string error) {
+    auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
+    column->theme_class = "failed_read_container";
+    auto title = std::make_unique<label_builder>(std::move(heading));
+    title->theme_class = "label_control";
+    // Left-aligned: an error naming a long path keeps its beginning in view.
+    auto reason = std::make_unique<label_builder>(std::move(error));
+    reason->theme_class = "label_control failed_label";
+    column->add(std::move(title));
+    column->add(std::move(reason));
+    return column;
 }
 
 std::unique_ptr<linear_container_builder> make_loading_indicator() {

@@ -18,6 +18,9 @@ class linear_container_builder;
 
 // A column of class "terminator_container" with the "loading" icon centred in its width.
 std::unique_ptr<control_builder> render_loading_indicator();
+// In place of content that cannot be read: a column of class "failed_read_container" with the
+// heading above the read's error, which has class "label_control failed_label".
+std::unique_ptr<control_builder> render_failed_read_message(std::string heading, std::string error);
 // The same as its own builder type, for places that take a plainly themed builder.
 std::unique_ptr<linear_container_builder> make_loading_indicator();
 

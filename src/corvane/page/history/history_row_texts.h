@@ -21,5 +21,7 @@ history_row_lanes working_directory_lanes(uint32_t merge_heads);
 // The commit's file count field when it is between 2 and 4294967294 (as an unsigned 32-bit
 // value), else 1: the row shows a count only above 1.
 uint64_t shown_file_count(int32_t file_count);
+// What a commit row says when its object cannot be read and no read error has arrived yet.
+inline constexpr const char* unreadable_commit_text = "This commit cannot be read";
 // Every range moved by offset.
 index_set shift_selection(const index_set& selection, int32_t offset);

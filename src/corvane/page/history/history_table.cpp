@@ -92,10 +92,18 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
         if (commit->subject)
             subject = commit->subject;
     }
+    // A commit whose object cannot be read says so in its row instead of passing as an empty one.
+    const std::string* failure = page.commit_read_error(commit->id);
+    const bool unreadable = failure || commit->state() == commit_load_state::failed ||
+                            commit->details() == commit_details_state::failed;
+    if (unreadable && subject.empty())
+        subject = failure ? *failure : std::string(unreadable_commit_text);
 
     auto row = std::make_unique<commit_summary_builder>(commit, std::move(author), std::move(short_date),
                                                         std::move(full_date), std::move(subject),
                                                         shown_file_count(commit->file_count), lanes);
+    // Rows are reused for other commits: the class is always given, never left from before.
+    row->message_class = unreadable ? "message_label failed_label" : "message_label";
     row->annotations = annotations_for(page, commit->id, true, true, true, lanes.node_lane);
     row->highlighted =
         page.head_commit == commit || (!ostrel::object_id_is_zero(page.head) && page.head == commit->id);

@@ -98,6 +98,7 @@ commit_details_record make_commit_details_record(commit_details_inputs inputs) {
     record.selection_description = std::move(inputs.selection_description);
     record.customise_menu = std::move(inputs.customise_menu);
     record.files = inputs.files;
+    record.files_error = std::move(inputs.files_error);
     record.key_prefix = std::move(inputs.key_prefix);
     record.collapse_threshold = inputs.collapse_threshold;
     record.context = std::move(inputs.context);
@@ -228,6 +229,9 @@ std::unique_ptr<control_builder> signature_row(const commit_details_record& reco
 }
 
 std::unique_ptr<control_builder> stats_row(const commit_details_record& record) {
+    // A failed comparison lists no files: "0 files changed" would be a claim about the commit.
+    if (!record.files_error.empty())
+        return themed_label(record.files_error, "label_control failed_label");
     const bool complete = record.stats_complete;
     std::string text = std::to_string(record.changed_file_count);
     text += record.file_rows == 1 ? " file changed" : " files changed";

@@ -66,6 +66,8 @@ struct commit_details_inputs {
     ostrel::object_id diffing_from;
     // Null while not loaded.
     const std::vector<ostrel::diff_summary_entry>* files = nullptr;
+    // Why the changed files could not be listed (a parent that cannot be read); empty otherwise.
+    std::string files_error;
     // One per parent, empty for a parent outside the loaded history.
     std::vector<std::string> parent_subjects;
     uint64_t changed_file_count = 0;
@@ -110,6 +112,7 @@ struct commit_details_record {
     std::string selection_description;
     commit_menu_function customise_menu;
     const std::vector<ostrel::diff_summary_entry>* files = nullptr;
+    std::string files_error;
     bool no_file_selected = false;
     std::string key_prefix;
     uint64_t collapse_threshold = 400;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "corvane/operations/graph/commit_summary.h"
 #include "corvane/views/history/commit_edges_control.h"
@@ -61,14 +62,14 @@ void commit_summary_builder::update(control& existing) {
     row.commit_ = commit_;
 
     row.author_label_->set_text(author_text_);
-    if (author_class) {
+    if (author_class && std::strcmp(row.author_label_->class_name(), author_class) != 0) {
         row.author_label_->set_class(author_class);
         row.measured_ = false;
     }
     row.time_label_->set_text(date_text_);
     row.time_label_->set_tool_tip(date_tool_tip_);
     row.message_label_->set_text(message_text_);
-    if (message_class) {
+    if (message_class && std::strcmp(row.message_label_->class_name(), message_class) != 0) {
         row.message_label_->set_class(message_class);
         row.measured_ = false;
     }

@@ -369,7 +369,7 @@ TEST_F(subscription_test, callbacks_post_their_messages) {
     s.on_graph_loaded(true, false, {});
     s.on_filtered("q", true, false, {}, {});
     s.on_graph_idle();
-    s.on_commits({});
+    s.on_commits({}, {});
     s.on_signatures({});
     s.on_tree_diffs({});
     s.on_file_diffs({{file_diff_key{}, nullptr}});

@@ -16,14 +16,23 @@ TEST(repository_service_delivery, ten_answers_in_one_turn_give_one_call) {
     EXPECT_EQ(rig.page.commits.back(), numbered_ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
-TEST(repository_service_delivery, failed_commit_is_absent_then_asked_again_after_a_rescan) {
+// A commit that cannot be read is delivered as a failure with its error, never left out silently
+// (the page would show it as a commit still loading, or as an empty one).
+TEST(repository_service_delivery, failed_commit_comes_with_its_error_then_is_asked_again_after_a_rescan) {
     service_rig rig;
     rig.open();
     rig.service->update(rig.subscription({1, 2}));
     rig.source().answer_commit(0, false);
+    rig.run();
+    ASSERT_FALSE(rig.page.commit_failures.empty()) << "a failure alone is delivered";
+    EXPECT_EQ(rig.page.commit_failures.back(),
+              (std::vector<commit_read_failure>{{numbered_id(1), "bad object"}}));
     rig.source().answer_commit(1);
     rig.run();
     EXPECT_EQ(rig.page.commits.back(), numbered_ids({2}));
+    EXPECT_EQ(rig.page.commit_failures.back(),
+              (std::vector<commit_read_failure>{{numbered_id(1), "bad object"}}))
+        << "every later delivery keeps the failure while the commit is wanted";
     // The same list again asks for nothing until a rescan says the repository may have changed.
     rig.service->update(rig.subscription({1, 2}));
     EXPECT_EQ(rig.source().commits.size(), 2u);
@@ -37,6 +46,9 @@ TEST(repository_service_delivery, failed_commit_is_absent_then_asked_again_after
     rig.source().answer_commit(2);
     rig.run();
     EXPECT_EQ(rig.page.commits.back(), numbered_ids({1, 2}));
+    EXPECT_TRUE(rig.page.commit_failures.back().empty());
+    rig.service->update(rig.subscription({2}));
+    EXPECT_TRUE(rig.page.commit_failures.back().empty());
 }
 
 TEST(repository_service_delivery, signatures_arrive_with_their_commit) {

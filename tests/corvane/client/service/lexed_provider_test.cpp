@@ -4,6 +4,7 @@
 #include "corvane/client/service/diff_content.h"
 #include "corvane/client/support/git_service_rig.h"
 #include "ostrel/objects/object_id.h"
+#include <gtest/gtest.h>
 
 #include <gtest/gtest.h>
 

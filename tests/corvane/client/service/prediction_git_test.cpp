@@ -6,6 +6,7 @@
 #include "corvane/client/service/diff_content.h"
 #include "corvane/client/support/git_service_rig.h"
 #include "support/git_fixture.h"
+#include <gtest/gtest.h>
 
 #include <gtest/gtest.h>
 

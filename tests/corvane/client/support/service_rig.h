@@ -28,7 +28,8 @@ inline std::vector<ostrel::object_id> numbered_ids(const std::vector<int>& numbe
 
 // What the page was handed, call by call.
 struct page_record {
-    std::vector<std::vector<ostrel::object_id>> commits; // ids of each commit delivery
+    std::vector<std::vector<ostrel::object_id>> commits;           // ids of each commit delivery
+    std::vector<std::vector<commit_read_failure>> commit_failures; // beside each commit delivery
     std::vector<std::vector<signature_delivery>> signatures;
     std::vector<std::vector<tree_diff_delivery>> tree_diffs;
     std::vector<std::vector<file_diff_delivery>> file_diffs;
@@ -56,11 +57,13 @@ public:
         s.page_number = page_number;
         s.location = {"/repo/.git", "/repo", false};
         s.commits = numbered_ids(commits);
-        s.on_commits = [this](std::vector<commit_handle>&& handles) {
+        s.on_commits = [this](std::vector<commit_handle>&& handles,
+                              std::vector<commit_read_failure>&& failed) {
             std::vector<ostrel::object_id> ids;
             for (const commit_handle& h : handles)
                 ids.push_back(h->id);
             page.commits.push_back(std::move(ids));
+            page.commit_failures.push_back(std::move(failed));
         };
         s.on_signatures = [this](std::vector<signature_delivery>&& d) {
             page.signatures.push_back(std::move(d));

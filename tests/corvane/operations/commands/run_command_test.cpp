@@ -257,6 +257,33 @@ TEST_P(stash_commands, leave_what_the_same_git_stash_leaves) {
                   "On main: " + entry.payload.message + "\n");
 }
 
+// git stash takes its message only as one argument: the longest Linux passes makes the same stash
+// as git's own; one byte more is refused with a reason before anything is stashed.
+TEST_F(twin_commands, a_stash_message_is_taken_up_to_the_longest_argument_and_refused_beyond) {
+    const auto changed = [](const git_repository& repository) {
+        committed_files(repository);
+        repository.write("f", "unstaged\n");
+    };
+    std::string longest(git_command::longest_stash_message, 'x');
+    for (size_t at = 79; at < longest.size(); at += 80)
+        longest[at] = ' ';
+    twin pair(changed);
+    expect_same(pair, {k::stash, stash_payload{false, false, false, longest}},
+                {"stash", "push", "-m", longest});
+    EXPECT_EQ(pair.ours.git({"stash", "list", "--format=%s"}), "On main: " + longest + "\n");
+
+    git_repository refused;
+    changed(refused);
+    auto harness = open(refused);
+    harness->rescan();
+    const auto log = run(*harness, {k::stash, stash_payload{false, false, false, longest + "y"}});
+    EXPECT_FALSE(log->result.success);
+    EXPECT_NE(log->result.message.find("The stash message is too long"), std::string::npos)
+        << log->result.message;
+    EXPECT_EQ(refused.git({"stash", "list"}), "");
+    EXPECT_EQ(refused.git({"status", "--porcelain"}), " M f\n");
+}
+
 // Each flag, and messages that "stash save" would take for options.
 INSTANTIATE_TEST_SUITE_P(
     flags_and_messages, stash_commands,

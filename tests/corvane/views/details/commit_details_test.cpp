@@ -4,6 +4,7 @@
 // from git's numstat, the file limit, the stats while diffs load, the collapse-all row, the search
 // queries and the delivered diff of another commit's same-named file.
 #include "corvane/views/details/commit_details.h"
+#include "ui/widgets/labels/link_label_control.h"
 
 #include "corvane/browse/page/browse_page_state_records.h"
 #include "corvane/browse/subscriptions/file_keys.h"

@@ -1,6 +1,7 @@
 // The filter controls: the toggle's selected mark, the filter bar's field, placeholder, edits and
 // close button as page messages, and the close button beside a selected file row.
 #include "corvane/views/search/filter_bar.h"
+#include "text/buffer/buffer/text_buffer.h"
 
 #include "corvane/views/repo_view_context.h"
 #include "render/support/text_font_support.h"

@@ -1,6 +1,7 @@
 // The preferences page over a package fixture: opening and closing writes nothing, each key lands
 // in its own file (also on a flush), a value changed back writes nothing; the setter's conversions,
 // the radio selection, the restart note and "Browse..." through a queued picker answer.
+#include "corvane/client/loop/repo_client_changes.h"
 #include "corvane/client/pages/basic_pages.h"
 #include "corvane/client/pages/preferences/preference_setter.h"
 #include "corvane/client/pages/preferences/preference_tables.h"
