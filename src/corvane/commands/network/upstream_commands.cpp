@@ -60,7 +60,7 @@ void set_upstream_command::run(const value& args, const context_variable_map& co
     if (ref.kind != ostrel::ref_kind::other)
         upstream = ref.name.to_string();
     post(browse_messages::run_git_command{
-        {git_command_kind::set_upstream, set_upstream_payload{std::move(branch), std::move(upstream)}}});
+        {set_upstream_payload{std::move(branch), std::move(upstream)}}});
 }
 
 bool set_upstream_command::is_visible_in_context(const value&, const context_variable_map&) const {
@@ -98,7 +98,7 @@ void unset_upstream_command::run(const value& args, const context_variable_map& 
         return;
     }
     post(browse_messages::run_git_command{
-        {git_command_kind::unset_upstream, branch_payload{std::move(branch)}}});
+        {branch_payload{std::move(branch)}}});
 }
 
 bool unset_upstream_command::is_visible_in_context(const value& args,

@@ -63,7 +63,7 @@ void add_submodule_command::run(const value& args, const context_variable_map& c
     }
     find_expanded_string(args, context, "submodule_name", submodule_name);
     post(browse_messages::run_git_command{
-        {git_command_kind::add_submodule, add_submodule_payload{std::move(url), std::move(submodule_name)}}});
+        {add_submodule_payload{std::move(url), std::move(submodule_name)}}});
 }
 
 std::unique_ptr<command_input_handler>
@@ -119,8 +119,7 @@ void update_submodule_command::run(const value& args, const context_variable_map
     if (!find_expanded_string(args, context, "submodule_path", path) && !recursive)
         return;
     post(browse_messages::run_git_command{
-        {git_command_kind::update_submodule,
-         update_submodule_payload{recursive ? 1 : 0, read_bool(args, "initialize", false),
+        {update_submodule_payload{recursive ? 1 : 0, read_bool(args, "initialize", false),
                                   std::move(path)}}});
 }
 
@@ -142,5 +141,5 @@ void sync_submodule_command::run(const value& args, const context_variable_map& 
     if (!find_expanded_string(args, context, "submodule_path", path) && !recursive)
         return;
     post(browse_messages::run_git_command{
-        {git_command_kind::sync_submodule, sync_submodule_payload{recursive ? 1 : 0, std::move(path)}}});
+        {sync_submodule_payload{recursive ? 1 : 0, std::move(path)}}});
 }

@@ -2,6 +2,7 @@
 // summaries and changed-file counts, collapsed files and whole sections, the untracked rows, full
 // context and wider hunk context on real lexed diffs, image diff messages and the files a search
 // keeps.
+#include "corvane/browse/effects/app_effect.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/browse/support/page_fixture.h"

@@ -5,6 +5,7 @@
 #include "corvane/client/support/git_service_rig.h"
 #include "ostrel/objects/object_id.h"
 
+#include <gtest/gtest.h>
 #include <algorithm>
 
 namespace {

@@ -42,7 +42,7 @@ TEST(gitflow_config, branch_kind_classifies_by_names_and_prefixes) {
 TEST(gitflow_config, write_config_writes_all_keys_on_set_up_and_changed_ones_after) {
     std::vector<std::string> keys;
     const auto sink = [&](git_command command) {
-        EXPECT_EQ(command.kind, git_command_kind::set_config);
+        EXPECT_EQ(command.kind(), git_command_kind::set_config);
         EXPECT_FALSE(command.get<set_config_payload>().global);
         keys.push_back(command.get<set_config_payload>().key);
     };

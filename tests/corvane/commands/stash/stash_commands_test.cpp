@@ -126,7 +126,7 @@ TEST(drop_stash, asks_which_stash_newest_first_and_without_one_drops_nothing) {
     EXPECT_EQ(palette.shown().caption, "Stash Message");
     EXPECT_EQ(rows(palette), (std::vector<std::string>{"newer", "older"}));
     ASSERT_TRUE(palette.choose_row(1));
-    EXPECT_EQ(f.command_of(), (git_command{git_command_kind::drop_stash, stash_index_payload{1}}));
+    EXPECT_EQ(f.command_of(), (git_command{drop_stash_payload{1}}));
 
     // "stash@{-1}" names no stash: nothing is asked; without "stash" the palette asks which.
     command_fixture empty;

@@ -9,6 +9,7 @@
 #include "core/json/json_reader.h"
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/client/loop/page_posts.h"
+#include "corvane/client/loop/repo_client_changes.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/loop/repo_client_message.h"
 #include "platform/px_dialog.h"
