@@ -237,7 +237,7 @@ struct command_predictor {
     }
     template <class payload_type>
     requires git_command_payload_among<payload_type, discard_files_payload, delete_files_payload>
-    uint32_t operator()(const payload_type& payload) const {
+        uint32_t operator()(const payload_type& payload) const {
         remove_paths(s.working_tree.working_changes, payload.paths, working_path);
         return predicted_lists_bit;
     }
@@ -252,7 +252,7 @@ struct command_predictor {
     template <class payload_type>
     requires git_command_payload_among<payload_type, revert_abort_payload, merge_abort_payload,
                                        rebase_abort_payload, cherry_pick_abort_payload>
-    uint32_t operator()(const payload_type&) const {
+        uint32_t operator()(const payload_type&) const {
         s.working_tree.unmerged_files.clear();
         return predicted_lists_bit;
     }
@@ -294,7 +294,7 @@ struct command_predictor {
         sync_submodule_payload, custom_payload, gitflow_start_payload, gitflow_finish_payload,
         gitflow_publish_payload, gitflow_rebase_payload, interactive_edit_payload, set_upstream_payload,
         branch_payload, safe_directory_payload>
-    uint32_t operator()(const payload_type&) const {
+        uint32_t operator()(const payload_type&) const {
         return 0;
     }
 };

@@ -18,10 +18,10 @@ requires git_command_payload_among<
     unstage_all_payload, commit_payload, create_patch_payload, edit_commit_payload, create_branch_payload,
     delete_branch_payload, remote_branch_payload, rename_branch_payload, push_payload, add_remote_payload,
     remote_name_payload, rename_remote_payload, stage_hunk_payload, drop_stash_payload, clear_stashes_payload,
-    create_tag_payload, delete_tag_payload, remote_ref_payload, add_submodule_payload, update_submodule_payload,
-    sync_submodule_payload, gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload,
-    set_upstream_payload, branch_payload>
-uint32_t rescan_flags_for(const payload_type&) {
+    create_tag_payload, delete_tag_payload, remote_ref_payload, add_submodule_payload,
+    update_submodule_payload, sync_submodule_payload, gitflow_start_payload, gitflow_finish_payload,
+    gitflow_publish_payload, set_upstream_payload, branch_payload>
+    uint32_t rescan_flags_for(const payload_type&) {
     return rescan_git_dir_only;
 }
 
@@ -30,7 +30,7 @@ template <class payload_type>
 requires git_command_payload_among<payload_type, discard_hunk_payload, cherry_pick_file_payload,
                                    cherry_pick_hunk_payload, revert_file_payload, revert_hunk_payload,
                                    delete_files_payload, clean_working_dir_payload>
-uint32_t rescan_flags_for(const payload_type&) {
+    uint32_t rescan_flags_for(const payload_type&) {
     return rescan_working_tree_bit;
 }
 
@@ -42,7 +42,7 @@ requires git_command_payload_among<
     rebase_abort_payload, rebase_continue_payload, rebase_skip_payload, fetch_or_pull_payload, stash_payload,
     pop_stash_payload, apply_stash_payload, file_mode_payload, cherry_pick_payload, cherry_pick_abort_payload,
     cherry_pick_continue_payload, gitflow_rebase_payload, interactive_edit_payload>
-uint32_t rescan_flags_for(const payload_type&) {
+    uint32_t rescan_flags_for(const payload_type&) {
     return rescan_git_dir_and_tree;
 }
 
@@ -50,7 +50,7 @@ uint32_t rescan_flags_for(const payload_type&) {
 template <class payload_type>
 requires git_command_payload_among<payload_type, set_config_payload, unset_config_payload,
                                    safe_directory_payload>
-uint32_t rescan_flags_for(const payload_type&) {
+    uint32_t rescan_flags_for(const payload_type&) {
     return rescan_git_dir_only | rescan_config_bit;
 }
 

@@ -342,8 +342,7 @@ void delete_branch_command::run(const value& args, const context_variable_map& c
 void delete_branch_command::post_delete(const browse_page_post& post, const browse_page& page,
                                         const ostrel::owning_parsed_ref& ref) {
     const bool unmerged = branch_not_fully_merged(ref, page);
-    post(browse_messages::run_git_command{
-        {delete_branch_payload{ref.full_name(), unmerged ? 1 : 0}}});
+    post(browse_messages::run_git_command{{delete_branch_payload{ref.full_name(), unmerged ? 1 : 0}}});
     const size_t slash = ref.name.find('/');
     if (ref.kind != ostrel::ref_kind::remote_branch || slash == std::string::npos)
         return;
@@ -403,8 +402,7 @@ void rename_branch_command::run(const value& args, const context_variable_map& c
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    post(browse_messages::run_git_command{
-        {rename_branch_payload{std::move(branch), std::move(new_name)}}});
+    post(browse_messages::run_git_command{{rename_branch_payload{std::move(branch), std::move(new_name)}}});
 }
 
 bool rename_branch_command::is_visible(const value&) const {

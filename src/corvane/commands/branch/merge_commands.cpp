@@ -123,8 +123,7 @@ void rebase_branch_command::run(const value& args, const context_variable_map& c
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    post(browse_messages::run_git_command{
-        {rebase_payload{std::move(onto), false}}});
+    post(browse_messages::run_git_command{{rebase_payload{std::move(onto), false}}});
 }
 
 bool rebase_branch_command::is_visible_in_context(const value& args,

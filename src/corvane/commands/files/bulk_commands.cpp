@@ -124,8 +124,7 @@ void bulk_file_command::run(const value& args) {
             post(make_confirm_git_command_message(
                 "This will discard all unstaged changes to the filtered modified files.\n\nAre you sure you "
                 "want to continue?",
-                "Confirm Discard", "Discard",
-                {discard_files_payload{paths(true)}}));
+                "Confirm Discard", "Discard", {discard_files_payload{paths(true)}}));
         else
             post(make_confirm_git_command_message(
                 "This will discard all unstaged changes in the working directory.\n\nAre you sure you want "
@@ -136,9 +135,8 @@ void bulk_file_command::run(const value& args) {
         post(make_git_command_message(git_command::add(paths(read_bool(args, "filtered", false)))));
         return;
     case action::clean: {
-        git_command command =
-            filtered ? git_command{delete_files_payload{paths(true)}}
-                     : git_command{clean_working_dir_payload{}};
+        git_command command = filtered ? git_command{delete_files_payload{paths(true)}}
+                                       : git_command{clean_working_dir_payload{}};
         std::string text = filtered
                                ? "This will delete the filtered untracked files.\n\nAre you sure you want "
                                  "to continue?"

@@ -55,8 +55,7 @@ void file_path_command::run(const value& args, const context_variable_map& conte
         return;
     case action::discard:
         post(make_confirm_git_command_message("Discard all changes to " + shown + "?", "Discard All Changes",
-                                              "Discard",
-                                              path_list<discard_files_payload>(std::move(path))));
+                                              "Discard", path_list<discard_files_payload>(std::move(path))));
         return;
     case action::remove:
         post(make_confirm_git_command_message("Delete file " + shown + "?", "Delete File", "Delete",
@@ -82,8 +81,9 @@ void file_change_command::run(const value& args, const context_variable_map& con
                                   expanded_text(args, context, "from_path"),
                                   expanded_text(args, context, "to_path")};
     if (revert_)
-        post(make_git_command_message({revert_file_payload{std::move(pick.from_commit), std::move(pick.to_commit),
-                                                           std::move(pick.from_path), std::move(pick.to_path)}}));
+        post(make_git_command_message(
+            {revert_file_payload{std::move(pick.from_commit), std::move(pick.to_commit),
+                                 std::move(pick.from_path), std::move(pick.to_path)}}));
     else
         post(make_git_command_message({std::move(pick)}));
 }
@@ -107,8 +107,7 @@ void resolve_merge_conflict_command::run(const value& args, const context_variab
         return;
     }
     // The side is checked out before it is staged: the two run in this order on the command queue.
-    post(make_git_command_message(
-        {conflict_side_payload{path, side == "ours" ? 0 : 1}}));
+    post(make_git_command_message({conflict_side_payload{path, side == "ours" ? 0 : 1}}));
     post(make_git_command_message(git_command::add({path})));
 }
 
@@ -128,8 +127,7 @@ void apply_patch_command::run(const value& args) {
     dialog_open_file pick{[post = post_](std::vector<std::string> chosen) {
         if (chosen.empty())
             return;
-        post(make_git_command_message(
-            {apply_patch_payload{std::move(chosen.front())}}));
+        post(make_git_command_message({apply_patch_payload{std::move(chosen.front())}}));
     }};
     post(browse_messages::show_dialog{dialog_effect{std::move(pick)}});
 }

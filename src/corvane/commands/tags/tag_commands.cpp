@@ -113,9 +113,8 @@ void create_tag_command::run(const value& args, const context_variable_map& cont
     bool signed_tags = false;
     if (page_->repository_config)
         page_->repository_config->get_bool(substring("tag.gpgsign"), signed_tags);
-    post(browse_messages::run_git_command{
-        {create_tag_payload{tag_target(*page_, args, context), std::move(tag),
-                                                          plain_text(args, "message"), signed_tags}}});
+    post(browse_messages::run_git_command{{create_tag_payload{
+        tag_target(*page_, args, context), std::move(tag), plain_text(args, "message"), signed_tags}}});
 }
 
 bool create_tag_command::is_enabled_in_context(const value& args, const context_variable_map& context) const {

@@ -869,8 +869,7 @@ template <>
 struct git_command_record<safe_directory_payload> : names_no_option {
     static constexpr git_command_facts facts{};
     static bool arguments(const safe_directory_payload& payload, git_words& words) {
-        return words.add(
-            {"config", "--global", "--add", "--end-of-options", "safe.directory", payload.path});
+        return words.add({"config", "--global", "--add", "--end-of-options", "safe.directory", payload.path});
     }
 };
 

@@ -27,10 +27,11 @@ using git_command_payload = std::variant<
     cherry_pick_hunk_payload, revert_file_payload, revert_hunk_payload, stash_payload, pop_stash_payload,
     apply_stash_payload, drop_stash_payload, clear_stashes_payload, file_mode_payload, cherry_pick_payload,
     cherry_pick_abort_payload, cherry_pick_continue_payload, set_config_payload, unset_config_payload,
-    delete_files_payload, clean_working_dir_payload, create_tag_payload, delete_tag_payload, remote_ref_payload,
-    add_submodule_payload, update_submodule_payload, sync_submodule_payload, custom_payload,
-    gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload, gitflow_rebase_payload,
-    interactive_edit_payload, set_upstream_payload, branch_payload, safe_directory_payload>;
+    delete_files_payload, clean_working_dir_payload, create_tag_payload, delete_tag_payload,
+    remote_ref_payload, add_submodule_payload, update_submodule_payload, sync_submodule_payload,
+    custom_payload, gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload,
+    gitflow_rebase_payload, interactive_edit_payload, set_upstream_payload, branch_payload,
+    safe_directory_payload>;
 
 static_assert(std::variant_size_v<git_command_payload> == git_command_kind_count);
 

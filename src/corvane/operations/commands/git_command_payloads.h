@@ -3,9 +3,9 @@
 // of its own per kind by the kind it carries.
 #pragma once
 
-#include "corvane/operations/commands/git_command_kind.h"
 #include "corvane/operations/commands/diff_selection.h"
 #include "corvane/operations/commands/file_diff_key.h"
+#include "corvane/operations/commands/git_command_kind.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/packed_time.h"
 

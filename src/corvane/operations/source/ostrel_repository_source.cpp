@@ -340,10 +340,9 @@ struct ostrel_repository_source::dedicated_runner {
             payload.mode, source.work_tree_ + "/" + payload.path, std::move(listener)));
     }
     repository_operation* operator()(const create_patch_payload& payload) const {
-        auto* operation = new create_patch_operation(payload.output_path, payload.path_filter,
-                                                     payload.commit, payload.from_commit,
-                                                     payload.against_index, *source.settings_,
-                                                     std::move(listener));
+        auto* operation = new create_patch_operation(payload.output_path, payload.path_filter, payload.commit,
+                                                     payload.from_commit, payload.against_index,
+                                                     *source.settings_, std::move(listener));
         ostrel_repository_source* owner = &source;
         source.post_command([owner, operation] { operation->run(owner->work_tree_, owner->delivery_); });
         return operation;
@@ -361,9 +360,8 @@ struct ostrel_repository_source::dedicated_runner {
             payload.key, payload.bounds, *source.settings_, std::move(listener)));
     }
     repository_operation* operator()(const revert_hunk_payload& payload) const {
-        return source.queue_patch(std::make_unique<revert_hunk_operation>(payload.key, payload.bounds,
-                                                                          *source.settings_,
-                                                                          std::move(listener)));
+        return source.queue_patch(std::make_unique<revert_hunk_operation>(
+            payload.key, payload.bounds, *source.settings_, std::move(listener)));
     }
     // The payload's two ids are the file's blobs in the commit's parent and in the commit.
     repository_operation* operator()(const cherry_pick_file_payload& payload) const {
@@ -391,7 +389,7 @@ struct ostrel_repository_source::dedicated_runner {
         remote_ref_payload, add_submodule_payload, update_submodule_payload, sync_submodule_payload,
         custom_payload, gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload,
         gitflow_rebase_payload, set_upstream_payload, branch_payload, safe_directory_payload>
-    repository_operation* operator()(const payload_type&) const {
+        repository_operation* operator()(const payload_type&) const {
         return source.queue_reported(reported_command_operation::failing(
             "Not available: an operation for this command", std::move(listener)));
     }
@@ -415,8 +413,8 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
     if (!command.build_arguments(arguments, environment))
         return run_dedicated_command(command, texts, arguments, environment, listener);
     const size_t message_at = command.message_option(arguments);
-    auto operation = std::make_unique<exec_operation>(std::move(arguments), std::move(environment), *settings_,
-                                                      std::move(listener));
+    auto operation = std::make_unique<exec_operation>(std::move(arguments), std::move(environment),
+                                                      *settings_, std::move(listener));
     if (!command.splits_paths())
         operation->keep_whole();
     if (message_at != 0)

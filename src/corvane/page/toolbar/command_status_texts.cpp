@@ -97,16 +97,16 @@ struct command_activity_texts {
         apply_patch_payload, edit_commit_payload, revert_commit_payload, revert_abort_payload,
         create_branch_payload, delete_branch_payload, rename_branch_payload, merge_abort_payload,
         rebase_abort_payload, rebase_continue_payload, rebase_skip_payload, add_remote_payload,
-        remote_name_payload, rename_remote_payload, reset_payload, reset_to_reflog_payload, stage_hunk_payload,
-        discard_hunk_payload, cherry_pick_file_payload, cherry_pick_hunk_payload, revert_file_payload,
-        revert_hunk_payload, apply_stash_payload, drop_stash_payload, clear_stashes_payload, file_mode_payload,
-        cherry_pick_payload, cherry_pick_abort_payload, cherry_pick_continue_payload, set_config_payload,
-        unset_config_payload, delete_files_payload, clean_working_dir_payload, create_tag_payload,
-        delete_tag_payload, remote_ref_payload, add_submodule_payload, update_submodule_payload,
-        sync_submodule_payload, custom_payload, gitflow_start_payload, gitflow_finish_payload,
-        gitflow_publish_payload, gitflow_rebase_payload, interactive_edit_payload, set_upstream_payload,
-        branch_payload, safe_directory_payload>
-    std::string operator()(const payload_type&) const {
+        remote_name_payload, rename_remote_payload, reset_payload, reset_to_reflog_payload,
+        stage_hunk_payload, discard_hunk_payload, cherry_pick_file_payload, cherry_pick_hunk_payload,
+        revert_file_payload, revert_hunk_payload, apply_stash_payload, drop_stash_payload,
+        clear_stashes_payload, file_mode_payload, cherry_pick_payload, cherry_pick_abort_payload,
+        cherry_pick_continue_payload, set_config_payload, unset_config_payload, delete_files_payload,
+        clean_working_dir_payload, create_tag_payload, delete_tag_payload, remote_ref_payload,
+        add_submodule_payload, update_submodule_payload, sync_submodule_payload, custom_payload,
+        gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload, gitflow_rebase_payload,
+        interactive_edit_payload, set_upstream_payload, branch_payload, safe_directory_payload>
+        std::string operator()(const payload_type&) const {
         return "Running command";
     }
 };
@@ -135,7 +135,8 @@ struct command_failure_texts {
     template <class payload_type>
     requires git_command_payload_among<payload_type, gitflow_start_payload, gitflow_finish_payload,
                                        gitflow_rebase_payload>
-    std::optional<std::string> operator()(const payload_type&) const {
+        std::optional<std::string>
+    operator()(const payload_type&) const {
         if (contains(output, "git: 'flow' is not a git command"))
             return "Git Flow is not installed.\nInstall it manually, or switch to the bundled version of git "
                    "via "
@@ -146,30 +147,30 @@ struct command_failure_texts {
     requires git_command_payload_among<
         payload_type, stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload,
         unstage_all_payload, discard_files_payload, discard_all_payload, commit_payload, create_patch_payload,
-        apply_patch_payload, edit_commit_payload, revert_commit_payload, revert_abort_payload, checkout_payload,
-        create_branch_payload, delete_branch_payload, remote_branch_payload, rename_branch_payload,
-        merge_payload, merge_abort_payload, rebase_payload, rebase_abort_payload, rebase_continue_payload,
-        rebase_skip_payload, push_payload, add_remote_payload, remote_name_payload, rename_remote_payload,
-        reset_payload, reset_to_reflog_payload, stage_hunk_payload, discard_hunk_payload,
-        cherry_pick_file_payload, cherry_pick_hunk_payload, revert_file_payload, revert_hunk_payload,
-        pop_stash_payload, apply_stash_payload, drop_stash_payload, clear_stashes_payload, file_mode_payload,
-        cherry_pick_payload, cherry_pick_abort_payload, cherry_pick_continue_payload, set_config_payload,
-        unset_config_payload, delete_files_payload, clean_working_dir_payload, create_tag_payload,
-        delete_tag_payload, remote_ref_payload, add_submodule_payload, update_submodule_payload,
-        sync_submodule_payload, custom_payload, gitflow_publish_payload, interactive_edit_payload,
-        set_upstream_payload, branch_payload, safe_directory_payload>
-    std::optional<std::string> operator()(const payload_type&) const {
-        return std::nullopt;
-    }
+        apply_patch_payload, edit_commit_payload, revert_commit_payload, revert_abort_payload,
+        checkout_payload, create_branch_payload, delete_branch_payload, remote_branch_payload,
+        rename_branch_payload, merge_payload, merge_abort_payload, rebase_payload, rebase_abort_payload,
+        rebase_continue_payload, rebase_skip_payload, push_payload, add_remote_payload, remote_name_payload,
+        rename_remote_payload, reset_payload, reset_to_reflog_payload, stage_hunk_payload,
+        discard_hunk_payload, cherry_pick_file_payload, cherry_pick_hunk_payload, revert_file_payload,
+        revert_hunk_payload, pop_stash_payload, apply_stash_payload, drop_stash_payload,
+        clear_stashes_payload, file_mode_payload, cherry_pick_payload, cherry_pick_abort_payload,
+        cherry_pick_continue_payload, set_config_payload, unset_config_payload, delete_files_payload,
+        clean_working_dir_payload, create_tag_payload, delete_tag_payload, remote_ref_payload,
+        add_submodule_payload, update_submodule_payload, sync_submodule_payload, custom_payload,
+        gitflow_publish_payload, interactive_edit_payload, set_upstream_payload, branch_payload,
+        safe_directory_payload>
+        std::optional<std::string>
+    operator()(const payload_type&) const { return std::nullopt; }
 };
 
-static_assert(holds_for_every_git_command_payload([]<class payload_type>(std::type_identity<payload_type>) {
-                  return std::is_invocable_r_v<std::string, const command_activity_texts&,
-                                               const payload_type&> &&
-                         std::is_invocable_r_v<std::optional<std::string>, const command_failure_texts&,
-                                               const payload_type&>;
-              }),
-              "each git command payload needs its activity and failure texts");
+static_assert(
+    holds_for_every_git_command_payload([]<class payload_type>(std::type_identity<payload_type>) {
+        return std::is_invocable_r_v<std::string, const command_activity_texts&, const payload_type&> &&
+               std::is_invocable_r_v<std::optional<std::string>, const command_failure_texts&,
+                                     const payload_type&>;
+    }),
+    "each git command payload needs its activity and failure texts");
 
 } // namespace
 

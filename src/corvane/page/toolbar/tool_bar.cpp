@@ -141,8 +141,8 @@ std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const 
     merge->tool_tip = "Merge " + branch + " and " + upstream + "\nRuns \"git merge " + upstream + "\"";
     buttons->add(std::move(merge));
 
-    auto rebase = std::make_unique<button_builder>(
-        "Rebase", run(post, git_command{rebase_payload{upstream, true}}));
+    auto rebase =
+        std::make_unique<button_builder>("Rebase", run(post, git_command{rebase_payload{upstream, true}}));
     rebase->tool_tip =
         "Rebase " + branch + " onto " + upstream + "\nRuns \"git rebase " + upstream + " --autostash\"";
     buttons->add(std::move(rebase));

@@ -336,7 +336,8 @@ commit_dialog_buttons choose_commit_dialog_buttons(const commit_dialog_inputs& i
         b.continue_caption = b.state == 'A' && !staged ? "Continue rebase (skip)" : "Continue rebase";
         const bool skip = !staged && !in.rebase_stopped_for_edit;
         b.continue_tool_tip = skip ? "Runs \"git rebase --skip\"" : "Runs \"git rebase --continue\"";
-        const git_command next = skip ? git_command{rebase_skip_payload{}} : git_command{rebase_continue_payload{}};
+        const git_command next =
+            skip ? git_command{rebase_skip_payload{}} : git_command{rebase_continue_payload{}};
         b.continue_action = [post, next] { post_command(post, git_command(next)); };
         if (b.state == 'B')
             b.commit_caption = "Stage all unmerged files to continue";

@@ -183,9 +183,7 @@ std::unique_ptr<basic_control_builder> hazard_button(std::string caption, const 
 }
 
 std::function<void()> stage_action(const working_rows_context& context, const std::string& path) {
-    return [post = context.post, path] {
-        post_command(post, paths_command<stage_files_payload>(path));
-    };
+    return [post = context.post, path] { post_command(post, paths_command<stage_files_payload>(path)); };
 }
 
 // The file's extension names an image the merge resolves by taking one side whole.
@@ -246,8 +244,7 @@ std::unique_ptr<file_diff_builder> render_unmerged_file(const ostrel::unmerged_f
     if (is_conflict_image(path)) {
         auto side = [post, path](int32_t which) {
             return [post, path, which] {
-                post_command(post,
-                             {conflict_side_payload{path, which}});
+                post_command(post, {conflict_side_payload{path, which}});
                 post_command(post, paths_command<stage_files_payload>(path));
             };
         };
@@ -298,16 +295,15 @@ std::unique_ptr<file_diff_builder> render_modified_file(const ostrel::working_di
     if (!submodule) {
         row.second = hazard_button(
             "Discard", "discard_file",
-            [post, path] { post_command(post, paths_command<discard_files_payload>(path)); },
-            context);
+            [post, path] { post_command(post, paths_command<discard_files_payload>(path)); }, context);
     }
     row.commands = [post, path, submodule,
                     stage = stage_action(context, path)](std::vector<std::unique_ptr<command>>& list) {
         if (!submodule) {
             add_command(list, "discard_file", [post, path] {
-                post_message(post, m::confirm_git_command{
-                                       "Discard all changes to " + path + "?", "Discard All Changes",
-                                       "Discard", paths_command<discard_files_payload>(path)});
+                post_message(post, m::confirm_git_command{"Discard all changes to " + path + "?",
+                                                          "Discard All Changes", "Discard",
+                                                          paths_command<discard_files_payload>(path)});
             });
         }
         add_command(list, "stage_file", stage);

@@ -78,8 +78,7 @@ bool remote_branch_clicked(const browse_page& page, const std::string& name,
         const size_t slash = name.find('/');
         std::string local = slash == std::string::npos ? name : name.substr(slash + 1);
         if (find_ref(page.local_branches, local)) {
-            post(make_git_command_message(
-                git_command{checkout_payload{std::move(local)}}));
+            post(make_git_command_message(git_command{checkout_payload{std::move(local)}}));
         } else {
             std::string message =
                 "No local branch exists for " + name + ". Create local branch " + local + "?";

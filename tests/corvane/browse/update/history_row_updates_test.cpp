@@ -211,8 +211,7 @@ TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) 
         interactive_edit_payload edit;
         edit.request.sub_kind = c.mode;
         edit.request.commit = h.page.selected_commit();
-        h.page.command_history.push_back(
-            {1, {edit}, "", "", command_status::succeeded, 0});
+        h.page.command_history.push_back({1, {edit}, "", "", command_status::succeeded, 0});
         h.arrive(true, false, h.load_graph());
         EXPECT_EQ(h.selected_subject(), c.expected) << "mode " << c.mode;
     }

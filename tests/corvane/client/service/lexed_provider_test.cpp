@@ -5,8 +5,8 @@
 #include "corvane/client/support/git_service_rig.h"
 #include "ostrel/objects/object_id.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 

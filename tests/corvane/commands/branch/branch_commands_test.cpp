@@ -171,8 +171,7 @@ TEST(rename_branch, steps_and_record) {
     EXPECT_EQ(given.input_text(), "main");
     EXPECT_EQ(given.preview(value("trunk")).text, "Rename main to trunk");
     ASSERT_TRUE(given.enter_text("new trunk"));
-    EXPECT_EQ(f.command_of(),
-              (git_command{rename_branch_payload{"main", "new-trunk"}}));
+    EXPECT_EQ(f.command_of(), (git_command{rename_branch_payload{"main", "new-trunk"}}));
 
     step_harness listed = harness_for(f);
     listed.choose("rename_branch", value::make_object());
@@ -279,8 +278,7 @@ TEST(delete_branch, a_late_answer_after_the_commands_are_rebuilt) {
     ASSERT_EQ(f.posted.size(), 1u);
     std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload).on_confirm();
     ASSERT_EQ(f.posted.size(), 2u);
-    EXPECT_EQ(f.command_of(1),
-              (git_command{delete_branch_payload{"refs/heads/merged", 0}}));
+    EXPECT_EQ(f.command_of(1), (git_command{delete_branch_payload{"refs/heads/merged", 0}}));
 }
 
 TEST(delete_branch, the_ref_step_lists_branches_only) {

@@ -46,7 +46,7 @@ TEST(merge_branch, options_as_array_json_text_or_neither) {
         ASSERT_TRUE(f.run("merge_branch", json(r.args), {{"b", "topic"}, {"options", R"(["--no-ff"])"}}));
         ASSERT_EQ(f.posted.size(), 2u);
         EXPECT_TRUE(std::holds_alternative<browse_messages::hide_overlay>(f.posted[0].payload));
-        EXPECT_EQ(f.command_of(1), (git_command{git_command_kind::merge_branch, r.flags}));
+        EXPECT_EQ(f.command_of(1), (git_command{r.flags}));
     }
 }
 

@@ -84,8 +84,7 @@ TEST(file_commands, cherry_pick_and_revert_file_take_both_sides) {
     const auto id = [](const std::string& hex) {
         return ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
     };
-    EXPECT_EQ(f.command_of(0),
-              git_command(cherry_pick_file_payload{id(from), id(to), "old", "new"}));
+    EXPECT_EQ(f.command_of(0), git_command(cherry_pick_file_payload{id(from), id(to), "old", "new"}));
     EXPECT_EQ(f.command_of(1), git_command(revert_file_payload{{}, {}, "", "new"}))
         << "a malformed id is the zero id, a missing path empty";
 }

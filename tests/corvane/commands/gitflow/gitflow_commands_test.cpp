@@ -167,7 +167,7 @@ TEST(gitflow_commands, a_branch_without_the_prefix_posts_nothing) {
         }
     page.find("gitflow_rebase_feature")->run(json(R"({"branch": "feature/a"})"), {});
     ASSERT_EQ(page.posted.size(), 1u);
-    EXPECT_EQ(page.command_of().get<gitflow_branch_payload>(), (gitflow_branch_payload{2, "a"}));
+    EXPECT_EQ(page.command_of().get<gitflow_rebase_payload>(), (gitflow_rebase_payload{2, "a"}));
 }
 
 TEST(gitflow_in_git, a_feature_starts_and_finishes_and_a_release_finishes_without_a_tag) {

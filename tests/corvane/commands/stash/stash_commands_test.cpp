@@ -105,7 +105,11 @@ TEST(stash, pop_apply_and_drop_name_the_stash_by_number_or_text) {
         f.page.stashes.resize(4);
         ASSERT_TRUE(f.run(row.name, json(row.args)));
         ASSERT_EQ(f.posted.size(), 1u);
-        EXPECT_EQ(f.command_of(), (git_command{row.kind, stash_index_payload{row.index}}));
+        const git_command expected =
+            row.kind == git_command_kind::pop_stash     ? git_command{pop_stash_payload{row.index}}
+            : row.kind == git_command_kind::apply_stash ? git_command{apply_stash_payload{row.index}}
+                                                        : git_command{drop_stash_payload{row.index}};
+        EXPECT_EQ(f.command_of(), expected);
         const bool drop = row.kind == git_command_kind::drop_stash;
         EXPECT_EQ(f.posted[0].kind(), drop ? browse_page_message_kind::confirm_git_command
                                            : browse_page_message_kind::run_git_command);

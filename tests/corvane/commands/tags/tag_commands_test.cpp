@@ -54,8 +54,7 @@ TEST(create_tag, steps_preview_the_target_with_the_texts_escaped) {
     EXPECT_EQ(palette.preview(value("")).text, target);
     ASSERT_TRUE(palette.enter_text("")); // an empty message is accepted
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(),
-              (git_command{create_tag_payload{id_of(1), "v1", "", false}}));
+    EXPECT_EQ(f.command_of(), (git_command{create_tag_payload{id_of(1), "v1", "", false}}));
 }
 
 TEST(create_tag, targets_the_commit_argument_else_the_selection_else_head) {

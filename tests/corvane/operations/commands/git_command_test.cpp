@@ -427,8 +427,7 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
     }
     EXPECT_EQ(git_command::add({"a", "*.c"}), git_command(stage_files_payload{{"a", "*.c"}}));
     EXPECT_EQ(git_command::fetch(3, "o"), git_command(fetch_or_pull_payload{3, "o"}));
-    EXPECT_EQ(git_command::push(2, "o", "main", true),
-              git_command(push_payload{2, "o", "main", true}));
+    EXPECT_EQ(git_command::push(2, "o", "main", true), git_command(push_payload{2, "o", "main", true}));
     auto* graph = reinterpret_cast<commit_graph*>(uintptr_t{0x2000});
     const git_command edit_commit = git_command::interactive_edit_commit(edit_request{4, id, {id}}, graph);
     EXPECT_EQ(edit_commit.kind(), k::interactive_edit_commit);
@@ -463,11 +462,8 @@ TEST(git_command, the_message_of_a_commit_or_a_tag_is_found_for_its_file) {
     EXPECT_EQ(message_option_of(git_command::commit(0, "-m", false)), 5u); // git -c gc.auto=0 commit -q -m
     EXPECT_EQ(message_option_of(git_command::commit(1, "text", true)), 7u);
     EXPECT_EQ(message_option_of(git_command::commit(1, "", false)), 0u); // --no-edit, no message
-    EXPECT_EQ(message_option_of(
-                  {create_tag_payload{ostrel::object_id{}, "v1", "-m", false}}),
+    EXPECT_EQ(message_option_of({create_tag_payload{ostrel::object_id{}, "v1", "-m", false}}),
               3u); // git tag -a -m
-    EXPECT_EQ(message_option_of(
-                  {create_tag_payload{ostrel::object_id{}, "v1", "", false}}),
-              0u);
+    EXPECT_EQ(message_option_of({create_tag_payload{ostrel::object_id{}, "v1", "", false}}), 0u);
     EXPECT_EQ(message_option_of({stash_payload{false, false, false, "text"}}), 0u);
 }

@@ -156,14 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Before: " M *.c", "MM x.c", "D  y*.o" and "D  yz.o" with both files still on disk.
         literal_path_case{"stage", git_command::add({"*.c"}),
                           "M  *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
+        literal_path_case{"unstage", {unstage_files_payload{{"y*.o"}}}, " M *.c\nMM x.c\nD  yz.o\n?? yz.o\n"},
         literal_path_case{
-            "unstage", {unstage_files_payload{{"y*.o"}}}, " M *.c\nMM x.c\nD  yz.o\n?? yz.o\n"},
-        literal_path_case{"discard",
-                          {discard_files_payload{{"*.c"}}},
-                          "MM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
-        literal_path_case{"delete",
-                          {delete_files_payload{{"y*.o"}}},
-                          " M *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? yz.o\n"}),
+            "discard", {discard_files_payload{{"*.c"}}}, "MM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
+        literal_path_case{
+            "delete", {delete_files_payload{{"y*.o"}}}, " M *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? yz.o\n"}),
     [](const ::testing::TestParamInfo<literal_path_case>& info) { return std::string(info.param.label); });
 
 TEST_F(twin_commands, unstage_all_without_working_changes_resets_everything) {
@@ -225,8 +222,7 @@ TEST_F(twin_commands, commit_with_an_empty_message_fails_and_amend_keeps_the_mes
         repository.write("f", "changed\n");
         repository.git({"add", "f"});
     });
-    expect_same(pair, {commit_payload{0, "", false}},
-                {"-c", "gc.auto=0", "commit", "-q", "-m", ""});
+    expect_same(pair, {commit_payload{0, "", false}}, {"-c", "gc.auto=0", "commit", "-q", "-m", ""});
     expect_same(pair, {commit_payload{1, "", false}},
                 {"-c", "gc.auto=0", "commit", "-q", "--amend", "--no-edit"});
     EXPECT_EQ(pair.ours.git({"log", "--format=%s"}), "first\n");
@@ -314,8 +310,7 @@ TEST_F(commands, fetch_pull_and_push_with_a_local_bare_remote) {
         world->work.write("w", "work\n");
         world->work.commit_all("work");
     }
-    same_step({push_payload{0, "origin", "main", true}},
-              {"push", "-q", "--set-upstream", "origin", "main"});
+    same_step({push_payload{0, "origin", "main", true}}, {"push", "-q", "--set-upstream", "origin", "main"});
     EXPECT_EQ(ours.work.git({"rev-parse", "main"}), ours.bare.git({"rev-parse", "main"}));
 }
 
@@ -580,12 +575,12 @@ TEST_F(commands, a_cancelled_mode_change_sends_nothing_and_changes_nothing) {
     auto harness = open(repository);
     // A command that holds the queue while the next one is cancelled.
     auto slow = std::make_shared<command_log>();
-    harness->source->run_command({custom_payload{{"-c", "alias.w=!sleep 0.3", "w"}}},
-                                 file_diff_texts{}, std::make_unique<logging_events>(slow));
+    harness->source->run_command({custom_payload{{"-c", "alias.w=!sleep 0.3", "w"}}}, file_diff_texts{},
+                                 std::make_unique<logging_events>(slow));
     auto cancelled = std::make_shared<command_log>();
     repository_operation* operation =
-        harness->source->run_command({file_mode_payload{working_directory_id(), 4, "f"}},
-                                     file_diff_texts{}, std::make_unique<logging_events>(cancelled));
+        harness->source->run_command({file_mode_payload{working_directory_id(), 4, "f"}}, file_diff_texts{},
+                                     std::make_unique<logging_events>(cancelled));
     operation->cancel();
     auto after = std::make_shared<command_log>();
     harness->source->run_command({custom_payload{{"status"}}}, file_diff_texts{},

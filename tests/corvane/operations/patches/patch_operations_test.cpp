@@ -618,13 +618,12 @@ TEST_F(patch_operations, create_patch_saves_git_diff_output) {
     auto harness = open(history.repository);
     const std::string saved = history.repository.folder() / "saved.patch";
     const ostrel::object_id head = test_support::id_of(history.repository, "HEAD");
-    auto log =
-        run(*harness, git_command{create_patch_payload{saved, head, {}, "m.txt", false}});
+    auto log = run(*harness, git_command{create_patch_payload{saved, head, {}, "m.txt", false}});
     ASSERT_TRUE(log->result.success) << log->result.message;
     EXPECT_EQ(test_support::read_file(saved),
               history.repository.git({"diff", "HEAD~", "HEAD", "--", "m.txt"}));
     log = run(*harness, git_command{create_patch_payload{
-                                        history.repository.folder() / "no/such/dir/p", head, {}, "", false}});
+                            history.repository.folder() / "no/such/dir/p", head, {}, "", false}});
     EXPECT_EQ(log->result.message, "Failed to create patch: Cannot write to disk");
 }
 

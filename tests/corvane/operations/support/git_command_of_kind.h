@@ -11,6 +11,7 @@ inline git_command default_git_command(git_command_kind kind) {
     git_command command;
     [&]<size_t... index>(std::index_sequence<index...>) {
         ((static_cast<size_t>(kind) == index ? (command.payload.emplace<index>(), 0) : 0), ...);
-    }(std::make_index_sequence<git_command_kind_count>());
+    }
+    (std::make_index_sequence<git_command_kind_count>());
     return command;
 }

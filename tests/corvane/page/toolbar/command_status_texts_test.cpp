@@ -155,15 +155,14 @@ TEST_F(failure_summary_test, a_merge_conflict_gives_its_one_sentence) {
     commit_file(work(), "f", "side\n", "side");
     git_ok(work(), {"checkout", "-q", "main"});
     commit_file(work(), "f", "main\n", "main");
-    const command_record entry =
-        failed({merge_payload{}}, git(work(), {"merge", "side"}));
+    const command_record entry = failed({merge_payload{}}, git(work(), {"merge", "side"}));
     EXPECT_EQ(command_failure_summary(entry),
               "Automatic merge failed; fix conflicts and then commit the result");
 }
 
 TEST_F(failure_summary_test, a_stash_option_git_does_not_know_asks_for_a_newer_git) {
-    const command_record entry = failed({stash_payload{}},
-                                        git(work(), {"stash", "push", "--no-such-option"}));
+    const command_record entry =
+        failed({stash_payload{}}, git(work(), {"stash", "push", "--no-such-option"}));
     EXPECT_EQ(command_failure_summary(entry), "Unsupported flag: update Git to use this feature");
     command_record other = entry;
     other.command = {pop_stash_payload{}};

@@ -266,8 +266,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     EXPECT_EQ(helper.target.ref_name, "origin/main");
     press(1);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(run_command_of(posted[0]),
-              (git_command{rebase_payload{"origin/main", true}}));
+    EXPECT_EQ(run_command_of(posted[0]), (git_command{rebase_payload{"origin/main", true}}));
     press(2);
     ASSERT_EQ(posted.size(), 1u);
     const auto& confirm = std::get<browse_messages::confirm_git_command>(posted[0].payload);
@@ -275,8 +274,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     EXPECT_EQ(confirm.button_caption, "Hard Reset");
     EXPECT_EQ(confirm.message, "This will do a hard reset, discarding any local changes and any commits not "
                                "referenced by another branch.\n\nAre you sure you want to continue?");
-    EXPECT_EQ(confirm.command,
-              (git_command{reset_payload{browse_test::id_of(9), 2}}));
+    EXPECT_EQ(confirm.command, (git_command{reset_payload{browse_test::id_of(9), 2}}));
     press(3);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].kind(), browse_page_message_kind::toggle_diverged_banner);

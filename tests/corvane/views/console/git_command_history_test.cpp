@@ -83,8 +83,7 @@ TEST_F(git_command_history, rows_show_the_newest_command_first_with_status_and_t
     ring.push_back(record(git_command{stage_hunk_payload{}}, command_status::running));
     ring.push_back(record(git_command::fetch(0, "origin"), command_status::failed));
     ring.push_back(record(git_command{revert_hunk_payload{}}, command_status::cancelled));
-    ring.push_back(
-        record(git_command{stage_hunk_payload{}}, static_cast<command_status>(7), {}, yesterday));
+    ring.push_back(record(git_command{stage_hunk_payload{}}, static_cast<command_status>(7), {}, yesterday));
     const struct {
         uint64_t row;
         std::string command;
