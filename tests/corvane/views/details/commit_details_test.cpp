@@ -21,6 +21,7 @@
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/eliding_label_control.h"
 #include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/labels/link_label_control.h"
 
 #include "corvane/views/support/control_search.h"
 #include "corvane/views/support/details_fields.h"

@@ -4,6 +4,7 @@
 
 #include "corvane/views/repo_view_context.h"
 #include "render/support/text_font_support.h"
+#include "text/buffer/buffer/text_buffer.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
