@@ -169,8 +169,8 @@ TEST_P(xvfb_drawing, scenes_draw_and_tool_tips_lie_beside_their_controls) {
 
         // git's failure output, which holds a tab, in the popup below the tool bar.
         repo->write("README", "changed here\n");
-        tab->post({browse_page_message{browse_messages::run_git_command{
-            git_command{git_command_kind::checkout, ref_payload{"feature"}}}}});
+        tab->post({browse_page_message{
+            browse_messages::run_git_command{git_command{checkout_payload{"feature"}}}}});
         EXPECT_TRUE(test_support::pump_until([&] {
             return !scene_other_windows(user.peer(), x_window).empty();
         })) << "no failure popup showed";

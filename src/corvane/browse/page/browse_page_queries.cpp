@@ -148,7 +148,7 @@ bool browse_page::is_editing_selected_commit() const {
         const command_record& entry = command_history[i];
         if (entry.finished())
             break;
-        if (entry.command.kind == git_command_kind::edit_commit &&
+        if (entry.command.kind() == git_command_kind::edit_commit &&
             entry.command.get<edit_commit_payload>().commit == selected)
             return false;
     }

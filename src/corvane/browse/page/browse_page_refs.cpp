@@ -263,7 +263,7 @@ void browse_page::refresh_upstream_status() {
     if (!was_diverged && diverged)
         diverged_banner_visible =
             !command_history.empty() &&
-            command_history[command_history.size() - 1].command.kind == git_command_kind::fetch_or_pull;
+            command_history[command_history.size() - 1].command.kind() == git_command_kind::fetch_or_pull;
     else if (!diverged)
         diverged_banner_visible = false;
     upstream_status = std::move(fresh);

@@ -17,10 +17,10 @@ constexpr int32_t unstage_freeze_ms = 10000;
 // Unstaging files, or taking a hunk or lines out of the index rather than staging them from the
 // work tree.
 bool unstages(const git_command& command) {
-    if (command.kind == git_command_kind::unstage_files)
+    if (command.kind() == git_command_kind::unstage_files)
         return true;
-    return command.kind == git_command_kind::stage_hunk &&
-           !is_working_directory_id(command.get<hunk_selection_payload>().key.new_id);
+    const stage_hunk_payload* hunk = command.get_if<stage_hunk_payload>();
+    return hunk && !is_working_directory_id(hunk->key.new_id);
 }
 
 // What git prints when the repository belongs to another user: older versions say the first,
@@ -33,9 +33,7 @@ bool reports_unsafe_repository(const std::string& text) {
 // The repair for a repository git refuses: trust working_dir, then run the refused command again.
 browse_messages::confirm_git_command unsafe_repository_repair(const browse_page& page,
                                                               const git_command& refused) {
-    git_command trust;
-    trust.kind = git_command_kind::add_safe_directory;
-    trust.payload = safe_directory_payload{page.working_dir, std::make_shared<const git_command>(refused)};
+    git_command trust{safe_directory_payload{page.working_dir, std::make_shared<const git_command>(refused)}};
     return {"Git considers this repository to be unsafe \nas it is owned by a different user.\n\n"
             "Would you like to mark \"" +
                 page.working_dir + "\" as safe?",
@@ -45,30 +43,21 @@ browse_messages::confirm_git_command unsafe_repository_repair(const browse_page&
 void after_success(browse_page& page, const browse_page_update_call& call, const command_record& entry,
                    bool& show) {
     const git_command& command = entry.command;
-    switch (command.kind) {
-    case git_command_kind::edit_commit:
-        page.edited_commit_messages.erase(command.get<edit_commit_payload>().commit);
-        break;
-    case git_command_kind::cherry_pick_hunk:
-    case git_command_kind::revert_hunk:
+    if (const auto* edit = command.get_if<edit_commit_payload>()) {
+        page.edited_commit_messages.erase(edit->commit);
+    } else if (command.get_if<cherry_pick_hunk_payload>() || command.get_if<revert_hunk_payload>()) {
         show = true;
-        break;
-    case git_command_kind::interactive_edit_commit: {
-        const edit_request& request = command.get<interactive_edit_payload>().request;
+    } else if (const auto* interactive = command.get_if<interactive_edit_payload>()) {
+        const edit_request& request = interactive->request;
         if (request.sub_kind != 5)
-            break;
+            return;
         if (const commit* edited = page.find_loaded_commit(request.commit)) {
             page.saved_commit_message = page.commit_message;
             page.commit_message = edited->message;
         }
-        break;
-    }
-    case git_command_kind::add_safe_directory:
-        if (const auto& rerun = command.get<safe_directory_payload>().rerun)
-            call.post(browse_messages::run_git_command{*rerun});
-        break;
-    default:
-        break;
+    } else if (const auto* trust = command.get_if<safe_directory_payload>()) {
+        if (trust->rerun)
+            call.post(browse_messages::run_git_command{*trust->rerun});
     }
 }
 
@@ -76,7 +65,7 @@ void after_success(browse_page& page, const browse_page_update_call& call, const
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::run_git_command& message) {
-    const bool stage_all = message.command.kind == git_command_kind::stage_all;
+    const bool stage_all = message.command.kind() == git_command_kind::stage_all;
     call.emit(
         make_repository_app_effect(make_repository_effect(page.working_dir, std::move(message.command))));
     if (stage_all)
@@ -154,7 +143,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                                                                       : command_status::failed;
         entry->error = message.result.message;
         // A failed commit gives the message back unless the user has typed a new one.
-        if (entry->command.kind == git_command_kind::commit &&
+        if (entry->command.kind() == git_command_kind::commit &&
             (page.commit_message.empty() || page.commit_message == page.commit_template))
             page.commit_message = page.message_before_commit;
         if (reports_unsafe_repository(entry->output) || reports_unsafe_repository(entry->error)) {

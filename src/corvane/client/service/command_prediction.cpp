@@ -205,70 +205,108 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
     return true;
 }
 
-uint32_t predict_command_effect(const git_command& command, ostrel::repository_snapshot& s,
-                                prediction_context& context) {
-    using k = git_command_kind;
-    auto& tree = s.working_tree;
-    const auto& paths = command.get<path_list_payload>().paths;
-    switch (command.kind) {
-    case k::stage_files:
-        remove_paths(tree.unmerged_files, paths, conflict_path);
-        remove_paths(tree.working_changes, paths, working_path);
+namespace {
+
+// The prediction of each git command, one overload per payload type or group of them, so that a
+// command without its prediction does not compile. Each returns the change bits, 0 for none.
+struct command_predictor {
+    ostrel::repository_snapshot& s;
+    prediction_context& context;
+
+    uint32_t operator()(const stage_files_payload& payload) const {
+        remove_paths(s.working_tree.unmerged_files, payload.paths, conflict_path);
+        remove_paths(s.working_tree.working_changes, payload.paths, working_path);
         return predicted_lists_bit | predicted_unstaged_bit;
-    case k::stage_all:
+    }
+    uint32_t operator()(const stage_all_payload& payload) const {
+        auto& tree = s.working_tree;
         tree.unmerged_files.clear();
-        if (command.get<stage_all_payload>().tracked_only)
+        if (payload.tracked_only)
             remove_tracked(tree.working_changes);
         else
             tree.working_changes.clear();
         return predicted_lists_bit | predicted_unstaged_bit;
-    case k::unstage_files:
-        remove_paths(tree.staged_changes, paths, staged_path);
+    }
+    uint32_t operator()(const unstage_files_payload& payload) const {
+        remove_paths(s.working_tree.staged_changes, payload.paths, staged_path);
         return predicted_lists_bit | predicted_staged_bit;
-    case k::unstage_all:
-        tree.staged_changes.clear();
+    }
+    uint32_t operator()(const unstage_all_payload&) const {
+        s.working_tree.staged_changes.clear();
         return predicted_lists_bit | predicted_staged_bit;
-    case k::discard_files:
-    case k::delete_files:
-        remove_paths(tree.working_changes, paths, working_path);
+    }
+    template <class payload_type>
+    requires git_command_payload_among<payload_type, discard_files_payload, delete_files_payload>
+        uint32_t operator()(const payload_type& payload) const {
+        remove_paths(s.working_tree.working_changes, payload.paths, working_path);
         return predicted_lists_bit;
-    case k::discard_all:
-        remove_tracked(tree.working_changes);
+    }
+    uint32_t operator()(const discard_all_payload&) const {
+        remove_tracked(s.working_tree.working_changes);
         return predicted_lists_bit;
-    case k::commit:
-        tree.staged_changes.clear();
+    }
+    uint32_t operator()(const commit_payload&) const {
+        s.working_tree.staged_changes.clear();
         return predicted_lists_bit;
-    case k::revert_abort:
-    case k::merge_abort:
-    case k::rebase_abort:
-    case k::cherry_pick_abort:
-        tree.unmerged_files.clear();
+    }
+    template <class payload_type>
+    requires git_command_payload_among<payload_type, revert_abort_payload, merge_abort_payload,
+                                       rebase_abort_payload, cherry_pick_abort_payload>
+        uint32_t operator()(const payload_type&) const {
+        s.working_tree.unmerged_files.clear();
         return predicted_lists_bit;
-    case k::stage_hunk: {
-        const auto& hunk = command.get<hunk_selection_payload>();
+    }
+    uint32_t operator()(const stage_hunk_payload& hunk) const {
         if (!predict_stage_hunk(hunk.key, hunk.bounds, s, context))
             return 0;
         return is_working_directory_id(hunk.key.new_id) ? predicted_lists_bit | predicted_unstaged_bit
                                                         : predicted_lists_bit | predicted_staged_bit;
     }
-    case k::discard_hunk: {
-        const auto& hunk = command.get<hunk_selection_payload>();
+    uint32_t operator()(const discard_hunk_payload& hunk) const {
         return predict_discard_hunk(hunk.key, hunk.bounds, s, context) ? predicted_lists_bit : 0;
     }
-    case k::drop_stash: {
+    uint32_t operator()(const drop_stash_payload& payload) const {
         // The reflog lists the oldest stash first; stash n counts from the newest.
         auto& stashes = s.refs.stash_reflog;
-        const int32_t n = command.get<stash_index_payload>().index;
+        const int32_t n = payload.index;
         if (n < 0 || static_cast<size_t>(n) >= stashes.size())
             return 0;
         stashes.erase(stashes.end() - 1 - n);
         context.graph_stale = true;
         return predicted_lists_bit;
     }
-    case k::clear_stashes:
+    uint32_t operator()(const clear_stashes_payload&) const {
         s.refs.stash_reflog.clear();
         return predicted_lists_bit;
-    default:
+    }
+    // Commands whose outcome shows only after the rescan.
+    template <class payload_type>
+    requires git_command_payload_among<
+        payload_type, conflict_side_payload, create_patch_payload, apply_patch_payload, edit_commit_payload,
+        revert_commit_payload, checkout_payload, create_branch_payload, delete_branch_payload,
+        remote_branch_payload, rename_branch_payload, merge_payload, rebase_payload, rebase_continue_payload,
+        rebase_skip_payload, fetch_or_pull_payload, push_payload, add_remote_payload, remote_name_payload,
+        rename_remote_payload, reset_payload, reset_to_reflog_payload, cherry_pick_file_payload,
+        cherry_pick_hunk_payload, revert_file_payload, revert_hunk_payload, stash_payload, pop_stash_payload,
+        apply_stash_payload, file_mode_payload, cherry_pick_payload, cherry_pick_continue_payload,
+        set_config_payload, unset_config_payload, clean_working_dir_payload, create_tag_payload,
+        delete_tag_payload, remote_ref_payload, add_submodule_payload, update_submodule_payload,
+        sync_submodule_payload, custom_payload, gitflow_start_payload, gitflow_finish_payload,
+        gitflow_publish_payload, gitflow_rebase_payload, interactive_edit_payload, set_upstream_payload,
+        branch_payload, safe_directory_payload>
+        uint32_t operator()(const payload_type&) const {
         return 0;
     }
+};
+
+static_assert(holds_for_every_git_command_payload([]<class payload_type>(std::type_identity<payload_type>) {
+                  return std::is_invocable_r_v<uint32_t, const command_predictor&, const payload_type&>;
+              }),
+              "each git command payload needs its prediction in command_predictor");
+
+} // namespace
+
+uint32_t predict_command_effect(const git_command& command, ostrel::repository_snapshot& s,
+                                prediction_context& context) {
+    return std::visit(command_predictor{s, context}, command.payload);
 }

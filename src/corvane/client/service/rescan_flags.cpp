@@ -1,60 +1,87 @@
-// The rescan each command kind asks for once it has finished.
+// The rescan each git command asks for once it has finished: one overload per payload type or
+// group of them, so that a command without its rescan does not compile.
 #include "corvane/client/service/rescan_flags.h"
 
 #include "corvane/operations/commands/git_command.h"
 
+#include <concepts>
+
+namespace {
+
+constexpr uint32_t rescan_git_dir_only = rescan_git_dir_bit;
+constexpr uint32_t rescan_git_dir_and_tree = rescan_git_dir_bit | rescan_working_tree_bit;
+
+// Refs, HEAD or the index only.
+template <class payload_type>
+requires git_command_payload_among<
+    payload_type, stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload,
+    unstage_all_payload, commit_payload, create_patch_payload, edit_commit_payload, create_branch_payload,
+    delete_branch_payload, remote_branch_payload, rename_branch_payload, push_payload, add_remote_payload,
+    remote_name_payload, rename_remote_payload, stage_hunk_payload, drop_stash_payload, clear_stashes_payload,
+    create_tag_payload, delete_tag_payload, remote_ref_payload, add_submodule_payload,
+    update_submodule_payload, sync_submodule_payload, gitflow_start_payload, gitflow_finish_payload,
+    gitflow_publish_payload, set_upstream_payload, branch_payload>
+    uint32_t rescan_flags_for(const payload_type&) {
+    return rescan_git_dir_only;
+}
+
+// The work tree's files only.
+template <class payload_type>
+requires git_command_payload_among<payload_type, discard_hunk_payload, cherry_pick_file_payload,
+                                   cherry_pick_hunk_payload, revert_file_payload, revert_hunk_payload,
+                                   delete_files_payload, clean_working_dir_payload>
+    uint32_t rescan_flags_for(const payload_type&) {
+    return rescan_working_tree_bit;
+}
+
+// The git directory and the work tree.
+template <class payload_type>
+requires git_command_payload_among<
+    payload_type, discard_files_payload, discard_all_payload, apply_patch_payload, revert_commit_payload,
+    revert_abort_payload, checkout_payload, merge_payload, merge_abort_payload, rebase_payload,
+    rebase_abort_payload, rebase_continue_payload, rebase_skip_payload, fetch_or_pull_payload, stash_payload,
+    pop_stash_payload, apply_stash_payload, file_mode_payload, cherry_pick_payload, cherry_pick_abort_payload,
+    cherry_pick_continue_payload, gitflow_rebase_payload, interactive_edit_payload>
+    uint32_t rescan_flags_for(const payload_type&) {
+    return rescan_git_dir_and_tree;
+}
+
+// The configuration.
+template <class payload_type>
+requires git_command_payload_among<payload_type, set_config_payload, unset_config_payload,
+                                   safe_directory_payload>
+    uint32_t rescan_flags_for(const payload_type&) {
+    return rescan_git_dir_only | rescan_config_bit;
+}
+
+// A soft reset moves HEAD only; mixed and hard ones change the index and the work tree too.
+uint32_t rescan_flags_for_reset_mode(int32_t mode) {
+    return mode == 1 || mode == 2 ? rescan_git_dir_and_tree : rescan_git_dir_only;
+}
+
+uint32_t rescan_flags_for(const reset_payload& payload) {
+    return rescan_flags_for_reset_mode(payload.mode);
+}
+
+uint32_t rescan_flags_for(const reset_to_reflog_payload& payload) {
+    return rescan_flags_for_reset_mode(payload.mode);
+}
+
+// The user's own command may change anything; a "config" command the configuration too.
+uint32_t rescan_flags_for(const custom_payload& payload) {
+    const bool config = !payload.arguments.empty() && payload.arguments.front() == "config";
+    return rescan_git_dir_and_tree | (config ? rescan_config_bit : 0);
+}
+
+static_assert(holds_for_every_git_command_payload([]<class payload_type>(std::type_identity<payload_type>) {
+                  return requires(const payload_type& payload) {
+                      { rescan_flags_for(payload) } -> std::same_as<uint32_t>;
+                  };
+              }),
+              "each git command payload needs its rescan_flags_for");
+
+} // namespace
+
 uint32_t rescan_flags_after(const git_command& command) {
-    using k = git_command_kind;
-    constexpr uint32_t git_dir = rescan_git_dir_bit;
-    constexpr uint32_t both = rescan_git_dir_bit | rescan_working_tree_bit;
-    switch (command.kind) {
-    case k::reset:
-    case k::reset_to_reflog: {
-        const int32_t mode = command.kind == k::reset ? command.get<reset_payload>().mode
-                                                      : command.get<reset_to_reflog_payload>().mode;
-        return mode == 1 || mode == 2 ? both : git_dir;
-    }
-    case k::custom: {
-        const auto& arguments = command.get<custom_payload>().arguments;
-        const bool config = !arguments.empty() && arguments.front() == "config";
-        return both | (config ? rescan_config_bit : 0);
-    }
-    case k::set_config:
-    case k::unset_config:
-    case k::add_safe_directory:
-        return git_dir | rescan_config_bit;
-    case k::discard_hunk:
-    case k::cherry_pick_file:
-    case k::cherry_pick_hunk:
-    case k::revert_file:
-    case k::revert_hunk:
-    case k::delete_files:
-    case k::clean_working_dir:
-        return rescan_working_tree_bit;
-    case k::discard_files:
-    case k::discard_all:
-    case k::apply_patch:
-    case k::revert_commit:
-    case k::revert_abort:
-    case k::checkout:
-    case k::merge_branch:
-    case k::merge_abort:
-    case k::rebase_branch:
-    case k::rebase_abort:
-    case k::rebase_continue:
-    case k::rebase_skip:
-    case k::fetch_or_pull:
-    case k::stash:
-    case k::pop_stash:
-    case k::apply_stash:
-    case k::update_file_mode:
-    case k::cherry_pick:
-    case k::cherry_pick_abort:
-    case k::cherry_pick_continue:
-    case k::gitflow_rebase:
-    case k::interactive_edit_commit:
-        return both;
-    default:
-        return static_cast<uint32_t>(command.kind) < git_command_kind_count ? git_dir : 0;
-    }
+    return std::visit([](const auto& payload) { return rescan_flags_for(payload); }, command.payload);
 }

@@ -142,9 +142,14 @@ void repository_service::run_command(repository_run&& run) {
 
 file_diff_texts repository_service::hunk_context(const git_command& command) const {
     file_diff_texts texts;
-    if (command.kind != git_command_kind::stage_hunk && command.kind != git_command_kind::discard_hunk)
+    const file_diff_key* hunk_file = nullptr;
+    if (const auto* stage = command.get_if<stage_hunk_payload>())
+        hunk_file = &stage->key;
+    else if (const auto* discard = command.get_if<discard_hunk_payload>())
+        hunk_file = &discard->key;
+    if (!hunk_file)
         return texts;
-    const file_diff_key& key = command.get<hunk_selection_payload>().key;
+    const file_diff_key& key = *hunk_file;
     shared_file_diff diff;
     if (auto* predicted = predicted_file_diffs_.find(key))
         diff = predicted->value.diff;

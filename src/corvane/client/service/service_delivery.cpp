@@ -17,8 +17,13 @@ bool similar_file_diff(const file_diff_key& a, const file_diff_key& b) {
     return is_working_directory_id(a.new_id) ? a.old_id == b.old_id : a.new_id == b.new_id;
 }
 
-bool is_hunk_command(const git_command& command) {
-    return command.kind == git_command_kind::stage_hunk || command.kind == git_command_kind::discard_hunk;
+// The file of a running command that changes the work tree or the index by hunks; null for others.
+const file_diff_key* running_hunk_file(const git_command& command) {
+    if (const auto* stage = command.get_if<stage_hunk_payload>())
+        return &stage->key;
+    if (const auto* discard = command.get_if<discard_hunk_payload>())
+        return &discard->key;
+    return nullptr;
 }
 
 template <class Table>
@@ -197,8 +202,8 @@ void repository_service::prune_file_diffs() {
     for (const file_diff_key& key : wanted_file_diffs_)
         keep(key);
     for (const running_command& command : commands_)
-        if (is_hunk_command(command.command))
-            keep(command.command.get<hunk_selection_payload>().key);
+        if (const file_diff_key* key = running_hunk_file(command.command))
+            keep(*key);
     cancel_all_requests(file_diff_requests_);
     file_diff_requests_ = std::move(requests);
     predicted_file_diffs_ = std::move(predicted);

@@ -150,7 +150,7 @@ void checkout_command::run(const value& args, const context_variable_map& contex
         post_with_revert_check(post_, *page_, false, git_command::checkout_new_branch(new_name, branch));
         return;
     }
-    post_with_revert_check(post_, *page_, true, {git_command_kind::checkout, ref_payload{std::move(branch)}});
+    post_with_revert_check(post_, *page_, true, {checkout_payload{std::move(branch)}});
 }
 
 bool checkout_command::is_visible(const value& args) const {
@@ -193,8 +193,7 @@ void checkout_local_branch_command::run(const value& args) {
 
 void checkout_local_branch_command::run(const value& args, const context_variable_map& context) {
     post(browse_messages::run_git_command{
-        {git_command_kind::checkout,
-         ref_payload{remote_branch_local_name(expanded_text(args, context, "remote_branch"))}}});
+        {checkout_payload{remote_branch_local_name(expanded_text(args, context, "remote_branch"))}}});
 }
 
 bool checkout_local_branch_command::is_visible_in_context(const value& args,
@@ -343,14 +342,12 @@ void delete_branch_command::run(const value& args, const context_variable_map& c
 void delete_branch_command::post_delete(const browse_page_post& post, const browse_page& page,
                                         const ostrel::owning_parsed_ref& ref) {
     const bool unmerged = branch_not_fully_merged(ref, page);
-    post(browse_messages::run_git_command{
-        {git_command_kind::delete_branch, delete_branch_payload{ref.full_name(), unmerged ? 1 : 0}}});
+    post(browse_messages::run_git_command{{delete_branch_payload{ref.full_name(), unmerged ? 1 : 0}}});
     const size_t slash = ref.name.find('/');
     if (ref.kind != ostrel::ref_kind::remote_branch || slash == std::string::npos)
         return;
     post(browse_messages::run_git_command{
-        {git_command_kind::delete_remote_branch,
-         remote_branch_payload{ref.name.substr(0, slash), ref.name.substr(slash + 1)}}});
+        {remote_branch_payload{ref.name.substr(0, slash), ref.name.substr(slash + 1)}}});
 }
 
 bool delete_branch_command::is_visible(const value&) const {
@@ -405,8 +402,7 @@ void rename_branch_command::run(const value& args, const context_variable_map& c
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    post(browse_messages::run_git_command{
-        {git_command_kind::rename_branch, rename_payload{std::move(branch), std::move(new_name)}}});
+    post(browse_messages::run_git_command{{rename_branch_payload{std::move(branch), std::move(new_name)}}});
 }
 
 bool rename_branch_command::is_visible(const value&) const {

@@ -89,7 +89,7 @@ void merge_branch_command::run(const value& args, const context_variable_map& co
     post(browse_messages::hide_overlay{});
     merge_payload flags = merge_flags(args, context);
     flags.ref = std::move(branch);
-    post(browse_messages::run_git_command{{git_command_kind::merge_branch, std::move(flags)}});
+    post(browse_messages::run_git_command{{std::move(flags)}});
 }
 
 bool merge_branch_command::is_visible_in_context(const value& args,
@@ -123,8 +123,7 @@ void rebase_branch_command::run(const value& args, const context_variable_map& c
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    post(browse_messages::run_git_command{
-        {git_command_kind::rebase_branch, rebase_payload{std::move(onto), false}}});
+    post(browse_messages::run_git_command{{rebase_payload{std::move(onto), false}}});
 }
 
 bool rebase_branch_command::is_visible_in_context(const value& args,

@@ -97,8 +97,7 @@ void revert_commit_command::run(const value& args, const context_variable_map& c
         if (commit && commit->parent_count > 1)
             mainline = 1;
     }
-    post(browse_messages::run_git_command{
-        {git_command_kind::revert_commit, revert_commit_payload{std::move(ids), mainline}}});
+    post(browse_messages::run_git_command{{revert_commit_payload{std::move(ids), mainline}}});
 }
 
 void squash_commit_command::run(const value&) {

@@ -185,8 +185,8 @@ int32_t adhoc_command::adhoc_text_input_handler::items(const value&, const conte
 }
 
 void adhoc_command::run(const value& args, const context_variable_map& context) {
-    post(browse_messages::run_git_command{
-        {git_command_kind::custom, custom_payload{substitute_adhoc_arguments(args, context, false)}}});
+    post(
+        browse_messages::run_git_command{{custom_payload{substitute_adhoc_arguments(args, context, false)}}});
 }
 
 bool adhoc_command::is_enabled_in_context(const value& args, const context_variable_map& context) const {

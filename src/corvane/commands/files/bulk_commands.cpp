@@ -115,7 +115,7 @@ void bulk_file_command::run(const value& args) {
         if (filtered)
             post(make_git_command_message(git_command::add(paths(true))));
         else if (page_->unmerged_files.empty() || read_bool(args, "include_unmerged", true))
-            post(make_git_command_message({git_command_kind::stage_all, stage_all_payload{true}}));
+            post(make_git_command_message({stage_all_payload{true}}));
         else
             post(make_git_command_message(git_command::add(paths(false))));
         return;
@@ -124,21 +124,19 @@ void bulk_file_command::run(const value& args) {
             post(make_confirm_git_command_message(
                 "This will discard all unstaged changes to the filtered modified files.\n\nAre you sure you "
                 "want to continue?",
-                "Confirm Discard", "Discard",
-                {git_command_kind::discard_files, path_list_payload{paths(true)}}));
+                "Confirm Discard", "Discard", {discard_files_payload{paths(true)}}));
         else
             post(make_confirm_git_command_message(
                 "This will discard all unstaged changes in the working directory.\n\nAre you sure you want "
                 "to continue?",
-                "Confirm Discard", "Discard", {git_command_kind::discard_all, discard_all_payload{true}}));
+                "Confirm Discard", "Discard", {discard_all_payload{true}}));
         return;
     case action::stage_untracked:
         post(make_git_command_message(git_command::add(paths(read_bool(args, "filtered", false)))));
         return;
     case action::clean: {
-        git_command command =
-            filtered ? git_command{git_command_kind::delete_files, path_list_payload{paths(true)}}
-                     : git_command{git_command_kind::clean_working_dir, {}};
+        git_command command = filtered ? git_command{delete_files_payload{paths(true)}}
+                                       : git_command{clean_working_dir_payload{}};
         std::string text = filtered
                                ? "This will delete the filtered untracked files.\n\nAre you sure you want "
                                  "to continue?"
@@ -156,9 +154,9 @@ void bulk_file_command::run(const value& args) {
         return;
     case action::unstage_all:
         if (filtered)
-            post(make_git_command_message({git_command_kind::unstage_files, path_list_payload{paths(true)}}));
+            post(make_git_command_message({unstage_files_payload{paths(true)}}));
         else
-            post(make_git_command_message({git_command_kind::unstage_all, {}}));
+            post(make_git_command_message({unstage_all_payload{}}));
         return;
     }
 }

@@ -16,8 +16,10 @@ ostrel::object_id commit_of(const value& args, const context_variable_map& conte
     return ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
 }
 
-git_command path_list(git_command_kind kind, std::string path) {
-    return {kind, path_list_payload{{std::move(path)}}};
+// A command on one path.
+template <class payload_type>
+git_command path_list(std::string path) {
+    return {payload_type{{std::move(path)}}};
 }
 
 } // namespace
@@ -49,16 +51,15 @@ void file_path_command::run(const value& args, const context_variable_map& conte
         post(make_git_command_message(git_command::add({std::move(path)})));
         return;
     case action::unstage:
-        post(make_git_command_message(path_list(git_command_kind::unstage_files, std::move(path))));
+        post(make_git_command_message(path_list<unstage_files_payload>(std::move(path))));
         return;
     case action::discard:
         post(make_confirm_git_command_message("Discard all changes to " + shown + "?", "Discard All Changes",
-                                              "Discard",
-                                              path_list(git_command_kind::discard_files, std::move(path))));
+                                              "Discard", path_list<discard_files_payload>(std::move(path))));
         return;
     case action::remove:
         post(make_confirm_git_command_message("Delete file " + shown + "?", "Delete File", "Delete",
-                                              path_list(git_command_kind::delete_files, std::move(path))));
+                                              path_list<delete_files_payload>(std::move(path))));
         return;
     }
 }
@@ -76,11 +77,15 @@ void file_change_command::run(const value& args) {
 }
 
 void file_change_command::run(const value& args, const context_variable_map& context) {
-    file_pick_payload pick{commit_of(args, context, "from"), commit_of(args, context, "to"),
-                           expanded_text(args, context, "from_path"),
-                           expanded_text(args, context, "to_path")};
-    post(make_git_command_message(
-        {revert_ ? git_command_kind::revert_file : git_command_kind::cherry_pick_file, std::move(pick)}));
+    cherry_pick_file_payload pick{commit_of(args, context, "from"), commit_of(args, context, "to"),
+                                  expanded_text(args, context, "from_path"),
+                                  expanded_text(args, context, "to_path")};
+    if (revert_)
+        post(make_git_command_message(
+            {revert_file_payload{std::move(pick.from_commit), std::move(pick.to_commit),
+                                 std::move(pick.from_path), std::move(pick.to_path)}}));
+    else
+        post(make_git_command_message({std::move(pick)}));
 }
 
 void resolve_merge_conflict_command::run(const value& args) {
@@ -102,8 +107,7 @@ void resolve_merge_conflict_command::run(const value& args, const context_variab
         return;
     }
     // The side is checked out before it is staged: the two run in this order on the command queue.
-    post(make_git_command_message(
-        {git_command_kind::checkout_conflict_side, conflict_side_payload{path, side == "ours" ? 0 : 1}}));
+    post(make_git_command_message({conflict_side_payload{path, side == "ours" ? 0 : 1}}));
     post(make_git_command_message(git_command::add({path})));
 }
 
@@ -115,7 +119,7 @@ const char* apply_patch_command::caption_in_context(const value&, const context_
 
 void apply_patch_command::run(const value& args) {
     if (const std::string* path = find_plain_string(args, "path"); path && !path->empty()) {
-        post(make_git_command_message({git_command_kind::apply_patch, apply_patch_payload{*path}}));
+        post(make_git_command_message({apply_patch_payload{*path}}));
         return;
     }
     // The dialog may answer after the command map deleted this command: the answer keeps its own
@@ -123,8 +127,7 @@ void apply_patch_command::run(const value& args) {
     dialog_open_file pick{[post = post_](std::vector<std::string> chosen) {
         if (chosen.empty())
             return;
-        post(make_git_command_message(
-            {git_command_kind::apply_patch, apply_patch_payload{std::move(chosen.front())}}));
+        post(make_git_command_message({apply_patch_payload{std::move(chosen.front())}}));
     }};
     post(browse_messages::show_dialog{dialog_effect{std::move(pick)}});
 }

@@ -55,8 +55,7 @@ void gitflow_start_command::run(const value& args) {
         return;
     }
     post(browse_messages::run_git_command{
-        {git_command_kind::gitflow_start,
-         gitflow_start_payload{kind_, std::move(branch), plain_text(args, "base")}}});
+        {gitflow_start_payload{kind_, std::move(branch), plain_text(args, "base")}}});
 }
 
 std::unique_ptr<command_input_handler> gitflow_start_command::input(const value& args) {
@@ -114,13 +113,13 @@ void gitflow_branch_command::run(const value& args, const context_variable_map& 
         std::string message;
         find_expanded_string(args, context, "message", message);
         post(browse_messages::run_git_command{
-            {git_command_kind::gitflow_finish,
-             gitflow_finish_payload{kind_, std::move(name), std::move(message)}}});
+            {gitflow_finish_payload{kind_, std::move(name), std::move(message)}}});
         return;
     }
-    const git_command_kind kind =
-        action_ == 2 ? git_command_kind::gitflow_publish : git_command_kind::gitflow_rebase;
-    post(browse_messages::run_git_command{{kind, gitflow_branch_payload{kind_, std::move(name)}}});
+    if (action_ == 2)
+        post(browse_messages::run_git_command{{gitflow_publish_payload{kind_, std::move(name)}}});
+    else
+        post(browse_messages::run_git_command{{gitflow_rebase_payload{kind_, std::move(name)}}});
 }
 
 bool gitflow_branch_command::is_visible_in_context(const value& args,

@@ -53,8 +53,7 @@ void add_remote_command::run(const value& args) {
         ask_for_missing_arguments(post_, *this, name(), args, context_variable_map());
         return;
     }
-    post(browse_messages::run_git_command{
-        {git_command_kind::add_remote, add_remote_payload{std::move(remote), std::move(url)}}});
+    post(browse_messages::run_git_command{{add_remote_payload{std::move(remote), std::move(url)}}});
 }
 
 std::unique_ptr<command_input_handler> add_remote_command::input(const value&) {
@@ -79,7 +78,7 @@ void delete_remote_command::run(const value& args, const context_variable_map& c
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    git_command record{git_command_kind::delete_remote, remote_name_payload{remote}};
+    git_command record{remote_name_payload{remote}};
     if (!read_bool(args, "prompt", true)) {
         post(browse_messages::run_git_command{std::move(record)});
         return;
@@ -133,8 +132,7 @@ void rename_remote_command::run(const value& args, const context_variable_map& c
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    post(browse_messages::run_git_command{
-        {git_command_kind::rename_remote, rename_payload{std::move(remote), std::move(new_name)}}});
+    post(browse_messages::run_git_command{{rename_remote_payload{std::move(remote), std::move(new_name)}}});
 }
 
 std::unique_ptr<command_input_handler> rename_remote_command::input(const value&) {

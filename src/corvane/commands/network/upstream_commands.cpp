@@ -59,8 +59,7 @@ void set_upstream_command::run(const value& args, const context_variable_map& co
     const ostrel::parsed_ref ref = ostrel::parse_ref(substring(upstream));
     if (ref.kind != ostrel::ref_kind::other)
         upstream = ref.name.to_string();
-    post(browse_messages::run_git_command{
-        {git_command_kind::set_upstream, set_upstream_payload{std::move(branch), std::move(upstream)}}});
+    post(browse_messages::run_git_command{{set_upstream_payload{std::move(branch), std::move(upstream)}}});
 }
 
 bool set_upstream_command::is_visible_in_context(const value&, const context_variable_map&) const {
@@ -97,8 +96,7 @@ void unset_upstream_command::run(const value& args, const context_variable_map& 
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    post(browse_messages::run_git_command{
-        {git_command_kind::unset_upstream, branch_payload{std::move(branch)}}});
+    post(browse_messages::run_git_command{{branch_payload{std::move(branch)}}});
 }
 
 bool unset_upstream_command::is_visible_in_context(const value& args,

@@ -58,7 +58,7 @@ constexpr page_command_entry entries[] = {
     {"expand_merge", plain<m::expand_merge>, false, true},
     {"edit_git_user", [](const browse_page&) -> browse_page_message { return m::edit_git_user{false}; }},
     {"stage_all", [](const browse_page&) -> browse_page_message {
-         return m::run_git_command{{git_command_kind::stage_all, stage_all_payload{false}}};
+         return m::run_git_command{{stage_all_payload{false}}};
      }},
     {"refresh", plain<m::rescan>},
     {"toggle_image_diff_style", plain<m::toggle_image_diff_style>},

@@ -78,7 +78,7 @@ void cherry_pick_command::run(const value& args, const context_variable_map& con
         const commit_summary* node = page_->graph->find_commit(payload.commits.front());
         payload.parent = node && node->parent_count > 1 ? 1 : 0;
     }
-    post(browse_messages::run_git_command{{git_command_kind::cherry_pick, std::move(payload)}});
+    post(browse_messages::run_git_command{{std::move(payload)}});
 }
 
 std::unique_ptr<command_input_handler> cherry_pick_command::input_in_context(const value& args,
@@ -124,7 +124,7 @@ void create_patch_command::run(const value& args, const context_variable_map& co
         if (chosen.empty())
             return;
         payload.output_path = std::move(chosen);
-        post(browse_messages::run_git_command{{git_command_kind::create_patch, payload}});
+        post(browse_messages::run_git_command{{payload}});
     };
     post(browse_messages::show_dialog{dialog_effect{std::move(save)}});
 }

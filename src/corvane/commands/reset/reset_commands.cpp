@@ -50,7 +50,7 @@ std::optional<git_command> reflog_move_command(const browse_page& page, bool und
         const std::string branch = checkout_side(made.message, undo);
         payload.branch = is_local_branch(page, branch) ? branch : ostrel::to_hex(log[state].new_id);
     }
-    return git_command{git_command_kind::reset_to_reflog, std::move(payload)};
+    return git_command{std::move(payload)};
 }
 
 const char* git_undo_command::caption(const value&, inline_buffer* buffer) const {
@@ -82,7 +82,7 @@ void reset_command::run(const value& args, const context_variable_map& context) 
     if (found == std::end(modes))
         return;
     const auto mode = static_cast<int32_t>(found - std::begin(modes));
-    git_command record{git_command_kind::reset, reset_payload{expanded_id(args, context, "commit"), mode}};
+    git_command record{reset_payload{expanded_id(args, context, "commit"), mode}};
     if (mode == 2 && read_bool(args, "prompt", true)) {
         post(browse_messages::confirm_git_command{
             "This will do a hard reset, discarding any local changes and any commits not referenced by "

@@ -48,7 +48,7 @@ git_command stash_record(const value& args, const context_variable_map& context)
             payload.staged = payload.staged || flag == "--staged";
         }
     payload.message = expanded_text(args, context, "message");
-    return {git_command_kind::stash, std::move(payload)};
+    return {std::move(payload)};
 }
 
 std::vector<command_flag> stash_command::stash_options_input_handler::flags() const {
@@ -118,8 +118,11 @@ void stash_index_command::run(const value& args) {
 }
 
 void stash_index_command::run(const value& args, const context_variable_map& context) {
-    post(browse_messages::run_git_command{
-        {kind_, stash_index_payload{expanded_decimal(args, context, "stash")}}});
+    const int32_t index = expanded_decimal(args, context, "stash");
+    if (kind_ == git_command_kind::pop_stash)
+        post(browse_messages::run_git_command{{pop_stash_payload{index}}});
+    else
+        post(browse_messages::run_git_command{{apply_stash_payload{index}}});
 }
 
 void drop_stash_command::run(const value& args) {
@@ -142,7 +145,7 @@ void drop_stash_command::run(const value& args, const context_variable_map& cont
         "This will permanently erase the stash.\n\nAre you sure you want to continue?",
         "Confirm Stash Drop",
         "Drop Stash",
-        {git_command_kind::drop_stash, stash_index_payload{index}}});
+        {drop_stash_payload{index}}});
 }
 
 bool drop_stash_command::is_visible(const value&) const {
@@ -163,5 +166,5 @@ void clear_stashes_command::run(const value&) {
         "This will permanently erase all stashes.\n\nAre you sure you want to continue?",
         "Confirm Clear Stashes",
         "Clear All Stashes",
-        {git_command_kind::clear_stashes, std::monostate{}}});
+        {clear_stashes_payload{}}});
 }

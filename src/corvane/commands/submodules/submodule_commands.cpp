@@ -62,8 +62,8 @@ void add_submodule_command::run(const value& args, const context_variable_map& c
         return;
     }
     find_expanded_string(args, context, "submodule_name", submodule_name);
-    post(browse_messages::run_git_command{
-        {git_command_kind::add_submodule, add_submodule_payload{std::move(url), std::move(submodule_name)}}});
+    post(
+        browse_messages::run_git_command{{add_submodule_payload{std::move(url), std::move(submodule_name)}}});
 }
 
 std::unique_ptr<command_input_handler>
@@ -118,10 +118,8 @@ void update_submodule_command::run(const value& args, const context_variable_map
     std::string path;
     if (!find_expanded_string(args, context, "submodule_path", path) && !recursive)
         return;
-    post(browse_messages::run_git_command{
-        {git_command_kind::update_submodule,
-         update_submodule_payload{recursive ? 1 : 0, read_bool(args, "initialize", false),
-                                  std::move(path)}}});
+    post(browse_messages::run_git_command{{update_submodule_payload{
+        recursive ? 1 : 0, read_bool(args, "initialize", false), std::move(path)}}});
 }
 
 bool update_submodule_command::is_visible_in_context(const value& args,
@@ -141,6 +139,5 @@ void sync_submodule_command::run(const value& args, const context_variable_map& 
     std::string path;
     if (!find_expanded_string(args, context, "submodule_path", path) && !recursive)
         return;
-    post(browse_messages::run_git_command{
-        {git_command_kind::sync_submodule, sync_submodule_payload{recursive ? 1 : 0, std::move(path)}}});
+    post(browse_messages::run_git_command{{sync_submodule_payload{recursive ? 1 : 0, std::move(path)}}});
 }

@@ -113,9 +113,8 @@ void create_tag_command::run(const value& args, const context_variable_map& cont
     bool signed_tags = false;
     if (page_->repository_config)
         page_->repository_config->get_bool(substring("tag.gpgsign"), signed_tags);
-    post(browse_messages::run_git_command{
-        {git_command_kind::create_tag, create_tag_payload{tag_target(*page_, args, context), std::move(tag),
-                                                          plain_text(args, "message"), signed_tags}}});
+    post(browse_messages::run_git_command{{create_tag_payload{
+        tag_target(*page_, args, context), std::move(tag), plain_text(args, "message"), signed_tags}}});
 }
 
 bool create_tag_command::is_enabled_in_context(const value& args, const context_variable_map& context) const {
@@ -149,7 +148,7 @@ void delete_tag_command::run(const value& args, const context_variable_map& cont
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    git_command record{git_command_kind::delete_tag, ref_payload{ref}};
+    git_command record{delete_tag_payload{ref}};
     if (!read_bool(args, "prompt", true)) {
         post(browse_messages::run_git_command{std::move(record)});
         return;
@@ -207,8 +206,7 @@ void delete_tag_on_remote_command::run(const value& args, const context_variable
         return;
     }
     const std::string message = "Delete " + short_name(ref) + " from " + remote + "?";
-    git_command record{git_command_kind::delete_remote_ref,
-                       remote_ref_payload{std::move(ref), std::move(remote)}};
+    git_command record{remote_ref_payload{std::move(ref), std::move(remote)}};
     if (!read_bool(args, "prompt", true)) {
         post(browse_messages::run_git_command{std::move(record)});
         return;

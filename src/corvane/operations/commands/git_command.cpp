@@ -1,13 +1,15 @@
-// Each command kind as git's arguments. User and repository text never stands where git still
-// parses options: paths follow "--", names of branch and remote commands follow "--", and the
-// positional text of commands that accept it follows "--end-of-options", with every option
-// moved ahead of it.
+// Each git command's record: its arguments, the names it refuses, and how it runs. User and
+// repository text never stands where git still parses options: paths follow "--", names of branch
+// and remote commands follow "--", and the positional text of commands that accept it follows
+// "--end-of-options", with every option moved ahead of it.
 #include "corvane/operations/commands/git_command.h"
 
 #include "corvane/operations/commands/gitflow.h"
 #include "ostrel/refs/refs.h"
 
 #include <algorithm>
+#include <concepts>
+#include <initializer_list>
 #include <string_view>
 
 namespace {
@@ -197,8 +199,695 @@ void add_gitflow_finish(arguments_list& arguments, const gitflow_finish_payload&
     arguments.push_back(payload.name);
 }
 
-bool starts_with_dash(const std::string& text) {
+bool starts_with_dash(std::string_view text) {
     return !text.empty() && text[0] == '-';
+}
+
+// Where a record writes its command: the words after "git" and the variables of its own.
+struct git_words {
+    arguments_list& arguments;
+    std::vector<environment_variable>& environment;
+
+    bool add(std::initializer_list<std::string> words) {
+        arguments.insert(arguments.end(), words);
+        return true;
+    }
+};
+
+// What a record states besides its arguments.
+struct git_command_facts {
+    // The command history's text for a command that runs no git process of its own; null for one
+    // that always runs git with its arguments.
+    const char* title = nullptr;
+    // Names files by their paths, which git would otherwise read as patterns ("*.c" also staging
+    // "x.c") or pathspec magic (":a"): the command runs with GIT_LITERAL_PATHSPECS=1, so every path
+    // names exactly that file and needs no escape.
+    bool literal_paths = false;
+    // The words after "--" are paths that may run in several git processes when they do not fit
+    // one command line. Names after "--" that belong together (a branch's old and new name, a
+    // remote and its address) must reach one process.
+    bool splits_paths = false;
+    // Carries a message of any size after its first "-m", which may travel to git through a file.
+    bool message_by_file = false;
+};
+
+// One record per payload type: facts, arguments (false when a dedicated operation runs the
+// command), and the name git would read as an option if it began with "-" (empty: none). There is
+// no general record, so a payload without its own does not compile.
+template <class payload_type>
+struct git_command_record;
+
+template <class payload_type>
+concept has_git_command_record = requires(const payload_type& payload, git_words& words) {
+    { git_command_record<payload_type>::facts } -> std::convertible_to<git_command_facts>;
+    { git_command_record<payload_type>::arguments(payload, words) } -> std::same_as<bool>;
+    { git_command_record<payload_type>::name_read_as_option(payload) } -> std::same_as<std::string_view>;
+};
+
+// A record says so when the command gives git no name that git could take for an option.
+struct names_no_option {
+    static std::string_view name_read_as_option(const auto&) { return {}; }
+};
+
+// A record says so when a dedicated operation, not git with arguments, runs the command.
+struct runs_a_dedicated_operation : names_no_option {
+    static bool arguments(const auto&, git_words&) { return false; }
+};
+
+template <>
+struct git_command_record<stage_files_payload> : names_no_option {
+    static constexpr git_command_facts facts{.literal_paths = true, .splits_paths = true};
+    static bool arguments(const stage_files_payload& payload, git_words& words) {
+        words.add({"add", "--"});
+        add_paths(words.arguments, payload.paths);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<stage_all_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const stage_all_payload& payload, git_words& words) {
+        return words.add({"add", payload.tracked_only ? "-u" : "-A"});
+    }
+};
+
+template <>
+struct git_command_record<conflict_side_payload> : names_no_option {
+    static constexpr git_command_facts facts{.literal_paths = true};
+    static bool arguments(const conflict_side_payload& payload, git_words& words) {
+        words.add({"checkout"});
+        if (payload.side == 0)
+            words.add({"--ours"});
+        else if (payload.side == 1)
+            words.add({"--theirs"});
+        return words.add({"--", payload.path});
+    }
+};
+
+template <>
+struct git_command_record<unstage_files_payload> : names_no_option {
+    static constexpr git_command_facts facts{.literal_paths = true, .splits_paths = true};
+    static bool arguments(const unstage_files_payload& payload, git_words& words) {
+        words.add({"reset", "-q", "--"});
+        add_paths(words.arguments, payload.paths);
+        return true;
+    }
+};
+
+// The repository source completes it: what it resets depends on whether HEAD exists.
+template <>
+struct git_command_record<unstage_all_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{
+        .title = "Unstage All", .literal_paths = true, .splits_paths = true};
+};
+
+template <>
+struct git_command_record<discard_files_payload> : names_no_option {
+    static constexpr git_command_facts facts{.literal_paths = true, .splits_paths = true};
+    static bool arguments(const discard_files_payload& payload, git_words& words) {
+        words.add({"checkout", "--"});
+        add_paths(words.arguments, payload.paths);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<discard_all_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const discard_all_payload& payload, git_words& words) {
+        words.add({"checkout"});
+        if (payload.force)
+            words.add({"--force"});
+        return words.add({"--", "."});
+    }
+};
+
+template <>
+struct git_command_record<commit_payload> : names_no_option {
+    static constexpr git_command_facts facts{.message_by_file = true};
+    static bool arguments(const commit_payload& payload, git_words& words) {
+        add_commit(words.arguments, payload);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<create_patch_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Create Patch"};
+};
+
+template <>
+struct git_command_record<apply_patch_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const apply_patch_payload& payload, git_words& words) {
+        return words.add({"apply", "--", payload.patch_file});
+    }
+};
+
+template <>
+struct git_command_record<edit_commit_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Edit Commit"};
+};
+
+template <>
+struct git_command_record<revert_commit_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const revert_commit_payload& payload, git_words& words) {
+        words.add({"revert", "--no-commit"});
+        if (payload.parent > 0)
+            words.add({"-m", std::to_string(payload.parent)});
+        add_ids(words.arguments, payload.commits);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<revert_abort_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const revert_abort_payload&, git_words& words) {
+        return words.add({"revert", "--abort"});
+    }
+};
+
+// checkout reads neither "--end-of-options" nor "--" before a branch name the way these commands
+// need: a name that starts with "-" is refused.
+template <>
+struct git_command_record<checkout_payload> {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const checkout_payload& payload, git_words& words) {
+        // The "--" keeps git from taking a ref that no longer exists for a path and discarding
+        // that file's changes: git then refuses with "invalid reference".
+        return words.add({"checkout", payload.ref, "--"});
+    }
+    static std::string_view name_read_as_option(const checkout_payload& payload) { return payload.ref; }
+};
+
+template <>
+struct git_command_record<create_branch_payload> {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const create_branch_payload& payload, git_words& words) {
+        words.add({"checkout", "-b", payload.name});
+        if (!payload.start_point.empty())
+            words.add({payload.start_point});
+        return true;
+    }
+    static std::string_view name_read_as_option(const create_branch_payload& payload) {
+        return starts_with_dash(payload.name) ? payload.name : payload.start_point;
+    }
+};
+
+template <>
+struct git_command_record<delete_branch_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const delete_branch_payload& payload, git_words& words) {
+        words.add({"branch"});
+        if (ostrel::parse_ref(substring(payload.ref)).kind == ostrel::ref_kind::remote_branch)
+            words.add({"-r"});
+        if (payload.force == 1)
+            words.add({"-D"});
+        else if (payload.force == 0)
+            words.add({"-d"});
+        return words.add({"--", short_ref_name(payload.ref)});
+    }
+};
+
+template <>
+struct git_command_record<remote_branch_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const remote_branch_payload& payload, git_words& words) {
+        words.add({"push", "--delete", "--", payload.remote, payload.branch});
+        words.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<rename_branch_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const rename_branch_payload& payload, git_words& words) {
+        return words.add({"branch", "-m", "--", payload.old_name, payload.new_name});
+    }
+};
+
+template <>
+struct git_command_record<merge_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const merge_payload& payload, git_words& words) {
+        add_no_auto_gc(words.arguments);
+        words.add({"merge"});
+        if (payload.no_commit)
+            words.add({"--no-commit"});
+        if (payload.no_fast_forward)
+            words.add({"--no-ff"});
+        if (payload.squash)
+            words.add({"--squash"});
+        if (payload.allow_unrelated_histories)
+            words.add({"--allow-unrelated-histories"});
+        return words.add({"--end-of-options", payload.ref});
+    }
+};
+
+template <>
+struct git_command_record<merge_abort_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const merge_abort_payload&, git_words& words) {
+        add_no_auto_gc(words.arguments);
+        return words.add({"merge", "--abort"});
+    }
+};
+
+template <>
+struct git_command_record<rebase_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const rebase_payload& payload, git_words& words) {
+        add_no_auto_gc(words.arguments);
+        words.add({"rebase"});
+        if (payload.autostash)
+            words.add({"--autostash"});
+        return words.add({"--end-of-options", payload.onto});
+    }
+};
+
+template <>
+struct git_command_record<rebase_abort_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const rebase_abort_payload&, git_words& words) {
+        add_no_auto_gc(words.arguments);
+        return words.add({"rebase", "--abort"});
+    }
+};
+
+template <>
+struct git_command_record<rebase_continue_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const rebase_continue_payload&, git_words& words) {
+        add_no_auto_gc(words.arguments);
+        return words.add({"rebase", "--continue"});
+    }
+};
+
+template <>
+struct git_command_record<rebase_skip_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const rebase_skip_payload&, git_words& words) {
+        add_no_auto_gc(words.arguments);
+        return words.add({"rebase", "--skip"});
+    }
+};
+
+// pull hands its repository to fetch without the "--end-of-options" it was given: a pull's remote
+// that starts with "-" is refused.
+template <>
+struct git_command_record<fetch_or_pull_payload> {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const fetch_or_pull_payload& payload, git_words& words) {
+        add_fetch_or_pull(words.arguments, payload);
+        words.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
+        return true;
+    }
+    static std::string_view name_read_as_option(const fetch_or_pull_payload& payload) {
+        const bool pull = payload.mode >= 6 && payload.mode <= 9;
+        return pull ? std::string_view(payload.remote) : std::string_view();
+    }
+};
+
+template <>
+struct git_command_record<push_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const push_payload& payload, git_words& words) {
+        add_push(words.arguments, payload);
+        words.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<add_remote_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const add_remote_payload& payload, git_words& words) {
+        return words.add({"remote", "add", "--", payload.name, payload.url});
+    }
+};
+
+template <>
+struct git_command_record<remote_name_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const remote_name_payload& payload, git_words& words) {
+        return words.add({"remote", "remove", "--", payload.name});
+    }
+};
+
+template <>
+struct git_command_record<rename_remote_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const rename_remote_payload& payload, git_words& words) {
+        return words.add({"remote", "rename", "--", payload.old_name, payload.new_name});
+    }
+};
+
+template <>
+struct git_command_record<reset_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const reset_payload& payload, git_words& words) {
+        words.add({"reset"});
+        add_reset_mode(words.arguments, payload.mode);
+        return words.add({ostrel::to_hex(payload.commit)});
+    }
+};
+
+template <>
+struct git_command_record<reset_to_reflog_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const reset_to_reflog_payload& payload, git_words& words) {
+        if (!payload.branch.empty()) {
+            words.add({"checkout", payload.branch, "--"});
+        } else {
+            words.add({"reset"});
+            add_reset_mode(words.arguments, payload.mode);
+            words.add({ostrel::object_id_is_zero(payload.commit) ? selector("HEAD", payload.index)
+                                                                 : ostrel::to_hex(payload.commit)});
+        }
+        if (!payload.reflog_action.empty())
+            words.environment.emplace_back("GIT_REFLOG_ACTION", payload.reflog_action);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<stage_hunk_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Stage Hunk"};
+};
+
+template <>
+struct git_command_record<discard_hunk_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Discard Hunk"};
+};
+
+template <>
+struct git_command_record<cherry_pick_file_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Cherry Pick File"};
+};
+
+template <>
+struct git_command_record<cherry_pick_hunk_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Cherry Pick Hunk"};
+};
+
+template <>
+struct git_command_record<revert_file_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Revert File"};
+};
+
+template <>
+struct git_command_record<revert_hunk_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Revert Hunk"};
+};
+
+template <>
+struct git_command_record<stash_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const stash_payload& payload, git_words& words) {
+        add_stash(words.arguments, payload);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<pop_stash_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const pop_stash_payload& payload, git_words& words) {
+        return words.add({"stash", "pop", selector("stash", payload.index)});
+    }
+};
+
+template <>
+struct git_command_record<apply_stash_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const apply_stash_payload& payload, git_words& words) {
+        return words.add({"stash", "apply", selector("stash", payload.index)});
+    }
+};
+
+template <>
+struct git_command_record<drop_stash_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const drop_stash_payload& payload, git_words& words) {
+        return words.add({"stash", "drop", "-q", selector("stash", payload.index)});
+    }
+};
+
+template <>
+struct git_command_record<clear_stashes_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const clear_stashes_payload&, git_words& words) {
+        return words.add({"stash", "clear"});
+    }
+};
+
+// The work tree's file changes through a dedicated operation; an index entry through git.
+template <>
+struct git_command_record<file_mode_payload> : names_no_option {
+    static constexpr git_command_facts facts{.title = "Update File Mode"};
+    static bool arguments(const file_mode_payload& payload, git_words& words) {
+        if (is_working_directory_id(payload.id))
+            return false;
+        add_file_mode(words.arguments, payload);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<cherry_pick_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const cherry_pick_payload& payload, git_words& words) {
+        add_cherry_pick(words.arguments, payload);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<cherry_pick_abort_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const cherry_pick_abort_payload&, git_words& words) {
+        return words.add({"cherry-pick", "--abort"});
+    }
+};
+
+template <>
+struct git_command_record<cherry_pick_continue_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const cherry_pick_continue_payload&, git_words& words) {
+        return words.add({"cherry-pick", "--continue"});
+    }
+};
+
+template <>
+struct git_command_record<set_config_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const set_config_payload& payload, git_words& words) {
+        words.add({"config"});
+        if (payload.global)
+            words.add({"--global"});
+        return words.add({"--end-of-options", payload.key, payload.value});
+    }
+};
+
+template <>
+struct git_command_record<unset_config_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const unset_config_payload& payload, git_words& words) {
+        words.add({"config", "--unset"});
+        if (payload.global)
+            words.add({"--global"});
+        return words.add({"--end-of-options", payload.key});
+    }
+};
+
+template <>
+struct git_command_record<delete_files_payload> : names_no_option {
+    static constexpr git_command_facts facts{.literal_paths = true, .splits_paths = true};
+    static bool arguments(const delete_files_payload& payload, git_words& words) {
+        words.add({"clean", "-qf", "--"});
+        add_paths(words.arguments, payload.paths);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<clean_working_dir_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const clean_working_dir_payload&, git_words& words) {
+        return words.add({"clean", "-fd"});
+    }
+};
+
+template <>
+struct git_command_record<create_tag_payload> : names_no_option {
+    static constexpr git_command_facts facts{.message_by_file = true};
+    static bool arguments(const create_tag_payload& payload, git_words& words) {
+        add_create_tag(words.arguments, payload);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<delete_tag_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const delete_tag_payload& payload, git_words& words) {
+        return words.add({"tag", "-d", "--end-of-options", short_ref_name(payload.ref)});
+    }
+};
+
+template <>
+struct git_command_record<remote_ref_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const remote_ref_payload& payload, git_words& words) {
+        // A tag or branch goes by its full name, which the remote uses too: the short name of a tag
+        // is ambiguous on a remote that also has a branch of that name, and git then deletes neither.
+        const ostrel::ref_kind ref_kind = ostrel::parse_ref(substring(payload.ref)).kind;
+        const bool full = ref_kind == ostrel::ref_kind::tag || ref_kind == ostrel::ref_kind::local_branch;
+        return words.add({"push", "--delete", "--end-of-options", payload.remote,
+                          full ? payload.ref : short_ref_name(payload.ref)});
+    }
+};
+
+template <>
+struct git_command_record<add_submodule_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const add_submodule_payload& payload, git_words& words) {
+        words.add({"submodule", "add"});
+        if (!payload.name.empty())
+            words.add({"--name", payload.name});
+        return words.add({"--", payload.url});
+    }
+};
+
+template <>
+struct git_command_record<update_submodule_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const update_submodule_payload& payload, git_words& words) {
+        add_submodule_update(words.arguments, payload);
+        return true;
+    }
+};
+
+template <>
+struct git_command_record<sync_submodule_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const sync_submodule_payload& payload, git_words& words) {
+        add_submodule_sync(words.arguments, payload);
+        return true;
+    }
+};
+
+// The user's own words, run and split as written.
+template <>
+struct git_command_record<custom_payload> : names_no_option {
+    static constexpr git_command_facts facts{.splits_paths = true};
+    static bool arguments(const custom_payload& payload, git_words& words) {
+        words.arguments.insert(words.arguments.end(), payload.arguments.begin(), payload.arguments.end());
+        return true;
+    }
+};
+
+// git flow is a script with its own option parsing: its names that start with "-" are refused.
+template <>
+struct git_command_record<gitflow_start_payload> {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const gitflow_start_payload& payload, git_words& words) {
+        add_gitflow(words.arguments, payload.kind, "start");
+        words.add({payload.name});
+        if (!payload.base.empty())
+            words.add({payload.base});
+        return true;
+    }
+    static std::string_view name_read_as_option(const gitflow_start_payload& payload) {
+        return starts_with_dash(payload.name) ? payload.name : payload.base;
+    }
+};
+
+template <>
+struct git_command_record<gitflow_finish_payload> {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const gitflow_finish_payload& payload, git_words& words) {
+        add_gitflow_finish(words.arguments, payload);
+        return true;
+    }
+    static std::string_view name_read_as_option(const gitflow_finish_payload& payload) {
+        return payload.name;
+    }
+};
+
+template <>
+struct git_command_record<gitflow_publish_payload> {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const gitflow_publish_payload& payload, git_words& words) {
+        add_gitflow(words.arguments, payload.kind, "publish");
+        return words.add({payload.name});
+    }
+    static std::string_view name_read_as_option(const gitflow_publish_payload& payload) {
+        return payload.name;
+    }
+};
+
+template <>
+struct git_command_record<gitflow_rebase_payload> {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const gitflow_rebase_payload& payload, git_words& words) {
+        add_gitflow(words.arguments, payload.kind, "rebase");
+        return words.add({payload.name});
+    }
+    static std::string_view name_read_as_option(const gitflow_rebase_payload& payload) {
+        return payload.name;
+    }
+};
+
+template <>
+struct git_command_record<interactive_edit_payload> : runs_a_dedicated_operation {
+    static constexpr git_command_facts facts{.title = "Edit Commit History"};
+};
+
+template <>
+struct git_command_record<set_upstream_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const set_upstream_payload& payload, git_words& words) {
+        return words.add(
+            {"branch", "--set-upstream-to", payload.upstream, "--end-of-options", payload.branch});
+    }
+};
+
+template <>
+struct git_command_record<branch_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const branch_payload& payload, git_words& words) {
+        return words.add({"branch", "--unset-upstream", "--end-of-options", payload.branch});
+    }
+};
+
+template <>
+struct git_command_record<safe_directory_payload> : names_no_option {
+    static constexpr git_command_facts facts{};
+    static bool arguments(const safe_directory_payload& payload, git_words& words) {
+        return words.add({"config", "--global", "--add", "--end-of-options", "safe.directory", payload.path});
+    }
+};
+
+template <class... payload_types>
+constexpr bool every_git_command_has_a_record(const std::variant<payload_types...>*) {
+    return (has_git_command_record<payload_types> && ...);
+}
+static_assert(every_git_command_has_a_record(static_cast<const git_command_payload*>(nullptr)),
+              "each git command payload needs its git_command_record");
+
+template <class payload_type>
+const git_command_facts& facts_of(const payload_type&) {
+    return git_command_record<payload_type>::facts;
+}
+
+const git_command_facts& command_facts(const git_command& command) {
+    return std::visit([](const auto& payload) -> const git_command_facts& { return facts_of(payload); },
+                      command.payload);
 }
 
 } // namespace
@@ -216,22 +905,21 @@ void add_no_auto_gc(std::vector<std::string>& arguments) {
     arguments.emplace_back("gc.auto=0");
 }
 
-bool reads_literal_paths(git_command_kind kind) {
-    switch (kind) {
-    case git_command_kind::stage_files:
-    case git_command_kind::checkout_conflict_side:
-    case git_command_kind::unstage_files:
-    case git_command_kind::unstage_all:
-    case git_command_kind::discard_files:
-    case git_command_kind::delete_files:
-        return true;
-    default:
-        return false;
-    }
+bool git_command::reads_literal_paths() const {
+    return command_facts(*this).literal_paths;
+}
+
+bool git_command::splits_paths() const {
+    return command_facts(*this).splits_paths;
+}
+
+std::string_view git_command::title() const {
+    const char* title = command_facts(*this).title;
+    return title ? std::string_view(title) : std::string_view();
 }
 
 size_t git_command::message_option(const std::vector<std::string>& arguments) const {
-    if (kind != git_command_kind::commit && kind != git_command_kind::create_tag)
+    if (!command_facts(*this).message_by_file)
         return 0;
     // Every word before the message is one of the kind's own options: the first "-m" is the option.
     const auto found = std::find(arguments.begin(), arguments.end(), "-m");
@@ -241,376 +929,35 @@ size_t git_command::message_option(const std::vector<std::string>& arguments) co
 }
 
 std::string git_command::refusal() const {
-    // checkout reads neither "--end-of-options" nor "--" before a branch name the way these
-    // commands need, git flow is a script with its own option parsing, and pull hands its
-    // repository to fetch without the "--end-of-options" it was given: such names are refused.
-    std::string named;
-    switch (kind) {
-    case git_command_kind::fetch_or_pull: {
-        const fetch_or_pull_payload& payload = get<fetch_or_pull_payload>();
-        if (payload.mode >= 6 && payload.mode <= 9)
-            named = payload.remote;
-        break;
-    }
-    case git_command_kind::checkout:
-        named = get<ref_payload>().ref;
-        break;
-    case git_command_kind::create_branch: {
-        const create_branch_payload& payload = get<create_branch_payload>();
-        named = starts_with_dash(payload.name) ? payload.name : payload.start_point;
-        break;
-    }
-    case git_command_kind::gitflow_start: {
-        const gitflow_start_payload& payload = get<gitflow_start_payload>();
-        named = starts_with_dash(payload.name) ? payload.name : payload.base;
-        break;
-    }
-    case git_command_kind::gitflow_finish:
-        named = get<gitflow_finish_payload>().name;
-        break;
-    case git_command_kind::gitflow_publish:
-    case git_command_kind::gitflow_rebase:
-        named = get<gitflow_branch_payload>().name;
-        break;
-    case git_command_kind::stash: {
+    if (const stash_payload* stash = get_if<stash_payload>()) {
         // git stash reads its message only from its command line and stores it in the stash's
         // commit and reflog: no file can stand in, and Linux starts no program with a longer
         // argument. Said plainly here rather than as the system's "Argument list too long".
-        const size_t length = get<stash_payload>().message.size();
-        if (length <= longest_stash_message)
-            return {};
-        return "The stash message is too long: git takes it as one command-line argument, which can hold "
-               "at most " +
-               std::to_string(longest_stash_message) + " bytes, and this one has " + std::to_string(length) +
-               ". Shorten the message or commit the changes instead.";
+        const size_t length = stash->message.size();
+        if (length > longest_stash_message)
+            return "The stash message is too long: git takes it as one command-line argument, which can hold "
+                   "at most " +
+                   std::to_string(longest_stash_message) + " bytes, and this one has " +
+                   std::to_string(length) + ". Shorten the message or commit the changes instead.";
     }
-    default:
-        return {};
-    }
+    const std::string_view named = std::visit(
+        [](const auto& payload) {
+            return git_command_record<std::decay_t<decltype(payload)>>::name_read_as_option(payload);
+        },
+        payload);
     if (!starts_with_dash(named))
         return {};
-    return "Refused to run git: the name \"" + named + "\" starts with \"-\"";
-}
-
-bool git_command::splits_paths() const {
-    switch (kind) {
-    case git_command_kind::stage_files:
-    case git_command_kind::unstage_files:
-    case git_command_kind::unstage_all:
-    case git_command_kind::discard_files:
-    case git_command_kind::delete_files:
-    case git_command_kind::custom: // the user's own list, split as written
-        return true;
-    default:
-        return false;
-    }
+    return "Refused to run git: the name \"" + std::string(named) + "\" starts with \"-\"";
 }
 
 bool git_command::build_arguments(std::vector<std::string>& arguments,
                                   std::vector<environment_variable>& environment) const {
-    using k = git_command_kind;
-    if (reads_literal_paths(kind))
+    if (reads_literal_paths())
         environment.emplace_back("GIT_LITERAL_PATHSPECS", "1");
-    switch (kind) {
-    case k::stage_files:
-        arguments.insert(arguments.end(), {"add", "--"});
-        add_paths(arguments, get<path_list_payload>().paths);
-        return true;
-    case k::stage_all:
-        arguments.insert(arguments.end(), {"add", get<stage_all_payload>().tracked_only ? "-u" : "-A"});
-        return true;
-    case k::checkout_conflict_side: {
-        const conflict_side_payload& payload = get<conflict_side_payload>();
-        arguments.emplace_back("checkout");
-        if (payload.side == 0)
-            arguments.emplace_back("--ours");
-        else if (payload.side == 1)
-            arguments.emplace_back("--theirs");
-        arguments.emplace_back("--");
-        arguments.push_back(payload.path);
-        return true;
-    }
-    case k::unstage_files:
-        arguments.insert(arguments.end(), {"reset", "-q", "--"});
-        add_paths(arguments, get<path_list_payload>().paths);
-        return true;
-    case k::unstage_all:
-        return false;
-    case k::discard_files:
-        arguments.insert(arguments.end(), {"checkout", "--"});
-        add_paths(arguments, get<path_list_payload>().paths);
-        return true;
-    case k::discard_all:
-        arguments.emplace_back("checkout");
-        if (get<discard_all_payload>().force)
-            arguments.emplace_back("--force");
-        arguments.insert(arguments.end(), {"--", "."});
-        return true;
-    case k::commit:
-        add_commit(arguments, get<commit_payload>());
-        return true;
-    case k::create_patch:
-    case k::edit_commit:
-        return false;
-    case k::apply_patch:
-        arguments.insert(arguments.end(), {"apply", "--", get<apply_patch_payload>().patch_file});
-        return true;
-    case k::revert_commit: {
-        const revert_commit_payload& payload = get<revert_commit_payload>();
-        arguments.insert(arguments.end(), {"revert", "--no-commit"});
-        if (payload.parent > 0)
-            arguments.insert(arguments.end(), {"-m", std::to_string(payload.parent)});
-        add_ids(arguments, payload.commits);
-        return true;
-    }
-    case k::revert_abort:
-        arguments.insert(arguments.end(), {"revert", "--abort"});
-        return true;
-    case k::checkout:
-        // The "--" keeps git from taking a ref that no longer exists for a path and discarding
-        // that file's changes: git then refuses with "invalid reference".
-        arguments.insert(arguments.end(), {"checkout", get<ref_payload>().ref, "--"});
-        return true;
-    case k::create_branch: {
-        const create_branch_payload& payload = get<create_branch_payload>();
-        arguments.insert(arguments.end(), {"checkout", "-b", payload.name});
-        if (!payload.start_point.empty())
-            arguments.push_back(payload.start_point);
-        return true;
-    }
-    case k::delete_branch: {
-        const delete_branch_payload& payload = get<delete_branch_payload>();
-        arguments.emplace_back("branch");
-        if (ostrel::parse_ref(substring(payload.ref)).kind == ostrel::ref_kind::remote_branch)
-            arguments.emplace_back("-r");
-        if (payload.force == 1)
-            arguments.emplace_back("-D");
-        else if (payload.force == 0)
-            arguments.emplace_back("-d");
-        arguments.insert(arguments.end(), {"--", short_ref_name(payload.ref)});
-        return true;
-    }
-    case k::delete_remote_branch: {
-        const remote_branch_payload& payload = get<remote_branch_payload>();
-        arguments.insert(arguments.end(), {"push", "--delete", "--", payload.remote, payload.branch});
-        environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
-        return true;
-    }
-    case k::rename_branch: {
-        const rename_payload& payload = get<rename_payload>();
-        arguments.insert(arguments.end(), {"branch", "-m", "--", payload.old_name, payload.new_name});
-        return true;
-    }
-    case k::merge_branch: {
-        const merge_payload& payload = get<merge_payload>();
-        add_no_auto_gc(arguments);
-        arguments.emplace_back("merge");
-        if (payload.no_commit)
-            arguments.emplace_back("--no-commit");
-        if (payload.no_fast_forward)
-            arguments.emplace_back("--no-ff");
-        if (payload.squash)
-            arguments.emplace_back("--squash");
-        if (payload.allow_unrelated_histories)
-            arguments.emplace_back("--allow-unrelated-histories");
-        arguments.insert(arguments.end(), {"--end-of-options", payload.ref});
-        return true;
-    }
-    case k::merge_abort:
-        add_no_auto_gc(arguments);
-        arguments.insert(arguments.end(), {"merge", "--abort"});
-        return true;
-    case k::rebase_branch: {
-        const rebase_payload& payload = get<rebase_payload>();
-        add_no_auto_gc(arguments);
-        arguments.emplace_back("rebase");
-        if (payload.autostash)
-            arguments.emplace_back("--autostash");
-        arguments.insert(arguments.end(), {"--end-of-options", payload.onto});
-        return true;
-    }
-    case k::rebase_abort:
-    case k::rebase_continue:
-    case k::rebase_skip:
-        add_no_auto_gc(arguments);
-        arguments.insert(arguments.end(), {"rebase", kind == k::rebase_abort      ? "--abort"
-                                                     : kind == k::rebase_continue ? "--continue"
-                                                                                  : "--skip"});
-        return true;
-    case k::fetch_or_pull:
-        add_fetch_or_pull(arguments, get<fetch_or_pull_payload>());
-        environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
-        return true;
-    case k::push:
-        add_push(arguments, get<push_payload>());
-        environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
-        return true;
-    case k::add_remote: {
-        const add_remote_payload& payload = get<add_remote_payload>();
-        arguments.insert(arguments.end(), {"remote", "add", "--", payload.name, payload.url});
-        return true;
-    }
-    case k::delete_remote:
-        arguments.insert(arguments.end(), {"remote", "remove", "--", get<remote_name_payload>().name});
-        return true;
-    case k::rename_remote: {
-        const rename_payload& payload = get<rename_payload>();
-        arguments.insert(arguments.end(), {"remote", "rename", "--", payload.old_name, payload.new_name});
-        return true;
-    }
-    case k::reset: {
-        const reset_payload& payload = get<reset_payload>();
-        arguments.emplace_back("reset");
-        add_reset_mode(arguments, payload.mode);
-        arguments.push_back(ostrel::to_hex(payload.commit));
-        return true;
-    }
-    case k::reset_to_reflog: {
-        const reset_to_reflog_payload& payload = get<reset_to_reflog_payload>();
-        if (!payload.branch.empty()) {
-            arguments.insert(arguments.end(), {"checkout", payload.branch, "--"});
-        } else {
-            arguments.emplace_back("reset");
-            add_reset_mode(arguments, payload.mode);
-            arguments.push_back(ostrel::object_id_is_zero(payload.commit) ? selector("HEAD", payload.index)
-                                                                          : ostrel::to_hex(payload.commit));
-        }
-        if (!payload.reflog_action.empty())
-            environment.emplace_back("GIT_REFLOG_ACTION", payload.reflog_action);
-        return true;
-    }
-    case k::stage_hunk:
-    case k::discard_hunk:
-    case k::cherry_pick_file:
-    case k::cherry_pick_hunk:
-    case k::revert_file:
-    case k::revert_hunk:
-        return false;
-    case k::stash:
-        add_stash(arguments, get<stash_payload>());
-        return true;
-    case k::pop_stash:
-        arguments.insert(arguments.end(),
-                         {"stash", "pop", selector("stash", get<stash_index_payload>().index)});
-        return true;
-    case k::apply_stash:
-        arguments.insert(arguments.end(),
-                         {"stash", "apply", selector("stash", get<stash_index_payload>().index)});
-        return true;
-    case k::drop_stash:
-        arguments.insert(arguments.end(),
-                         {"stash", "drop", "-q", selector("stash", get<stash_index_payload>().index)});
-        return true;
-    case k::clear_stashes:
-        arguments.insert(arguments.end(), {"stash", "clear"});
-        return true;
-    case k::update_file_mode:
-        if (is_working_directory_id(get<file_mode_payload>().id))
-            return false;
-        add_file_mode(arguments, get<file_mode_payload>());
-        return true;
-    case k::cherry_pick:
-        add_cherry_pick(arguments, get<cherry_pick_payload>());
-        return true;
-    case k::cherry_pick_abort:
-        arguments.insert(arguments.end(), {"cherry-pick", "--abort"});
-        return true;
-    case k::cherry_pick_continue:
-        arguments.insert(arguments.end(), {"cherry-pick", "--continue"});
-        return true;
-    case k::set_config: {
-        const set_config_payload& payload = get<set_config_payload>();
-        arguments.emplace_back("config");
-        if (payload.global)
-            arguments.emplace_back("--global");
-        arguments.insert(arguments.end(), {"--end-of-options", payload.key, payload.value});
-        return true;
-    }
-    case k::unset_config: {
-        const unset_config_payload& payload = get<unset_config_payload>();
-        arguments.insert(arguments.end(), {"config", "--unset"});
-        if (payload.global)
-            arguments.emplace_back("--global");
-        arguments.insert(arguments.end(), {"--end-of-options", payload.key});
-        return true;
-    }
-    case k::delete_files:
-        arguments.insert(arguments.end(), {"clean", "-qf", "--"});
-        add_paths(arguments, get<path_list_payload>().paths);
-        return true;
-    case k::clean_working_dir:
-        arguments.insert(arguments.end(), {"clean", "-fd"});
-        return true;
-    case k::create_tag:
-        add_create_tag(arguments, get<create_tag_payload>());
-        return true;
-    case k::delete_tag:
-        arguments.insert(arguments.end(),
-                         {"tag", "-d", "--end-of-options", short_ref_name(get<ref_payload>().ref)});
-        return true;
-    case k::delete_remote_ref: {
-        const remote_ref_payload& payload = get<remote_ref_payload>();
-        // A tag or branch goes by its full name, which the remote uses too: the short name of a tag
-        // is ambiguous on a remote that also has a branch of that name, and git then deletes neither.
-        const ostrel::ref_kind ref_kind = ostrel::parse_ref(substring(payload.ref)).kind;
-        const bool full = ref_kind == ostrel::ref_kind::tag || ref_kind == ostrel::ref_kind::local_branch;
-        arguments.insert(arguments.end(), {"push", "--delete", "--end-of-options", payload.remote,
-                                           full ? payload.ref : short_ref_name(payload.ref)});
-        return true;
-    }
-    case k::add_submodule: {
-        const add_submodule_payload& payload = get<add_submodule_payload>();
-        arguments.insert(arguments.end(), {"submodule", "add"});
-        if (!payload.name.empty())
-            arguments.insert(arguments.end(), {"--name", payload.name});
-        arguments.insert(arguments.end(), {"--", payload.url});
-        return true;
-    }
-    case k::update_submodule:
-        add_submodule_update(arguments, get<update_submodule_payload>());
-        return true;
-    case k::sync_submodule:
-        add_submodule_sync(arguments, get<sync_submodule_payload>());
-        return true;
-    case k::custom: {
-        const std::vector<std::string>& own = get<custom_payload>().arguments;
-        arguments.insert(arguments.end(), own.begin(), own.end());
-        return true;
-    }
-    case k::gitflow_start: {
-        const gitflow_start_payload& payload = get<gitflow_start_payload>();
-        add_gitflow(arguments, payload.kind, "start");
-        arguments.push_back(payload.name);
-        if (!payload.base.empty())
-            arguments.push_back(payload.base);
-        return true;
-    }
-    case k::gitflow_finish:
-        add_gitflow_finish(arguments, get<gitflow_finish_payload>());
-        return true;
-    case k::gitflow_publish:
-    case k::gitflow_rebase: {
-        const gitflow_branch_payload& payload = get<gitflow_branch_payload>();
-        add_gitflow(arguments, payload.kind, kind == k::gitflow_publish ? "publish" : "rebase");
-        arguments.push_back(payload.name);
-        return true;
-    }
-    case k::interactive_edit_commit:
-        return false;
-    case k::set_upstream: {
-        const set_upstream_payload& payload = get<set_upstream_payload>();
-        arguments.insert(arguments.end(), {"branch", "--set-upstream-to", payload.upstream,
-                                           "--end-of-options", payload.branch});
-        return true;
-    }
-    case k::unset_upstream:
-        arguments.insert(arguments.end(),
-                         {"branch", "--unset-upstream", "--end-of-options", get<branch_payload>().branch});
-        return true;
-    case k::add_safe_directory:
-        arguments.insert(arguments.end(), {"config", "--global", "--add", "--end-of-options",
-                                           "safe.directory", get<safe_directory_payload>().path});
-        return true;
-    }
-    return true; // a kind above 64: a bare "git" run, which fails as git does
+    git_words words{arguments, environment};
+    return std::visit(
+        [&words](const auto& payload) {
+            return git_command_record<std::decay_t<decltype(payload)>>::arguments(payload, words);
+        },
+        payload);
 }

@@ -6,38 +6,76 @@
 #include "corvane/operations/commands/git_command_payloads.h"
 #include "corvane/operations/git/git_process_settings.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
-using git_command_payload =
-    std::variant<std::monostate, path_list_payload, stage_all_payload, conflict_side_payload,
-                 discard_all_payload, commit_payload, create_patch_payload, apply_patch_payload,
-                 edit_commit_payload, revert_commit_payload, ref_payload, create_branch_payload,
-                 delete_branch_payload, remote_branch_payload, rename_payload, merge_payload, rebase_payload,
-                 fetch_or_pull_payload, push_payload, add_remote_payload, remote_name_payload, reset_payload,
-                 reset_to_reflog_payload, hunk_selection_payload, file_pick_payload, stash_payload,
-                 stash_index_payload, file_mode_payload, cherry_pick_payload, set_config_payload,
-                 unset_config_payload, create_tag_payload, remote_ref_payload, add_submodule_payload,
-                 update_submodule_payload, sync_submodule_payload, custom_payload, gitflow_start_payload,
-                 gitflow_finish_payload, gitflow_branch_payload, interactive_edit_payload,
-                 set_upstream_payload, branch_payload, safe_directory_payload>;
+// One alternative per kind, in the order of git_command_kind, so that the alternative's index is
+// the kind.
+using git_command_payload = std::variant<
+    stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload, unstage_all_payload,
+    discard_files_payload, discard_all_payload, commit_payload, create_patch_payload, apply_patch_payload,
+    edit_commit_payload, revert_commit_payload, revert_abort_payload, checkout_payload, create_branch_payload,
+    delete_branch_payload, remote_branch_payload, rename_branch_payload, merge_payload, merge_abort_payload,
+    rebase_payload, rebase_abort_payload, rebase_continue_payload, rebase_skip_payload, fetch_or_pull_payload,
+    push_payload, add_remote_payload, remote_name_payload, rename_remote_payload, reset_payload,
+    reset_to_reflog_payload, stage_hunk_payload, discard_hunk_payload, cherry_pick_file_payload,
+    cherry_pick_hunk_payload, revert_file_payload, revert_hunk_payload, stash_payload, pop_stash_payload,
+    apply_stash_payload, drop_stash_payload, clear_stashes_payload, file_mode_payload, cherry_pick_payload,
+    cherry_pick_abort_payload, cherry_pick_continue_payload, set_config_payload, unset_config_payload,
+    delete_files_payload, clean_working_dir_payload, create_tag_payload, delete_tag_payload,
+    remote_ref_payload, add_submodule_payload, update_submodule_payload, sync_submodule_payload,
+    custom_payload, gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload,
+    gitflow_rebase_payload, interactive_edit_payload, set_upstream_payload, branch_payload,
+    safe_directory_payload>;
+
+static_assert(std::variant_size_v<git_command_payload> == git_command_kind_count);
+
+// Whether each alternative stands at the index of the kind it names.
+template <size_t... index>
+constexpr bool git_command_payloads_in_kind_order(std::index_sequence<index...>) {
+    return ((static_cast<size_t>(std::variant_alternative_t<index, git_command_payload>::command_kind) ==
+             index) &&
+            ...);
+}
+static_assert(git_command_payloads_in_kind_order(std::make_index_sequence<git_command_kind_count>()));
+
+// One overload for a group of payload types, in the per-payload overload sets of the libraries
+// above this one (rescan flags, predictions, status texts).
+template <class payload_type, class... group>
+concept git_command_payload_among = (std::is_same_v<payload_type, group> || ...);
+
+// Whether `test` holds for every payload type, each passed as std::type_identity: a library that
+// adds a trait per payload type asserts with it that no payload lacks one.
+template <class test_type>
+constexpr bool holds_for_every_git_command_payload(test_type test) {
+    return []<class... payloads>(test_type each, std::type_identity<std::variant<payloads...>>) {
+        return (each(std::type_identity<payloads>{}) && ...);
+    }(test, std::type_identity<git_command_payload>{});
+}
 
 struct git_command {
-    git_command_kind kind = git_command_kind::stage_files;
-    // The record the kind carries (see git_command_payloads.h); a kind read with a payload of
-    // another shape sees that shape's defaults.
+    // The payload is the command: its type names the kind.
     git_command_payload payload;
+
+    git_command_kind kind() const { return static_cast<git_command_kind>(payload.index()); }
 
     // Same kind and equal payloads (strings and lists by content, the commit graph by address).
     bool operator==(const git_command&) const = default;
 
-    // The kind's payload, or a default one when the command holds another shape.
+    // The payload when the command is of that kind, else null.
+    template <class payload_type>
+    const payload_type* get_if() const {
+        return std::get_if<payload_type>(&payload);
+    }
+    // The payload of a command known to be of that kind.
     template <class payload_type>
     const payload_type& get() const {
-        static const payload_type empty{};
-        const payload_type* held = std::get_if<payload_type>(&payload);
-        return held ? *held : empty;
+        return std::get<payload_type>(payload);
     }
 
     // The commands page updates and repository commands build most often, each consuming its texts.
@@ -60,7 +98,7 @@ struct git_command {
 
     // Appends the kind's arguments to `arguments` (which holds "git") and its own variables to
     // `environment`. False when a dedicated operation runs the kind instead, or when the
-    // repository source completes it (unstage_all). A kind above 64 adds nothing.
+    // repository source completes it (unstage_all).
     bool build_arguments(std::vector<std::string>& arguments,
                          std::vector<environment_variable>& environment) const;
 
@@ -76,6 +114,15 @@ struct git_command {
     // name, a remote and its address) must reach one process.
     bool splits_paths() const;
 
+    // Whether the command names files by their paths, which git would otherwise read as patterns
+    // ("*.c" also staging "x.c") or pathspec magic (":a"). These run with GIT_LITERAL_PATHSPECS=1,
+    // so every path names exactly that file and needs no escape.
+    bool reads_literal_paths() const;
+
+    // How the command history names a command that runs no git process of its own ("Stage
+    // Hunk"); empty for one that always runs git with its arguments.
+    std::string_view title() const;
+
     // Where the "-m" of a message of any size (a commit's or a tag's) stands in `arguments` as
     // build_arguments made them, so that it can travel to git through a file; 0 when it has none.
     size_t message_option(const std::vector<std::string>& arguments) const;
@@ -83,8 +130,3 @@ struct git_command {
 
 // "-c" "gc.auto=0": the commands that make many objects leave collecting them to later.
 void add_no_auto_gc(std::vector<std::string>& arguments);
-
-// Whether the kind names files by their paths, which git would otherwise read as patterns ("*.c"
-// also staging "x.c") or pathspec magic (":a"). These kinds run with GIT_LITERAL_PATHSPECS=1, so
-// every path names exactly that file and needs no escape.
-bool reads_literal_paths(git_command_kind kind);

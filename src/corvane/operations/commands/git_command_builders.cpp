@@ -4,42 +4,41 @@
 #include <utility>
 
 git_command git_command::add(std::vector<std::string> paths) {
-    return {git_command_kind::stage_files, path_list_payload{std::move(paths)}};
+    return {stage_files_payload{std::move(paths)}};
 }
 
 git_command git_command::commit(int32_t mode, std::string message, bool no_verify) {
-    return {git_command_kind::commit, commit_payload{mode, std::move(message), no_verify}};
+    return {commit_payload{mode, std::move(message), no_verify}};
 }
 
 git_command git_command::edit_commit(ostrel::object_id commit, commit_graph* graph, std::string message,
                                      std::string committer_name, std::string committer_email,
                                      ostrel::packed_time committer_date,
                                      std::vector<ostrel::object_id> parents) {
-    return {git_command_kind::edit_commit,
-            edit_commit_payload{commit, graph, std::move(message), std::move(committer_name),
+    return {edit_commit_payload{commit, graph, std::move(message), std::move(committer_name),
                                 std::move(committer_email), committer_date, std::move(parents)}};
 }
 
 git_command git_command::config_set(std::string key, std::string value, bool global) {
-    return {git_command_kind::set_config, set_config_payload{std::move(key), std::move(value), global}};
+    return {set_config_payload{std::move(key), std::move(value), global}};
 }
 
 git_command git_command::config_unset(std::string key, bool global) {
-    return {git_command_kind::unset_config, unset_config_payload{std::move(key), global}};
+    return {unset_config_payload{std::move(key), global}};
 }
 
 git_command git_command::checkout_new_branch(std::string name, std::string start_point) {
-    return {git_command_kind::create_branch, create_branch_payload{std::move(name), std::move(start_point)}};
+    return {create_branch_payload{std::move(name), std::move(start_point)}};
 }
 
 git_command git_command::fetch(int32_t mode, std::string remote) {
-    return {git_command_kind::fetch_or_pull, fetch_or_pull_payload{mode, std::move(remote)}};
+    return {fetch_or_pull_payload{mode, std::move(remote)}};
 }
 
 git_command git_command::push(int32_t mode, std::string remote, std::string branch, bool set_upstream) {
-    return {git_command_kind::push, push_payload{mode, std::move(remote), std::move(branch), set_upstream}};
+    return {push_payload{mode, std::move(remote), std::move(branch), set_upstream}};
 }
 
 git_command git_command::interactive_edit_commit(edit_request request, commit_graph* graph) {
-    return {git_command_kind::interactive_edit_commit, interactive_edit_payload{std::move(request), graph}};
+    return {interactive_edit_payload{std::move(request), graph}};
 }

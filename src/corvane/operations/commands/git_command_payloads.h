@@ -1,9 +1,11 @@
-// The payload of each git command kind. Kinds with the same shape share a record; the kind that
-// carries each one is named beside it.
+// The payload of each git command kind: one type per kind, which names its kind, so that a command
+// is its payload and the two cannot disagree. Kinds with the same fields share a shape, made a type
+// of its own per kind by the kind it carries.
 #pragma once
 
 #include "corvane/operations/commands/diff_selection.h"
 #include "corvane/operations/commands/file_diff_key.h"
+#include "corvane/operations/commands/git_command_kind.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/packed_time.h"
 
@@ -14,20 +16,45 @@
 
 class commit_graph; // the page's graph, lent to the commit-editing operations
 
-// stage_files, unstage_files, discard_files, delete_files: paths relative to the work tree.
-struct path_list_payload {
-    std::vector<std::string> paths;
-    bool operator==(const path_list_payload&) const = default;
+// A kind with nothing to say beyond what it is.
+template <git_command_kind kind>
+struct no_payload_of {
+    static constexpr git_command_kind command_kind = kind;
+    bool operator==(const no_payload_of&) const = default;
 };
+using unstage_all_payload = no_payload_of<git_command_kind::unstage_all>;
+using revert_abort_payload = no_payload_of<git_command_kind::revert_abort>;
+using merge_abort_payload = no_payload_of<git_command_kind::merge_abort>;
+using rebase_abort_payload = no_payload_of<git_command_kind::rebase_abort>;
+using rebase_continue_payload = no_payload_of<git_command_kind::rebase_continue>;
+using rebase_skip_payload = no_payload_of<git_command_kind::rebase_skip>;
+using clear_stashes_payload = no_payload_of<git_command_kind::clear_stashes>;
+using cherry_pick_abort_payload = no_payload_of<git_command_kind::cherry_pick_abort>;
+using cherry_pick_continue_payload = no_payload_of<git_command_kind::cherry_pick_continue>;
+using clean_working_dir_payload = no_payload_of<git_command_kind::clean_working_dir>;
+
+// Paths relative to the work tree.
+template <git_command_kind kind>
+struct path_list_of {
+    static constexpr git_command_kind command_kind = kind;
+    std::vector<std::string> paths;
+    bool operator==(const path_list_of&) const = default;
+};
+using stage_files_payload = path_list_of<git_command_kind::stage_files>;
+using unstage_files_payload = path_list_of<git_command_kind::unstage_files>;
+using discard_files_payload = path_list_of<git_command_kind::discard_files>;
+using delete_files_payload = path_list_of<git_command_kind::delete_files>;
 
 // stage_all: only files git already tracks.
 struct stage_all_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::stage_all;
     bool tracked_only = false;
     bool operator==(const stage_all_payload&) const = default;
 };
 
 // checkout_conflict_side: side 0 ours, 1 theirs.
 struct conflict_side_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::checkout_conflict_side;
     std::string path;
     int32_t side = 0;
     bool operator==(const conflict_side_payload&) const = default;
@@ -35,12 +62,14 @@ struct conflict_side_payload {
 
 // discard_all
 struct discard_all_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::discard_all;
     bool force = false;
     bool operator==(const discard_all_payload&) const = default;
 };
 
 // commit: mode 0 plain, 1 amend, 2 allow empty.
 struct commit_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::commit;
     int32_t mode = 0;
     std::string message;
     bool no_verify = false;
@@ -49,6 +78,7 @@ struct commit_payload {
 
 // create_patch: the patch of one commit (against "from", or its parent) or of the work tree.
 struct create_patch_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::create_patch;
     std::string output_path;
     ostrel::object_id commit;
     ostrel::object_id from_commit;
@@ -59,12 +89,14 @@ struct create_patch_payload {
 
 // apply_patch
 struct apply_patch_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::apply_patch;
     std::string patch_file;
     bool operator==(const apply_patch_payload&) const = default;
 };
 
 // edit_commit: a new message for a commit, written with the committer given.
 struct edit_commit_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::edit_commit;
     ostrel::object_id commit;
     commit_graph* graph = nullptr;
     std::string message;
@@ -77,19 +109,25 @@ struct edit_commit_payload {
 
 // revert_commit: parent is the mainline parent, used when above 0.
 struct revert_commit_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::revert_commit;
     std::vector<ostrel::object_id> commits;
     int32_t parent = 0;
     bool operator==(const revert_commit_payload&) const = default;
 };
 
-// checkout (a ref as the user named it), delete_tag (a full ref name).
-struct ref_payload {
+// checkout: a ref as the user named it; delete_tag: a full ref name.
+template <git_command_kind kind>
+struct ref_of {
+    static constexpr git_command_kind command_kind = kind;
     std::string ref;
-    bool operator==(const ref_payload&) const = default;
+    bool operator==(const ref_of&) const = default;
 };
+using checkout_payload = ref_of<git_command_kind::checkout>;
+using delete_tag_payload = ref_of<git_command_kind::delete_tag>;
 
 // create_branch: the start point may be empty.
 struct create_branch_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::create_branch;
     std::string name;
     std::string start_point;
     bool operator==(const create_branch_payload&) const = default;
@@ -97,6 +135,7 @@ struct create_branch_payload {
 
 // delete_branch: a full ref name; force 1 deletes unmerged work, 0 does not.
 struct delete_branch_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::delete_branch;
     std::string ref;
     int32_t force = 0;
     bool operator==(const delete_branch_payload&) const = default;
@@ -104,20 +143,25 @@ struct delete_branch_payload {
 
 // delete_remote_branch
 struct remote_branch_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::delete_remote_branch;
     std::string remote;
     std::string branch;
     bool operator==(const remote_branch_payload&) const = default;
 };
 
-// rename_branch, rename_remote
-struct rename_payload {
+template <git_command_kind kind>
+struct rename_of {
+    static constexpr git_command_kind command_kind = kind;
     std::string old_name;
     std::string new_name;
-    bool operator==(const rename_payload&) const = default;
+    bool operator==(const rename_of&) const = default;
 };
+using rename_branch_payload = rename_of<git_command_kind::rename_branch>;
+using rename_remote_payload = rename_of<git_command_kind::rename_remote>;
 
 // merge_branch
 struct merge_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::merge_branch;
     std::string ref;
     bool no_commit = false;
     bool no_fast_forward = false;
@@ -128,6 +172,7 @@ struct merge_payload {
 
 // rebase_branch
 struct rebase_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::rebase_branch;
     std::string onto;
     bool autostash = false;
     bool operator==(const rebase_payload&) const = default;
@@ -135,6 +180,7 @@ struct rebase_payload {
 
 // fetch_or_pull: modes 0 to 9 (fetch, its --tags, --prune, --all forms, pull and its forms).
 struct fetch_or_pull_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::fetch_or_pull;
     int32_t mode = 0;
     std::string remote; // may be empty
     bool operator==(const fetch_or_pull_payload&) const = default;
@@ -142,6 +188,7 @@ struct fetch_or_pull_payload {
 
 // push: mode 0 plain, 1 force, 2 force with lease, 3 no verify.
 struct push_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::push;
     int32_t mode = 0;
     std::string remote;
     std::string refspec;
@@ -151,6 +198,7 @@ struct push_payload {
 
 // add_remote
 struct add_remote_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::add_remote;
     std::string name;
     std::string url;
     bool operator==(const add_remote_payload&) const = default;
@@ -158,12 +206,14 @@ struct add_remote_payload {
 
 // delete_remote
 struct remote_name_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::delete_remote;
     std::string name;
     bool operator==(const remote_name_payload&) const = default;
 };
 
 // reset: mode 0 soft, 1 mixed, 2 hard.
 struct reset_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::reset;
     ostrel::object_id commit;
     int32_t mode = 0;
     bool operator==(const reset_payload&) const = default;
@@ -174,6 +224,7 @@ struct reset_payload {
 // commit that is not zero is reset to in the mode (the id an entry recorded still names its state
 // after the reflog has grown); else HEAD@{index} in the mode.
 struct reset_to_reflog_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::reset_to_reflog;
     std::string reflog_action;
     int32_t index = 0;
     int32_t mode = 0;
@@ -182,24 +233,35 @@ struct reset_to_reflog_payload {
     bool operator==(const reset_to_reflog_payload&) const = default;
 };
 
-// stage_hunk, discard_hunk, cherry_pick_hunk, revert_hunk
-struct hunk_selection_payload {
+// The chosen lines of one file's diff.
+template <git_command_kind kind>
+struct hunk_selection_of {
+    static constexpr git_command_kind command_kind = kind;
     file_diff_key key;
     std::vector<diff_line_bounds> bounds;
-    bool operator==(const hunk_selection_payload&) const = default;
+    bool operator==(const hunk_selection_of&) const = default;
 };
+using stage_hunk_payload = hunk_selection_of<git_command_kind::stage_hunk>;
+using discard_hunk_payload = hunk_selection_of<git_command_kind::discard_hunk>;
+using cherry_pick_hunk_payload = hunk_selection_of<git_command_kind::cherry_pick_hunk>;
+using revert_hunk_payload = hunk_selection_of<git_command_kind::revert_hunk>;
 
-// cherry_pick_file, revert_file
-struct file_pick_payload {
+// One file of a commit: its blobs in the commit's parent and in the commit.
+template <git_command_kind kind>
+struct file_pick_of {
+    static constexpr git_command_kind command_kind = kind;
     ostrel::object_id from_commit;
     ostrel::object_id to_commit;
     std::string from_path;
     std::string to_path;
-    bool operator==(const file_pick_payload&) const = default;
+    bool operator==(const file_pick_of&) const = default;
 };
+using cherry_pick_file_payload = file_pick_of<git_command_kind::cherry_pick_file>;
+using revert_file_payload = file_pick_of<git_command_kind::revert_file>;
 
 // stash
 struct stash_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::stash;
     bool include_untracked = false;
     bool keep_index = false;
     bool staged = false;
@@ -207,15 +269,21 @@ struct stash_payload {
     bool operator==(const stash_payload&) const = default;
 };
 
-// pop_stash, apply_stash, drop_stash: stash@{index}.
-struct stash_index_payload {
+// stash@{index}.
+template <git_command_kind kind>
+struct stash_index_of {
+    static constexpr git_command_kind command_kind = kind;
     int32_t index = 0;
-    bool operator==(const stash_index_payload&) const = default;
+    bool operator==(const stash_index_of&) const = default;
 };
+using pop_stash_payload = stash_index_of<git_command_kind::pop_stash>;
+using apply_stash_payload = stash_index_of<git_command_kind::apply_stash>;
+using drop_stash_payload = stash_index_of<git_command_kind::drop_stash>;
 
 // update_file_mode: mode 2 symbolic link, 4 executable, any other a plain file. With the
 // working-directory id the work tree's file changes instead of the index entry.
 struct file_mode_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::update_file_mode;
     ostrel::object_id id;
     int32_t mode = 0;
     std::string path;
@@ -224,6 +292,7 @@ struct file_mode_payload {
 
 // cherry_pick: commit 0 leaves the result uncommitted; parent is the mainline, used when above 0.
 struct cherry_pick_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::cherry_pick;
     std::vector<ostrel::object_id> commits;
     int32_t commit = 1;
     int32_t parent = 0;
@@ -233,6 +302,7 @@ struct cherry_pick_payload {
 
 // set_config
 struct set_config_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::set_config;
     std::string key;
     std::string value;
     bool global = false;
@@ -241,6 +311,7 @@ struct set_config_payload {
 
 // unset_config
 struct unset_config_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::unset_config;
     std::string key;
     bool global = false;
     bool operator==(const unset_config_payload&) const = default;
@@ -248,6 +319,7 @@ struct unset_config_payload {
 
 // create_tag: annotated when asked or when there is a message.
 struct create_tag_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::create_tag;
     ostrel::object_id target;
     std::string name;
     std::string message;
@@ -257,6 +329,7 @@ struct create_tag_payload {
 
 // delete_remote_ref: a full ref name and the remote it goes from.
 struct remote_ref_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::delete_remote_ref;
     std::string ref;
     std::string remote;
     bool operator==(const remote_ref_payload&) const = default;
@@ -264,6 +337,7 @@ struct remote_ref_payload {
 
 // add_submodule: the name may be empty.
 struct add_submodule_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::add_submodule;
     std::string url;
     std::string name;
     bool operator==(const add_submodule_payload&) const = default;
@@ -271,6 +345,7 @@ struct add_submodule_payload {
 
 // update_submodule: mode 0 one path, 1 recursive.
 struct update_submodule_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::update_submodule;
     int32_t mode = 0;
     bool init = false;
     std::string path;
@@ -279,6 +354,7 @@ struct update_submodule_payload {
 
 // sync_submodule: mode 0 one path, 1 recursive.
 struct sync_submodule_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::sync_submodule;
     int32_t mode = 0;
     std::string path;
     bool operator==(const sync_submodule_payload&) const = default;
@@ -286,12 +362,14 @@ struct sync_submodule_payload {
 
 // custom: the user's own arguments, run as written.
 struct custom_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::custom;
     std::vector<std::string> arguments;
     bool operator==(const custom_payload&) const = default;
 };
 
 // gitflow_start: kind is gitflow::branch_kind_name's index; the base may be empty.
 struct gitflow_start_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::gitflow_start;
     uint32_t kind = 0;
     std::string name;
     std::string base;
@@ -300,18 +378,23 @@ struct gitflow_start_payload {
 
 // gitflow_finish: the message may be empty.
 struct gitflow_finish_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::gitflow_finish;
     uint32_t kind = 0;
     std::string name;
     std::string message;
     bool operator==(const gitflow_finish_payload&) const = default;
 };
 
-// gitflow_publish, gitflow_rebase
-struct gitflow_branch_payload {
+// A git flow branch: kind is gitflow::branch_kind_name's index.
+template <git_command_kind command>
+struct gitflow_branch_of {
+    static constexpr git_command_kind command_kind = command;
     uint32_t kind = 0;
     std::string name;
-    bool operator==(const gitflow_branch_payload&) const = default;
+    bool operator==(const gitflow_branch_of&) const = default;
 };
+using gitflow_publish_payload = gitflow_branch_of<git_command_kind::gitflow_publish>;
+using gitflow_rebase_payload = gitflow_branch_of<git_command_kind::gitflow_rebase>;
 
 // What an interactive edit does: 0 move the commit up, 1 down, 2 squash, 3 fixup (the commits
 // into the target), 4 drop the commits, 5 edit the commit's contents; above 5 nothing.
@@ -324,6 +407,7 @@ struct edit_request {
 
 // interactive_edit_commit
 struct interactive_edit_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::interactive_edit_commit;
     edit_request request;
     commit_graph* graph = nullptr;
     bool operator==(const interactive_edit_payload&) const = default;
@@ -331,6 +415,7 @@ struct interactive_edit_payload {
 
 // set_upstream
 struct set_upstream_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::set_upstream;
     std::string branch;
     std::string upstream;
     bool operator==(const set_upstream_payload&) const = default;
@@ -338,6 +423,7 @@ struct set_upstream_payload {
 
 // unset_upstream
 struct branch_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::unset_upstream;
     std::string branch;
     bool operator==(const branch_payload&) const = default;
 };
@@ -347,6 +433,7 @@ struct git_command;
 // add_safe_directory: the directory to trust, and the command that met git's refusal and runs
 // again once the directory is trusted (null: none). Equal when both reruns are equal commands.
 struct safe_directory_payload {
+    static constexpr git_command_kind command_kind = git_command_kind::add_safe_directory;
     std::string path;
     std::shared_ptr<const git_command> rerun;
     bool operator==(const safe_directory_payload& other) const;

@@ -50,36 +50,6 @@ std::string escaped(const std::string& argument) {
     return text;
 }
 
-const char* title_of(const git_command& command) {
-    using k = git_command_kind;
-    switch (command.kind) {
-    case k::unstage_all:
-        return "Unstage All";
-    case k::create_patch:
-        return "Create Patch";
-    case k::edit_commit:
-        return "Edit Commit";
-    case k::stage_hunk:
-        return "Stage Hunk";
-    case k::discard_hunk:
-        return "Discard Hunk";
-    case k::cherry_pick_file:
-        return "Cherry Pick File";
-    case k::cherry_pick_hunk:
-        return "Cherry Pick Hunk";
-    case k::revert_file:
-        return "Revert File";
-    case k::revert_hunk:
-        return "Revert Hunk";
-    case k::update_file_mode:
-        return "Update File Mode";
-    case k::interactive_edit_commit:
-        return "Edit Commit History";
-    default:
-        return "Unknown Command";
-    }
-}
-
 } // namespace
 
 std::string quote_git_command_argument(const std::string& argument) {
@@ -102,7 +72,7 @@ std::string format_git_command(const git_command& command) {
     std::vector<std::string> arguments{"git"};
     std::vector<environment_variable> environment;
     if (!command.build_arguments(arguments, environment))
-        return title_of(command);
+        return std::string(command.title());
     std::string text = "git";
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];

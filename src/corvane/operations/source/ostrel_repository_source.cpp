@@ -313,94 +313,113 @@ patch_operation* ostrel_repository_source::queue_patch(std::unique_ptr<patch_ope
     return queued;
 }
 
-repository_operation*
-ostrel_repository_source::run_patch_command(const git_command& command, const file_diff_texts& texts,
-                                            std::unique_ptr<run_command_events>& listener) {
-    switch (command.kind) {
-    case git_command_kind::create_patch: {
-        const create_patch_payload& payload = command.get<create_patch_payload>();
+// One overload per payload type that a dedicated operation runs, and one for the commands git runs
+// with their arguments, which never come here: a payload in neither does not compile.
+struct ostrel_repository_source::dedicated_runner {
+    ostrel_repository_source& source;
+    const file_diff_texts& texts;
+    std::vector<std::string>& arguments;
+    std::vector<environment_variable>& environment;
+    std::unique_ptr<run_command_events>& listener;
+
+    repository_operation* operator()(const unstage_all_payload&) const {
+        arguments.emplace_back("reset");
+        return source.queue_unstage_all(std::make_unique<exec_operation>(
+            std::move(arguments), std::move(environment), *source.settings_, std::move(listener)));
+    }
+    repository_operation* operator()(const edit_commit_payload& payload) const {
+        return source.queue_edit_commit(
+            std::make_unique<edit_commit_operation>(payload, *source.settings_, std::move(listener)));
+    }
+    repository_operation* operator()(const interactive_edit_payload& payload) const {
+        return source.queue_interactive_edit(std::make_unique<interactive_edit_commit_operation>(
+            payload, *source.settings_, std::move(environment), std::move(listener)));
+    }
+    repository_operation* operator()(const file_mode_payload& payload) const {
+        return source.queue_reported(std::make_unique<update_file_mode_operation>(
+            payload.mode, source.work_tree_ + "/" + payload.path, std::move(listener)));
+    }
+    repository_operation* operator()(const create_patch_payload& payload) const {
         auto* operation = new create_patch_operation(payload.output_path, payload.path_filter, payload.commit,
-                                                     payload.from_commit, payload.against_index, *settings_,
-                                                     std::move(listener));
-        post_command([this, operation] { operation->run(work_tree_, delivery_); });
+                                                     payload.from_commit, payload.against_index,
+                                                     *source.settings_, std::move(listener));
+        ostrel_repository_source* owner = &source;
+        source.post_command([owner, operation] { operation->run(owner->work_tree_, owner->delivery_); });
         return operation;
     }
-    case git_command_kind::stage_hunk: {
-        const hunk_selection_payload& payload = command.get<hunk_selection_payload>();
-        return queue_patch(std::make_unique<stage_hunk_operation>(payload.key, texts, payload.bounds,
-                                                                  *settings_, std::move(listener)));
+    repository_operation* operator()(const stage_hunk_payload& payload) const {
+        return source.queue_patch(std::make_unique<stage_hunk_operation>(
+            payload.key, texts, payload.bounds, *source.settings_, std::move(listener)));
     }
-    case git_command_kind::discard_hunk: {
-        const hunk_selection_payload& payload = command.get<hunk_selection_payload>();
-        return queue_patch(std::make_unique<discard_hunk_operation>(payload.key, texts, payload.bounds,
-                                                                    *settings_, std::move(listener)));
+    repository_operation* operator()(const discard_hunk_payload& payload) const {
+        return source.queue_patch(std::make_unique<discard_hunk_operation>(
+            payload.key, texts, payload.bounds, *source.settings_, std::move(listener)));
     }
-    case git_command_kind::cherry_pick_hunk: {
-        const hunk_selection_payload& payload = command.get<hunk_selection_payload>();
-        return queue_patch(std::make_unique<cherrypick_hunk_operation>(payload.key, payload.bounds,
-                                                                       *settings_, std::move(listener)));
+    repository_operation* operator()(const cherry_pick_hunk_payload& payload) const {
+        return source.queue_patch(std::make_unique<cherrypick_hunk_operation>(
+            payload.key, payload.bounds, *source.settings_, std::move(listener)));
     }
-    case git_command_kind::revert_hunk: {
-        const hunk_selection_payload& payload = command.get<hunk_selection_payload>();
-        return queue_patch(std::make_unique<revert_hunk_operation>(payload.key, payload.bounds, *settings_,
-                                                                   std::move(listener)));
+    repository_operation* operator()(const revert_hunk_payload& payload) const {
+        return source.queue_patch(std::make_unique<revert_hunk_operation>(
+            payload.key, payload.bounds, *source.settings_, std::move(listener)));
     }
-    case git_command_kind::cherry_pick_file:
-    case git_command_kind::revert_file: {
-        // The payload's two ids are the file's blobs in the commit's parent and in the commit.
-        const file_pick_payload& payload = command.get<file_pick_payload>();
+    // The payload's two ids are the file's blobs in the commit's parent and in the commit.
+    repository_operation* operator()(const cherry_pick_file_payload& payload) const {
         file_change change{payload.from_commit, payload.to_commit, payload.from_path, payload.to_path};
-        if (command.kind == git_command_kind::revert_file)
-            return queue_patch(
-                make_revert_file_operation(std::move(change), *settings_, std::move(listener)));
-        return queue_patch(
-            std::make_unique<cherrypick_file_operation>(std::move(change), *settings_, std::move(listener)));
+        return source.queue_patch(std::make_unique<cherrypick_file_operation>(
+            std::move(change), *source.settings_, std::move(listener)));
     }
-    default:
-        return nullptr;
+    repository_operation* operator()(const revert_file_payload& payload) const {
+        file_change change{payload.from_commit, payload.to_commit, payload.from_path, payload.to_path};
+        return source.queue_patch(
+            make_revert_file_operation(std::move(change), *source.settings_, std::move(listener)));
     }
+    template <class payload_type>
+    requires git_command_payload_among<
+        payload_type, stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload,
+        discard_files_payload, discard_all_payload, commit_payload, apply_patch_payload,
+        revert_commit_payload, revert_abort_payload, checkout_payload, create_branch_payload,
+        delete_branch_payload, remote_branch_payload, rename_branch_payload, merge_payload,
+        merge_abort_payload, rebase_payload, rebase_abort_payload, rebase_continue_payload,
+        rebase_skip_payload, fetch_or_pull_payload, push_payload, add_remote_payload, remote_name_payload,
+        rename_remote_payload, reset_payload, reset_to_reflog_payload, stash_payload, pop_stash_payload,
+        apply_stash_payload, drop_stash_payload, clear_stashes_payload, cherry_pick_payload,
+        cherry_pick_abort_payload, cherry_pick_continue_payload, set_config_payload, unset_config_payload,
+        delete_files_payload, clean_working_dir_payload, create_tag_payload, delete_tag_payload,
+        remote_ref_payload, add_submodule_payload, update_submodule_payload, sync_submodule_payload,
+        custom_payload, gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload,
+        gitflow_rebase_payload, set_upstream_payload, branch_payload, safe_directory_payload>
+        repository_operation* operator()(const payload_type&) const {
+        return source.queue_reported(reported_command_operation::failing(
+            "Not available: an operation for this command", std::move(listener)));
+    }
+};
+
+repository_operation* ostrel_repository_source::run_dedicated_command(
+    const git_command& command, const file_diff_texts& texts, std::vector<std::string>& arguments,
+    std::vector<environment_variable>& environment, std::unique_ptr<run_command_events>& listener) {
+    return std::visit(dedicated_runner{*this, texts, arguments, environment, listener}, command.payload);
 }
 
 repository_operation* ostrel_repository_source::run_command(const git_command& command,
                                                             const file_diff_texts& texts,
                                                             std::unique_ptr<run_command_events> listener) {
     std::vector<environment_variable> environment =
-        command_environment(command.kind, *settings_, git_dir_, explicit_git_dir_);
+        command_environment(command.kind(), *settings_, git_dir_, explicit_git_dir_);
     std::vector<std::string> arguments = {"git"};
     const std::string refusal = command.refusal();
     if (!refusal.empty())
         return queue_reported(reported_command_operation::failing(refusal, std::move(listener)));
-    if (command.build_arguments(arguments, environment)) {
-        const size_t message_at = command.message_option(arguments);
-        auto operation = std::make_unique<exec_operation>(std::move(arguments), std::move(environment),
-                                                          *settings_, std::move(listener));
-        if (!command.splits_paths())
-            operation->keep_whole();
-        if (message_at != 0)
-            operation->pass_message_by_file(message_at);
-        return queue_command(std::move(operation));
-    }
-    if (command.kind == git_command_kind::unstage_all) {
-        arguments.emplace_back("reset");
-        return queue_unstage_all(std::make_unique<exec_operation>(
-            std::move(arguments), std::move(environment), *settings_, std::move(listener)));
-    }
-    if (command.kind == git_command_kind::edit_commit)
-        return queue_edit_commit(std::make_unique<edit_commit_operation>(command.get<edit_commit_payload>(),
-                                                                         *settings_, std::move(listener)));
-    if (command.kind == git_command_kind::interactive_edit_commit)
-        return queue_interactive_edit(std::make_unique<interactive_edit_commit_operation>(
-            command.get<interactive_edit_payload>(), *settings_, std::move(environment),
-            std::move(listener)));
-    if (command.kind == git_command_kind::update_file_mode) {
-        const file_mode_payload& payload = command.get<file_mode_payload>();
-        return queue_reported(std::make_unique<update_file_mode_operation>(
-            payload.mode, work_tree_ + "/" + payload.path, std::move(listener)));
-    }
-    if (repository_operation* patch = run_patch_command(command, texts, listener))
-        return patch;
-    return queue_reported(reported_command_operation::failing("Not available: an operation for this command",
-                                                              std::move(listener)));
+    if (!command.build_arguments(arguments, environment))
+        return run_dedicated_command(command, texts, arguments, environment, listener);
+    const size_t message_at = command.message_option(arguments);
+    auto operation = std::make_unique<exec_operation>(std::move(arguments), std::move(environment),
+                                                      *settings_, std::move(listener));
+    if (!command.splits_paths())
+        operation->keep_whole();
+    if (message_at != 0)
+        operation->pass_message_by_file(message_at);
+    return queue_command(std::move(operation));
 }
 
 object_read ostrel_repository_source::find_object(const ostrel::object_id& id, ostrel::size_limit limit) {

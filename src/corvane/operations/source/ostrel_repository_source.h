@@ -97,10 +97,13 @@ private:
     void post_command(std::function<void()> task);
     reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
     patch_operation* queue_patch(std::unique_ptr<patch_operation> operation);
-    // The operation of a kind that changes a file through a patch (or saves one); null for the
-    // other kinds, with the listener left in place.
-    repository_operation* run_patch_command(const git_command& command, const file_diff_texts& texts,
-                                            std::unique_ptr<run_command_events>& listener);
+    struct dedicated_runner;
+    // The operation of a command that git does not run with its arguments alone (a patch, a
+    // commit edit, a work-tree file mode, unstaging everything).
+    repository_operation* run_dedicated_command(const git_command& command, const file_diff_texts& texts,
+                                                std::vector<std::string>& arguments,
+                                                std::vector<environment_variable>& environment,
+                                                std::unique_ptr<run_command_events>& listener);
     exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
     edit_commit_operation* queue_edit_commit(std::unique_ptr<edit_commit_operation> operation);
     interactive_edit_commit_operation*

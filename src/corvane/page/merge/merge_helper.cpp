@@ -113,7 +113,7 @@ std::unique_ptr<control_builder> buttons(uint8_t bits, const std::string& ref, c
     flags.no_fast_forward = (bits & merge_no_ff) != 0;
     flags.squash = (bits & merge_squash) != 0;
     flags.allow_unrelated_histories = (bits & merge_allow_unrelated) != 0;
-    const git_command merge{git_command_kind::merge_branch, std::move(flags)};
+    const git_command merge{std::move(flags)};
     auto run = std::make_unique<button_builder>("Merge", [post, merge] {
         post(browse_messages::hide_overlay{});
         post(browse_messages::run_git_command{merge});

@@ -5,7 +5,10 @@
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/page/page_queries.h"
 
+#include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -58,28 +61,17 @@ std::string general_failure_summary(const std::string& output) {
     return output;
 }
 
-} // namespace
-
-std::string format_commit_count(uint64_t count) {
-    return count == 1 ? std::string("1 commit") : std::to_string(count) + " commits";
-}
-
-std::string command_activity_text(const git_command& command) {
-    switch (command.kind) {
-    case git_command_kind::commit:
-        return "Running git commit";
-    case git_command_kind::checkout: {
-        const std::string& ref = command.get<ref_payload>().ref;
-        return "Checking out " + (is_full_hex_id(ref) ? ref.substr(0, 8) : ref);
+// What each running git command is doing: one overload per payload type or group of them, so
+// that a command without its text does not compile.
+struct command_activity_texts {
+    std::string operator()(const commit_payload&) const { return "Running git commit"; }
+    std::string operator()(const checkout_payload& payload) const {
+        return "Checking out " + (is_full_hex_id(payload.ref) ? payload.ref.substr(0, 8) : payload.ref);
     }
-    case git_command_kind::delete_remote_branch:
-        return "Deleting branch on remote";
-    case git_command_kind::merge_branch:
-        return "Merging";
-    case git_command_kind::rebase_branch:
-        return "Rebasing";
-    case git_command_kind::fetch_or_pull: {
-        const auto& fetch = command.get<fetch_or_pull_payload>();
+    std::string operator()(const remote_branch_payload&) const { return "Deleting branch on remote"; }
+    std::string operator()(const merge_payload&) const { return "Merging"; }
+    std::string operator()(const rebase_payload&) const { return "Rebasing"; }
+    std::string operator()(const fetch_or_pull_payload& fetch) const {
         if (fetch.mode >= 6 && fetch.mode <= 9)
             return fetch.remote.empty() ? "Pulling" : "Pulling from " + fetch.remote;
         if (fetch.mode >= 3 && fetch.mode <= 5)
@@ -88,8 +80,7 @@ std::string command_activity_text(const git_command& command) {
             return fetch.remote.empty() ? "Fetching" : "Fetching from " + fetch.remote;
         return "Running command";
     }
-    case git_command_kind::push: {
-        const auto& push = command.get<push_payload>();
+    std::string operator()(const push_payload& push) const {
         std::string text = "Pushing";
         if (!push.refspec.empty())
             text += " " + push.refspec;
@@ -97,47 +88,106 @@ std::string command_activity_text(const git_command& command) {
             text += " to " + push.remote;
         return text;
     }
-    case git_command_kind::stash:
-        return "Running git stash";
-    case git_command_kind::pop_stash:
-        return "Running git stash pop";
-    default:
+    std::string operator()(const stash_payload&) const { return "Running git stash"; }
+    std::string operator()(const pop_stash_payload&) const { return "Running git stash pop"; }
+    template <class payload_type>
+    requires git_command_payload_among<
+        payload_type, stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload,
+        unstage_all_payload, discard_files_payload, discard_all_payload, create_patch_payload,
+        apply_patch_payload, edit_commit_payload, revert_commit_payload, revert_abort_payload,
+        create_branch_payload, delete_branch_payload, rename_branch_payload, merge_abort_payload,
+        rebase_abort_payload, rebase_continue_payload, rebase_skip_payload, add_remote_payload,
+        remote_name_payload, rename_remote_payload, reset_payload, reset_to_reflog_payload,
+        stage_hunk_payload, discard_hunk_payload, cherry_pick_file_payload, cherry_pick_hunk_payload,
+        revert_file_payload, revert_hunk_payload, apply_stash_payload, drop_stash_payload,
+        clear_stashes_payload, file_mode_payload, cherry_pick_payload, cherry_pick_abort_payload,
+        cherry_pick_continue_payload, set_config_payload, unset_config_payload, delete_files_payload,
+        clean_working_dir_payload, create_tag_payload, delete_tag_payload, remote_ref_payload,
+        add_submodule_payload, update_submodule_payload, sync_submodule_payload, custom_payload,
+        gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload, gitflow_rebase_payload,
+        interactive_edit_payload, set_upstream_payload, branch_payload, safe_directory_payload>
+        std::string operator()(const payload_type&) const {
         return "Running command";
     }
+};
+
+// The failure a command's output tells of in the command's own terms, or nothing when the general
+// summary says it: one overload per payload type or group of them.
+struct command_failure_texts {
+    const std::string& output;
+
+    std::optional<std::string> operator()(const fetch_or_pull_payload& payload) const {
+        if (contains(output, "There is no tracking information for the current branch.\n"
+                             "Please specify which branch you want to merge with."))
+            return "There is no tracking information for the current branch, so nothing was merged";
+        if (payload.mode == 7 && contains(output, "Not possible to fast-forward, aborting"))
+            return std::string();
+        std::string rest = fetch_failure_lines(output);
+        if (!rest.empty())
+            return rest;
+        return std::nullopt;
+    }
+    std::optional<std::string> operator()(const stash_payload&) const {
+        if (contains(output, "error: unknown option"))
+            return "Unsupported flag: update Git to use this feature";
+        return std::nullopt;
+    }
+    template <class payload_type>
+    requires git_command_payload_among<payload_type, gitflow_start_payload, gitflow_finish_payload,
+                                       gitflow_rebase_payload>
+        std::optional<std::string>
+    operator()(const payload_type&) const {
+        if (contains(output, "git: 'flow' is not a git command"))
+            return "Git Flow is not installed.\nInstall it manually, or switch to the bundled version of git "
+                   "via "
+                   "the preferences menu.";
+        return std::nullopt;
+    }
+    template <class payload_type>
+    requires git_command_payload_among<
+        payload_type, stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload,
+        unstage_all_payload, discard_files_payload, discard_all_payload, commit_payload, create_patch_payload,
+        apply_patch_payload, edit_commit_payload, revert_commit_payload, revert_abort_payload,
+        checkout_payload, create_branch_payload, delete_branch_payload, remote_branch_payload,
+        rename_branch_payload, merge_payload, merge_abort_payload, rebase_payload, rebase_abort_payload,
+        rebase_continue_payload, rebase_skip_payload, push_payload, add_remote_payload, remote_name_payload,
+        rename_remote_payload, reset_payload, reset_to_reflog_payload, stage_hunk_payload,
+        discard_hunk_payload, cherry_pick_file_payload, cherry_pick_hunk_payload, revert_file_payload,
+        revert_hunk_payload, pop_stash_payload, apply_stash_payload, drop_stash_payload,
+        clear_stashes_payload, file_mode_payload, cherry_pick_payload, cherry_pick_abort_payload,
+        cherry_pick_continue_payload, set_config_payload, unset_config_payload, delete_files_payload,
+        clean_working_dir_payload, create_tag_payload, delete_tag_payload, remote_ref_payload,
+        add_submodule_payload, update_submodule_payload, sync_submodule_payload, custom_payload,
+        gitflow_publish_payload, interactive_edit_payload, set_upstream_payload, branch_payload,
+        safe_directory_payload>
+        std::optional<std::string>
+    operator()(const payload_type&) const { return std::nullopt; }
+};
+
+static_assert(
+    holds_for_every_git_command_payload([]<class payload_type>(std::type_identity<payload_type>) {
+        return std::is_invocable_r_v<std::string, const command_activity_texts&, const payload_type&> &&
+               std::is_invocable_r_v<std::optional<std::string>, const command_failure_texts&,
+                                     const payload_type&>;
+    }),
+    "each git command payload needs its activity and failure texts");
+
+} // namespace
+
+std::string format_commit_count(uint64_t count) {
+    return count == 1 ? std::string("1 commit") : std::to_string(count) + " commits";
+}
+
+std::string command_activity_text(const git_command& command) {
+    return std::visit(command_activity_texts{}, command.payload);
 }
 
 std::string command_failure_summary(const command_record& entry) {
     const std::string& output = entry.output;
     if (output.empty())
         return entry.error;
-    switch (entry.command.kind) {
-    case git_command_kind::fetch_or_pull: {
-        if (contains(output, "There is no tracking information for the current branch.\n"
-                             "Please specify which branch you want to merge with."))
-            return "There is no tracking information for the current branch, so nothing was merged";
-        if (entry.command.get<fetch_or_pull_payload>().mode == 7 &&
-            contains(output, "Not possible to fast-forward, aborting"))
-            return {};
-        std::string rest = fetch_failure_lines(output);
-        if (!rest.empty())
-            return rest;
-        break;
-    }
-    case git_command_kind::stash:
-        if (contains(output, "error: unknown option"))
-            return "Unsupported flag: update Git to use this feature";
-        break;
-    case git_command_kind::gitflow_start:
-    case git_command_kind::gitflow_finish:
-    case git_command_kind::gitflow_rebase:
-        if (contains(output, "git: 'flow' is not a git command"))
-            return "Git Flow is not installed.\nInstall it manually, or switch to the bundled version of git "
-                   "via "
-                   "the preferences menu.";
-        break;
-    default:
-        break;
-    }
+    if (std::optional<std::string> own = std::visit(command_failure_texts{output}, entry.command.payload))
+        return std::move(*own);
     return general_failure_summary(output);
 }
 

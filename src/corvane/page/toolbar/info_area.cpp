@@ -111,8 +111,8 @@ std::unique_ptr<button_builder> make_diverged_button(const browse_page& page, co
 }
 
 bool reports_success(const browse_page& page, const command_record& command) {
-    return page.always_show_command_status || command.command.kind == git_command_kind::cherry_pick_hunk ||
-           command.command.kind == git_command_kind::revert_hunk;
+    return page.always_show_command_status || command.command.kind() == git_command_kind::cherry_pick_hunk ||
+           command.command.kind() == git_command_kind::revert_hunk;
 }
 
 } // namespace

@@ -65,7 +65,7 @@ std::unique_ptr<control_builder> stash_button(const browse_page& page, const bro
     std::function<void()> stash = posting(post, browse_messages::edit_git_user{true});
     std::function<void()> options = stash;
     if (identity) {
-        stash = run(post, git_command{git_command_kind::stash, stash_payload{}});
+        stash = run(post, git_command{stash_payload{}});
         options = palette(post, "stash");
     }
     auto main = icon_button("icon_stash", "Stash\nRuns \"git stash\"", "stash", std::move(stash));
@@ -75,7 +75,7 @@ std::unique_ptr<control_builder> stash_button(const browse_page& page, const bro
 
 std::unique_ptr<icon_button_builder> pop_stash_button(const browse_page_post& post) {
     return icon_button("icon_pop_stash", "Pop Stash\nRuns \"git stash pop\"", "pop_stash",
-                       run(post, git_command{git_command_kind::pop_stash, {}}));
+                       run(post, git_command{pop_stash_payload{}}));
 }
 
 std::unique_ptr<control_builder> pull_button(const browse_page& page, const browse_page_post& post) {
@@ -141,13 +141,13 @@ std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const 
     merge->tool_tip = "Merge " + branch + " and " + upstream + "\nRuns \"git merge " + upstream + "\"";
     buttons->add(std::move(merge));
 
-    auto rebase = std::make_unique<button_builder>(
-        "Rebase", run(post, git_command{git_command_kind::rebase_branch, rebase_payload{upstream, true}}));
+    auto rebase =
+        std::make_unique<button_builder>("Rebase", run(post, git_command{rebase_payload{upstream, true}}));
     rebase->tool_tip =
         "Rebase " + branch + " onto " + upstream + "\nRuns \"git rebase " + upstream + " --autostash\"";
     buttons->add(std::move(rebase));
 
-    git_command reset{git_command_kind::reset, reset_payload{remote_tracking_id(page, upstream), 2}};
+    git_command reset{reset_payload{remote_tracking_id(page, upstream), 2}};
     auto hard_reset = std::make_unique<button_builder>("Hard Reset", [post, reset] {
         post(browse_messages::confirm_git_command{"This will do a hard reset, discarding any local changes "
                                                   "and any commits not referenced by another "

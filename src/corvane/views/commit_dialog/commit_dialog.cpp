@@ -91,9 +91,7 @@ std::unique_ptr<control_builder> buttons_row(const commit_dialog_inputs& in, com
     if (!b.abort_caption.empty()) {
         auto abort = std::make_unique<hazard_button_builder>(
             in.context.environment ? in.context.environment->windows : nullptr, in.context.timers,
-            b.abort_caption, [post, kind = b.abort_command] {
-                post_command(post, {kind, {}});
-            });
+            b.abort_caption, [post, command = b.abort_command] { post_command(post, git_command(command)); });
         abort->theme_class = "button_control commit_button";
         abort->tool_tip = b.abort_tool_tip;
         row->add(std::move(abort));
@@ -338,9 +336,9 @@ commit_dialog_buttons choose_commit_dialog_buttons(const commit_dialog_inputs& i
         b.continue_caption = b.state == 'A' && !staged ? "Continue rebase (skip)" : "Continue rebase";
         const bool skip = !staged && !in.rebase_stopped_for_edit;
         b.continue_tool_tip = skip ? "Runs \"git rebase --skip\"" : "Runs \"git rebase --continue\"";
-        const git_command_kind kind =
-            skip ? git_command_kind::rebase_skip : git_command_kind::rebase_continue;
-        b.continue_action = [post, kind] { post_command(post, {kind, {}}); };
+        const git_command next =
+            skip ? git_command{rebase_skip_payload{}} : git_command{rebase_continue_payload{}};
+        b.continue_action = [post, next] { post_command(post, git_command(next)); };
         if (b.state == 'B')
             b.commit_caption = "Stage all unmerged files to continue";
         else if (b.state == 'C')
@@ -361,7 +359,7 @@ commit_dialog_buttons choose_commit_dialog_buttons(const commit_dialog_inputs& i
         b.continue_caption = staged ? "Continue cherry pick" : "Nothing to commit";
         if (staged) {
             b.continue_tool_tip = "Runs \"git cherry-pick --continue\"";
-            b.continue_action = [post] { post_command(post, {git_command_kind::cherry_pick_continue, {}}); };
+            b.continue_action = [post] { post_command(post, {cherry_pick_continue_payload{}}); };
         }
     } else {
         b.state = 'G';
@@ -372,19 +370,19 @@ commit_dialog_buttons choose_commit_dialog_buttons(const commit_dialog_inputs& i
     if (in.rebasing) {
         b.abort_caption = "Abort rebase";
         b.abort_tool_tip = "Runs \"git rebase --abort\"";
-        b.abort_command = git_command_kind::rebase_abort;
+        b.abort_command = {rebase_abort_payload{}};
     } else if (in.merging) {
         b.abort_caption = "Abort merge";
         b.abort_tool_tip = "Runs \"git merge --abort\"";
-        b.abort_command = git_command_kind::merge_abort;
+        b.abort_command = {merge_abort_payload{}};
     } else if (in.cherry_picking) {
         b.abort_caption = "Abort cherry pick";
         b.abort_tool_tip = "Runs \"git cherry-pick --abort\"";
-        b.abort_command = git_command_kind::cherry_pick_abort;
+        b.abort_command = {cherry_pick_abort_payload{}};
     } else if (in.reverting) {
         b.abort_caption = "Abort revert";
         b.abort_tool_tip = "Runs \"git revert --abort\"";
-        b.abort_command = git_command_kind::revert_abort;
+        b.abort_command = {revert_abort_payload{}};
     }
     return b;
 }
@@ -393,17 +391,17 @@ working_row_callbacks make_commit_dialog_callbacks(const browse_page_post& post)
     working_row_callbacks c;
     c.stage = [post](const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,
                      resize_delay_action) {
-        post_command(post, {git_command_kind::stage_hunk, hunk_selection_payload{key, bounds}});
+        post_command(post, {stage_hunk_payload{key, bounds}});
     };
     c.unstage = [post](const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,
                        resize_delay_action action) {
         if (action == resize_delay_action::plain_click)
             post_message(post, m::set_resize_commit_sections{false, std::nullopt});
-        post_command(post, {git_command_kind::stage_hunk, hunk_selection_payload{key, exchanged(bounds)}});
+        post_command(post, {stage_hunk_payload{key, exchanged(bounds)}});
     };
     c.discard = [post](const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,
                        prompt_message_type type) {
-        git_command command{git_command_kind::discard_hunk, hunk_selection_payload{key, exchanged(bounds)}};
+        git_command command{discard_hunk_payload{key, exchanged(bounds)}};
         if (type == prompt_message_type::none) {
             post_command(post, std::move(command));
             return;
@@ -417,7 +415,7 @@ working_row_callbacks make_commit_dialog_callbacks(const browse_page_post& post)
                              resize_delay_action action) {
         if (action == resize_delay_action::plain_click)
             post_message(post, m::set_resize_commit_sections{false, std::nullopt});
-        post_command(post, {git_command_kind::update_file_mode, file_mode_payload{id, int32_t(mode), path}});
+        post_command(post, {file_mode_payload{id, int32_t(mode), path}});
     };
     c.hunk_context = [post](const file_diff_key& key, uint64_t hunk, int32_t lines, bool above) {
         post_message(post, m::expand_hunk_context{key, int64_t(hunk), lines, above});

@@ -59,7 +59,7 @@ struct commit_dialog_buttons {
     bool message_box = true;
     std::string abort_caption;
     std::string abort_tool_tip;
-    git_command_kind abort_command = git_command_kind::rebase_abort;
+    git_command abort_command{rebase_abort_payload{}};
     std::string continue_caption;
     std::string continue_tool_tip;
     const char* continue_command_name = nullptr;

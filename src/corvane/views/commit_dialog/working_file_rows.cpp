@@ -40,8 +40,10 @@ namespace {
 
 namespace m = browse_messages;
 
-git_command paths_command(git_command_kind kind, std::string path) {
-    return {kind, path_list_payload{{std::move(path)}}};
+// A command on one path.
+template <class payload_type>
+git_command paths_command(std::string path) {
+    return {payload_type{{std::move(path)}}};
 }
 
 // Everything one row is made of; the four renderers fill it in and assemble_row builds it.
@@ -181,9 +183,7 @@ std::unique_ptr<basic_control_builder> hazard_button(std::string caption, const 
 }
 
 std::function<void()> stage_action(const working_rows_context& context, const std::string& path) {
-    return [post = context.post, path] {
-        post_command(post, paths_command(git_command_kind::stage_files, path));
-    };
+    return [post = context.post, path] { post_command(post, paths_command<stage_files_payload>(path)); };
 }
 
 // The file's extension names an image the merge resolves by taking one side whole.
@@ -210,11 +210,11 @@ const std::string& staged_row_path(const ostrel::diff_summary_entry& entry) {
 }
 
 std::vector<git_command> unstage_row_commands(const ostrel::diff_summary_entry& entry) {
-    std::vector<git_command> commands{paths_command(git_command_kind::unstage_files, staged_row_path(entry))};
+    std::vector<git_command> commands{paths_command<unstage_files_payload>(staged_row_path(entry))};
     const bool renamed =
         !entry.old_path.empty() && !entry.new_path.empty() && entry.old_path != entry.new_path;
     if (renamed)
-        commands.push_back(paths_command(git_command_kind::unstage_files, entry.old_path));
+        commands.push_back(paths_command<unstage_files_payload>(entry.old_path));
     return commands;
 }
 
@@ -244,9 +244,8 @@ std::unique_ptr<file_diff_builder> render_unmerged_file(const ostrel::unmerged_f
     if (is_conflict_image(path)) {
         auto side = [post, path](int32_t which) {
             return [post, path, which] {
-                post_command(post,
-                             {git_command_kind::checkout_conflict_side, conflict_side_payload{path, which}});
-                post_command(post, paths_command(git_command_kind::stage_files, path));
+                post_command(post, {conflict_side_payload{path, which}});
+                post_command(post, paths_command<stage_files_payload>(path));
             };
         };
         row.second = std::make_unique<split_button_builder>(
@@ -296,16 +295,15 @@ std::unique_ptr<file_diff_builder> render_modified_file(const ostrel::working_di
     if (!submodule) {
         row.second = hazard_button(
             "Discard", "discard_file",
-            [post, path] { post_command(post, paths_command(git_command_kind::discard_files, path)); },
-            context);
+            [post, path] { post_command(post, paths_command<discard_files_payload>(path)); }, context);
     }
     row.commands = [post, path, submodule,
                     stage = stage_action(context, path)](std::vector<std::unique_ptr<command>>& list) {
         if (!submodule) {
             add_command(list, "discard_file", [post, path] {
-                post_message(post, m::confirm_git_command{
-                                       "Discard all changes to " + path + "?", "Discard All Changes",
-                                       "Discard", paths_command(git_command_kind::discard_files, path)});
+                post_message(post, m::confirm_git_command{"Discard all changes to " + path + "?",
+                                                          "Discard All Changes", "Discard",
+                                                          paths_command<discard_files_payload>(path)});
             });
         }
         add_command(list, "stage_file", stage);
@@ -334,12 +332,12 @@ render_untracked_file(const ostrel::working_diff_entry& entry,
     row.first = plain_button("Stage", "stage_file", stage_action(context, path));
     row.second = hazard_button(
         "Delete", "discard_file",
-        [post, path] { post_command(post, paths_command(git_command_kind::delete_files, path)); }, context);
+        [post, path] { post_command(post, paths_command<delete_files_payload>(path)); }, context);
     row.commands = [post, path,
                     stage = stage_action(context, path)](std::vector<std::unique_ptr<command>>& list) {
         add_command(list, "discard_file", [post, path] {
             post_message(post, m::confirm_git_command{"Delete " + path + "?", "Delete File", "Delete",
-                                                      paths_command(git_command_kind::delete_files, path)});
+                                                      paths_command<delete_files_payload>(path)});
         });
         add_command(list, "stage_file", stage);
     };

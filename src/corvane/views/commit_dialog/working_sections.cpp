@@ -83,10 +83,7 @@ std::unique_ptr<basic_control_builder> stage_all_unmerged(const std::vector<ostr
 std::unique_ptr<basic_control_builder> stage_all_modified(const working_rows_context& context) {
     return hazard(
         "Stage All", all_file_button, "stage_all_modified",
-        [post = context.post] {
-            post_command(post, {git_command_kind::stage_all, stage_all_payload{true}});
-        },
-        context);
+        [post = context.post] { post_command(post, {stage_all_payload{true}}); }, context);
 }
 
 std::unique_ptr<basic_control_builder> discard_all(const std::vector<ostrel::working_diff_entry>& files,
@@ -100,7 +97,7 @@ std::unique_ptr<basic_control_builder> discard_all(const std::vector<ostrel::wor
                           "you want to continue?",
                           "Confirm Discard",
                           "Discard",
-                          {git_command_kind::discard_files, path_list_payload{paths}}});
+                          {discard_files_payload{paths}}});
         });
 }
 
@@ -124,17 +121,14 @@ std::unique_ptr<basic_control_builder> delete_all(size_t count, const working_ro
                                                 "continue?",
                                             "Confirm Delete",
                                             "Delete",
-                                            {git_command_kind::clean_working_dir, {}}});
+                                            {clean_working_dir_payload{}}});
                  });
 }
 
 std::unique_ptr<basic_control_builder> unstage_all(const working_rows_context& context) {
     return hazard(
         "Unstage All", all_file_button, "unstage_all",
-        [post = context.post] {
-            post_command(post, {git_command_kind::unstage_all, {}});
-        },
-        context);
+        [post = context.post] { post_command(post, {unstage_all_payload{}}); }, context);
 }
 
 std::unique_ptr<basic_control_builder> more_commands(const char* menu_name,

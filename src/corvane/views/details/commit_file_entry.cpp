@@ -125,12 +125,10 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
         diff_revert_callback revert;
         if (!ostrel::object_id_is_zero(diff_key.new_id))
             revert = [post](const file_diff_key& k, const std::vector<diff_line_bounds>& lines) {
-                post(browse_messages::run_git_command{
-                    git_command{git_command_kind::revert_hunk, hunk_selection_payload{k, lines}}});
+                post(browse_messages::run_git_command{git_command{revert_hunk_payload{k, lines}}});
             };
         auto cherry_pick = [post](const file_diff_key& k, const std::vector<diff_line_bounds>& lines) {
-            post(browse_messages::run_git_command{
-                git_command{git_command_kind::cherry_pick_hunk, hunk_selection_payload{k, lines}}});
+            post(browse_messages::run_git_command{git_command{cherry_pick_hunk_payload{k, lines}}});
         };
         auto history = [post, path, commit = record.shown.id](const std::vector<diff_line_bounds>& lines) {
             post(browse_messages::search{line_history_query(substring(path), lines, commit), true});

@@ -55,7 +55,7 @@ bool local_branch_clicked(const browse_page& page, const std::string& name,
     if (!branch || !plain_click(event))
         return false;
     if (event.click_count == 2) {
-        git_command checkout{git_command_kind::checkout, ref_payload{name}};
+        git_command checkout{checkout_payload{name}};
         if (!ostrel::object_id_is_zero(page.revert_head))
             post(make_confirm_git_command_message(
                 "This will abort the in-progress revert and clear the revert "
@@ -78,14 +78,13 @@ bool remote_branch_clicked(const browse_page& page, const std::string& name,
         const size_t slash = name.find('/');
         std::string local = slash == std::string::npos ? name : name.substr(slash + 1);
         if (find_ref(page.local_branches, local)) {
-            post(make_git_command_message(
-                git_command{git_command_kind::checkout, ref_payload{std::move(local)}}));
+            post(make_git_command_message(git_command{checkout_payload{std::move(local)}}));
         } else {
             std::string message =
                 "No local branch exists for " + name + ". Create local branch " + local + "?";
             post(make_confirm_git_command_message(
                 std::move(message), "Confirm Create Local Branch", "Create Local Branch",
-                git_command{git_command_kind::create_branch, create_branch_payload{std::move(local), name}}));
+                git_command{create_branch_payload{std::move(local), name}}));
         }
         return true;
     }

@@ -13,7 +13,7 @@ TEST(effect_builders_test, each_builder_makes_its_kind) {
     const repository_effect run = make_repository_effect("git stash", git_command::config_unset("k", false));
     EXPECT_EQ(run.kind(), repository_effect_kind::run);
     EXPECT_EQ(std::get<repository_run>(run.payload).text, "git stash");
-    EXPECT_EQ(std::get<repository_run>(run.payload).command.kind, git_command_kind::unset_config);
+    EXPECT_EQ(std::get<repository_run>(run.payload).command.kind(), git_command_kind::unset_config);
 
     const app_effect repository = make_repository_app_effect(run);
     EXPECT_EQ(repository.kind(), app_effect_kind::repository);

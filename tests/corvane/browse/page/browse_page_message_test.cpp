@@ -82,12 +82,12 @@ TEST(browse_page_message_test, a_copy_survives_changes_to_the_original) {
         long_text("sure?"), long_text("title"), long_text("caption"), stage_command("one"));
     browse_page_message copy = copy_browse_page_message(confirm);
     auto& original = std::get<browse_messages::confirm_git_command>(confirm.payload);
-    original.command.payload = path_list_payload{{"other"}};
+    original.command.payload = stage_files_payload{{"other"}};
     original.title.assign(200, 'x');
 
     const auto& copied = std::get<browse_messages::confirm_git_command>(copy.payload);
     EXPECT_EQ(copied.title, long_text("title"));
-    EXPECT_EQ(copied.command.get<path_list_payload>().paths,
+    EXPECT_EQ(copied.command.get<stage_files_payload>().paths,
               (std::vector<std::string>{long_text("one"), long_text("one2")}));
 
     browse_page_message saved = browse_messages::restore_state{json_object("saved")};
@@ -140,7 +140,7 @@ TEST(browse_page_message_test, command_message_builders) {
     const browse_page_message run = make_git_command_message(stage_command("run"));
     EXPECT_EQ(run.kind(), k::run_git_command);
     EXPECT_EQ(std::get<browse_messages::run_git_command>(run.payload)
-                  .command.get<path_list_payload>()
+                  .command.get<stage_files_payload>()
                   .paths.front(),
               long_text("run"));
 
@@ -150,7 +150,7 @@ TEST(browse_page_message_test, command_message_builders) {
     EXPECT_EQ(payload.message, "m");
     EXPECT_EQ(payload.title, "t");
     EXPECT_EQ(payload.button_caption, "c");
-    EXPECT_EQ(payload.command.kind, git_command_kind::stage_files);
+    EXPECT_EQ(payload.command.kind(), git_command_kind::stage_files);
 }
 
 } // namespace

@@ -67,8 +67,7 @@ TEST(browse_page_queries, an_edit_counts_until_a_running_command_rewrites_it) {
 
     edit_commit_payload edit;
     edit.commit = selected;
-    f.page.command_history.push_back(
-        {1, {git_command_kind::edit_commit, edit}, {}, {}, command_status::running, 0});
+    f.page.command_history.push_back({1, {edit}, {}, {}, command_status::running, 0});
     EXPECT_FALSE(f.page.is_editing_selected_commit());
     f.page.command_history.newest().status = command_status::failed;
     EXPECT_TRUE(f.page.is_editing_selected_commit());

@@ -169,7 +169,8 @@ TEST(browse_page_refs, the_diverged_banner_shows_only_when_a_pull_made_the_branc
         browse_page page;
         page.head_ref = {true, "refs/heads/main", {}};
         command_record record;
-        record.command.kind = last;
+        record.command = last == git_command_kind::commit ? git_command{commit_payload{}}
+                                                          : git_command{fetch_or_pull_payload{}};
         page.command_history.push_back(record);
         string_hash_map<branch_upstream_counts> upstreams;
         upstreams.insert(std::string("main"), branch_upstream_counts{"origin/main", 1, 0});

@@ -26,7 +26,7 @@ inline ostrel::object_id id_of(uint8_t n) {
 }
 
 inline git_command stage_command(const std::string& path) {
-    return {git_command_kind::stage_files, path_list_payload{{long_text(path), long_text(path + "2")}}};
+    return {stage_files_payload{{long_text(path), long_text(path + "2")}}};
 }
 
 inline value json_object(const std::string& tag) {

@@ -3,6 +3,7 @@
 // a repository git refuses to trust.
 #include "corvane/browse/support/git_page.h"
 #include "corvane/browse/support/page_fixture.h"
+#include "corvane/operations/support/git_command_of_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ namespace {
 using gk = git_command_kind;
 
 git_command command_of(gk kind) {
-    git_command c;
-    c.kind = kind;
-    return c;
+    return default_git_command(kind);
 }
 
 git_command commit_command(const std::string& message) {
@@ -89,7 +88,7 @@ TEST(git_command_updates, a_full_history_drops_the_oldest_and_records_both_row_c
     ASSERT_EQ(p.page.command_history.size(), 500u);
     EXPECT_EQ(p.page.command_history[0].id, 2u);
     EXPECT_EQ(p.page.command_history.newest().id, 501u);
-    EXPECT_EQ(p.page.command_history.newest().command.kind, gk::push);
+    EXPECT_EQ(p.page.command_history.newest().command.kind(), gk::push);
     EXPECT_EQ(p.changes.list(change_list::command_history),
               (std::vector<list_change>{{0, 1, 0, 0}, {499, 0, 1, 0}}));
     EXPECT_EQ(p.page.command_history_row, 0);
@@ -183,17 +182,17 @@ TEST(git_command_updates, the_status_shows_for_its_own_fifteen_seconds) {
 
 TEST(git_command_updates, the_commit_sections_stay_frozen_until_ten_seconds_after_the_last_unstage) {
     command_page p;
-    hunk_selection_payload from_work_tree, from_index;
+    stage_hunk_payload from_work_tree, from_index;
     from_work_tree.key.new_id = working_directory_id();
     from_index.key.new_id = browse_test::id_of(4);
 
-    p.start(1, {gk::stage_hunk, from_work_tree});
+    p.start(1, {from_work_tree});
     EXPECT_TRUE(p.take_timers().empty());
 
     p.page.resize_commit_sections = false;
     std::vector<timeout_effect> timers;
     for (uint64_t id = 2; id <= 4; ++id) {
-        p.start(id, id == 3 ? git_command{gk::stage_hunk, from_index} : command_of(gk::unstage_files));
+        p.start(id, id == 3 ? git_command{from_index} : command_of(gk::unstage_files));
         for (timeout_effect& t : p.take_timers())
             timers.push_back(std::move(t));
     }
@@ -213,7 +212,7 @@ TEST(git_command_updates, run_confirm_and_rescan_become_repository_effects) {
     ASSERT_EQ(p.effects.size(), 2u);
     const auto& run = std::get<repository_run>(std::get<repository_effect>(p.effects[0].payload).payload);
     EXPECT_EQ(run.text, "/srv/repo");
-    EXPECT_EQ(run.command.kind, gk::stage_all);
+    EXPECT_EQ(run.command.kind(), gk::stage_all);
     EXPECT_EQ(std::get<control_effect>(p.effects[1].payload).selector.class_words,
               "commit_message_container");
 
@@ -225,7 +224,7 @@ TEST(git_command_updates, run_confirm_and_rescan_become_repository_effects) {
     EXPECT_TRUE(p.runs().empty());
     p.press_confirm();
     ASSERT_EQ(p.runs().size(), 1u);
-    EXPECT_EQ(p.runs()[0].kind, gk::discard_all);
+    EXPECT_EQ(p.runs()[0].kind(), gk::discard_all);
 
     p.effects.clear();
     p.update(browse_messages::rescan{});
@@ -265,7 +264,7 @@ TEST(git_command_updates, the_unsafe_repository_repair_reruns_exactly_the_refuse
         p.press_confirm();
         ASSERT_EQ(p.runs().size(), 1u);
         const git_command trust = p.runs()[0];
-        EXPECT_EQ(trust.kind, gk::add_safe_directory);
+        EXPECT_EQ(trust.kind(), gk::add_safe_directory);
         EXPECT_EQ(trust.get<safe_directory_payload>().path, "/srv/repo");
 
         // Something else finishes first; then the trust, and only the refused commit runs again.
@@ -281,7 +280,7 @@ TEST(git_command_updates, the_unsafe_repository_repair_reruns_exactly_the_refuse
     command_page p;
     p.start(1, command_of(gk::stage_all));
     p.finish(1, true);
-    p.start(2, {gk::add_safe_directory, safe_directory_payload{"/srv/repo", nullptr}});
+    p.start(2, {safe_directory_payload{"/srv/repo", nullptr}});
     p.finish(2, true);
     EXPECT_TRUE(p.runs().empty());
 }

@@ -123,7 +123,7 @@ TEST(history_row_updates, a_rebuilt_graph_after_rewording_selects_the_reworded_c
     edit.committer_email = "editor@example.com";
     edit.committer_date = ostrel::pack_time(1800000000, 120);
     edit.parents = {h.id("HEAD~3")};
-    git_command command{git_command_kind::edit_commit, edit};
+    git_command command{edit};
     {
         test_support::source_harness harness(h.repo);
         for (const std::string& entry : test_support::git_environment()) {
@@ -211,8 +211,7 @@ TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) 
         interactive_edit_payload edit;
         edit.request.sub_kind = c.mode;
         edit.request.commit = h.page.selected_commit();
-        h.page.command_history.push_back(
-            {1, {git_command_kind::interactive_edit_commit, edit}, "", "", command_status::succeeded, 0});
+        h.page.command_history.push_back({1, {edit}, "", "", command_status::succeeded, 0});
         h.arrive(true, false, h.load_graph());
         EXPECT_EQ(h.selected_subject(), c.expected) << "mode " << c.mode;
     }

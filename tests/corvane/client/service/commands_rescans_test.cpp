@@ -58,7 +58,8 @@ TEST(repository_service_rescans, mask_after_each_command_kind) {
     add_kinds(expected, "32-36,48,49", 2);
     add_kinds(expected, "46,47,64", 5);
     add_kinds(expected, "56", 3);
-    for (uint32_t kind = 0; kind <= git_command_kind_count; ++kind) {
+    // Every kind is a payload type: there is no kind beyond the last to ask about.
+    for (uint32_t kind = 0; kind < git_command_kind_count; ++kind) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(mask_after(command_of(static_cast<git_command_kind>(kind))), expected[kind]);
     }
@@ -241,8 +242,7 @@ TEST(repository_service_rescans, command_started_during_a_rescan_keeps_its_predi
     rig.open(snapshot_with_change("a.txt"));
     rig.service->apply(repository_effect{repository_rescan{}});
     const size_t rescan = rig.source().rescans.size() - 1;
-    git_command discard = command_of(git_command_kind::discard_files);
-    discard.payload = path_list_payload{{"a.txt"}};
+    git_command discard{discard_files_payload{{"a.txt"}}};
     rig.service->apply(run_effect(discard));
     EXPECT_TRUE(rig.page.snapshots.back().working_tree.working_changes.empty());
     EXPECT_EQ(rig.page.snapshot_changes.back(), 1u);

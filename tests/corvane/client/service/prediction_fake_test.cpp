@@ -37,9 +37,10 @@ file_diff_key working_key_of(const ostrel::working_diff_entry& entry) {
 }
 
 git_command hunk_command(git_command_kind kind, const file_diff_key& key, uint64_t line) {
-    git_command c = command_of(kind);
-    c.payload = hunk_selection_payload{key, {{line, line + 1, line, line + 1}}};
-    return c;
+    const std::vector<diff_line_bounds> bounds{{line, line + 1, line, line + 1}};
+    if (kind == git_command_kind::discard_hunk)
+        return {discard_hunk_payload{key, bounds}};
+    return {stage_hunk_payload{key, bounds}};
 }
 
 // Subscribes to the file's diff as the page would after each snapshot.
@@ -173,13 +174,13 @@ TEST(repository_service_prediction, path_commands_change_the_lists) {
         uint32_t bits;
     };
     git_command stage = command_of(git_command_kind::stage_files);
-    stage.payload = path_list_payload{{"a.txt"}};
+    stage.payload = stage_files_payload{{"a.txt"}};
     git_command stage_tracked = command_of(git_command_kind::stage_all);
     stage_tracked.payload = stage_all_payload{true};
     git_command stage_everything = command_of(git_command_kind::stage_all);
     stage_everything.payload = stage_all_payload{false};
     git_command unstage = command_of(git_command_kind::unstage_files);
-    unstage.payload = path_list_payload{{"s.txt"}};
+    unstage.payload = unstage_files_payload{{"s.txt"}};
     const path_case cases[] = {
         {"stage files", stage, {"new.txt"}, 1, 3},
         {"stage tracked", stage_tracked, {"new.txt"}, 1, 3},
@@ -228,7 +229,7 @@ TEST(repository_service_prediction, dropping_a_stash_reloads_the_graph_even_with
     const size_t graph_requests = rig.source().graph_loader->requests.size();
 
     git_command drop = command_of(git_command_kind::drop_stash);
-    drop.payload = stash_index_payload{0};
+    drop.payload = drop_stash_payload{0};
     rig.service->apply(run_effect(drop));
     ASSERT_EQ(rig.page.snapshots.back().refs.stash_reflog.size(), 1u);
     EXPECT_EQ(rig.page.snapshots.back().refs.stash_reflog[0].new_id, numbered_id(20));
@@ -245,7 +246,7 @@ TEST(repository_service_prediction, dropping_a_stash_reloads_the_graph_even_with
     EXPECT_FALSE(rig.service->graph_stale());
 
     // Dropping a stash past the end predicts nothing.
-    drop.payload = stash_index_payload{5};
+    drop.payload = drop_stash_payload{5};
     const size_t snapshots = rig.page.snapshots.size();
     rig.service->apply(run_effect(drop));
     EXPECT_EQ(rig.page.snapshots.size(), snapshots);

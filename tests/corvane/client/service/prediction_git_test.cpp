@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
@@ -118,10 +119,9 @@ TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
                                                                h.new_start, h.new_start + h.new_count}
                                             : diff_line_bounds{h.new_start, h.new_start + h.new_count,
                                                                h.old_start, h.old_start + h.old_count};
-        git_command command;
-        command.kind =
-            c.action == hunk_action::discard ? git_command_kind::discard_hunk : git_command_kind::stage_hunk;
-        command.payload = hunk_selection_payload{key, {bounds}};
+        const git_command command = c.action == hunk_action::discard
+                                        ? git_command{discard_hunk_payload{key, {bounds}}}
+                                        : git_command{stage_hunk_payload{key, {bounds}}};
         const size_t before = rig.snapshots.size();
         rig.service->apply(repository_effect{repository_run{"hunk", command}});
         ASSERT_EQ(rig.snapshots.size(), before + 1);

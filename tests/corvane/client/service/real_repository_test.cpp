@@ -216,8 +216,7 @@ TEST(repository_service_real, staging_through_a_command_shows_in_the_next_snapsh
     fill_repository(repository);
     real_tab tab(repository);
     ASSERT_TRUE(tab.post_until_snapshots("go", 3));
-    tab.staged_command.kind = git_command_kind::stage_files;
-    tab.staged_command.payload = path_list_payload{{"a.txt"}};
+    tab.staged_command.payload = stage_files_payload{{"a.txt"}};
     // The predicted lists at once, then the rescan's.
     ASSERT_TRUE(tab.post_until_snapshots("stage", 5));
     EXPECT_EQ(tab.changes_seen[3], 3u);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corvane/client/support/fake_repository_source.h"
+#include "corvane/operations/support/git_command_of_kind.h"
 #include "ostrel/repository/repository_snapshot.h"
 #include "ui/builders/support/manual_timers.h"
 
@@ -115,9 +116,7 @@ public:
 };
 
 inline git_command command_of(git_command_kind kind) {
-    git_command c;
-    c.kind = kind;
-    return c;
+    return default_git_command(kind);
 }
 
 inline repository_effect run_effect(git_command command) {

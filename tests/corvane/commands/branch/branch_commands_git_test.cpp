@@ -90,8 +90,8 @@ TEST(branch_commands_in_git, a_remote_branch_is_deleted_here_and_on_the_remote_a
     ASSERT_TRUE(std::holds_alternative<browse_messages::show_dialog>(f.posted[0].payload));
     const std::vector<operation_result> results = f.run_posted();
     ASSERT_EQ(f.posted.size(), 3u);
-    EXPECT_EQ(f.command_of(1).kind, git_command_kind::delete_branch);
-    EXPECT_EQ(f.command_of(2).kind, git_command_kind::delete_remote_branch);
+    EXPECT_EQ(f.command_of(1).kind(), git_command_kind::delete_branch);
+    EXPECT_EQ(f.command_of(2).kind(), git_command_kind::delete_remote_branch);
     ASSERT_EQ(results.size(), 2u);
     for (const operation_result& result : results)
         EXPECT_TRUE(result.success) << result.message;

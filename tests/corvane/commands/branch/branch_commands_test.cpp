@@ -15,7 +15,7 @@ using commands_test::json;
 using commands_test::step_harness;
 
 git_command checkout_of(const std::string& ref) {
-    return {git_command_kind::checkout, ref_payload{ref}};
+    return {checkout_payload{ref}};
 }
 
 // Local main and feature/x, remote origin/main and origin/feature/x, tag release-1.
@@ -171,8 +171,7 @@ TEST(rename_branch, steps_and_record) {
     EXPECT_EQ(given.input_text(), "main");
     EXPECT_EQ(given.preview(value("trunk")).text, "Rename main to trunk");
     ASSERT_TRUE(given.enter_text("new trunk"));
-    EXPECT_EQ(f.command_of(),
-              (git_command{git_command_kind::rename_branch, rename_payload{"main", "new-trunk"}}));
+    EXPECT_EQ(f.command_of(), (git_command{rename_branch_payload{"main", "new-trunk"}}));
 
     step_harness listed = harness_for(f);
     listed.choose("rename_branch", value::make_object());
@@ -231,14 +230,10 @@ TEST(delete_branch, questions_and_records) {
         const char* title;
         std::vector<git_command> records;
     };
-    const git_command delete_merged{git_command_kind::delete_branch,
-                                    delete_branch_payload{"refs/heads/merged", 0}};
-    const git_command delete_side{git_command_kind::delete_branch,
-                                  delete_branch_payload{"refs/heads/side", 1}};
-    const git_command delete_remote{git_command_kind::delete_branch,
-                                    delete_branch_payload{"refs/remotes/origin/side", 1}};
-    const git_command on_server{git_command_kind::delete_remote_branch,
-                                remote_branch_payload{"origin", "side"}};
+    const git_command delete_merged{delete_branch_payload{"refs/heads/merged", 0}};
+    const git_command delete_side{delete_branch_payload{"refs/heads/side", 1}};
+    const git_command delete_remote{delete_branch_payload{"refs/remotes/origin/side", 1}};
+    const git_command on_server{remote_branch_payload{"origin", "side"}};
     const row rows[] = {
         {R"({"ref": "refs/heads/merged"})", "Delete branch merged?", "Confirm Delete", {delete_merged}},
         {R"({"ref": "merged", "prompt": false})", "", "", {delete_merged}},
@@ -283,8 +278,7 @@ TEST(delete_branch, a_late_answer_after_the_commands_are_rebuilt) {
     ASSERT_EQ(f.posted.size(), 1u);
     std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload).on_confirm();
     ASSERT_EQ(f.posted.size(), 2u);
-    EXPECT_EQ(f.command_of(1),
-              (git_command{git_command_kind::delete_branch, delete_branch_payload{"refs/heads/merged", 0}}));
+    EXPECT_EQ(f.command_of(1), (git_command{delete_branch_payload{"refs/heads/merged", 0}}));
 }
 
 TEST(delete_branch, the_ref_step_lists_branches_only) {

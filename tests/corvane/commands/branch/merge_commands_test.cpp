@@ -46,7 +46,7 @@ TEST(merge_branch, options_as_array_json_text_or_neither) {
         ASSERT_TRUE(f.run("merge_branch", json(r.args), {{"b", "topic"}, {"options", R"(["--no-ff"])"}}));
         ASSERT_EQ(f.posted.size(), 2u);
         EXPECT_TRUE(std::holds_alternative<browse_messages::hide_overlay>(f.posted[0].payload));
-        EXPECT_EQ(f.command_of(1), (git_command{git_command_kind::merge_branch, r.flags}));
+        EXPECT_EQ(f.command_of(1), (git_command{r.flags}));
     }
 }
 
@@ -84,7 +84,7 @@ TEST(merge_and_rebase, visibility_and_captions) {
     const value by_commit = json(R"({"commit": ")" + commit + "\"}");
     EXPECT_EQ(commands_test::caption(rebase, by_commit), "Rebase main onto this commit");
     ASSERT_TRUE(f.run("rebase_branch", by_commit));
-    EXPECT_EQ(f.command_of(), (git_command{git_command_kind::rebase_branch, rebase_payload{commit, false}}));
+    EXPECT_EQ(f.command_of(), (git_command{rebase_payload{commit, false}}));
 
     // Detached: no merge, and the rebase reads from HEAD.
     f.page.head_ref = {};

@@ -44,16 +44,16 @@ TEST(file_commands, post_one_path_records_and_ask_before_discarding_or_deleting)
     const std::string path = "src/a b.txt";
     const file_case cases[] = {
         {"stage_file", kind::run_git_command, git_command::add({path}), "", "", ""},
-        {"unstage_file", kind::run_git_command, {k::unstage_files, path_list_payload{{path}}}, "", "", ""},
+        {"unstage_file", kind::run_git_command, {unstage_files_payload{{path}}}, "", "", ""},
         {"discard_file",
          kind::confirm_git_command,
-         {k::discard_files, path_list_payload{{path}}},
+         {discard_files_payload{{path}}},
          "Discard all changes to src/a b.txt?",
          "Discard All Changes",
          "Discard"},
         {"delete_file",
          kind::confirm_git_command,
-         {k::delete_files, path_list_payload{{path}}},
+         {delete_files_payload{{path}}},
          "Delete file src/a b.txt?",
          "Delete File",
          "Delete"},
@@ -84,9 +84,8 @@ TEST(file_commands, cherry_pick_and_revert_file_take_both_sides) {
     const auto id = [](const std::string& hex) {
         return ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
     };
-    EXPECT_EQ(f.command_of(0),
-              git_command(k::cherry_pick_file, file_pick_payload{id(from), id(to), "old", "new"}));
-    EXPECT_EQ(f.command_of(1), git_command(k::revert_file, file_pick_payload{{}, {}, "", "new"}))
+    EXPECT_EQ(f.command_of(0), git_command(cherry_pick_file_payload{id(from), id(to), "old", "new"}));
+    EXPECT_EQ(f.command_of(1), git_command(revert_file_payload{{}, {}, "", "new"}))
         << "a malformed id is the zero id, a missing path empty";
 }
 
@@ -96,9 +95,9 @@ TEST(file_commands, resolving_by_a_side_checks_it_out_then_stages_it) {
     f.run("resolve_merge_conflict", json(R"({"path": "m/x", "mode": "ours"})"));
     f.run("resolve_merge_conflict", json(R"({"path": "z", "mode": "theirs"})"));
     ASSERT_EQ(f.posted.size(), 4u);
-    EXPECT_EQ(f.command_of(0), git_command(k::checkout_conflict_side, conflict_side_payload{"m/x", 0}));
+    EXPECT_EQ(f.command_of(0), git_command(conflict_side_payload{"m/x", 0}));
     EXPECT_EQ(f.command_of(1), git_command::add({"m/x"}));
-    EXPECT_EQ(f.command_of(2), git_command(k::checkout_conflict_side, conflict_side_payload{"z", 1}));
+    EXPECT_EQ(f.command_of(2), git_command(conflict_side_payload{"z", 1}));
     EXPECT_EQ(f.command_of(3), git_command::add({"z"}));
 
     f.posted.clear();
@@ -115,7 +114,7 @@ TEST(file_commands, apply_patch_applies_the_path_or_the_first_file_picked) {
     command* apply = f.find("apply_patch");
     EXPECT_EQ(caption(apply), "Apply Patch\xE2\x80\xA6");
     f.run("apply_patch", json(R"({"path": "/tmp/$x.patch"})"));
-    EXPECT_EQ(f.command_of(0), git_command(k::apply_patch, apply_patch_payload{"/tmp/$x.patch"}));
+    EXPECT_EQ(f.command_of(0), git_command(apply_patch_payload{"/tmp/$x.patch"}));
 
     f.run("apply_patch", json(R"({"path": ""})"));
     ASSERT_EQ(f.posted.back().kind(), kind::show_dialog);
@@ -126,7 +125,7 @@ TEST(file_commands, apply_patch_applies_the_path_or_the_first_file_picked) {
     EXPECT_EQ(f.posted.size(), 2u) << "nothing picked: nothing applied";
     pick.on_chosen({"/p/one.patch", "/p/two.patch", "/p/three.patch"});
     ASSERT_EQ(f.posted.size(), 3u);
-    EXPECT_EQ(f.command_of(2), git_command(k::apply_patch, apply_patch_payload{"/p/one.patch"}));
+    EXPECT_EQ(f.command_of(2), git_command(apply_patch_payload{"/p/one.patch"}));
 }
 
 // A page whose working-directory lists hold the files, filtered by "a" when `filter` is set.
@@ -200,18 +199,18 @@ TEST(bulk_commands, the_filter_is_used_only_when_asked_for_and_active) {
          R"({"filtered": true})",
          false,
          kind::run_git_command,
-         {k::stage_all, stage_all_payload{true}}},
-        {"stage_all_modified", R"({})", true, kind::run_git_command, {k::stage_all, stage_all_payload{true}}},
+         {stage_all_payload{true}}},
+        {"stage_all_modified", R"({})", true, kind::run_git_command, {stage_all_payload{true}}},
         {"discard_all_modified",
          R"({"filtered": true})",
          true,
          kind::confirm_git_command,
-         {k::discard_files, path_list_payload{{"b1"}}}},
+         {discard_files_payload{{"b1"}}}},
         {"discard_all_modified",
          R"({"filtered": true})",
          false,
          kind::confirm_git_command,
-         {k::discard_all, discard_all_payload{true}}},
+         {discard_all_payload{true}}},
         // Untracked files take the filtered set whenever asked, which without a filter is every file.
         {"stage_all_untracked", R"({"filtered": true})", true, kind::run_git_command,
          git_command::add({"b2"})},
@@ -221,21 +220,21 @@ TEST(bulk_commands, the_filter_is_used_only_when_asked_for_and_active) {
          R"({"filtered": true})",
          true,
          kind::confirm_git_command,
-         {k::delete_files, path_list_payload{{"b2"}}}},
-        {"clean_working_dir", R"({})", true, kind::confirm_git_command, {k::clean_working_dir, {}}},
+         {delete_files_payload{{"b2"}}}},
+        {"clean_working_dir", R"({})", true, kind::confirm_git_command, {clean_working_dir_payload{}}},
         {"clean_working_dir",
          R"({"prompt": false})",
          false,
          kind::run_git_command,
-         {k::clean_working_dir, {}}},
+         {clean_working_dir_payload{}}},
         {"stage_all_unmerged", R"({})", true, kind::run_git_command, git_command::add({"a4"})},
         // A staged rename is unstaged by both of its paths.
         {"unstage_all",
          R"({"filtered": true})",
          true,
          kind::run_git_command,
-         {k::unstage_files, path_list_payload{{"old", "b3"}}}},
-        {"unstage_all", R"({"filtered": true})", false, kind::run_git_command, {k::unstage_all, {}}},
+         {unstage_files_payload{{"old", "b3"}}}},
+        {"unstage_all", R"({"filtered": true})", false, kind::run_git_command, {unstage_all_payload{}}},
     };
     for (const run_case& c : cases) {
         bulk_page f(c.filter);
@@ -264,7 +263,7 @@ TEST(bulk_commands, staging_modified_files_leaves_unmerged_files_out_only_when_a
     f.run("stage_all_modified", json(R"({"include_unmerged": false})"));
     f.run("stage_all_modified");
     EXPECT_EQ(f.command_of(0), git_command::add({"a1", "b1"}));
-    EXPECT_EQ(f.command_of(1), git_command(k::stage_all, stage_all_payload{true}));
+    EXPECT_EQ(f.command_of(1), git_command(stage_all_payload{true}));
 }
 
 } // namespace

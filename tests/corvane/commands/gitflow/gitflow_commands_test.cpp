@@ -42,7 +42,7 @@ TEST(gitflow_config, branch_kind_classifies_by_names_and_prefixes) {
 TEST(gitflow_config, write_config_writes_all_keys_on_set_up_and_changed_ones_after) {
     std::vector<std::string> keys;
     const auto sink = [&](git_command command) {
-        EXPECT_EQ(command.kind, git_command_kind::set_config);
+        EXPECT_EQ(command.kind(), git_command_kind::set_config);
         EXPECT_FALSE(command.get<set_config_payload>().global);
         keys.push_back(command.get<set_config_payload>().key);
     };
@@ -167,7 +167,7 @@ TEST(gitflow_commands, a_branch_without_the_prefix_posts_nothing) {
         }
     page.find("gitflow_rebase_feature")->run(json(R"({"branch": "feature/a"})"), {});
     ASSERT_EQ(page.posted.size(), 1u);
-    EXPECT_EQ(page.command_of().get<gitflow_branch_payload>(), (gitflow_branch_payload{2, "a"}));
+    EXPECT_EQ(page.command_of().get<gitflow_rebase_payload>(), (gitflow_rebase_payload{2, "a"}));
 }
 
 TEST(gitflow_in_git, a_feature_starts_and_finishes_and_a_release_finishes_without_a_tag) {

@@ -66,8 +66,7 @@ TEST(add_remote, name_step_always_shows_then_the_url_when_missing) {
     EXPECT_FALSE(palette.enter_text("bad name"));
     ASSERT_TRUE(palette.enter_text("fork"));
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(),
-              (git_command{git_command_kind::add_remote, add_remote_payload{"fork", "/srv/fork.git"}}));
+    EXPECT_EQ(f.command_of(), (git_command{add_remote_payload{"fork", "/srv/fork.git"}}));
     EXPECT_EQ(
         commands_test::caption(f.find("add_remote"), json(R"({"name": "fork", "url": "/srv/fork.git"})")),
         "Add Remote fork:/srv/fork.git");
@@ -79,14 +78,13 @@ TEST(add_remote, name_step_always_shows_then_the_url_when_missing) {
     EXPECT_EQ(two.shown().caption, "Remote URL");
     EXPECT_FALSE(two.enter_text(""));
     ASSERT_TRUE(two.enter_text("/srv/up.git"));
-    EXPECT_EQ(g.command_of(),
-              (git_command{git_command_kind::add_remote, add_remote_payload{"up", "/srv/up.git"}}));
+    EXPECT_EQ(g.command_of(), (git_command{add_remote_payload{"up", "/srv/up.git"}}));
 }
 
 TEST(delete_remote, asks_unless_prompt_is_false_and_a_late_answer_outlives_the_commands) {
     command_fixture f;
     f.page.remotes = {"origin"};
-    const git_command record{git_command_kind::delete_remote, remote_name_payload{"origin"}};
+    const git_command record{remote_name_payload{"origin"}};
     ASSERT_TRUE(f.run("delete_remote", json(R"({"remote": "origin", "prompt": false})")));
     ASSERT_EQ(f.posted.size(), 1u);
     EXPECT_EQ(f.payload<browse_messages::run_git_command>().command, record);
@@ -114,8 +112,7 @@ TEST(rename_remote, the_only_remote_is_entered_and_any_new_name_is_left_to_git) 
     EXPECT_EQ(palette.shown().caption, R"(New Remote Name (e.g., "origin"))");
     EXPECT_FALSE(palette.enter_text(""));
     ASSERT_TRUE(palette.enter_text("a b"));
-    EXPECT_EQ(f.command_of(),
-              (git_command{git_command_kind::rename_remote, rename_payload{"origin", "a b"}}));
+    EXPECT_EQ(f.command_of(), (git_command{rename_remote_payload{"origin", "a b"}}));
     EXPECT_EQ(commands_test::caption(f.find("rename_remote"), json(R"({"remote": "origin"})")),
               "Rename origin");
 }

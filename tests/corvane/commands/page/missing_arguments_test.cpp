@@ -142,8 +142,7 @@ TEST(missing_arguments, the_palette_steps_complete_the_command) {
     ASSERT_TRUE(tag.enter_text("v2"));
     ASSERT_TRUE(tag.enter_text(""));
     ASSERT_TRUE(tag.ran());
-    EXPECT_EQ(f.command_of(),
-              (git_command{git_command_kind::create_tag, create_tag_payload{id_of(0x10), "v2", "", false}}));
+    EXPECT_EQ(f.command_of(), (git_command{create_tag_payload{id_of(0x10), "v2", "", false}}));
 
     f.posted.clear();
     step_harness merge = harness_for(f);
@@ -162,8 +161,7 @@ TEST(missing_arguments, the_palette_steps_complete_the_command) {
     ASSERT_TRUE(stash.choose_row(0)); // "stash": no more flags
     ASSERT_TRUE(stash.enter_text("half done"));
     ASSERT_TRUE(stash.ran());
-    EXPECT_EQ(f.command_of(),
-              (git_command{git_command_kind::stash, stash_payload{false, false, false, "half done"}}));
+    EXPECT_EQ(f.command_of(), (git_command{stash_payload{false, false, false, "half done"}}));
 }
 
 } // namespace

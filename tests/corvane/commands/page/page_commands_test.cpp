@@ -82,7 +82,7 @@ TEST(page_commands, payloads_read_the_selected_commit) {
     f.run("edit_git_user");
     EXPECT_FALSE(f.payload<browse_messages::edit_git_user>(4).before_commit);
     f.run("stage_all");
-    EXPECT_EQ(f.command_of(5), git_command(git_command_kind::stage_all, stage_all_payload{false}));
+    EXPECT_EQ(f.command_of(5), git_command(stage_all_payload{false}));
 }
 
 TEST(page_commands, leaving_the_merge_tool_asks_first_and_cancel_posts_nothing) {
@@ -169,8 +169,7 @@ TEST(revert_commit, captions_and_mainline_follow_the_argument_or_the_selection) 
     EXPECT_EQ(caption(revert), "Revert Selected Commits");
     f.run("revert_commit");
     EXPECT_EQ(f.command_of(0),
-              git_command(git_command_kind::revert_commit,
-                          revert_commit_payload{{id_of(0x10), id_of(0x11), id_of(0x12)}, 0}));
+              git_command(revert_commit_payload{{id_of(0x10), id_of(0x11), id_of(0x12)}, 0}));
 
     f.page.history_selection = index_set({{2, 3}});
     EXPECT_EQ(caption(revert), "Revert 12121212");

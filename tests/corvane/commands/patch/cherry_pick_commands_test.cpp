@@ -50,8 +50,7 @@ TEST(cherry_pick, picks_the_selection_oldest_first_with_the_merge_parent_only_fo
         make_history(f.page, 3, row.merge_row);
         f.page.history_selection = row.selection;
         ASSERT_TRUE(f.run("cherry_pick", json(R"({"options": ["-x"]})")));
-        EXPECT_EQ(f.command_of(), (git_command{git_command_kind::cherry_pick,
-                                               cherry_pick_payload{row.commits, 1, row.parent, true}}));
+        EXPECT_EQ(f.command_of(), (git_command{cherry_pick_payload{row.commits, 1, row.parent, true}}));
     }
     command_fixture nothing;
     EXPECT_TRUE(nothing.run("cherry_pick", json(R"({"options": []})")));
@@ -99,8 +98,7 @@ TEST(create_patch, suggests_a_name_and_posts_only_for_a_chosen_file) {
     EXPECT_EQ(f.posted.size(), 1u);
     save.on_chosen("/tmp/out.patch");
     EXPECT_EQ(f.command_of(1),
-              (git_command{git_command_kind::create_patch,
-                           create_patch_payload{"/tmp/out.patch", id_of(2), {}, "src/main.cpp", true}}));
+              (git_command{create_patch_payload{"/tmp/out.patch", id_of(2), {}, "src/main.cpp", true}}));
 }
 
 TEST(cherry_pick_in_git, two_selected_commits_land_oldest_first) {

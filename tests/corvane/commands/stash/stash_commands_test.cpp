@@ -105,7 +105,11 @@ TEST(stash, pop_apply_and_drop_name_the_stash_by_number_or_text) {
         f.page.stashes.resize(4);
         ASSERT_TRUE(f.run(row.name, json(row.args)));
         ASSERT_EQ(f.posted.size(), 1u);
-        EXPECT_EQ(f.command_of(), (git_command{row.kind, stash_index_payload{row.index}}));
+        const git_command expected =
+            row.kind == git_command_kind::pop_stash     ? git_command{pop_stash_payload{row.index}}
+            : row.kind == git_command_kind::apply_stash ? git_command{apply_stash_payload{row.index}}
+                                                        : git_command{drop_stash_payload{row.index}};
+        EXPECT_EQ(f.command_of(), expected);
         const bool drop = row.kind == git_command_kind::drop_stash;
         EXPECT_EQ(f.posted[0].kind(), drop ? browse_page_message_kind::confirm_git_command
                                            : browse_page_message_kind::run_git_command);
@@ -126,7 +130,7 @@ TEST(drop_stash, asks_which_stash_newest_first_and_without_one_drops_nothing) {
     EXPECT_EQ(palette.shown().caption, "Stash Message");
     EXPECT_EQ(rows(palette), (std::vector<std::string>{"newer", "older"}));
     ASSERT_TRUE(palette.choose_row(1));
-    EXPECT_EQ(f.command_of(), (git_command{git_command_kind::drop_stash, stash_index_payload{1}}));
+    EXPECT_EQ(f.command_of(), (git_command{drop_stash_payload{1}}));
 
     // "stash@{-1}" names no stash: nothing is asked; without "stash" the palette asks which.
     command_fixture empty;

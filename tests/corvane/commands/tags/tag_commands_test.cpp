@@ -54,8 +54,7 @@ TEST(create_tag, steps_preview_the_target_with_the_texts_escaped) {
     EXPECT_EQ(palette.preview(value("")).text, target);
     ASSERT_TRUE(palette.enter_text("")); // an empty message is accepted
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(),
-              (git_command{git_command_kind::create_tag, create_tag_payload{id_of(1), "v1", "", false}}));
+    EXPECT_EQ(f.command_of(), (git_command{create_tag_payload{id_of(1), "v1", "", false}}));
 }
 
 TEST(create_tag, targets_the_commit_argument_else_the_selection_else_head) {
@@ -97,7 +96,7 @@ TEST(delete_tag, confirms_through_copies_that_outlive_the_command_set) {
     EXPECT_EQ(confirm.title, "Confirm Delete");
     EXPECT_EQ(confirm.button_caption, "Delete");
     confirm.on_confirm();
-    EXPECT_EQ(f.command_of(1), (git_command{git_command_kind::delete_tag, ref_payload{"refs/tags/v1"}}));
+    EXPECT_EQ(f.command_of(1), (git_command{delete_tag_payload{"refs/tags/v1"}}));
 
     f.posted.clear();
     f.run_from_a_dropped_set("delete_tag_on_remote", json(R"({"ref": "refs/tags/v1", "remote": "$r"})"),
@@ -106,8 +105,7 @@ TEST(delete_tag, confirms_through_copies_that_outlive_the_command_set) {
         std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload);
     EXPECT_EQ(remote.message, "Delete v1 from origin?");
     remote.on_confirm();
-    EXPECT_EQ(f.command_of(1), (git_command{git_command_kind::delete_remote_ref,
-                                            remote_ref_payload{"refs/tags/v1", "origin"}}));
+    EXPECT_EQ(f.command_of(1), (git_command{remote_ref_payload{"refs/tags/v1", "origin"}}));
 
     // Without a prompt: at once.
     f.posted.clear();

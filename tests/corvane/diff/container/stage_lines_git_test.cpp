@@ -115,9 +115,9 @@ TEST_F(stage_lines_git, two_selected_blocks_act_on_exactly_those_lines) {
         std::vector<bounds_list> asked;
         auto run = [&](git_command_kind kind, const file_diff_key& k, const bounds_list& bounds) {
             asked.push_back(bounds);
-            git_command command;
-            command.kind = kind;
-            command.payload = hunk_selection_payload{k, bounds};
+            const git_command command = kind == git_command_kind::discard_hunk
+                                            ? git_command{discard_hunk_payload{k, bounds}}
+                                            : git_command{stage_hunk_payload{k, bounds}};
             const size_t before = rig.finished.size();
             rig.service->apply(repository_effect{repository_run{"lines", command}});
             ASSERT_TRUE(rig.pump([&] { return rig.finished.size() > before; }));

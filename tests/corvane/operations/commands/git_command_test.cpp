@@ -29,9 +29,8 @@ struct golden_case {
     strings environment; // NAME=value
 };
 
-golden_case make(k kind, git_command_payload payload, bool complete, strings arguments,
-                 strings environment = {}) {
-    return {git_command{kind, std::move(payload)}, complete, std::move(arguments), std::move(environment)};
+golden_case make(git_command_payload payload, bool complete, strings arguments, strings environment = {}) {
+    return {git_command{std::move(payload)}, complete, std::move(arguments), std::move(environment)};
 }
 
 std::string joined(const strings& texts) {
@@ -47,125 +46,124 @@ std::vector<golden_case> golden_table() {
     const strings literal = {"GIT_LITERAL_PATHSPECS=1"};
     return {
         // clang-format off
-        make(k::stage_files, path_list_payload{{"a", ":b", "c:d", "*.c"}}, true, {"add", "--", "a", ":b", "c:d", "*.c"}, literal),
-        make(k::stage_all, stage_all_payload{true}, true, {"add", "-u"}),
-        make(k::stage_all, stage_all_payload{false}, true, {"add", "-A"}),
-        make(k::checkout_conflict_side, conflict_side_payload{"-x", 0}, true, {"checkout", "--ours", "--", "-x"}, literal),
-        make(k::checkout_conflict_side, conflict_side_payload{":f", 1}, true, {"checkout", "--theirs", "--", ":f"}, literal),
-        make(k::checkout_conflict_side, conflict_side_payload{"f", 7}, true, {"checkout", "--", "f"}, literal),
-        make(k::unstage_files, path_list_payload{{":a"}}, true, {"reset", "-q", "--", ":a"}, literal),
-        make(k::unstage_all, std::monostate{}, false, {}, literal),
-        make(k::discard_files, path_list_payload{{"x", ":y"}}, true, {"checkout", "--", "x", ":y"}, literal),
-        make(k::discard_all, discard_all_payload{true}, true, {"checkout", "--force", "--", "."}),
-        make(k::discard_all, discard_all_payload{false}, true, {"checkout", "--", "."}),
-        make(k::commit, commit_payload{0, "-m2", false}, true, {gc_c, gc, "commit", "-q", "-m", "-m2"}),
-        make(k::commit, commit_payload{1, "", true}, true, {gc_c, gc, "commit", "-q", "--no-verify", "--amend", "--no-edit"}),
-        make(k::commit, commit_payload{1, "msg", false}, true, {gc_c, gc, "commit", "-q", "--amend", "-m", "msg"}),
-        make(k::commit, commit_payload{2, "", false}, true, {gc_c, gc, "commit", "-q", "--allow-empty", "-m", ""}),
-        make(k::commit, commit_payload{3, "msg", true}, true, {gc_c, gc, "commit", "-q", "--no-verify"}),
-        make(k::create_patch, create_patch_payload{}, false, {}),
-        make(k::apply_patch, apply_patch_payload{"/tmp/-p.patch"}, true, {"apply", "--", "/tmp/-p.patch"}),
-        make(k::edit_commit, edit_commit_payload{}, false, {}),
-        make(k::revert_commit, revert_commit_payload{{id(id_a), id(id_b)}, 2}, true, {"revert", "--no-commit", "-m", "2", id_a, id_b}),
-        make(k::revert_commit, revert_commit_payload{{id(id_a)}, 0}, true, {"revert", "--no-commit", id_a}),
-        make(k::revert_abort, std::monostate{}, true, {"revert", "--abort"}),
-        make(k::checkout, ref_payload{"main"}, true, {"checkout", "main", "--"}),
-        make(k::create_branch, create_branch_payload{"topic", ""}, true, {"checkout", "-b", "topic"}),
-        make(k::create_branch, create_branch_payload{"topic", "origin/main"}, true, {"checkout", "-b", "topic", "origin/main"}),
-        make(k::delete_branch, delete_branch_payload{"refs/heads/-x", 1}, true, {"branch", "-D", "--", "-x"}),
-        make(k::delete_branch, delete_branch_payload{"refs/remotes/origin/t", 0}, true, {"branch", "-r", "-d", "--", "origin/t"}),
-        make(k::delete_branch, delete_branch_payload{"refs/heads/t", 5}, true, {"branch", "--", "t"}),
-        make(k::delete_remote_branch, remote_branch_payload{"origin", "t"}, true, {"push", "--delete", "--", "origin", "t"}, prompt),
-        make(k::rename_branch, rename_payload{"-a", "-b"}, true, {"branch", "-m", "--", "-a", "-b"}),
-        make(k::merge_branch, merge_payload{"-x", true, true, true, true}, true, {gc_c, gc, "merge", "--no-commit", "--no-ff", "--squash", "--allow-unrelated-histories", "--end-of-options", "-x"}),
-        make(k::merge_branch, merge_payload{"main"}, true, {gc_c, gc, "merge", "--end-of-options", "main"}),
-        make(k::merge_abort, std::monostate{}, true, {gc_c, gc, "merge", "--abort"}),
-        make(k::rebase_branch, rebase_payload{"main", true}, true, {gc_c, gc, "rebase", "--autostash", "--end-of-options", "main"}),
-        make(k::rebase_branch, rebase_payload{"main", false}, true, {gc_c, gc, "rebase", "--end-of-options", "main"}),
-        make(k::rebase_abort, std::monostate{}, true, {gc_c, gc, "rebase", "--abort"}),
-        make(k::rebase_continue, std::monostate{}, true, {gc_c, gc, "rebase", "--continue"}),
-        make(k::rebase_skip, std::monostate{}, true, {gc_c, gc, "rebase", "--skip"}),
-        make(k::fetch_or_pull, fetch_or_pull_payload{0, ""}, true, {gc_c, gc, "fetch", "--progress"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{0, "o"}, true, {gc_c, gc, "fetch", "--progress", "--end-of-options", "o"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{1, "o"}, true, {gc_c, gc, "fetch", "--tags", "--progress", "--end-of-options", "o"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{2, "o"}, true, {gc_c, gc, "fetch", "--prune", "--progress", "--end-of-options", "o"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{3, "o"}, true, {gc_c, gc, "fetch", "--all", "--progress"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{4, "o"}, true, {gc_c, gc, "fetch", "--all", "--tags", "--progress"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{5, "o"}, true, {gc_c, gc, "fetch", "--all", "--prune", "--progress"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{6, "o"}, true, {gc_c, gc, "pull", "--progress", "--end-of-options", "o"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{7, "o"}, true, {gc_c, gc, "pull", "--ff-only", "--progress", "--end-of-options", "o"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{8, "o"}, true, {gc_c, gc, "pull", "--rebase", "--progress", "--end-of-options", "o"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{9, "o"}, true, {gc_c, gc, "pull", "--rebase", "--autostash", "--progress", "--end-of-options", "o"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{10, "o"}, true, {gc_c, gc, "--progress"}, prompt),
-        make(k::push, push_payload{0, "o", "main", true}, true, {"push", "--progress", "--set-upstream", "--end-of-options", "o", "main"}, prompt),
-        make(k::push, push_payload{1, "o", "main", false}, true, {"push", "--force", "--progress", "--end-of-options", "o", "main"}, prompt),
-        make(k::push, push_payload{2, "o", "", true}, true, {"push", "--force-with-lease", "--progress"}, prompt),
-        make(k::push, push_payload{3, "", "main", false}, true, {"push", "--no-verify", "--progress"}, prompt),
-        make(k::add_remote, add_remote_payload{"o", "/srv/r.git"}, true, {"remote", "add", "--", "o", "/srv/r.git"}),
-        make(k::delete_remote, remote_name_payload{"o"}, true, {"remote", "remove", "--", "o"}),
-        make(k::rename_remote, rename_payload{"o", "p"}, true, {"remote", "rename", "--", "o", "p"}),
-        make(k::reset, reset_payload{id(id_a), 0}, true, {"reset", "--soft", id_a}),
-        make(k::reset, reset_payload{id(id_a), 2}, true, {"reset", "--hard", id_a}),
-        make(k::reset, reset_payload{id(id_a), 3}, true, {"reset", id_a}),
-        make(k::reset_to_reflog, reset_to_reflog_payload{"undo", 3, 1, {}, ""}, true, {"reset", "--mixed", "HEAD@{3}"}, {"GIT_REFLOG_ACTION=undo"}),
-        make(k::reset_to_reflog, reset_to_reflog_payload{"", 0, 2, {}, ""}, true, {"reset", "--hard", "HEAD@{0}"}),
-        make(k::reset_to_reflog, reset_to_reflog_payload{"redo", 3, 1, id(id_a), ""}, true, {"reset", "--mixed", id_a}, {"GIT_REFLOG_ACTION=redo"}),
-        make(k::reset_to_reflog, reset_to_reflog_payload{"undo", 3, 1, id(id_a), "main"}, true, {"checkout", "main", "--"}, {"GIT_REFLOG_ACTION=undo"}),
-        make(k::stage_hunk, hunk_selection_payload{}, false, {}),
-        make(k::discard_hunk, hunk_selection_payload{}, false, {}),
-        make(k::cherry_pick_file, file_pick_payload{}, false, {}),
-        make(k::cherry_pick_hunk, hunk_selection_payload{}, false, {}),
-        make(k::revert_file, file_pick_payload{}, false, {}),
-        make(k::revert_hunk, hunk_selection_payload{}, false, {}),
-        make(k::stash, stash_payload{}, true, {"stash", "save"}),
-        make(k::stash, stash_payload{false, false, true, ""}, true, {"stash", "save", "--staged"}),
-        make(k::stash, stash_payload{true, true, true, "m"}, true, {"stash", "push", "--include-untracked", "--keep-index", "--staged", "-m", "m"}),
-        make(k::stash, stash_payload{false, false, false, "-m2"}, true, {"stash", "push", "-m", "-m2"}),
-        make(k::pop_stash, stash_index_payload{2}, true, {"stash", "pop", "stash@{2}"}),
-        make(k::apply_stash, stash_index_payload{0}, true, {"stash", "apply", "stash@{0}"}),
-        make(k::drop_stash, stash_index_payload{1}, true, {"stash", "drop", "-q", "stash@{1}"}),
-        make(k::clear_stashes, std::monostate{}, true, {"stash", "clear"}),
-        make(k::update_file_mode, file_mode_payload{id(id_a), 4, ":x"}, true, {"update-index", "--cacheinfo", "0100755", id_a, ":x"}),
-        make(k::update_file_mode, file_mode_payload{id(id_a), 2, "l"}, true, {"update-index", "--cacheinfo", "0120000", id_a, "l"}),
-        make(k::update_file_mode, file_mode_payload{ostrel::object_id{}, 0, "f"}, true, {"update-index", "--cacheinfo", "0100644", std::string(40, '0'), "f"}),
-        make(k::update_file_mode, file_mode_payload{working_directory_id(), 4, "f"}, false, {}),
-        make(k::cherry_pick, cherry_pick_payload{{id(id_a), id(id_b)}, 0, 1, true}, true, {"cherry-pick", id_a, id_b, "--no-commit", "-x", "-m", "1"}),
-        make(k::cherry_pick, cherry_pick_payload{{id(id_a)}, 1, 0, false}, true, {"cherry-pick", id_a}),
-        make(k::cherry_pick_abort, std::monostate{}, true, {"cherry-pick", "--abort"}),
-        make(k::cherry_pick_continue, std::monostate{}, true, {"cherry-pick", "--continue"}),
-        make(k::set_config, set_config_payload{"user.name", "-x", true}, true, {"config", "--global", "--end-of-options", "user.name", "-x"}),
-        make(k::set_config, set_config_payload{"a.b", "c", false}, true, {"config", "--end-of-options", "a.b", "c"}),
-        make(k::unset_config, unset_config_payload{"a.b", true}, true, {"config", "--unset", "--global", "--end-of-options", "a.b"}),
-        make(k::delete_files, path_list_payload{{":u", "v"}}, true, {"clean", "-qf", "--", ":u", "v"}, literal),
-        make(k::clean_working_dir, std::monostate{}, true, {"clean", "-fd"}),
-        make(k::create_tag, create_tag_payload{id(id_a), "v1", "", false}, true, {"tag", "--end-of-options", "v1", id_a}),
-        make(k::create_tag, create_tag_payload{id(id_a), "v1", "", true}, true, {"tag", "-a", "-m", "", "--end-of-options", "v1", id_a}),
-        make(k::create_tag, create_tag_payload{id(id_a), "v1", "-note", false}, true, {"tag", "-a", "-m", "-note", "--end-of-options", "v1", id_a}),
-        make(k::delete_tag, ref_payload{"refs/tags/v1"}, true, {"tag", "-d", "--end-of-options", "v1"}),
-        make(k::delete_remote_ref, remote_ref_payload{"refs/tags/t", "o"}, true, {"push", "--delete", "--end-of-options", "o", "refs/tags/t"}),
-        make(k::delete_remote_ref, remote_ref_payload{"t", "o"}, true, {"push", "--delete", "--end-of-options", "o", "t"}),
-        make(k::add_submodule, add_submodule_payload{"../s.git", "s"}, true, {"submodule", "add", "--name", "s", "--", "../s.git"}),
-        make(k::add_submodule, add_submodule_payload{"../s.git", ""}, true, {"submodule", "add", "--", "../s.git"}),
-        make(k::update_submodule, update_submodule_payload{0, true, "s"}, true, {"submodule", "update", "--init", "--", "s"}),
-        make(k::update_submodule, update_submodule_payload{1, false, "s"}, true, {"submodule", "update", "--recursive"}),
-        make(k::update_submodule, update_submodule_payload{2, true, "s"}, true, {"submodule"}),
-        make(k::sync_submodule, sync_submodule_payload{0, "s"}, true, {"submodule", "sync", "--", "s"}),
-        make(k::sync_submodule, sync_submodule_payload{1, "s"}, true, {"submodule", "sync", "--recursive"}),
-        make(k::sync_submodule, sync_submodule_payload{9, "s"}, true, {"submodule"}),
-        make(k::custom, custom_payload{{"log", "--upload-pack=x", ""}}, true, {"log", "--upload-pack=x", ""}),
-        make(k::gitflow_start, gitflow_start_payload{2, "f", ""}, true, {"flow", "feature", "start", "f"}),
-        make(k::gitflow_start, gitflow_start_payload{4, "1.0", "develop"}, true, {"flow", "release", "start", "1.0", "develop"}),
-        make(k::gitflow_finish, gitflow_finish_payload{5, "h", ""}, true, {"flow", "hotfix", "finish", "--notag", "h"}),
-        make(k::gitflow_finish, gitflow_finish_payload{4, "r", ""}, true, {"flow", "release", "finish", "--notag", "r"}),
-        make(k::gitflow_finish, gitflow_finish_payload{2, "f", ""}, true, {"flow", "feature", "finish", "f"}),
-        make(k::gitflow_finish, gitflow_finish_payload{5, "h", "msg"}, true, {"flow", "hotfix", "finish", "-m", "msg", "h"}),
-        make(k::gitflow_publish, gitflow_branch_payload{3, "b"}, true, {"flow", "bugfix", "publish", "b"}),
-        make(k::gitflow_rebase, gitflow_branch_payload{8, "b"}, true, {"flow", "", "rebase", "b"}),
-        make(k::interactive_edit_commit, interactive_edit_payload{}, false, {}),
-        make(k::set_upstream, set_upstream_payload{"main", "o/main"}, true, {"branch", "--set-upstream-to", "o/main", "--end-of-options", "main"}),
-        make(k::unset_upstream, branch_payload{"-x"}, true, {"branch", "--unset-upstream", "--end-of-options", "-x"}),
-        make(k::add_safe_directory, safe_directory_payload{"/srv/a b"}, true, {"config", "--global", "--add", "--end-of-options", "safe.directory", "/srv/a b"}),
-        make(static_cast<k>(65), std::monostate{}, true, {}),
+        make(stage_files_payload{{"a", ":b", "c:d", "*.c"}}, true, {"add", "--", "a", ":b", "c:d", "*.c"}, literal),
+        make(stage_all_payload{true}, true, {"add", "-u"}),
+        make(stage_all_payload{false}, true, {"add", "-A"}),
+        make(conflict_side_payload{"-x", 0}, true, {"checkout", "--ours", "--", "-x"}, literal),
+        make(conflict_side_payload{":f", 1}, true, {"checkout", "--theirs", "--", ":f"}, literal),
+        make(conflict_side_payload{"f", 7}, true, {"checkout", "--", "f"}, literal),
+        make(unstage_files_payload{{":a"}}, true, {"reset", "-q", "--", ":a"}, literal),
+        make(unstage_all_payload{}, false, {}, literal),
+        make(discard_files_payload{{"x", ":y"}}, true, {"checkout", "--", "x", ":y"}, literal),
+        make(discard_all_payload{true}, true, {"checkout", "--force", "--", "."}),
+        make(discard_all_payload{false}, true, {"checkout", "--", "."}),
+        make(commit_payload{0, "-m2", false}, true, {gc_c, gc, "commit", "-q", "-m", "-m2"}),
+        make(commit_payload{1, "", true}, true, {gc_c, gc, "commit", "-q", "--no-verify", "--amend", "--no-edit"}),
+        make(commit_payload{1, "msg", false}, true, {gc_c, gc, "commit", "-q", "--amend", "-m", "msg"}),
+        make(commit_payload{2, "", false}, true, {gc_c, gc, "commit", "-q", "--allow-empty", "-m", ""}),
+        make(commit_payload{3, "msg", true}, true, {gc_c, gc, "commit", "-q", "--no-verify"}),
+        make(create_patch_payload{}, false, {}),
+        make(apply_patch_payload{"/tmp/-p.patch"}, true, {"apply", "--", "/tmp/-p.patch"}),
+        make(edit_commit_payload{}, false, {}),
+        make(revert_commit_payload{{id(id_a), id(id_b)}, 2}, true, {"revert", "--no-commit", "-m", "2", id_a, id_b}),
+        make(revert_commit_payload{{id(id_a)}, 0}, true, {"revert", "--no-commit", id_a}),
+        make(revert_abort_payload{}, true, {"revert", "--abort"}),
+        make(checkout_payload{"main"}, true, {"checkout", "main", "--"}),
+        make(create_branch_payload{"topic", ""}, true, {"checkout", "-b", "topic"}),
+        make(create_branch_payload{"topic", "origin/main"}, true, {"checkout", "-b", "topic", "origin/main"}),
+        make(delete_branch_payload{"refs/heads/-x", 1}, true, {"branch", "-D", "--", "-x"}),
+        make(delete_branch_payload{"refs/remotes/origin/t", 0}, true, {"branch", "-r", "-d", "--", "origin/t"}),
+        make(delete_branch_payload{"refs/heads/t", 5}, true, {"branch", "--", "t"}),
+        make(remote_branch_payload{"origin", "t"}, true, {"push", "--delete", "--", "origin", "t"}, prompt),
+        make(rename_branch_payload{"-a", "-b"}, true, {"branch", "-m", "--", "-a", "-b"}),
+        make(merge_payload{"-x", true, true, true, true}, true, {gc_c, gc, "merge", "--no-commit", "--no-ff", "--squash", "--allow-unrelated-histories", "--end-of-options", "-x"}),
+        make(merge_payload{"main"}, true, {gc_c, gc, "merge", "--end-of-options", "main"}),
+        make(merge_abort_payload{}, true, {gc_c, gc, "merge", "--abort"}),
+        make(rebase_payload{"main", true}, true, {gc_c, gc, "rebase", "--autostash", "--end-of-options", "main"}),
+        make(rebase_payload{"main", false}, true, {gc_c, gc, "rebase", "--end-of-options", "main"}),
+        make(rebase_abort_payload{}, true, {gc_c, gc, "rebase", "--abort"}),
+        make(rebase_continue_payload{}, true, {gc_c, gc, "rebase", "--continue"}),
+        make(rebase_skip_payload{}, true, {gc_c, gc, "rebase", "--skip"}),
+        make(fetch_or_pull_payload{0, ""}, true, {gc_c, gc, "fetch", "--progress"}, prompt),
+        make(fetch_or_pull_payload{0, "o"}, true, {gc_c, gc, "fetch", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{1, "o"}, true, {gc_c, gc, "fetch", "--tags", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{2, "o"}, true, {gc_c, gc, "fetch", "--prune", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{3, "o"}, true, {gc_c, gc, "fetch", "--all", "--progress"}, prompt),
+        make(fetch_or_pull_payload{4, "o"}, true, {gc_c, gc, "fetch", "--all", "--tags", "--progress"}, prompt),
+        make(fetch_or_pull_payload{5, "o"}, true, {gc_c, gc, "fetch", "--all", "--prune", "--progress"}, prompt),
+        make(fetch_or_pull_payload{6, "o"}, true, {gc_c, gc, "pull", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{7, "o"}, true, {gc_c, gc, "pull", "--ff-only", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{8, "o"}, true, {gc_c, gc, "pull", "--rebase", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{9, "o"}, true, {gc_c, gc, "pull", "--rebase", "--autostash", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{10, "o"}, true, {gc_c, gc, "--progress"}, prompt),
+        make(push_payload{0, "o", "main", true}, true, {"push", "--progress", "--set-upstream", "--end-of-options", "o", "main"}, prompt),
+        make(push_payload{1, "o", "main", false}, true, {"push", "--force", "--progress", "--end-of-options", "o", "main"}, prompt),
+        make(push_payload{2, "o", "", true}, true, {"push", "--force-with-lease", "--progress"}, prompt),
+        make(push_payload{3, "", "main", false}, true, {"push", "--no-verify", "--progress"}, prompt),
+        make(add_remote_payload{"o", "/srv/r.git"}, true, {"remote", "add", "--", "o", "/srv/r.git"}),
+        make(remote_name_payload{"o"}, true, {"remote", "remove", "--", "o"}),
+        make(rename_remote_payload{"o", "p"}, true, {"remote", "rename", "--", "o", "p"}),
+        make(reset_payload{id(id_a), 0}, true, {"reset", "--soft", id_a}),
+        make(reset_payload{id(id_a), 2}, true, {"reset", "--hard", id_a}),
+        make(reset_payload{id(id_a), 3}, true, {"reset", id_a}),
+        make(reset_to_reflog_payload{"undo", 3, 1, {}, ""}, true, {"reset", "--mixed", "HEAD@{3}"}, {"GIT_REFLOG_ACTION=undo"}),
+        make(reset_to_reflog_payload{"", 0, 2, {}, ""}, true, {"reset", "--hard", "HEAD@{0}"}),
+        make(reset_to_reflog_payload{"redo", 3, 1, id(id_a), ""}, true, {"reset", "--mixed", id_a}, {"GIT_REFLOG_ACTION=redo"}),
+        make(reset_to_reflog_payload{"undo", 3, 1, id(id_a), "main"}, true, {"checkout", "main", "--"}, {"GIT_REFLOG_ACTION=undo"}),
+        make(stage_hunk_payload{}, false, {}),
+        make(discard_hunk_payload{}, false, {}),
+        make(cherry_pick_file_payload{}, false, {}),
+        make(cherry_pick_hunk_payload{}, false, {}),
+        make(revert_file_payload{}, false, {}),
+        make(revert_hunk_payload{}, false, {}),
+        make(stash_payload{}, true, {"stash", "save"}),
+        make(stash_payload{false, false, true, ""}, true, {"stash", "save", "--staged"}),
+        make(stash_payload{true, true, true, "m"}, true, {"stash", "push", "--include-untracked", "--keep-index", "--staged", "-m", "m"}),
+        make(stash_payload{false, false, false, "-m2"}, true, {"stash", "push", "-m", "-m2"}),
+        make(pop_stash_payload{2}, true, {"stash", "pop", "stash@{2}"}),
+        make(apply_stash_payload{0}, true, {"stash", "apply", "stash@{0}"}),
+        make(drop_stash_payload{1}, true, {"stash", "drop", "-q", "stash@{1}"}),
+        make(clear_stashes_payload{}, true, {"stash", "clear"}),
+        make(file_mode_payload{id(id_a), 4, ":x"}, true, {"update-index", "--cacheinfo", "0100755", id_a, ":x"}),
+        make(file_mode_payload{id(id_a), 2, "l"}, true, {"update-index", "--cacheinfo", "0120000", id_a, "l"}),
+        make(file_mode_payload{ostrel::object_id{}, 0, "f"}, true, {"update-index", "--cacheinfo", "0100644", std::string(40, '0'), "f"}),
+        make(file_mode_payload{working_directory_id(), 4, "f"}, false, {}),
+        make(cherry_pick_payload{{id(id_a), id(id_b)}, 0, 1, true}, true, {"cherry-pick", id_a, id_b, "--no-commit", "-x", "-m", "1"}),
+        make(cherry_pick_payload{{id(id_a)}, 1, 0, false}, true, {"cherry-pick", id_a}),
+        make(cherry_pick_abort_payload{}, true, {"cherry-pick", "--abort"}),
+        make(cherry_pick_continue_payload{}, true, {"cherry-pick", "--continue"}),
+        make(set_config_payload{"user.name", "-x", true}, true, {"config", "--global", "--end-of-options", "user.name", "-x"}),
+        make(set_config_payload{"a.b", "c", false}, true, {"config", "--end-of-options", "a.b", "c"}),
+        make(unset_config_payload{"a.b", true}, true, {"config", "--unset", "--global", "--end-of-options", "a.b"}),
+        make(delete_files_payload{{":u", "v"}}, true, {"clean", "-qf", "--", ":u", "v"}, literal),
+        make(clean_working_dir_payload{}, true, {"clean", "-fd"}),
+        make(create_tag_payload{id(id_a), "v1", "", false}, true, {"tag", "--end-of-options", "v1", id_a}),
+        make(create_tag_payload{id(id_a), "v1", "", true}, true, {"tag", "-a", "-m", "", "--end-of-options", "v1", id_a}),
+        make(create_tag_payload{id(id_a), "v1", "-note", false}, true, {"tag", "-a", "-m", "-note", "--end-of-options", "v1", id_a}),
+        make(delete_tag_payload{"refs/tags/v1"}, true, {"tag", "-d", "--end-of-options", "v1"}),
+        make(remote_ref_payload{"refs/tags/t", "o"}, true, {"push", "--delete", "--end-of-options", "o", "refs/tags/t"}),
+        make(remote_ref_payload{"t", "o"}, true, {"push", "--delete", "--end-of-options", "o", "t"}),
+        make(add_submodule_payload{"../s.git", "s"}, true, {"submodule", "add", "--name", "s", "--", "../s.git"}),
+        make(add_submodule_payload{"../s.git", ""}, true, {"submodule", "add", "--", "../s.git"}),
+        make(update_submodule_payload{0, true, "s"}, true, {"submodule", "update", "--init", "--", "s"}),
+        make(update_submodule_payload{1, false, "s"}, true, {"submodule", "update", "--recursive"}),
+        make(update_submodule_payload{2, true, "s"}, true, {"submodule"}),
+        make(sync_submodule_payload{0, "s"}, true, {"submodule", "sync", "--", "s"}),
+        make(sync_submodule_payload{1, "s"}, true, {"submodule", "sync", "--recursive"}),
+        make(sync_submodule_payload{9, "s"}, true, {"submodule"}),
+        make(custom_payload{{"log", "--upload-pack=x", ""}}, true, {"log", "--upload-pack=x", ""}),
+        make(gitflow_start_payload{2, "f", ""}, true, {"flow", "feature", "start", "f"}),
+        make(gitflow_start_payload{4, "1.0", "develop"}, true, {"flow", "release", "start", "1.0", "develop"}),
+        make(gitflow_finish_payload{5, "h", ""}, true, {"flow", "hotfix", "finish", "--notag", "h"}),
+        make(gitflow_finish_payload{4, "r", ""}, true, {"flow", "release", "finish", "--notag", "r"}),
+        make(gitflow_finish_payload{2, "f", ""}, true, {"flow", "feature", "finish", "f"}),
+        make(gitflow_finish_payload{5, "h", "msg"}, true, {"flow", "hotfix", "finish", "-m", "msg", "h"}),
+        make(gitflow_publish_payload{3, "b"}, true, {"flow", "bugfix", "publish", "b"}),
+        make(gitflow_rebase_payload{8, "b"}, true, {"flow", "", "rebase", "b"}),
+        make(interactive_edit_payload{}, false, {}),
+        make(set_upstream_payload{"main", "o/main"}, true, {"branch", "--set-upstream-to", "o/main", "--end-of-options", "main"}),
+        make(branch_payload{"-x"}, true, {"branch", "--unset-upstream", "--end-of-options", "-x"}),
+        make(safe_directory_payload{"/srv/a b"}, true, {"config", "--global", "--add", "--end-of-options", "safe.directory", "/srv/a b"}),
         // clang-format on
     };
 }
@@ -181,23 +179,30 @@ TEST(git_command, golden_arguments_and_environment_for_every_kind) {
             environment_texts.push_back(variable.name + "=" + variable.value);
         strings expected = {"git"};
         expected.insert(expected.end(), entry.arguments.begin(), entry.arguments.end());
-        const std::string label = "kind " + std::to_string(static_cast<uint32_t>(entry.command.kind));
+        const std::string label = "kind " + std::to_string(static_cast<uint32_t>(entry.command.kind()));
         EXPECT_EQ(complete, entry.complete) << label;
         // An operation kind leaves the list as it found it.
         EXPECT_EQ(joined(arguments), joined(expected)) << label;
         EXPECT_EQ(joined(environment_texts), joined(entry.environment)) << label;
-        covered.insert(static_cast<uint32_t>(entry.command.kind));
+        covered.insert(static_cast<uint32_t>(entry.command.kind()));
     }
     for (uint32_t kind = 0; kind < git_command_kind_count; ++kind)
         EXPECT_TRUE(covered.count(kind)) << "kind " << kind << " has no golden case";
 }
 
-TEST(git_command, a_payload_of_another_shape_reads_as_defaults) {
-    const git_command wrong{k::checkout, path_list_payload{{"a"}}};
+// Kinds that share a shape are still apart: the payload's type is the kind, so a command cannot
+// carry one kind's fields under another kind's name.
+TEST(git_command, the_kind_is_the_payloads_own) {
+    const git_command checkout{checkout_payload{"a"}};
+    const git_command delete_tag{delete_tag_payload{"a"}};
+    EXPECT_EQ(checkout.kind(), k::checkout);
+    EXPECT_EQ(delete_tag.kind(), k::delete_tag);
+    EXPECT_NE(checkout, delete_tag);
+    EXPECT_EQ(checkout.get_if<delete_tag_payload>(), nullptr);
     strings arguments = {"git"};
     std::vector<environment_variable> environment;
-    EXPECT_TRUE(wrong.build_arguments(arguments, environment));
-    EXPECT_EQ(arguments, (strings{"git", "checkout", "", "--"}));
+    EXPECT_TRUE(checkout.build_arguments(arguments, environment));
+    EXPECT_EQ(arguments, (strings{"git", "checkout", "a", "--"}));
 }
 
 // One record of every kind whose texts are too long to sit inside the string itself, so that a
@@ -211,71 +216,71 @@ std::vector<git_command> heap_owning_records() {
     const std::vector<ostrel::object_id> ids = {id(id_a), id(id_b)};
     auto* graph = reinterpret_cast<commit_graph*>(uintptr_t{0x1000});
     return {
-        {k::stage_files, path_list_payload{{t + "1", t + "2"}}},
-        {k::stage_all, stage_all_payload{true}},
-        {k::checkout_conflict_side, conflict_side_payload{t, 1}},
-        {k::unstage_files, path_list_payload{{t + "3"}}},
-        {k::unstage_all, std::monostate{}},
-        {k::discard_files, path_list_payload{{t + "4", t + "5", t + "6"}}},
-        {k::discard_all, discard_all_payload{true}},
+        {stage_files_payload{{t + "1", t + "2"}}},
+        {stage_all_payload{true}},
+        {conflict_side_payload{t, 1}},
+        {unstage_files_payload{{t + "3"}}},
+        {unstage_all_payload{}},
+        {discard_files_payload{{t + "4", t + "5", t + "6"}}},
+        {discard_all_payload{true}},
         git_command::commit(1, t + "message", true),
-        {k::create_patch, create_patch_payload{t + "out", id(id_a), id(id_b), t + "filter", true}},
-        {k::apply_patch, apply_patch_payload{t + "patch"}},
+        {create_patch_payload{t + "out", id(id_a), id(id_b), t + "filter", true}},
+        {apply_patch_payload{t + "patch"}},
         git_command::edit_commit(id(id_a), graph, t + "m", t + "n", t + "e", 77, ids),
-        {k::revert_commit, revert_commit_payload{ids, 1}},
-        {k::revert_abort, std::monostate{}},
-        {k::checkout, ref_payload{t + "ref"}},
+        {revert_commit_payload{ids, 1}},
+        {revert_abort_payload{}},
+        {checkout_payload{t + "ref"}},
         git_command::checkout_new_branch(t + "name", t + "start"),
-        {k::delete_branch, delete_branch_payload{t + "ref", 1}},
-        {k::delete_remote_branch, remote_branch_payload{t + "remote", t + "branch"}},
-        {k::rename_branch, rename_payload{t + "old", t + "new"}},
-        {k::merge_branch, merge_payload{t + "ref", true, false, true, false}},
-        {k::merge_abort, std::monostate{}},
-        {k::rebase_branch, rebase_payload{t + "onto", true}},
-        {k::rebase_abort, std::monostate{}},
-        {k::rebase_continue, std::monostate{}},
-        {k::rebase_skip, std::monostate{}},
+        {delete_branch_payload{t + "ref", 1}},
+        {remote_branch_payload{t + "remote", t + "branch"}},
+        {rename_branch_payload{t + "old", t + "new"}},
+        {merge_payload{t + "ref", true, false, true, false}},
+        {merge_abort_payload{}},
+        {rebase_payload{t + "onto", true}},
+        {rebase_abort_payload{}},
+        {rebase_continue_payload{}},
+        {rebase_skip_payload{}},
         git_command::fetch(2, t + "remote"),
         git_command::push(1, t + "remote", t + "branch", true),
-        {k::add_remote, add_remote_payload{t + "name", t + "url"}},
-        {k::delete_remote, remote_name_payload{t + "name"}},
-        {k::rename_remote, rename_payload{t + "a", t + "b"}},
-        {k::reset, reset_payload{id(id_b), 2}},
-        {k::reset_to_reflog, reset_to_reflog_payload{t + "undo", 3, 1, id(id_a), t + "branch"}},
-        {k::stage_hunk, hunk_selection_payload{key, bounds}},
-        {k::discard_hunk, hunk_selection_payload{key, bounds}},
-        {k::cherry_pick_file, file_pick_payload{id(id_a), id(id_b), t + "from", t + "to"}},
-        {k::cherry_pick_hunk, hunk_selection_payload{key, bounds}},
-        {k::revert_file, file_pick_payload{id(id_b), id(id_a), t + "x", t + "y"}},
-        {k::revert_hunk, hunk_selection_payload{key, bounds}},
-        {k::stash, stash_payload{true, true, false, t + "stash"}},
-        {k::pop_stash, stash_index_payload{2}},
-        {k::apply_stash, stash_index_payload{3}},
-        {k::drop_stash, stash_index_payload{4}},
-        {k::clear_stashes, std::monostate{}},
-        {k::update_file_mode, file_mode_payload{working_directory_id(), 4, t + "path"}},
-        {k::cherry_pick, cherry_pick_payload{ids, 0, 1, true}},
-        {k::cherry_pick_abort, std::monostate{}},
-        {k::cherry_pick_continue, std::monostate{}},
+        {add_remote_payload{t + "name", t + "url"}},
+        {remote_name_payload{t + "name"}},
+        {rename_remote_payload{t + "a", t + "b"}},
+        {reset_payload{id(id_b), 2}},
+        {reset_to_reflog_payload{t + "undo", 3, 1, id(id_a), t + "branch"}},
+        {stage_hunk_payload{key, bounds}},
+        {discard_hunk_payload{key, bounds}},
+        {cherry_pick_file_payload{id(id_a), id(id_b), t + "from", t + "to"}},
+        {cherry_pick_hunk_payload{key, bounds}},
+        {revert_file_payload{id(id_b), id(id_a), t + "x", t + "y"}},
+        {revert_hunk_payload{key, bounds}},
+        {stash_payload{true, true, false, t + "stash"}},
+        {pop_stash_payload{2}},
+        {apply_stash_payload{3}},
+        {drop_stash_payload{4}},
+        {clear_stashes_payload{}},
+        {file_mode_payload{working_directory_id(), 4, t + "path"}},
+        {cherry_pick_payload{ids, 0, 1, true}},
+        {cherry_pick_abort_payload{}},
+        {cherry_pick_continue_payload{}},
         git_command::config_set(t + "key", t + "value", true),
         git_command::config_unset(t + "key", false),
-        {k::delete_files, path_list_payload{{t + "7"}}},
-        {k::clean_working_dir, std::monostate{}},
-        {k::create_tag, create_tag_payload{id(id_a), t + "tag", t + "message", true}},
-        {k::delete_tag, ref_payload{t + "tag"}},
-        {k::delete_remote_ref, remote_ref_payload{t + "ref", t + "remote"}},
-        {k::add_submodule, add_submodule_payload{t + "url", t + "name"}},
-        {k::update_submodule, update_submodule_payload{0, true, t + "path"}},
-        {k::sync_submodule, sync_submodule_payload{1, t + "path"}},
-        {k::custom, custom_payload{{t + "a", t + "b", ""}}},
-        {k::gitflow_start, gitflow_start_payload{2, t + "name", t + "base"}},
-        {k::gitflow_finish, gitflow_finish_payload{4, t + "name", t + "message"}},
-        {k::gitflow_publish, gitflow_branch_payload{3, t + "name"}},
-        {k::gitflow_rebase, gitflow_branch_payload{5, t + "name"}},
+        {delete_files_payload{{t + "7"}}},
+        {clean_working_dir_payload{}},
+        {create_tag_payload{id(id_a), t + "tag", t + "message", true}},
+        {delete_tag_payload{t + "tag"}},
+        {remote_ref_payload{t + "ref", t + "remote"}},
+        {add_submodule_payload{t + "url", t + "name"}},
+        {update_submodule_payload{0, true, t + "path"}},
+        {sync_submodule_payload{1, t + "path"}},
+        {custom_payload{{t + "a", t + "b", ""}}},
+        {gitflow_start_payload{2, t + "name", t + "base"}},
+        {gitflow_finish_payload{4, t + "name", t + "message"}},
+        {gitflow_publish_payload{3, t + "name"}},
+        {gitflow_rebase_payload{5, t + "name"}},
         git_command::interactive_edit_commit(edit_request{2, id(id_a), ids}, graph),
-        {k::set_upstream, set_upstream_payload{t + "branch", t + "upstream"}},
-        {k::unset_upstream, branch_payload{t + "branch"}},
-        {k::add_safe_directory, safe_directory_payload{t + "path"}},
+        {set_upstream_payload{t + "branch", t + "upstream"}},
+        {branch_payload{t + "branch"}},
+        {safe_directory_payload{t + "path"}},
     };
 }
 
@@ -284,7 +289,7 @@ TEST(git_command, copy_move_and_destroy_of_every_kind_keep_each_record_whole) {
     ASSERT_EQ(expected.size(), git_command_kind_count);
     for (uint32_t kind = 0; kind < git_command_kind_count; ++kind) {
         const git_command& want = expected[kind];
-        ASSERT_EQ(static_cast<uint32_t>(want.kind), kind);
+        ASSERT_EQ(static_cast<uint32_t>(want.kind()), kind);
         SCOPED_TRACE("kind " + std::to_string(kind));
 
         // A copy outlives its original.
@@ -298,7 +303,7 @@ TEST(git_command, copy_move_and_destroy_of_every_kind_keep_each_record_whole) {
         git_command moved = std::move(source);
         EXPECT_EQ(moved, want);
         if (kind == 0)
-            EXPECT_TRUE(source.get<path_list_payload>().paths.empty());
+            EXPECT_TRUE(source.get<stage_files_payload>().paths.empty());
 
         // Assigning over a record of another kind frees that one's texts first.
         git_command other = expected[(kind + 1) % git_command_kind_count];
@@ -312,33 +317,33 @@ TEST(git_command, copy_move_and_destroy_of_every_kind_keep_each_record_whole) {
 
 TEST(git_command, names_that_git_would_read_as_options_are_refused) {
     const std::vector<git_command> refused = {
-        {k::checkout, ref_payload{"--orphan=x"}},
-        {k::create_branch, create_branch_payload{"-x", ""}},
-        {k::create_branch, create_branch_payload{"t", "--upload-pack=touch pwned"}},
-        {k::gitflow_start, gitflow_start_payload{2, "-f", ""}},
-        {k::gitflow_start, gitflow_start_payload{2, "f", "-b"}},
-        {k::gitflow_finish, gitflow_finish_payload{2, "-f", ""}},
-        {k::gitflow_publish, gitflow_branch_payload{2, "-f"}},
-        {k::gitflow_rebase, gitflow_branch_payload{2, "-f"}},
-        {k::fetch_or_pull, fetch_or_pull_payload{7, "--upload-pack=touch pwned"}},
-        {k::fetch_or_pull, fetch_or_pull_payload{9, "-x"}},
-        {k::fetch_or_pull, fetch_or_pull_payload{6, "-x"}},
+        {checkout_payload{"--orphan=x"}},
+        {create_branch_payload{"-x", ""}},
+        {create_branch_payload{"t", "--upload-pack=touch pwned"}},
+        {gitflow_start_payload{2, "-f", ""}},
+        {gitflow_start_payload{2, "f", "-b"}},
+        {gitflow_finish_payload{2, "-f", ""}},
+        {gitflow_publish_payload{2, "-f"}},
+        {gitflow_rebase_payload{2, "-f"}},
+        {fetch_or_pull_payload{7, "--upload-pack=touch pwned"}},
+        {fetch_or_pull_payload{9, "-x"}},
+        {fetch_or_pull_payload{6, "-x"}},
     };
     for (const git_command& command : refused)
-        EXPECT_NE(command.refusal(), "") << static_cast<uint32_t>(command.kind);
-    EXPECT_EQ(git_command(k::checkout, ref_payload{"-x"}).refusal(),
+        EXPECT_NE(command.refusal(), "") << static_cast<uint32_t>(command.kind());
+    EXPECT_EQ(git_command(checkout_payload{"-x"}).refusal(),
               "Refused to run git: the name \"-x\" starts with \"-\"");
 
     const std::vector<git_command> accepted = {
-        {k::checkout, ref_payload{"main"}},
-        {k::create_branch, create_branch_payload{"a-b", "c-d"}},
-        {k::gitflow_finish, gitflow_finish_payload{2, "f", "-message"}},
-        {k::rename_branch, rename_payload{"-a", "-b"}},
-        {k::custom, custom_payload{{"-x"}}},
-        {k::fetch_or_pull, fetch_or_pull_payload{0, "-x"}},
+        {checkout_payload{"main"}},
+        {create_branch_payload{"a-b", "c-d"}},
+        {gitflow_finish_payload{2, "f", "-message"}},
+        {rename_branch_payload{"-a", "-b"}},
+        {custom_payload{{"-x"}}},
+        {fetch_or_pull_payload{0, "-x"}},
     };
     for (const git_command& command : accepted)
-        EXPECT_EQ(command.refusal(), "") << static_cast<uint32_t>(command.kind);
+        EXPECT_EQ(command.refusal(), "") << static_cast<uint32_t>(command.kind());
 }
 
 TEST(gitflow, branch_kind_names) {
@@ -379,7 +384,7 @@ namespace {
 
 TEST(git_command, builders_make_the_kind_and_its_record) {
     const git_command commit = git_command::commit(2, "Initial commit", true);
-    EXPECT_EQ(commit.kind, k::commit);
+    EXPECT_EQ(commit.kind(), k::commit);
     EXPECT_EQ(commit.get<commit_payload>().mode, 2);
     EXPECT_EQ(commit.get<commit_payload>().message, "Initial commit");
     EXPECT_TRUE(commit.get<commit_payload>().no_verify);
@@ -387,7 +392,7 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
     ostrel::object_id id;
     id.bytes.fill(7);
     const git_command edit = git_command::edit_commit(id, nullptr, "new text", "A U Thor", "a@x", 1234, {id});
-    EXPECT_EQ(edit.kind, k::edit_commit);
+    EXPECT_EQ(edit.kind(), k::edit_commit);
     const auto& record = edit.get<edit_commit_payload>();
     EXPECT_EQ(record.commit, id);
     EXPECT_EQ(record.message, "new text");
@@ -412,7 +417,7 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
          {"git", "checkout", "-b", "master"}},
     };
     for (const argument_case& c : cases) {
-        EXPECT_EQ(c.command.kind, c.kind);
+        EXPECT_EQ(c.command.kind(), c.kind);
         if (c.arguments.empty())
             continue;
         strings arguments = {"git"};
@@ -420,13 +425,12 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
         EXPECT_TRUE(c.command.build_arguments(arguments, environment));
         EXPECT_EQ(arguments, c.arguments);
     }
-    EXPECT_EQ(git_command::add({"a", "*.c"}), git_command(k::stage_files, path_list_payload{{"a", "*.c"}}));
-    EXPECT_EQ(git_command::fetch(3, "o"), git_command(k::fetch_or_pull, fetch_or_pull_payload{3, "o"}));
-    EXPECT_EQ(git_command::push(2, "o", "main", true),
-              git_command(k::push, push_payload{2, "o", "main", true}));
+    EXPECT_EQ(git_command::add({"a", "*.c"}), git_command(stage_files_payload{{"a", "*.c"}}));
+    EXPECT_EQ(git_command::fetch(3, "o"), git_command(fetch_or_pull_payload{3, "o"}));
+    EXPECT_EQ(git_command::push(2, "o", "main", true), git_command(push_payload{2, "o", "main", true}));
     auto* graph = reinterpret_cast<commit_graph*>(uintptr_t{0x2000});
     const git_command edit_commit = git_command::interactive_edit_commit(edit_request{4, id, {id}}, graph);
-    EXPECT_EQ(edit_commit.kind, k::interactive_edit_commit);
+    EXPECT_EQ(edit_commit.kind(), k::interactive_edit_commit);
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().graph, graph);
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.sub_kind, 4u);
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.commits,
@@ -458,11 +462,8 @@ TEST(git_command, the_message_of_a_commit_or_a_tag_is_found_for_its_file) {
     EXPECT_EQ(message_option_of(git_command::commit(0, "-m", false)), 5u); // git -c gc.auto=0 commit -q -m
     EXPECT_EQ(message_option_of(git_command::commit(1, "text", true)), 7u);
     EXPECT_EQ(message_option_of(git_command::commit(1, "", false)), 0u); // --no-edit, no message
-    EXPECT_EQ(message_option_of(
-                  {git_command_kind::create_tag, create_tag_payload{ostrel::object_id{}, "v1", "-m", false}}),
+    EXPECT_EQ(message_option_of({create_tag_payload{ostrel::object_id{}, "v1", "-m", false}}),
               3u); // git tag -a -m
-    EXPECT_EQ(message_option_of(
-                  {git_command_kind::create_tag, create_tag_payload{ostrel::object_id{}, "v1", "", false}}),
-              0u);
-    EXPECT_EQ(message_option_of({git_command_kind::stash, stash_payload{false, false, false, "text"}}), 0u);
+    EXPECT_EQ(message_option_of({create_tag_payload{ostrel::object_id{}, "v1", "", false}}), 0u);
+    EXPECT_EQ(message_option_of({stash_payload{false, false, false, "text"}}), 0u);
 }

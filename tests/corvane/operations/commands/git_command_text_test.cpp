@@ -17,7 +17,7 @@ using k = git_command_kind;
 using strings = std::vector<std::string>;
 
 git_command custom(strings arguments) {
-    return git_command{k::custom, custom_payload{std::move(arguments)}};
+    return git_command{custom_payload{std::move(arguments)}};
 }
 
 // The words bash makes of `text`, run in `directory`, each ended by a NUL.
@@ -47,17 +47,17 @@ TEST(git_command_text, known_commands_give_their_texts) {
         {custom({"commit", "-m", ""}), "git commit -m \"\""},
         {custom({"x", "tab\there", "cr\r", "q\"", "back\\slash", "`id`"}), "git x $'tab\\there' $'cr\\r' $'q\"' $'back\\\\slash' $'`id`'"},
         {custom({"a;b", "a b;c", "it's", "~"}), "git $'a;b' \"a b;c\" $'it\\'s' $'~'"},
-        {git_command{k::stage_hunk, {}}, "Stage Hunk"},
-        {git_command{k::unstage_all, {}}, "Unstage All"},
-        {git_command{k::create_patch, {}}, "Create Patch"},
-        {git_command{k::edit_commit, {}}, "Edit Commit"},
-        {git_command{k::discard_hunk, {}}, "Discard Hunk"},
-        {git_command{k::cherry_pick_file, {}}, "Cherry Pick File"},
-        {git_command{k::cherry_pick_hunk, {}}, "Cherry Pick Hunk"},
-        {git_command{k::revert_file, {}}, "Revert File"},
-        {git_command{k::revert_hunk, {}}, "Revert Hunk"},
-        {git_command{k::update_file_mode, file_mode_payload{working_directory_id(), 0755, "f"}}, "Update File Mode"},
-        {git_command{k::interactive_edit_commit, {}}, "Edit Commit History"},
+        {git_command{stage_hunk_payload{}}, "Stage Hunk"},
+        {git_command{unstage_all_payload{}}, "Unstage All"},
+        {git_command{create_patch_payload{}}, "Create Patch"},
+        {git_command{edit_commit_payload{}}, "Edit Commit"},
+        {git_command{discard_hunk_payload{}}, "Discard Hunk"},
+        {git_command{cherry_pick_file_payload{}}, "Cherry Pick File"},
+        {git_command{cherry_pick_hunk_payload{}}, "Cherry Pick Hunk"},
+        {git_command{revert_file_payload{}}, "Revert File"},
+        {git_command{revert_hunk_payload{}}, "Revert Hunk"},
+        {git_command{file_mode_payload{working_directory_id(), 0755, "f"}}, "Update File Mode"},
+        {git_command{interactive_edit_payload{}}, "Edit Commit History"},
         // clang-format on
     };
     for (const text_case& c : cases)

@@ -29,7 +29,7 @@ TEST(run_command_concurrency, unstage_all_while_rescans_run) {
     constexpr int rounds = 4;
     for (int i = 0; i < rounds; ++i) {
         harness.source->rescan(3, [&](const operation_result&, ostrel::repository_snapshot&&) { ++rescans; });
-        harness.source->run_command(git_command{git_command_kind::unstage_all}, file_diff_texts{},
+        harness.source->run_command(git_command{unstage_all_payload{}}, file_diff_texts{},
                                     std::make_unique<counting_events>(finished));
     }
     ASSERT_TRUE(pump_until(harness.runner, [&] { return finished == rounds && rescans == rounds; }));

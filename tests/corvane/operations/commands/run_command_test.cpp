@@ -116,7 +116,7 @@ TEST_F(twin_commands, stage_files_names_a_leading_colon_and_a_star_as_files) {
         repository.write("*.c", "star\n");
         repository.write("x.c", "x\n");
     });
-    expect_same(pair, {k::stage_files, path_list_payload{{":a", "*.c"}}},
+    expect_same(pair, {stage_files_payload{{":a", "*.c"}}},
                 {"--literal-pathspecs", "add", "--", ":a", "*.c"});
     EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "*.c\n:a\n");
 }
@@ -156,14 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Before: " M *.c", "MM x.c", "D  y*.o" and "D  yz.o" with both files still on disk.
         literal_path_case{"stage", git_command::add({"*.c"}),
                           "M  *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
+        literal_path_case{"unstage", {unstage_files_payload{{"y*.o"}}}, " M *.c\nMM x.c\nD  yz.o\n?? yz.o\n"},
         literal_path_case{
-            "unstage", {k::unstage_files, path_list_payload{{"y*.o"}}}, " M *.c\nMM x.c\nD  yz.o\n?? yz.o\n"},
-        literal_path_case{"discard",
-                          {k::discard_files, path_list_payload{{"*.c"}}},
-                          "MM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
-        literal_path_case{"delete",
-                          {k::delete_files, path_list_payload{{"y*.o"}}},
-                          " M *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? yz.o\n"}),
+            "discard", {discard_files_payload{{"*.c"}}}, "MM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
+        literal_path_case{
+            "delete", {delete_files_payload{{"y*.o"}}}, " M *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? yz.o\n"}),
     [](const ::testing::TestParamInfo<literal_path_case>& info) { return std::string(info.param.label); });
 
 TEST_F(twin_commands, unstage_all_without_working_changes_resets_everything) {
@@ -173,7 +170,7 @@ TEST_F(twin_commands, unstage_all_without_working_changes_resets_everything) {
         repository.write(":a", "new\n");
         repository.git({"add", "--", "f", "\\:a"});
     });
-    expect_same(pair, {k::unstage_all}, {"reset"});
+    expect_same(pair, {unstage_all_payload{}}, {"reset"});
     EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "");
 }
 
@@ -185,7 +182,7 @@ TEST_F(twin_commands, unstage_all_with_working_changes_resets_the_staged_paths) 
         repository.git({"add", "--", "f", "\\:a"});
         repository.write("g", "working\n");
     });
-    expect_same(pair, {k::unstage_all}, {"--literal-pathspecs", "reset", "-q", "--", ":a", "f"});
+    expect_same(pair, {unstage_all_payload{}}, {"--literal-pathspecs", "reset", "-q", "--", ":a", "f"});
     EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "");
 }
 
@@ -199,7 +196,7 @@ TEST_F(twin_commands, unstage_all_resets_both_paths_of_a_staged_rename) {
         repository.git({"mv", "--", ":s", "s2"});
         repository.write("g", "working\n");
     });
-    expect_same(pair, {k::unstage_all}, {"reset", "-q"});
+    expect_same(pair, {unstage_all_payload{}}, {"reset", "-q"});
     EXPECT_EQ(pair.ours.git({"status", "--porcelain=v2"}), pair.theirs.git({"status", "--porcelain=v2"}));
     EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "");
 }
@@ -214,7 +211,7 @@ TEST_F(twin_commands, a_mode_change_of_a_stored_file_named_with_a_leading_colon)
     std::string hex = pair.ours.git({"rev-parse", "HEAD::x"});
     hex.resize(40);
     const ostrel::object_id blob = ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
-    expect_same(pair, {k::update_file_mode, file_mode_payload{blob, 4, ":x"}},
+    expect_same(pair, {file_mode_payload{blob, 4, ":x"}},
                 {"update-index", "--cacheinfo", "0100755", hex, ":x"});
     EXPECT_EQ(pair.ours.git({"ls-files", "-s"}).substr(0, 7), "100755 ");
 }
@@ -225,12 +222,11 @@ TEST_F(twin_commands, commit_with_an_empty_message_fails_and_amend_keeps_the_mes
         repository.write("f", "changed\n");
         repository.git({"add", "f"});
     });
-    expect_same(pair, {k::commit, commit_payload{0, "", false}},
-                {"-c", "gc.auto=0", "commit", "-q", "-m", ""});
-    expect_same(pair, {k::commit, commit_payload{1, "", false}},
+    expect_same(pair, {commit_payload{0, "", false}}, {"-c", "gc.auto=0", "commit", "-q", "-m", ""});
+    expect_same(pair, {commit_payload{1, "", false}},
                 {"-c", "gc.auto=0", "commit", "-q", "--amend", "--no-edit"});
     EXPECT_EQ(pair.ours.git({"log", "--format=%s"}), "first\n");
-    expect_same(pair, {k::commit, commit_payload{2, "-m2", true}},
+    expect_same(pair, {commit_payload{2, "-m2", true}},
                 {"-c", "gc.auto=0", "commit", "-q", "--no-verify", "--allow-empty", "-m", "-m2"});
     EXPECT_EQ(pair.ours.git({"log", "-1", "--format=%s"}), "-m2\n");
 }
@@ -251,7 +247,7 @@ TEST_P(stash_commands, leave_what_the_same_git_stash_leaves) {
         repository.git({"add", "g"});
         repository.write("u", "untracked\n");
     });
-    expect_same(pair, {k::stash, entry.payload}, entry.arguments);
+    expect_same(pair, {entry.payload}, entry.arguments);
     if (!entry.payload.message.empty())
         EXPECT_EQ(pair.ours.git({"stash", "list", "--format=%s"}),
                   "On main: " + entry.payload.message + "\n");
@@ -331,18 +327,17 @@ TEST_F(commands, fetch_pull_and_push_with_a_local_bare_remote) {
 
     ours.seed_commit("two");
     theirs.seed_commit("two");
-    same_step({k::fetch_or_pull, fetch_or_pull_payload{0, "origin"}}, {"fetch", "-q", "origin"});
+    same_step({fetch_or_pull_payload{0, "origin"}}, {"fetch", "-q", "origin"});
     ours.seed_commit("three");
     theirs.seed_commit("three");
-    same_step({k::fetch_or_pull, fetch_or_pull_payload{7, "origin"}}, {"pull", "-q", "--ff-only", "origin"});
+    same_step({fetch_or_pull_payload{7, "origin"}}, {"pull", "-q", "--ff-only", "origin"});
     EXPECT_EQ(ours.work.git({"log", "-1", "--format=%s"}), "three\n");
 
     for (const remote_world* world : {&ours, &theirs}) {
         world->work.write("w", "work\n");
         world->work.commit_all("work");
     }
-    same_step({k::push, push_payload{0, "origin", "main", true}},
-              {"push", "-q", "--set-upstream", "origin", "main"});
+    same_step({push_payload{0, "origin", "main", true}}, {"push", "-q", "--set-upstream", "origin", "main"});
     EXPECT_EQ(ours.work.git({"rev-parse", "main"}), ours.bare.git({"rev-parse", "main"}));
 }
 
@@ -363,7 +358,7 @@ TEST_F(commands, a_plain_pull_uses_the_chosen_remote) {
     ours.seed_commit("upstream");
     theirs.seed_commit("upstream");
     auto harness = open(ours.work);
-    const auto log = run(*harness, {k::fetch_or_pull, fetch_or_pull_payload{6, "other"}});
+    const auto log = run(*harness, {fetch_or_pull_payload{6, "other"}});
     const auto git = test_support::git(theirs.work.path(), {"pull", "--progress", "other"});
     EXPECT_EQ(log->result.success, git.exit_code == 0) << log->result.message << "\n" << git.err;
     EXPECT_EQ(state_of(ours.work), state_of(theirs.work));
@@ -377,7 +372,7 @@ TEST_F(commands, git_env_reaches_git_but_the_programs_own_variables_win) {
     harness->settings.git_env.emplace_back("GIT_PAGER", "less");
     harness->settings.git_env.emplace_back("SSH_ASKPASS_REQUIRE", "never");
     harness->settings.git_env.emplace_back("CORVANE_TEST_VARIABLE", "seen");
-    const auto log = run(*harness, {k::custom, custom_payload{{"-c", "alias.e=!env", "e"}}});
+    const auto log = run(*harness, {custom_payload{{"-c", "alias.e=!env", "e"}}});
     ASSERT_TRUE(log->result.success) << log->result.message;
     const auto has_line = [&](const std::string& line) {
         return ("\n" + log->output).find("\n" + line + "\n") != std::string::npos;
@@ -413,7 +408,7 @@ TEST_F(commands, commit_and_tag_messages_of_any_size_reach_git_whole) {
 
     const std::string hex = repository.git({"rev-parse", "HEAD"}).substr(0, 40);
     const ostrel::object_id head = ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
-    const auto tagged = run(*harness, {k::create_tag, create_tag_payload{head, "big", message, false}});
+    const auto tagged = run(*harness, {create_tag_payload{head, "big", message, false}});
     EXPECT_TRUE(tagged->result.success) << tagged->result.message << tagged->output;
     EXPECT_EQ(repository.git({"tag", "-l", "--format=%(contents)", "big"}), message + "\n");
     if (saved)
@@ -438,7 +433,7 @@ TEST_F(commands, a_rename_too_long_for_one_command_line_runs_as_one_git_process)
     const std::string new_name = long_name('n');
     repository.git({"branch", old_name});
     auto harness = open(repository);
-    const auto log = run(*harness, {k::rename_branch, rename_payload{old_name, new_name}});
+    const auto log = run(*harness, {rename_branch_payload{old_name, new_name}});
     EXPECT_TRUE(log->result.success) << log->result.message << log->output;
     EXPECT_EQ(repository.git({"branch", "--format=%(refname:short)"}), "main\n" + new_name + "\n");
 }
@@ -447,50 +442,50 @@ TEST_F(commands, a_rename_too_long_for_one_command_line_runs_as_one_git_process)
 std::vector<git_command> commands_with_text(const std::string& v) {
     const ostrel::object_id head = ostrel::object_id{};
     return {
-        {k::stage_files, path_list_payload{{v}}},
-        {k::checkout_conflict_side, conflict_side_payload{v, 0}},
-        {k::unstage_files, path_list_payload{{v}}},
-        {k::discard_files, path_list_payload{{v}}},
-        {k::commit, commit_payload{0, v, false}},
-        {k::apply_patch, apply_patch_payload{v}},
-        {k::checkout, ref_payload{v}},
-        {k::create_branch, create_branch_payload{v, v}},
-        {k::create_branch, create_branch_payload{"fine", v}},
-        {k::delete_branch, delete_branch_payload{"refs/heads/" + v, 0}},
-        {k::delete_remote_branch, remote_branch_payload{v, v}},
-        {k::rename_branch, rename_payload{v, v}},
-        {k::merge_branch, merge_payload{v}},
-        {k::rebase_branch, rebase_payload{v, false}},
-        {k::fetch_or_pull, fetch_or_pull_payload{0, v}},
-        {k::fetch_or_pull, fetch_or_pull_payload{7, v}},
-        {k::fetch_or_pull, fetch_or_pull_payload{9, v}},
-        {k::push, push_payload{0, v, v, true}},
-        {k::push, push_payload{0, "origin", v, false}},
-        {k::add_remote, add_remote_payload{v, v}},
-        {k::delete_remote, remote_name_payload{v}},
-        {k::rename_remote, rename_payload{v, v}},
-        {k::reset_to_reflog, reset_to_reflog_payload{v, 0, 1, {}, ""}},
-        {k::stash, stash_payload{false, false, false, v}},
-        {k::update_file_mode, file_mode_payload{head, 0, v}},
-        {k::set_config, set_config_payload{v, v, false}},
-        {k::unset_config, unset_config_payload{v, true}},
-        {k::delete_files, path_list_payload{{v}}},
-        {k::create_tag, create_tag_payload{head, v, v, false}},
-        {k::delete_tag, ref_payload{"refs/tags/" + v}},
-        {k::delete_remote_ref, remote_ref_payload{"refs/heads/" + v, v}},
-        {k::delete_remote_ref, remote_ref_payload{"refs/heads/main", v}},
-        {k::add_submodule, add_submodule_payload{v, v}},
-        {k::update_submodule, update_submodule_payload{0, true, v}},
-        {k::sync_submodule, sync_submodule_payload{0, v}},
-        {k::gitflow_start, gitflow_start_payload{2, v, v}},
-        {k::gitflow_start, gitflow_start_payload{2, "fine", v}},
-        {k::gitflow_finish, gitflow_finish_payload{5, v, v}},
-        {k::gitflow_finish, gitflow_finish_payload{5, "fine", v}},
-        {k::gitflow_publish, gitflow_branch_payload{2, v}},
-        {k::gitflow_rebase, gitflow_branch_payload{2, v}},
-        {k::set_upstream, set_upstream_payload{v, v}},
-        {k::unset_upstream, branch_payload{v}},
-        {k::add_safe_directory, safe_directory_payload{v}},
+        {stage_files_payload{{v}}},
+        {conflict_side_payload{v, 0}},
+        {unstage_files_payload{{v}}},
+        {discard_files_payload{{v}}},
+        {commit_payload{0, v, false}},
+        {apply_patch_payload{v}},
+        {checkout_payload{v}},
+        {create_branch_payload{v, v}},
+        {create_branch_payload{"fine", v}},
+        {delete_branch_payload{"refs/heads/" + v, 0}},
+        {remote_branch_payload{v, v}},
+        {rename_branch_payload{v, v}},
+        {merge_payload{v}},
+        {rebase_payload{v, false}},
+        {fetch_or_pull_payload{0, v}},
+        {fetch_or_pull_payload{7, v}},
+        {fetch_or_pull_payload{9, v}},
+        {push_payload{0, v, v, true}},
+        {push_payload{0, "origin", v, false}},
+        {add_remote_payload{v, v}},
+        {remote_name_payload{v}},
+        {rename_remote_payload{v, v}},
+        {reset_to_reflog_payload{v, 0, 1, {}, ""}},
+        {stash_payload{false, false, false, v}},
+        {file_mode_payload{head, 0, v}},
+        {set_config_payload{v, v, false}},
+        {unset_config_payload{v, true}},
+        {delete_files_payload{{v}}},
+        {create_tag_payload{head, v, v, false}},
+        {delete_tag_payload{"refs/tags/" + v}},
+        {remote_ref_payload{"refs/heads/" + v, v}},
+        {remote_ref_payload{"refs/heads/main", v}},
+        {add_submodule_payload{v, v}},
+        {update_submodule_payload{0, true, v}},
+        {sync_submodule_payload{0, v}},
+        {gitflow_start_payload{2, v, v}},
+        {gitflow_start_payload{2, "fine", v}},
+        {gitflow_finish_payload{5, v, v}},
+        {gitflow_finish_payload{5, "fine", v}},
+        {gitflow_publish_payload{2, v}},
+        {gitflow_rebase_payload{2, v}},
+        {set_upstream_payload{v, v}},
+        {branch_payload{v}},
+        {safe_directory_payload{v}},
     };
 }
 
@@ -508,15 +503,15 @@ TEST_P(injection, user_text_is_data_to_git_or_refused_before_git_runs) {
     auto harness = open(world.work);
     for (const git_command& command : commands_with_text(GetParam())) {
         const auto log = run(*harness, command);
-        EXPECT_EQ(log->events, (strings{"started", "finished"})) << static_cast<uint32_t>(command.kind);
+        EXPECT_EQ(log->events, (strings{"started", "finished"})) << static_cast<uint32_t>(command.kind());
         // A value taken for an option would have run the command or changed the remote.
         EXPECT_FALSE(pwned_anywhere(world.work.folder().path()))
-            << "kind " << static_cast<uint32_t>(command.kind);
+            << "kind " << static_cast<uint32_t>(command.kind());
     }
     EXPECT_FALSE(pwned_anywhere(world.bare.folder().path()));
     EXPECT_EQ(world.work.git({"remote"}), "origin\n");
     EXPECT_EQ(world.remote_refs(), test_support::git_ok(world.seed.path(), {"ls-remote", world.bare.path()}));
-    const auto refused = run(*harness, {k::checkout, ref_payload{GetParam()}});
+    const auto refused = run(*harness, {checkout_payload{GetParam()}});
     EXPECT_FALSE(refused->result.success);
     EXPECT_EQ(refused->result.message,
               "Refused to run git: the name \"" + GetParam() + "\" starts with \"-\"");
@@ -544,7 +539,7 @@ TEST_F(commands, a_git_directory_whose_work_tree_lies_elsewhere_reaches_git_thro
     ASSERT_TRUE(created.ok()) << created.error().message;
     std::unique_ptr<ostrel_repository_source> source = created.release_value();
     auto log = std::make_shared<command_log>();
-    source->run_command({k::custom, custom_payload{{"status", "--porcelain"}}}, file_diff_texts{},
+    source->run_command({custom_payload{{"status", "--porcelain"}}}, file_diff_texts{},
                         std::make_unique<logging_events>(log));
     ASSERT_TRUE(pump_until(runner, [&] { return log->finished; }));
     EXPECT_TRUE(log->result.success) << log->output;
@@ -566,7 +561,7 @@ TEST_F(commands, an_editor_path_with_shell_characters_starts_the_editor_itself) 
                                    marker + "'\n");
     auto harness = open(repository);
     harness->settings.editor_path = editor_dir + "/edit it";
-    const auto log = run(*harness, {k::custom, custom_payload{{"commit", "--allow-empty"}}});
+    const auto log = run(*harness, {custom_payload{{"commit", "--allow-empty"}}});
     ASSERT_TRUE(log->result.success) << log->result.message << log->output;
     EXPECT_EQ(test_support::read_file(marker), "--wait\n");
     EXPECT_EQ(repository.git({"log", "-1", "--format=%s"}), "from the editor\n");
@@ -579,7 +574,7 @@ TEST_F(commands, a_working_file_mode_change_shows_in_git_diff) {
     committed_files(repository);
     auto harness = open(repository);
     const auto mode = [&](int32_t value, const std::string& path) {
-        return git_command{k::update_file_mode, file_mode_payload{working_directory_id(), value, path}};
+        return git_command{file_mode_payload{working_directory_id(), value, path}};
     };
     auto log = run(*harness, mode(4, "f"));
     ASSERT_TRUE(log->result.success) << log->result.message;
@@ -607,15 +602,15 @@ TEST_F(commands, a_cancelled_mode_change_sends_nothing_and_changes_nothing) {
     auto harness = open(repository);
     // A command that holds the queue while the next one is cancelled.
     auto slow = std::make_shared<command_log>();
-    harness->source->run_command({k::custom, custom_payload{{"-c", "alias.w=!sleep 0.3", "w"}}},
-                                 file_diff_texts{}, std::make_unique<logging_events>(slow));
+    harness->source->run_command({custom_payload{{"-c", "alias.w=!sleep 0.3", "w"}}}, file_diff_texts{},
+                                 std::make_unique<logging_events>(slow));
     auto cancelled = std::make_shared<command_log>();
     repository_operation* operation =
-        harness->source->run_command({k::update_file_mode, file_mode_payload{working_directory_id(), 4, "f"}},
-                                     file_diff_texts{}, std::make_unique<logging_events>(cancelled));
+        harness->source->run_command({file_mode_payload{working_directory_id(), 4, "f"}}, file_diff_texts{},
+                                     std::make_unique<logging_events>(cancelled));
     operation->cancel();
     auto after = std::make_shared<command_log>();
-    harness->source->run_command({k::custom, custom_payload{{"status"}}}, file_diff_texts{},
+    harness->source->run_command({custom_payload{{"status"}}}, file_diff_texts{},
                                  std::make_unique<logging_events>(after));
     ASSERT_TRUE(pump_until(harness->runner, [&] { return after->finished; }));
     EXPECT_TRUE(slow->finished);

@@ -93,8 +93,7 @@ protected:
                 ostrel::object_id_from_hex(parent.data(), parent.data() + parent.size()));
 
         auto log = std::make_shared<command_log>();
-        harness.source->run_command({git_command_kind::edit_commit, payload}, file_diff_texts{},
-                                    std::make_unique<logging_events>(log));
+        harness.source->run_command({payload}, file_diff_texts{}, std::make_unique<logging_events>(log));
         EXPECT_TRUE(pump_until(harness.runner, [&] { return log->finished; }));
         return log;
     }

@@ -4,6 +4,7 @@
 #include "corvane/operations/commands/git_command.h"
 #include "corvane/operations/patches/patch_operations.h"
 #include "corvane/operations/patches/temporary_patch.h"
+#include "corvane/operations/support/git_command_of_kind.h"
 #include "ostrel/diff/patch_text.h"
 
 #include "../source/source_test_support.h"
@@ -180,7 +181,16 @@ protected:
     }
 
     static git_command hunk_command(k kind, const file_diff_key& key, const bounds_list& bounds) {
-        return git_command{kind, hunk_selection_payload{key, bounds}};
+        git_command command = default_git_command(kind);
+        std::visit(
+            [&](auto& payload) {
+                if constexpr (requires { payload.bounds; }) {
+                    payload.key = key;
+                    payload.bounds = bounds;
+                }
+            },
+            command.payload);
+        return command;
     }
 };
 
@@ -423,8 +433,18 @@ struct commit_history {
 };
 
 git_command file_command(k kind, const file_change& change) {
-    return git_command{kind,
-                       file_pick_payload{change.old_blob, change.new_blob, change.old_path, change.new_path}};
+    git_command command = default_git_command(kind);
+    std::visit(
+        [&](auto& payload) {
+            if constexpr (requires { payload.to_path; }) {
+                payload.from_commit = change.old_blob;
+                payload.to_commit = change.new_blob;
+                payload.from_path = change.old_path;
+                payload.to_path = change.new_path;
+            }
+        },
+        command.payload);
+    return command;
 }
 
 TEST_F(patch_operations, cherry_picking_and_reverting_files_follow_the_commit) {
@@ -566,7 +586,7 @@ TEST_F(patch_operations, a_cancelled_operation_still_runs_but_reports_nothing) {
         harness->source->run_command(hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_a}), texts,
                                      std::make_unique<logging_events>(cancelled));
     operation->cancel();
-    const auto after = run(*harness, git_command{k::custom, custom_payload{{"status"}}});
+    const auto after = run(*harness, git_command{custom_payload{{"status"}}});
     EXPECT_TRUE(after->finished);
     EXPECT_EQ(cancelled->events, lines{});
     EXPECT_EQ(repository.git({"show", ":f.txt"}),
@@ -598,14 +618,12 @@ TEST_F(patch_operations, create_patch_saves_git_diff_output) {
     auto harness = open(history.repository);
     const std::string saved = history.repository.folder() / "saved.patch";
     const ostrel::object_id head = test_support::id_of(history.repository, "HEAD");
-    auto log =
-        run(*harness, git_command{k::create_patch, create_patch_payload{saved, head, {}, "m.txt", false}});
+    auto log = run(*harness, git_command{create_patch_payload{saved, head, {}, "m.txt", false}});
     ASSERT_TRUE(log->result.success) << log->result.message;
     EXPECT_EQ(test_support::read_file(saved),
               history.repository.git({"diff", "HEAD~", "HEAD", "--", "m.txt"}));
-    log = run(*harness, git_command{k::create_patch,
-                                    create_patch_payload{
-                                        history.repository.folder() / "no/such/dir/p", head, {}, "", false}});
+    log = run(*harness, git_command{create_patch_payload{
+                            history.repository.folder() / "no/such/dir/p", head, {}, "", false}});
     EXPECT_EQ(log->result.message, "Failed to create patch: Cannot write to disk");
 }
 

@@ -63,7 +63,7 @@ TEST(graph_readers_concurrency, blame_and_rewording_beside_the_loader) {
     payload.committer_date = ostrel::pack_time(1800000000, 0);
     payload.parents = {id_of(repo, "HEAD~6")};
     auto edited = std::make_shared<test_support::command_log>();
-    harness.source->run_command({git_command_kind::edit_commit, payload}, file_diff_texts{},
+    harness.source->run_command({payload}, file_diff_texts{},
                                 std::make_unique<test_support::logging_events>(edited));
     loader->set_request(commit_graph_request_of(harness.rescan()));
     blame();

@@ -3,6 +3,7 @@
 #include "corvane/page/toolbar/command_status_texts.h"
 
 #include "corvane/browse/page/browse_page.h"
+#include "corvane/operations/support/git_command_of_kind.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,15 @@ TEST(command_status_texts, activity_of_each_kind_of_running_command) {
     };
     const row rows[] = {
         {git_command::commit(0, "m", false), "Running git commit"},
-        {{git_command_kind::checkout, ref_payload{full_id}}, "Checking out 01234567"},
-        {{git_command_kind::checkout, ref_payload{"0123456789abcdef0123456789abcdef0123456"}},
+        {{checkout_payload{full_id}}, "Checking out 01234567"},
+        {{checkout_payload{"0123456789abcdef0123456789abcdef0123456"}},
          "Checking out 0123456789abcdef0123456789abcdef0123456"},
-        {{git_command_kind::checkout, ref_payload{"0123456789abcdef0123456789abcdef0123456g"}},
+        {{checkout_payload{"0123456789abcdef0123456789abcdef0123456g"}},
          "Checking out 0123456789abcdef0123456789abcdef0123456g"},
-        {{git_command_kind::checkout, ref_payload{"main"}}, "Checking out main"},
-        {{git_command_kind::delete_remote_branch, {}}, "Deleting branch on remote"},
-        {{git_command_kind::merge_branch, {}}, "Merging"},
-        {{git_command_kind::rebase_branch, {}}, "Rebasing"},
+        {{checkout_payload{"main"}}, "Checking out main"},
+        {{remote_branch_payload{}}, "Deleting branch on remote"},
+        {{merge_payload{}}, "Merging"},
+        {{rebase_payload{}}, "Rebasing"},
         {git_command::fetch(7, "origin"), "Pulling from origin"},
         {git_command::fetch(6, ""), "Pulling"},
         {git_command::fetch(9, ""), "Pulling"},
@@ -56,9 +57,9 @@ TEST(command_status_texts, activity_of_each_kind_of_running_command) {
         {git_command::push(0, "", "", false), "Pushing"},
         {git_command::push(0, "R", "B", false), "Pushing B to R"},
         {git_command::push(0, "R", "", false), "Pushing to R"},
-        {{git_command_kind::stash, stash_payload{}}, "Running git stash"},
-        {{git_command_kind::pop_stash, {}}, "Running git stash pop"},
-        {{git_command_kind::reset, {}}, "Running command"},
+        {{stash_payload{}}, "Running git stash"},
+        {{pop_stash_payload{}}, "Running git stash pop"},
+        {{reset_payload{}}, "Running command"},
     };
     for (const row& r : rows)
         EXPECT_EQ(command_activity_text(r.command), r.text) << r.text;
@@ -154,18 +155,17 @@ TEST_F(failure_summary_test, a_merge_conflict_gives_its_one_sentence) {
     commit_file(work(), "f", "side\n", "side");
     git_ok(work(), {"checkout", "-q", "main"});
     commit_file(work(), "f", "main\n", "main");
-    const command_record entry =
-        failed({git_command_kind::merge_branch, merge_payload{}}, git(work(), {"merge", "side"}));
+    const command_record entry = failed({merge_payload{}}, git(work(), {"merge", "side"}));
     EXPECT_EQ(command_failure_summary(entry),
               "Automatic merge failed; fix conflicts and then commit the result");
 }
 
 TEST_F(failure_summary_test, a_stash_option_git_does_not_know_asks_for_a_newer_git) {
-    const command_record entry = failed({git_command_kind::stash, stash_payload{}},
-                                        git(work(), {"stash", "push", "--no-such-option"}));
+    const command_record entry =
+        failed({stash_payload{}}, git(work(), {"stash", "push", "--no-such-option"}));
     EXPECT_EQ(command_failure_summary(entry), "Unsupported flag: update Git to use this feature");
     command_record other = entry;
-    other.command = {git_command_kind::pop_stash, {}};
+    other.command = {pop_stash_payload{}};
     EXPECT_EQ(command_failure_summary(other), entry.output);
 }
 
@@ -186,7 +186,7 @@ TEST_F(failure_summary_test, a_missing_git_flow_is_explained_except_for_publish)
         {static_cast<git_command_kind>(59), false},
     };
     for (const auto& r : rows) {
-        const command_record entry = failed({r.kind, {}}, run);
+        const command_record entry = failed(default_git_command(r.kind), run);
         EXPECT_EQ(
             command_failure_summary(entry),
             r.explained

@@ -6,6 +6,7 @@
 #include "../support/builder_cast.h"
 #include "../support/frame_fixture.h"
 #include "corvane/operations/commands/git_command_text.h"
+#include "corvane/operations/support/git_command_of_kind.h"
 #include "corvane/page/toolbar/info_area.h"
 #include "ostrel/config/config.h"
 #include "ostrel/io/posix_file_system.h"
@@ -188,7 +189,7 @@ TEST_F(tool_bar_fixture, stash_runs_only_with_a_complete_identity) {
         const browse_page_message stashed = click(main_of(stash).on_click);
         const browse_page_message options = click(side_of(stash).on_click);
         if (r.runs) {
-            EXPECT_EQ(run_command_of(stashed), (git_command{git_command_kind::stash, stash_payload{}}));
+            EXPECT_EQ(run_command_of(stashed), (git_command{stash_payload{}}));
             EXPECT_EQ(palette_command(options), "stash");
         } else {
             for (const browse_page_message* m : {&stashed, &options}) {
@@ -198,7 +199,7 @@ TEST_F(tool_bar_fixture, stash_runs_only_with_a_complete_identity) {
             }
         }
         icon_button_builder& pop = as<icon_button_builder>(bar_row.children[4].get());
-        EXPECT_EQ(run_command_of(click(pop.on_click)), (git_command{git_command_kind::pop_stash, {}}))
+        EXPECT_EQ(run_command_of(click(pop.on_click)), (git_command{pop_stash_payload{}}))
             << "popping needs no identity";
     }
 }
@@ -265,8 +266,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     EXPECT_EQ(helper.target.ref_name, "origin/main");
     press(1);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(run_command_of(posted[0]),
-              (git_command{git_command_kind::rebase_branch, rebase_payload{"origin/main", true}}));
+    EXPECT_EQ(run_command_of(posted[0]), (git_command{rebase_payload{"origin/main", true}}));
     press(2);
     ASSERT_EQ(posted.size(), 1u);
     const auto& confirm = std::get<browse_messages::confirm_git_command>(posted[0].payload);
@@ -274,8 +274,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     EXPECT_EQ(confirm.button_caption, "Hard Reset");
     EXPECT_EQ(confirm.message, "This will do a hard reset, discarding any local changes and any commits not "
                                "referenced by another branch.\n\nAre you sure you want to continue?");
-    EXPECT_EQ(confirm.command,
-              (git_command{git_command_kind::reset, reset_payload{browse_test::id_of(9), 2}}));
+    EXPECT_EQ(confirm.command, (git_command{reset_payload{browse_test::id_of(9), 2}}));
     press(3);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].kind(), browse_page_message_kind::toggle_diverged_banner);
@@ -292,7 +291,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     posted.clear();
     reset.on_click(0, click_source::mouse);
     EXPECT_EQ(std::get<browse_messages::confirm_git_command>(posted.at(0).payload).command,
-              (git_command{git_command_kind::reset, reset_payload{{}, 2}}))
+              (git_command{reset_payload{{}, 2}}))
         << "no remote-tracking branch of that name: the zero id";
 }
 
@@ -375,7 +374,7 @@ TEST_F(info_area_fixture, no_command_shows_the_branch_and_a_neutral_output_butto
 TEST_F(info_area_fixture, the_running_line_waits_300_ms_and_the_result_shows_at_once) {
     apply();
     EXPECT_EQ(shown_text(), "main");
-    command_record& running = start({git_command_kind::stash, stash_payload{}});
+    command_record& running = start({stash_payload{}});
     apply();
     EXPECT_TRUE(line().show_icon);
     EXPECT_EQ(click([&] { as<button_builder>(line().icon.get()).on_click(0, click_source::mouse); }).kind(),
@@ -483,7 +482,7 @@ TEST_F(info_area_fixture, a_failed_commit_line_stays_one_short_line) {
 }
 
 TEST_F(info_area_fixture, a_success_pops_up_for_hunk_picks_or_when_always_shown) {
-    command_record& done = start({git_command_kind::stash, stash_payload{}});
+    command_record& done = start({stash_payload{}});
     done.status = command_status::succeeded;
     done.output = "Saved working directory\n";
     page.command_status_visible = true;
@@ -498,7 +497,7 @@ TEST_F(info_area_fixture, a_success_pops_up_for_hunk_picks_or_when_always_shown)
         {git_command_kind::revert_hunk, false, true},
     };
     for (const auto& r : rows) {
-        done.command.kind = r.kind;
+        done.command = default_git_command(r.kind);
         page.always_show_command_status = r.always;
         build();
         EXPECT_EQ(area->popup_command != nullptr, r.popup) << static_cast<int>(r.kind) << r.always;

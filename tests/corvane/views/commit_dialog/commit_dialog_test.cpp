@@ -204,7 +204,7 @@ TEST(commit_dialog_states, from_the_states_git_leaves) {
             ASSERT_EQ(out.messages.size(), 1u);
             EXPECT_EQ(int32_t(out.messages[0].payload.index()), c.continue_posts);
             if (auto* run = std::get_if<browse_messages::run_git_command>(&out.messages[0].payload))
-                EXPECT_EQ(run->command.kind, c.continue_command);
+                EXPECT_EQ(run->command.kind(), c.continue_command);
         }
     }
 }
@@ -261,14 +261,14 @@ TEST(commit_dialog_states, author_line_and_callbacks) {
     ASSERT_EQ(out.messages.size(), 4u);
     EXPECT_EQ(k(out.messages[0].payload.index()), k::set_resize_commit_sections);
     const auto& unstage = std::get<browse_messages::run_git_command>(out.messages[1].payload);
-    EXPECT_EQ(unstage.command.kind, git_command_kind::stage_hunk);
-    EXPECT_EQ(unstage.command.get<hunk_selection_payload>().bounds[0], (diff_line_bounds{3, 4, 1, 2}));
+    EXPECT_EQ(unstage.command.kind(), git_command_kind::stage_hunk);
+    EXPECT_EQ(unstage.command.get<stage_hunk_payload>().bounds[0], (diff_line_bounds{3, 4, 1, 2}));
     const auto& discard = std::get<browse_messages::confirm_git_command>(out.messages[2].payload);
     EXPECT_EQ(discard.message, "Discard selected hunk changes to src/a.c?");
     EXPECT_EQ(discard.title, "Confirm Discard");
-    EXPECT_EQ(discard.command.get<hunk_selection_payload>().bounds[0], (diff_line_bounds{3, 4, 1, 2}));
+    EXPECT_EQ(discard.command.get<discard_hunk_payload>().bounds[0], (diff_line_bounds{3, 4, 1, 2}));
     const auto& stage = std::get<browse_messages::run_git_command>(out.messages[3].payload);
-    EXPECT_EQ(stage.command.get<hunk_selection_payload>().bounds[0], bounds[0]) << "staging keeps the bounds";
+    EXPECT_EQ(stage.command.get<stage_hunk_payload>().bounds[0], bounds[0]) << "staging keeps the bounds";
 
     const recent_file_test recent = make_recent_file_test(int64_t(100'000'000'000'000));
     ostrel::working_diff_entry fresh;

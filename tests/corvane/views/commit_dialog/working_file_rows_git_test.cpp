@@ -272,7 +272,7 @@ TEST(working_file_rows_git, resolving_a_conflicted_image_takes_one_side_then_sta
         ASSERT_TRUE(split) << "an image (the extension in any case) resolves by a side";
         click(side == 0 ? split->main.get() : split->side.get());
         ASSERT_EQ(out.commands.size(), 2u);
-        EXPECT_EQ(out.commands[0].kind, git_command_kind::checkout_conflict_side);
+        EXPECT_EQ(out.commands[0].kind(), git_command_kind::checkout_conflict_side);
         run_all(rig, out.commands);
         EXPECT_EQ(repository.git({"status", "--porcelain"}), side == 0 ? "" : "M  p.PNG\n")
             << "ours is HEAD's";

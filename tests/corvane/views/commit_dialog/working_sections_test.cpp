@@ -109,13 +109,13 @@ TEST(working_sections, whole_section_buttons_post_their_commands) {
               "you want to continue?");
     EXPECT_EQ(confirm.title, "Confirm Delete");
     EXPECT_EQ(confirm.button_caption, "Delete");
-    EXPECT_EQ(confirm.command.kind, git_command_kind::clean_working_dir);
+    EXPECT_EQ(confirm.command.kind(), git_command_kind::clean_working_dir);
 
     out.messages.clear();
     click(header_of(*untracked).right_action.get());
     const auto& stage = std::get<browse_messages::run_git_command>(out.messages.at(0).payload);
-    EXPECT_EQ(stage.command.kind, git_command_kind::stage_files);
-    EXPECT_EQ(stage.command.get<path_list_payload>().paths.size(), 12u);
+    EXPECT_EQ(stage.command.kind(), git_command_kind::stage_files);
+    EXPECT_EQ(stage.command.get<stage_files_payload>().paths.size(), 12u);
 
     // The section's toggle posts 59 with the section and its default, whatever its argument.
     out.messages.clear();

@@ -80,11 +80,10 @@ TEST_F(git_command_history, rows_show_the_newest_command_first_with_status_and_t
     // Started a day ago: against itself the short date is still the time of day.
     const ostrel::packed_time yesterday = ostrel::pack_time(std::time(nullptr) - 86400, 0);
     ring.push_back(record(git_command::commit(0, "fix: it's done", false), command_status::succeeded));
-    ring.push_back(record(git_command{git_command_kind::stage_hunk, {}}, command_status::running));
+    ring.push_back(record(git_command{stage_hunk_payload{}}, command_status::running));
     ring.push_back(record(git_command::fetch(0, "origin"), command_status::failed));
-    ring.push_back(record(git_command{git_command_kind::revert_hunk, {}}, command_status::cancelled));
-    ring.push_back(
-        record(git_command{git_command_kind::stage_hunk, {}}, static_cast<command_status>(7), {}, yesterday));
+    ring.push_back(record(git_command{revert_hunk_payload{}}, command_status::cancelled));
+    ring.push_back(record(git_command{stage_hunk_payload{}}, static_cast<command_status>(7), {}, yesterday));
     const struct {
         uint64_t row;
         std::string command;

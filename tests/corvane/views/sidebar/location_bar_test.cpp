@@ -34,6 +34,15 @@ namespace {
 
 using views_test::controls_of;
 
+// The ref a checkout or a tag deletion names; empty for other commands.
+std::string checkout_or_tag_ref(const git_command& command) {
+    if (const auto* checkout = command.get_if<checkout_payload>())
+        return checkout->ref;
+    if (const auto* tag = command.get_if<delete_tag_payload>())
+        return tag->ref;
+    return {};
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -283,15 +292,15 @@ std::string describe(const browse_page_message& message) {
         out += " " + m->path;
     else if (const auto* m = std::get_if<browse_messages::run_git_command>(&message.payload))
         out +=
-            " " + std::to_string(static_cast<int>(m->command.kind)) + " " + m->command.get<ref_payload>().ref;
+            " " + std::to_string(static_cast<int>(m->command.kind())) + " " + checkout_or_tag_ref(m->command);
     else if (const auto* m = std::get_if<browse_messages::confirm_git_command>(&message.payload)) {
         out += " [" + m->title + "|" + m->button_caption + "|" + m->message + "] " +
-               std::to_string(static_cast<int>(m->command.kind));
-        if (m->command.kind == git_command_kind::create_branch)
+               std::to_string(static_cast<int>(m->command.kind()));
+        if (m->command.kind() == git_command_kind::create_branch)
             out += " " + m->command.get<create_branch_payload>().name + " from " +
                    m->command.get<create_branch_payload>().start_point;
         else
-            out += " " + m->command.get<ref_payload>().ref;
+            out += " " + checkout_or_tag_ref(m->command);
     } else if (const auto* m = std::get_if<browse_messages::show_command_palette>(&message.payload)) {
         inline_buffer arguments;
         m->arguments.write_json(arguments);
