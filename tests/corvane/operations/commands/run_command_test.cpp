@@ -264,7 +264,7 @@ TEST_F(twin_commands, a_stash_message_is_taken_up_to_the_longest_argument_and_re
     for (size_t at = 79; at < longest.size(); at += 80)
         longest[at] = ' ';
     twin pair(changed);
-    expect_same(pair, {k::stash, stash_payload{false, false, false, longest}},
+    expect_same(pair, git_command{stash_payload{false, false, false, longest}},
                 {"stash", "push", "-m", longest});
     EXPECT_EQ(pair.ours.git({"stash", "list", "--format=%s"}), "On main: " + longest + "\n");
 
@@ -272,7 +272,7 @@ TEST_F(twin_commands, a_stash_message_is_taken_up_to_the_longest_argument_and_re
     changed(refused);
     auto harness = open(refused);
     harness->rescan();
-    const auto log = run(*harness, {k::stash, stash_payload{false, false, false, longest + "y"}});
+    const auto log = run(*harness, git_command{stash_payload{false, false, false, longest + "y"}});
     EXPECT_FALSE(log->result.success);
     EXPECT_NE(log->result.message.find("The stash message is too long"), std::string::npos)
         << log->result.message;
