@@ -148,8 +148,8 @@ bool browse_page::is_editing_selected_commit() const {
         const command_record& entry = command_history[i];
         if (entry.finished())
             break;
-        if (entry.command.kind() == git_command_kind::edit_commit &&
-            entry.command.get<edit_commit_payload>().commit == selected)
+        const edit_commit_payload* edit = entry.command.get_if<edit_commit_payload>();
+        if (edit && edit->commit == selected)
             return false;
     }
     return true;

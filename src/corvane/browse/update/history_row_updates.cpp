@@ -73,9 +73,8 @@ const commit_summary* follow_rewrite(const browse_page& page, const commit_summa
     if (!newest || newest->status != command_status::succeeded || !lost)
         return nullptr;
     const git_command& command = newest->command;
-    if (command.kind() == git_command_kind::edit_commit) {
-        const edit_commit_payload& edit = command.get<edit_commit_payload>();
-        if (edit.commit == lost->id && same_parents(lost, edit.parents))
+    if (const edit_commit_payload* edit = command.get_if<edit_commit_payload>()) {
+        if (edit->commit == lost->id && same_parents(lost, edit->parents))
             return newest_child(first_parent(lost), lost, rows);
         return nullptr;
     }
