@@ -1,5 +1,6 @@
 // Painting an OpenGL window: the frame is drawn into the window's frame buffer and its dirty
-// rectangles are blitted to the window's surface, then swapped (or read back for headless windows).
+// rectangles are blitted to the window's surface, then swapped (or, for headless windows, read back
+// from the frame buffer).
 #include <algorithm>
 
 #include "platform/gl/gl_api.h"
@@ -40,22 +41,23 @@ void clear_to_background(const px_window_t* window, const std::vector<pixel_rect
     glDisable(GL_SCISSOR_TEST);
 }
 
-// Copies the rectangles of the window's surface into its snapshot, top row first.
+// Copies the rectangles of the window's frame buffer into its snapshot, top row first. Each is read
+// in place (OpenGL gives the bottom row first) and its rows then turned over.
 void read_back(px_window_t* window, px_window_gl& gl, const std::vector<pixel_rect>& rects, int width,
                int height) {
     gl.read_back.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    std::vector<uint32_t> rows;
-    gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, width);
     for (const pixel_rect& r : rects) {
-        rows.resize(static_cast<size_t>(r.width()) * static_cast<size_t>(r.height()));
-        glReadPixels(r.x0, height - r.y1, r.width(), r.height(), GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-        for (int y = 0; y < r.height(); ++y) {
-            const uint32_t* source = rows.data() + static_cast<size_t>(r.height() - 1 - y) * r.width();
-            std::copy(source, source + r.width(),
-                      gl.read_back.data() + static_cast<size_t>(r.y0 + y) * width + r.x0);
+        uint32_t* first_row = gl.read_back.data() + static_cast<size_t>(r.y0) * width + r.x0;
+        glReadPixels(r.x0, height - r.y1, r.width(), r.height(), GL_BGRA, GL_UNSIGNED_BYTE, first_row);
+        for (int top = 0, bottom = r.height() - 1; top < bottom; ++top, --bottom) {
+            uint32_t* upper = first_row + static_cast<size_t>(top) * width;
+            std::swap_ranges(upper, upper + r.width(), first_row + static_cast<size_t>(bottom) * width);
         }
     }
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     px_state.backend->present(window, gl.read_back.data(), width, height, width, rects);
 }
 
@@ -123,17 +125,20 @@ void gl_paint_window(px_window_t* window, const std::vector<pixel_rect>& areas, 
         return;
     }
 
-    // A window surface that does not keep its contents across swaps gets the whole frame.
-    const std::vector<pixel_rect> blits =
-        has_window_surface && !gl.preserved ? std::vector<pixel_rect>{{0, 0, width, height}} : rects;
-    gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    for (const pixel_rect& r : blits)
-        gl::glBlitFramebuffer(r.x0, height - r.y1, r.x1, height - r.y0, r.x0, height - r.y1, r.x1,
-                              height - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (has_window_surface)
+    if (has_window_surface) {
+        // A window surface that does not keep its contents across swaps gets the whole frame.
+        const std::vector<pixel_rect> blits =
+            gl.preserved ? rects : std::vector<pixel_rect>{{0, 0, width, height}};
+        gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        for (const pixel_rect& r : blits)
+            gl::glBlitFramebuffer(r.x0, height - r.y1, r.x1, height - r.y0, r.x0, height - r.y1, r.x1,
+                                  height - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         egl_swap(gl.egl.surface);
-    else
+    } else {
+        // The pbuffer only stands in for a window: the snapshot is read from the frame buffer itself,
+        // without a copy through the pbuffer.
         read_back(window, gl, rects, width, height);
+    }
     glFlush();
     egl_release_current();
 }

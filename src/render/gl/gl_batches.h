@@ -1,6 +1,7 @@
 // Instanced draw batches of the OpenGL render context: glyphs, filled and textured rectangles, lines
-// and curves are written as instance records into CPU buffers and drawn with one instanced draw per
-// full buffer or when the batch ends (its destructor).
+// and curves are written as instance records into CPU buffers. Glyphs and rectangles go to the
+// frame's draw queue, lines are drawn with one instanced draw, per full buffer or when the batch ends
+// (its destructor).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "core/base/color.h"
 #include "platform/fx_font.h"
 #include "platform/geometry.h"
+#include "render/gl/gl_programs.h"
 #include "render/px_render_context.h"
 
 class gl_render_data;
@@ -21,6 +23,20 @@ struct px_font;
 constexpr uint64_t gl_max_glyph_instances = 8192;
 constexpr uint64_t gl_max_rect_instances = 1024;
 constexpr uint64_t gl_max_line_instances = 1024;
+
+// One rectangle of the rounded and bordered rectangle programs, eight texels: placed in pixels with y
+// up, colours premultiplied, radii and border widths in the order the fragment stage reads them.
+struct gl_shaped_rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    float tint[4] = {};
+    float radii[4] = {};
+    float borders[4] = {};
+    // Left, top, right, bottom.
+    float border_colors[4][4] = {};
+};
+constexpr uint64_t gl_max_shaped_rect_instances = 1024;
+// Queues the rectangle for the program of the slot (one of the four rect programs).
+void queue_shaped_rect(gl_render_data& data, gl_program_slot slot, const gl_shaped_rect& r);
 
 // Glyph modes: plain, faded between the two bounds, clipped to them.
 enum class gl_glyph_mode : int32_t { plain = 0, faded = 1, clipped = 2 };
@@ -34,7 +50,7 @@ struct gl_glyph_chunk {
     std::vector<float> instances;
 };
 
-// Glyph runs of one font in one mode. The destructor draws what is pending.
+// Glyph runs of one font in one mode. The destructor queues what is pending.
 class gl_glyph_cache_batch {
 public:
     virtual ~gl_glyph_cache_batch() = default;
@@ -104,7 +120,7 @@ private:
     std::vector<entry> entries_;
 };
 
-// Solid fills and textured rectangles; solid fills draw first, under every textured one.
+// Solid fills and textured rectangles; solid fills are queued first, under every textured one.
 class gl_rect_batch {
 public:
     explicit gl_rect_batch(gl_render_data& data) : data_(data) {}

@@ -1,5 +1,5 @@
 // Glyph batches: runs become one instance per visible glyph, grouped by atlas texture, and each group
-// is drawn with one instanced draw of the glyph programs.
+// goes to the frame's draw queue for the glyph programs.
 #include <algorithm>
 #include <cmath>
 
@@ -32,29 +32,27 @@ void write_glyph(gl_glyph_chunk& chunk, const float tint[4], float x, float y, f
     ++chunk.count;
 }
 
-// One instanced draw of the chunk's glyphs with the program, coverage blended per channel unless the
-// glyphs carry their own colours.
-void draw_glyph_chunk(gl_glyph_chunk& chunk, gl_render_data& data, gl_program& program, uint64_t side,
-                      bool dual_source) {
-    const bool per_channel = !chunk.color && dual_source;
-    if (per_channel)
-        glBlendFunc(GL_SRC1_COLOR, GL_ONE_MINUS_SRC1_COLOR);
-    gl::glUseProgram(program.id);
-    program.set_float("texture_size", static_cast<float>(side));
-    gl::glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, chunk.texture);
-    program.set_int("tex", 0);
-    gl::glActiveTexture(GL_TEXTURE1);
-    data.upload_glyph_instances(chunk.instances.data(), chunk.instances.size() * sizeof(float));
-    program.set_int("instances", 1);
-    data.draw_quads_instanced(static_cast<int>(chunk.count));
-    if (per_channel)
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+// Queues the chunk's glyphs for the program, coverage blended per channel unless the glyphs carry
+// their own colours. Glyphs sampled between two columns (sub-pixel placement) reach one pixel
+// further on each side.
+void draw_glyph_chunk(gl_glyph_chunk& chunk, gl_render_data& data, gl_program_slot slot, uint64_t side,
+                      bool dual_source, bool interpolated) {
+    gl_draw_key key;
+    key.kind = gl_draw_kind::glyphs;
+    key.slot = slot;
+    key.floats = glyph_floats;
+    key.max_per_draw = gl_max_glyph_instances;
+    key.texture = chunk.texture;
+    key.texture_width = static_cast<float>(side);
+    key.per_channel = !chunk.color && dual_source;
+    const double margin = interpolated ? 1 : 0;
+    gl_draw_queue& queue = data.queue();
+    for (uint64_t i = 0; i < chunk.count; ++i) {
+        const float* record = chunk.instances.data() + i * glyph_floats;
+        queue.add_quad(key, record, record[4] - margin, record[5], record[6] + 2 * margin, record[7]);
+    }
     chunk.count = 0;
     chunk.instances.clear();
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
-    gl::glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace
@@ -69,8 +67,8 @@ gl_atlas_glyph_batch::~gl_atlas_glyph_batch() {
 }
 
 void gl_atlas_glyph_batch::draw(gl_glyph_chunk& chunk) {
-    draw_glyph_chunk(chunk, data_, glyph_program_for(*data_.loader(), chunk.color, static_cast<int>(mode_)),
-                     cache_.atlas_side(), dual_source_);
+    draw_glyph_chunk(chunk, data_, glyph_program_slot(chunk.color, static_cast<int>(mode_)),
+                     cache_.atlas_side(), dual_source_, false);
 }
 
 void gl_atlas_glyph_batch::add_run(const fx_layout* run, const float tint[4], vec2 origin,
@@ -113,8 +111,7 @@ gl_small_glyph_batch::~gl_small_glyph_batch() {
 void gl_small_glyph_batch::draw(gl_glyph_chunk& chunk) {
     const gl_program_slot slot =
         clipped_ ? gl_program_slot::glyph_clipped_subpixel : gl_program_slot::glyph_subpixel;
-    draw_glyph_chunk(chunk, data_, all_programs(*data_.loader())[static_cast<size_t>(slot)],
-                     cache_.atlas_side(), dual_source_);
+    draw_glyph_chunk(chunk, data_, slot, cache_.atlas_side(), dual_source_, true);
 }
 
 void gl_small_glyph_batch::add_run(const fx_layout* run, const float tint[4], vec2 origin, bool, int32_t,

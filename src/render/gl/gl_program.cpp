@@ -79,7 +79,7 @@ void gl_program::set_uint(const char* name, uint32_t value) {
     gl::glUniform1ui(uniform_location(name), value);
 }
 
-void gl_program::set_color(const char* name, uint32_t rgba, bool premultiply) {
+void gl_color_floats(uint32_t rgba, bool premultiply, float out[4]) {
     float r = float(rgba & 0xFF) / 255;
     float g = float((rgba >> 8) & 0xFF) / 255;
     float b = float((rgba >> 16) & 0xFF) / 255;
@@ -89,5 +89,14 @@ void gl_program::set_color(const char* name, uint32_t rgba, bool premultiply) {
         g *= a;
         b *= a;
     }
-    gl::glUniform4f(uniform_location(name), r, g, b, a);
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    out[3] = a;
+}
+
+void gl_program::set_color(const char* name, uint32_t rgba, bool premultiply) {
+    float c[4];
+    gl_color_floats(rgba, premultiply, c);
+    gl::glUniform4f(uniform_location(name), c[0], c[1], c[2], c[3]);
 }

@@ -7,6 +7,9 @@
 
 #include "platform/geometry.h"
 
+// A packed colour (bytes red, green, blue, alpha) as four floats, premultiplied by its alpha when asked.
+void gl_color_floats(uint32_t rgba, bool premultiply, float out[4]);
+
 class gl_program {
 public:
     gl_program() = default;

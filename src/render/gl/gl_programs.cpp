@@ -102,17 +102,19 @@ bool load_gl_programs(gl_render_data_loader& loader, std::string& error) {
     return true;
 }
 
-gl_program& glyph_program_for(gl_render_data_loader& loader, bool colored, int kind) {
+gl_program_slot glyph_program_slot(bool colored, int kind) {
     switch (kind) {
     case 1:
-        return program_at(loader,
-                          colored ? gl_program_slot::glyph_faded_colored : gl_program_slot::glyph_faded);
+        return colored ? gl_program_slot::glyph_faded_colored : gl_program_slot::glyph_faded;
     case 2:
-        return program_at(loader,
-                          colored ? gl_program_slot::glyph_clipped_colored : gl_program_slot::glyph_clipped);
+        return colored ? gl_program_slot::glyph_clipped_colored : gl_program_slot::glyph_clipped;
     default:
-        return program_at(loader, colored ? gl_program_slot::glyph_colored : gl_program_slot::glyph);
+        return colored ? gl_program_slot::glyph_colored : gl_program_slot::glyph;
     }
+}
+
+gl_program& glyph_program_for(gl_render_data_loader& loader, bool colored, int kind) {
+    return program_at(loader, glyph_program_slot(colored, kind));
 }
 
 std::array<gl_program, gl_program_count>& all_programs(gl_render_data_loader& loader) {

@@ -55,4 +55,5 @@ bool build_shader_source(gl_render_data_loader& loader, const std::string& name,
 // The glyph program for colour glyphs or coverage glyphs, plain (0), faded (1) or clipped (2); other
 // kinds count as plain.
 gl_program& glyph_program_for(gl_render_data_loader& loader, bool colored, int kind);
+gl_program_slot glyph_program_slot(bool colored, int kind);
 std::array<gl_program, gl_program_count>& all_programs(gl_render_data_loader& loader);

@@ -1,6 +1,7 @@
 // The OpenGL render context: transform and clip through render_context_state, primitives drawn with
-// the renderer's programs or handed to the instanced batches, and the save stack that suspends
-// batches so that they draw under the clip they were made in.
+// the renderer's programs or handed to the instanced batches and the draw queue, and the save stack
+// that suspends batches so that they draw under the clip they were made in. What draws on its own
+// (polygons, gradients, lines) first draws what the queue holds.
 #include "render/gl/gl_render_context.h"
 
 #include <algorithm>
@@ -152,6 +153,7 @@ gl_render_context::gl_render_context(vec2 size, gl_render_data& data, pixel_rect
                                      int32_t rendering_params_index)
     : size_(size), data_(data), rendering_params_index_(rendering_params_index), state_(device_scale, clip) {
     data_.begin_frame(size.x, size.y);
+    data_.queue().begin(static_cast<int>(size.x), static_cast<int>(size.y), clip);
     glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
@@ -165,19 +167,21 @@ gl_render_context::gl_render_context(vec2 size, gl_render_data& data, pixel_rect
 }
 
 gl_render_context::~gl_render_context() {
-    gl::glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl::glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
     while (!saved_.empty())
         saved_.pop_back();
     lines_.reset();
     rects_.reset();
     glyphs_.reset();
+    data_.queue().flush(data_);
+    gl::glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void gl_render_context::apply_clip() {
     const pixel_rect c = state_.clip();
+    data_.queue().set_clip(c);
     glScissor(c.x0, static_cast<GLint>(std::trunc(size_.y - c.y1)), std::max(0, c.x1 - c.x0),
               std::max(0, c.y1 - c.y0));
 }
@@ -223,24 +227,29 @@ void gl_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, bor
     if (border)
         for (float& width : border->widths)
             width *= k;
-    gl_program& p = program(data_, slot);
-    if (rounded)
-        p.set_vec4("radii", radii[0], radii[1], radii[3], radii[2]);
-    if (bordered) {
-        p.set_vec4("borders", border->widths[0], border->widths[1], border->widths[2], border->widths[3]);
-        p.set_color("border_color_left", rgba_of_argb(border->colors[3].value), true);
-        p.set_color("border_color_top", rgba_of_argb(border->colors[0].value), true);
-        p.set_color("border_color_right", rgba_of_argb(border->colors[1].value), true);
-        p.set_color("border_color_bottom", rgba_of_argb(border->colors[2].value), true);
+    gl_shaped_rect shaped;
+    shaped.x = static_cast<float>(r->x0);
+    shaped.y = static_cast<float>(flip(r->y1));
+    shaped.width = static_cast<float>(r->x1 - r->x0);
+    shaped.height = static_cast<float>(r->y1 - r->y0);
+    gl_color_floats(fill.value, true, shaped.tint);
+    if (rounded) {
+        const float order[4] = {radii[0], radii[1], radii[3], radii[2]};
+        std::copy(order, order + 4, shaped.radii);
     }
-    p.set_vec2("position", static_cast<float>(r->x0), static_cast<float>(flip(r->y1)));
-    p.set_vec2("size", static_cast<float>(r->x1 - r->x0), static_cast<float>(r->y1 - r->y0));
-    p.set_color("tint", fill.value, true);
-    data_.draw_quad();
+    if (bordered) {
+        std::copy(border->widths, border->widths + 4, shaped.borders);
+        // Left, top, right, bottom from the style's top, right, bottom, left.
+        const int sides[4] = {3, 0, 1, 2};
+        for (int i = 0; i < 4; ++i)
+            gl_color_floats(rgba_of_argb(border->colors[sides[i]].value), true, shaped.border_colors[i]);
+    }
+    queue_shaped_rect(data_, slot, shaped);
 }
 
 void gl_render_context::draw_checkerboard(rect* r, rgba8 front, rgba8 back, float cell_size) {
     *r = snap_rect(1.0, state_.to_pixels(*r));
+    data_.queue().flush(data_);
     gl_program& p = program(data_, gl_program_slot::checkerboard);
     p.set_vec2("position", static_cast<float>(r->x0), static_cast<float>(flip(r->y1)));
     p.set_vec2("size", static_cast<float>(r->x1 - r->x0), static_cast<float>(r->y1 - r->y0));
@@ -343,6 +352,7 @@ void gl_render_context::draw_polyline(const vec2* points, uint32_t count, rgba8 
         pixels.push_back({p.x, flip(p.y)});
     }
     const std::vector<vec2> strip = gl_polygon::polyline_strip(pixels, width * state_.scale().x);
+    data_.queue().flush(data_);
     gl_program& p = program(data_, gl_program_slot::polygon);
     p.set_color("tint", color.value, true);
     gl::glBindVertexArray(data_.polygon_vertex_array());
@@ -385,6 +395,7 @@ void gl_render_context::draw_polygon(const vec2* points, uint32_t count, rgba8 f
     }
     if (ring.empty())
         return;
+    data_.queue().flush(data_);
     gl_program& p = program(data_, gl_program_slot::polygon);
     gl::glBindVertexArray(data_.polygon_vertex_array());
     gl::glBindBuffer(GL_ARRAY_BUFFER, data_.loader()->polygon_buffer);
@@ -415,6 +426,7 @@ void gl_render_context::draw_linear_gradient(rect* r, vec2* point1, vec2* point2
     *r = state_.to_pixels(*r);
     *point1 = state_.to_pixels(*point1);
     *point2 = state_.to_pixels(*point2);
+    data_.queue().flush(data_);
     gl_program& p = program(data_, gl_program_slot::gradient);
     p.set_vec2("position", static_cast<float>(r->x0), static_cast<float>(flip(r->y1)));
     p.set_vec2("size", static_cast<float>(r->x1 - r->x0), static_cast<float>(r->y1 - r->y0));
@@ -460,6 +472,8 @@ bool gl_render_context::access_pixels(pixel_access& out) {
 
 std::uintptr_t gl_render_context::invoke(std::uintptr_t, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c,
                                          std::uintptr_t d, px_render_invoke_function function) {
+    // The function may draw with OpenGL itself: what was asked for before it draws first.
+    data_.queue().flush(data_);
     return function(this, a, b, c, d);
 }
 

@@ -1,5 +1,5 @@
 // The OpenGL render context: draws one paint pass into the bound frame buffer with the window's GL
-// programs, through instanced batches for glyphs, fills and lines.
+// programs, through instanced batches for glyphs, fills and lines and the frame's draw queue.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ public:
     // black; the pixels outside it keep the previous frame.
     gl_render_context(vec2 size, gl_render_data& data, pixel_rect clip, double device_scale,
                       int32_t rendering_params_index);
-    // Draws what the open batches and saved states still hold.
+    // Draws what the open batches, the saved states and the draw queue still hold.
     ~gl_render_context() override;
     gl_render_context(const gl_render_context&) = delete;
     gl_render_context& operator=(const gl_render_context&) = delete;

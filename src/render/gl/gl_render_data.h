@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "render/gl/gl_draw_queue.h"
 #include "render/gl/gl_render_data_loader.h"
 
 class gl_render_data {
@@ -38,6 +39,8 @@ public:
     const gl_texture& texture_for(uint32_t id, int& variant) { return loader_->texture_for(id, variant); }
 
     const std::shared_ptr<gl_render_data_loader>& loader() const { return loader_; }
+    // The frame's queued glyph and rectangle instances; kept between frames for its storage.
+    gl_draw_queue& queue() { return queue_; }
     uint32_t strip_vertex_array() const { return strip_vertex_array_; }
     uint32_t polygon_vertex_array() const { return polygon_vertex_array_; }
 
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<gl_render_data_loader> loader_;
     uint32_t strip_vertex_array_ = 0;
     uint32_t polygon_vertex_array_ = 0;
+    gl_draw_queue queue_;
 };
 
 // The strip of 129 vertex pairs (k, 1), (k, 0): its first four vertices are the unit quad, its first

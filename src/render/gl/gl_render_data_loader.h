@@ -59,7 +59,8 @@ public:
     gl_glyph_cache& glyph_cache_for(fx_font* font, double scale);
     gl_small_glyph_cache& small_glyph_cache_for(fx_font* font);
 
-    static constexpr uint64_t instance_group_sizes[4] = {0x60000, 0xC000, 81920, 2048};
+    // Bytes per buffer: 8192 glyphs, 1024 rounded or bordered rectangles, 1024 of the longest lines.
+    static constexpr uint64_t instance_group_sizes[4] = {0x60000, 0x20000, 81920, 2048};
 
     // Set at creation: the glyph programs write two outputs for dual-source blending.
     bool dual_source = true;

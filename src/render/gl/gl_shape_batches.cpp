@@ -1,5 +1,5 @@
-// The rect and line batches: instance records of fills, textured rectangles, straight lines and
-// cubic curves, drawn 1024 to an instanced draw.
+// The rect and line batches: instance records of fills, textured and rounded rectangles (queued for
+// the frame), straight lines and cubic curves, drawn 1024 to an instanced draw.
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +29,18 @@ float round_away(double v) {
 }
 
 } // namespace
+
+void queue_shaped_rect(gl_render_data& data, gl_program_slot slot, const gl_shaped_rect& r) {
+    static_assert(sizeof(gl_shaped_rect) == 32 * sizeof(float), "eight texels, no padding");
+    gl_draw_key key;
+    key.kind = gl_draw_kind::shaped_rects;
+    key.slot = slot;
+    key.floats = 32;
+    key.max_per_draw = gl_max_shaped_rect_instances;
+    float record[32];
+    std::memcpy(record, &r, sizeof record);
+    data.queue().add_quad(key, record, r.x, r.y, r.width, r.height);
+}
 
 gl_rect_batch::~gl_rect_batch() {
     if (solid_count_)
@@ -83,32 +95,37 @@ void gl_rect_batch::add(const rect& r, const rect_style& style, double texture_s
 }
 
 void gl_rect_batch::draw_solid() {
-    gl_program& program = use_program(data_, gl_program_slot::filled_rect);
-    gl::glActiveTexture(GL_TEXTURE0);
-    data_.upload_rect_instances(solid_.data(), solid_.size() * sizeof(float));
-    program.set_int("instances", 0);
-    data_.draw_quads_instanced(static_cast<int>(solid_count_));
+    gl_draw_key key;
+    key.kind = gl_draw_kind::solid_rects;
+    key.slot = gl_program_slot::filled_rect;
+    key.floats = 8;
+    key.max_per_draw = gl_max_rect_instances;
+    gl_draw_queue& queue = data_.queue();
+    for (uint64_t i = 0; i < solid_count_; ++i) {
+        const float* record = solid_.data() + i * 8;
+        queue.add_quad(key, record, record[4], record[5], record[6], record[7]);
+    }
     solid_count_ = 0;
     solid_.clear();
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
 }
 
 void gl_rect_batch::draw(textured_chunk& chunk) {
-    gl_program& program = use_program(data_, chunk.repeat ? gl_program_slot::filled_rect_textured_repeated
-                                                          : gl_program_slot::filled_rect_textured);
-    gl::glActiveTexture(GL_TEXTURE0);
-    data_.upload_rect_instances(chunk.instances.data(), chunk.instances.size() * sizeof(float));
-    program.set_int("instances", 0);
-    gl::glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, chunk.name);
-    program.set_int("tex", 1);
-    program.set_vec2("texture_size", static_cast<float>(chunk.width), static_cast<float>(chunk.height));
-    data_.draw_quads_instanced(static_cast<int>(chunk.count));
+    gl_draw_key key;
+    key.kind = gl_draw_kind::textured_rects;
+    key.slot =
+        chunk.repeat ? gl_program_slot::filled_rect_textured_repeated : gl_program_slot::filled_rect_textured;
+    key.floats = 12;
+    key.max_per_draw = gl_max_rect_instances;
+    key.texture = chunk.name;
+    key.texture_width = static_cast<float>(chunk.width);
+    key.texture_height = static_cast<float>(chunk.height);
+    gl_draw_queue& queue = data_.queue();
+    for (uint64_t i = 0; i < chunk.count; ++i) {
+        const float* record = chunk.instances.data() + i * 12;
+        queue.add_quad(key, record, record[4], record[5], record[6], record[7]);
+    }
     chunk.count = 0;
     chunk.instances.clear();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl::glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
 }
 
 gl_line_batch::~gl_line_batch() {
@@ -215,6 +232,8 @@ void gl_line_batch::draw(int kind) {
         gl_program_slot::bezier_line_stippled,
     };
     buffer& b = buffers_[kind];
+    // Lines are not queued: what the queue holds was asked for first and draws first.
+    data_.queue().flush(data_);
     gl_program& program = use_program(data_, slots[kind]);
     gl::glActiveTexture(GL_TEXTURE0);
     data_.upload_line_instances(b.instances.data(), b.instances.size() * sizeof(float));

@@ -4,37 +4,64 @@
 
 namespace shader_text {
 
-// Rectangles with optional rounded corners and borders (mitred where two colours meet).
+// Rectangles with optional rounded corners and borders (mitred where two colours meet), drawn many at
+// a time: eight texels per instance (position and size, tint, radii, border widths, then the left,
+// top, right and bottom border colours).
 const char* const rect_vertex = R"glsl(
 layout(location = 0) in vec2 a_position;
 uniform vec2 viewport;
-uniform vec2 position;
-uniform vec2 size;
+uniform samplerBuffer instances;
+flat out vec2 size;
+flat out vec4 tint;
+#ifdef ROUNDED
+flat out vec4 radii;
+#endif
+#ifdef BORDERED
+flat out vec4 borders;
+flat out vec4 border_color_left;
+flat out vec4 border_color_top;
+flat out vec4 border_color_right;
+flat out vec4 border_color_bottom;
+#endif
 #if defined(ROUNDED) || defined(BORDERED)
 out vec2 local_position;
 #endif
 void main() {
+    int base = gl_InstanceID * 8;
+    vec4 placed = texelFetch(instances, base);
+    size = placed.zw;
+    tint = texelFetch(instances, base + 1);
+#ifdef ROUNDED
+    radii = texelFetch(instances, base + 2);
+#endif
+#ifdef BORDERED
+    borders = texelFetch(instances, base + 3);
+    border_color_left = texelFetch(instances, base + 4);
+    border_color_top = texelFetch(instances, base + 5);
+    border_color_right = texelFetch(instances, base + 6);
+    border_color_bottom = texelFetch(instances, base + 7);
+#endif
     vec2 local = a_position * size;
 #if defined(ROUNDED) || defined(BORDERED)
     local_position = local;
 #endif
-    vec2 view_position = position + local;
+    vec2 view_position = placed.xy + local;
     gl_Position = vec4(view_position / viewport * 2.0 - 1.0, 0.0, 1.0);
 }
 )glsl";
 
 const char* const rect_fragment = R"glsl(
-uniform vec2 size;
-uniform vec4 tint;
+flat in vec2 size;
+flat in vec4 tint;
 #ifdef ROUNDED
-uniform vec4 radii;
+flat in vec4 radii;
 #endif
 #ifdef BORDERED
-uniform vec4 borders;
-uniform vec4 border_color_left;
-uniform vec4 border_color_top;
-uniform vec4 border_color_right;
-uniform vec4 border_color_bottom;
+flat in vec4 borders;
+flat in vec4 border_color_left;
+flat in vec4 border_color_top;
+flat in vec4 border_color_right;
+flat in vec4 border_color_bottom;
 #endif
 #if defined(ROUNDED) || defined(BORDERED)
 in vec2 local_position;
@@ -154,16 +181,74 @@ vec4 decoration(vec4 c, vec2 p) {
 }
 #endif
 
+#if defined(ROUNDED) && !defined(BORDERED)
+// What decoration() derives from the size and radii alone, worked out once per pixel instead of once
+// per sample: the corner boxes, the lines that cut them and the corners' centres.
+vec2 tl_lower_point, tl_upper_point, tr_upper_point, tr_lower_point, tr_low_point, bl_lower_point,
+    bl_upper_point, bl_high_point, br_upper_point, br_lower_point;
+vec2 tl_center, tr_center, bl_center, br_center;
+
+void prepare_corners() {
+    vec2 TL = vec2(0.0, size.y);
+    vec2 TR = size;
+    vec2 BL = vec2(0.0);
+    vec2 BR = vec2(size.x, 0.0);
+    tl_lower_point = vec2(0.0, size.y - radii.x);
+    tl_upper_point = vec2(radii.x, size.y);
+    tr_upper_point = TR - vec2(radii.y, 0.0);
+    tr_lower_point = TR - vec2(0.0, radii.y);
+    tr_low_point = TR - vec2(radii.y);
+    bl_lower_point = vec2(radii.z, 0.0);
+    bl_upper_point = vec2(0.0, radii.z);
+    bl_high_point = vec2(radii.z);
+    br_upper_point = vec2(size.x, radii.w);
+    br_lower_point = vec2(size.x - radii.w, 0.0);
+    tl_center = TL + vec2(radii.x, -radii.x);
+    tr_center = TR - vec2(radii.y);
+    bl_center = BL + vec2(radii.z);
+    br_center = BR + vec2(-radii.w, radii.w);
+}
+
+// decoration() of a rounded rectangle without borders, from the prepared corners.
+vec4 rounded_sample(vec4 c, vec2 p) {
+    float in_tl = inside_box(p, tl_lower_point, tl_upper_point) * (side(tl_lower_point, tl_upper_point, p) <= 0.0 ? 1.0 : 0.0);
+    float in_tr = inside_box(p, tr_low_point, size) * (side(tr_upper_point, tr_lower_point, p) <= 0.0 ? 1.0 : 0.0);
+    float in_bl = inside_box(p, vec2(0.0), bl_high_point) * (side(bl_lower_point, bl_upper_point, p) <= 0.0 ? 1.0 : 0.0);
+    float in_br = inside_box(p, br_lower_point, br_upper_point) * (side(br_upper_point, br_lower_point, p) <= 0.0 ? 1.0 : 0.0);
+    float in_corner = clamp(in_tl + in_tr + in_bl + in_br, 0.0, 1.0);
+    float radius = in_tl * radii.x + in_tr * radii.y + in_bl * radii.z + in_br * radii.w;
+    vec2 corner_center = in_tl * tl_center + in_tr * tr_center + in_bl * bl_center + in_br * br_center;
+    float dist = length(corner_center - p);
+    float outside = (in_corner > 0.0 && dist >= radius) ? 1.0 : 0.0;
+    return c * (1.0 - outside);
+}
+#endif
+
 void main() {
 #if defined(ROUNDED) || defined(BORDERED)
     // Half of a 4 x 4 grid of samples, a quarter pixel apart.
     const vec2 offsets[8] = vec2[8](vec2(-0.375, 0.125), vec2(-0.125, 0.375), vec2(0.125, 0.375),
                                     vec2(0.375, 0.375), vec2(-0.125, -0.125), vec2(-0.375, -0.375),
                                     vec2(0.375, -0.125), vec2(0.375, -0.375));
+#if defined(ROUNDED) && !defined(BORDERED)
+    // Away from the corners every sample gives the tint: such pixels skip the samples.
+    vec2 p = local_position;
+    bool near_corner = (p.x < radii.x + 0.5 && p.y > size.y - radii.x - 0.5) ||
+                       (p.x > size.x - radii.y - 0.5 && p.y > size.y - radii.y - 0.5) ||
+                       (p.x < radii.z + 0.5 && p.y < radii.z + 0.5) ||
+                       (p.x > size.x - radii.w - 0.5 && p.y < radii.w + 0.5);
+    int samples = near_corner ? 8 : 0;
+    prepare_corners();
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < samples; ++i)
+        sum += rounded_sample(tint, local_position + offsets[i]);
+    frag_color = samples == 0 ? tint : sum / 8.0;
+#else
     vec4 sum = vec4(0.0);
     for (int i = 0; i < 8; ++i)
         sum += decoration(tint, local_position + offsets[i]);
     frag_color = sum / 8.0;
+#endif
 #else
     frag_color = tint;
 #endif

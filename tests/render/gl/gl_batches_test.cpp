@@ -106,10 +106,9 @@ TEST_F(gl_batches, draw_8192_glyphs_or_1024_rectangles_and_lines_at_once) {
     in_context([&](gl_render_context& c) {
         c.begin_glyph_batch();
         c.draw_glyphs(font(), {0, 50}, rgba8{0xFF000000u}, run.get(), false);
-        EXPECT_EQ(glyphs.counts(), std::vector<int>{8192}) << "the 8192nd glyph draws the chunk";
         c.end_glyph_batch();
     });
-    EXPECT_EQ(glyphs.counts(), (std::vector<int>{8192, 1})) << "the 8193rd starts anew";
+    EXPECT_EQ(glyphs.counts(), (std::vector<int>{8192, 1})) << "the 8193rd starts a draw of its own";
 
     capturing rects;
     in_context([&](gl_render_context& c) {

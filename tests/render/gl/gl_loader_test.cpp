@@ -74,7 +74,8 @@ TEST_F(gl_loader, the_shared_buffers_have_their_sizes) {
     const auto buffer_parameter =
         reinterpret_cast<PFNGLGETBUFFERPARAMETERIVPROC>(egl_proc_lookup("glGetBufferParameteriv"));
     ASSERT_NE(buffer_parameter, nullptr);
-    const GLint sizes[] = {8192 * 3 * 16, 1024 * 3 * 16, 1024 * 5 * 16, 128 * 16};
+    // Texels of 16 bytes: 8192 glyphs of 3, 1024 rounded rectangles of 8, 1024 lines of 5.
+    const GLint sizes[] = {8192 * 3 * 16, 1024 * 8 * 16, 1024 * 5 * 16, 128 * 16};
     for (size_t group = 0; group < 4; ++group) {
         for (int pair = 0; pair < 2; ++pair) {
             const uint32_t buffer = loader.instance_groups[group].buffers[pair];

@@ -1,11 +1,16 @@
 // The renderer's programs on llvmpipe: the table builds once per share group, uniform locations are
-// cached, and the rectangle, checkerboard and gradient programs compute what they promise.
+// cached, and the rectangle (from instance records), checkerboard and gradient programs compute what
+// they promise.
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "render/gl/gl_batches.h"
 #include "render/gl/gl_programs.h"
+#include "render/gl/gl_render_data.h"
 #include "render/gl/gl_test_frame.h"
 #include "support/log_capture.h"
 
@@ -55,7 +60,26 @@ protected:
         set(p);
         data->draw_quad();
     }
+
+    // Draws one instance of a rectangle program over a frame buffer of the size.
+    void draw_shaped(gl_program_slot slot, int width, int height, const gl_shaped_rect& r) {
+        data->begin_frame(width, height);
+        data->queue().begin(width, height, {0, 0, width, height});
+        queue_shaped_rect(*data, slot, r);
+        data->queue().flush(*data);
+    }
 };
+
+void set_floats(float* out, std::initializer_list<float> values) {
+    std::copy(values.begin(), values.end(), out);
+}
+
+void place(gl_shaped_rect& r, float x, float y, float width, float height) {
+    r.x = x;
+    r.y = y;
+    r.width = width;
+    r.height = height;
+}
 
 TEST_F(gl_programs, all_programs_build_once_per_share_group) {
     for (const gl_program& p : all_programs(*data->loader()))
@@ -132,16 +156,15 @@ TEST_F(gl_programs, uniform_locations_are_asked_once_and_unknown_names_stay_minu
 
 TEST_F(gl_programs, bordered_rectangles_mitre_their_corners_and_count_samples_outside_as_border) {
     gl_test_frame frame(20, 20);
-    draw(gl_program_slot::rect_bordered, 20, 20, [](gl_program& p) {
-        p.set_vec2("position", 0, 0);
-        p.set_vec2("size", 20, 20);
-        p.set_vec4("tint", 1, 1, 1, 1);
-        p.set_vec4("borders", 5, 5, 5, 5);
-        p.set_vec4("border_color_left", 1, 0, 0, 1);
-        p.set_vec4("border_color_top", 0, 1, 0, 1);
-        p.set_vec4("border_color_right", 0, 0, 1, 1);
-        p.set_vec4("border_color_bottom", 1, 1, 0, 1);
-    });
+    gl_shaped_rect bordered;
+    place(bordered, 0, 0, 20, 20);
+    set_floats(bordered.tint, {1, 1, 1, 1});
+    set_floats(bordered.borders, {5, 5, 5, 5});
+    set_floats(bordered.border_colors[0], {1, 0, 0, 1});
+    set_floats(bordered.border_colors[1], {0, 1, 0, 1});
+    set_floats(bordered.border_colors[2], {0, 0, 1, 1});
+    set_floats(bordered.border_colors[3], {1, 1, 0, 1});
+    draw_shaped(gl_program_slot::rect_bordered, 20, 20, bordered);
     const struct {
         int x, y;
         uint32_t expected;
@@ -158,20 +181,15 @@ TEST_F(gl_programs, bordered_rectangles_mitre_their_corners_and_count_samples_ou
 
     // Zero-width borders: a pixel on the edge whose samples fall partly outside mixes in the border
     // colour; rounded corners alone keep the fill there.
-    const auto edge_rect = [](gl_program& p) {
-        p.set_vec2("position", 2.25f, 2.25f);
-        p.set_vec2("size", 10, 10);
-        p.set_vec4("tint", 1, 0, 0, 1);
-        p.set_vec4("borders", 0, 0, 0, 0);
-        p.set_vec4("radii", 0, 0, 0, 0);
-        for (const char* side :
-             {"border_color_left", "border_color_top", "border_color_right", "border_color_bottom"})
-            p.set_vec4(side, 0, 0, 1, 1);
-    };
+    gl_shaped_rect edge_rect;
+    place(edge_rect, 2.25f, 2.25f, 10, 10);
+    set_floats(edge_rect.tint, {1, 0, 0, 1});
+    for (float* side : edge_rect.border_colors)
+        set_floats(side, {0, 0, 1, 1});
     gl_test_frame edge(16, 16);
-    draw(gl_program_slot::rect_bordered, 16, 16, edge_rect);
+    draw_shaped(gl_program_slot::rect_bordered, 16, 16, edge_rect);
     EXPECT_EQ(edge.pixel(2, 6), 0xFF4000BFu) << "two of eight samples lie left of the rectangle";
-    draw(gl_program_slot::rect_rounded, 16, 16, edge_rect);
+    draw_shaped(gl_program_slot::rect_rounded, 16, 16, edge_rect);
     EXPECT_EQ(edge.pixel(2, 6), 0xFF0000FFu);
 }
 

@@ -384,12 +384,6 @@ TEST_F(gl_render_context_test, follows_its_own_rules_for_clips_culling_radii_and
              rect r{10, 10, 50, 50};
              float radii[4] = {4, 4, 0, 0};
              c.draw_rounded_rect(&r, red, radii, nullptr);
-             gl_program& p = all_programs(*data->loader())[size_t(gl_program_slot::rect_rounded)];
-             float uniform[4] = {0, 0, 0, 0};
-             const auto get_uniform =
-                 reinterpret_cast<PFNGLGETUNIFORMFVPROC>(egl_proc_lookup("glGetUniformfv"));
-             get_uniform(p.id, p.uniform_location("radii"), uniform);
-             EXPECT_EQ(std::vector<float>(uniform, uniform + 4), (std::vector<float>{4, 4, 0, 0}));
          },
          [](const image& im) {
              EXPECT_NE(im.at(10, 10), 0xFFFF0000u) << "top-left rounded";

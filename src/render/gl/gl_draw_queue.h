@@ -1,0 +1,79 @@
+// The frame's queue of instanced draws. Every glyph and rectangle instance joins the latest step of
+// its kind (same program, texture, blending and scissor) unless a later step covers one of its
+// pixels: instances that do not touch commute under blending, so the frame comes out as if each had
+// been drawn on its own, in call order, with a handful of draws instead of one per call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "render/gl/gl_programs.h"
+
+class gl_render_data;
+
+// How a step's instances are drawn: which instance group uploads them and which uniforms and
+// texture units their program takes.
+enum class gl_draw_kind : uint8_t { glyphs, solid_rects, textured_rects, shaped_rects };
+
+struct gl_draw_key {
+    gl_draw_kind kind = gl_draw_kind::solid_rects;
+    gl_program_slot slot = gl_program_slot::filled_rect;
+    // Floats per instance and the most instances one draw takes (the instance buffer's share).
+    uint32_t floats = 0;
+    uint32_t max_per_draw = 0;
+    // The GL texture the program samples (0 for none) and its size in texels.
+    uint32_t texture = 0;
+    float texture_width = 0;
+    float texture_height = 0;
+    // Coverage blended per colour channel (dual-source), else premultiplied over.
+    bool per_channel = false;
+};
+
+class gl_draw_queue {
+public:
+    // At the frame start: nothing queued; the frame's size and the clip of the whole paint.
+    void begin(int width, int height, pixel_rect base_clip);
+    // The clip that instances added from now on are drawn under.
+    void set_clip(pixel_rect clip) { clip_ = clip; }
+    // Queues one instance whose pixels all lie in `bounds` (pixels, y down). An instance wholly
+    // inside the clip needs no scissor of its own; one wholly outside is dropped.
+    void add(const gl_draw_key& key, const float* record, pixel_rect bounds);
+    // The same for an instance drawn as the quad at (x, y) of size w x h, in pixels with y up.
+    void add_quad(const gl_draw_key& key, const float* record, double x, double y, double w, double h);
+    // Draws the steps in order, leaves the scissor at the current clip and blending premultiplied.
+    void flush(gl_render_data& data);
+
+    bool empty() const { return used_ == 0; }
+    size_t step_count() const { return used_; }
+
+private:
+    struct step {
+        gl_draw_key key;
+        // The scissor the step draws under; the base clip for instances that need none.
+        pixel_rect scissor;
+        uint64_t count = 0;
+        std::vector<float> records;
+    };
+    struct tile_entry {
+        uint32_t step;
+        pixel_rect bounds;
+    };
+
+    // The newest step the instance must follow: the last one holding a pixel of `bounds`.
+    int64_t last_step_touching(const pixel_rect& bounds) const;
+    void remember(uint32_t step, const pixel_rect& bounds);
+    void draw(gl_render_data& data, step& s);
+
+    int width_ = 0;
+    int height_ = 0;
+    int tile_columns_ = 0;
+    int tile_rows_ = 0;
+    pixel_rect base_clip_;
+    pixel_rect clip_;
+    // Steps [0, used_) are live; later ones keep their storage for the next frame.
+    std::vector<step> steps_;
+    size_t used_ = 0;
+    // Which instances cover each tile of the frame, for the overlap test.
+    std::vector<std::vector<tile_entry>> tiles_;
+};

@@ -1,0 +1,211 @@
+// The frame's draw queue: a page of clipped cells (rounded rectangles with labels) is drawn with one
+// instanced draw per kind, yet every pixel comes out as when each call draws at once, in call order,
+// overlaps and clips included.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gl_scene.h"
+#include "platform/font/font_lookup.h"
+#include "render/gl/gl_programs.h"
+#include "render/support/solid_style.h"
+
+namespace gl_draw_queue_tests {
+
+using test_support::gl_scene_suite;
+using test_support::image;
+using test_support::solid;
+
+std::vector<uint32_t>* seen_programs = nullptr;
+PFNGLDRAWARRAYSINSTANCEDPROC passed_draw = nullptr;
+
+void GLAPIENTRY noting_draw(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    seen_programs->push_back(uint32_t(program));
+    passed_draw(mode, first, count, instances);
+}
+
+// The programs of the instanced draws made while it lives, in order.
+struct draw_log {
+    std::vector<uint32_t> programs;
+    draw_log() {
+        seen_programs = &programs;
+        passed_draw = std::exchange(gl::glDrawArraysInstanced, noting_draw);
+    }
+    ~draw_log() {
+        gl::glDrawArraysInstanced = passed_draw;
+        seen_programs = nullptr;
+    }
+};
+
+px_font* label_font() {
+    return px_get_font("DejaVu Sans", 11, font_option::directwrite | font_option::subpixel_antialias);
+}
+
+// The text shaped with the label font, kept as long as a step holds it.
+std::shared_ptr<const fx_layout> shaped(const std::string& text) {
+    return std::shared_ptr<const fx_layout>(
+        label_font()->font->shape_utf8(text.data(), text.size()).release(), fx_layout_deleter{});
+}
+
+std::uintptr_t draw_nothing(px_render_context*, std::uintptr_t, std::uintptr_t, std::uintptr_t,
+                            std::uintptr_t) {
+    return 0;
+}
+
+// Makes the context draw what it holds: each call then draws on its own, as without a queue.
+void draw_now(px_render_context& c) {
+    c.invoke(0, 0, 0, 0, 0, draw_nothing);
+}
+
+using step_function = std::function<void(px_render_context&)>;
+
+// A page of 6 columns of cells 40 x 30, each under its own clip: a rounded rectangle (every third one
+// translucent, every fifth bordered) and a label; with `overflow` the labels of the last column run
+// past their cells.
+std::vector<step_function> page_of_cells(int rows = 4, bool overflow = true) {
+    std::vector<step_function> steps;
+    steps.push_back([rows](px_render_context& c) {
+        rect all{0, 0, 240, rows * 30.0};
+        c.draw_rect(&all, solid(rgba8{0xFF202020u}));
+    });
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < 6; ++column) {
+            const int i = row * 6 + column;
+            const std::string text =
+                overflow && column == 5 ? "overflowing label " + std::to_string(i) : "c" + std::to_string(i);
+            const std::shared_ptr<const fx_layout> label = shaped(text);
+            steps.push_back([row, column, i, label](px_render_context& c) {
+                c.save(false);
+                c.clip_rect({column * 40.0, row * 30.0, column * 40.0 + 40, row * 30.0 + 30});
+                c.translate(column * 40.0, row * 30.0);
+                rect r{1, 1, 39, 29};
+                float radii[4] = {3, 3, 5, 0};
+                border_style border;
+                if (i % 5 == 0) {
+                    border.widths[0] = border.widths[3] = 1;
+                    border.colors[0] = border.colors[3] = argb_color{0xFF80A0FFu};
+                }
+                c.draw_rounded_rect(&r, rgba8{i % 3 == 0 ? 0x803A6430u : 0xFF3A3430u}, radii, &border);
+                c.draw_glyphs(label_font(), {4, 18}, rgba8{0xFFE8E8E8u}, label.get(), false);
+                c.restore();
+            });
+        }
+    return steps;
+}
+
+// Draws that overlap across kinds: a translucent fill over cells already drawn, rounded rectangles
+// and text over it, a line (drawn apart from the queue) and a rectangle over the line.
+std::vector<step_function> overlapping_kinds() {
+    const std::shared_ptr<const fx_layout> label = shaped("over the fill");
+    std::vector<step_function> steps = page_of_cells();
+    steps.push_back([](px_render_context& c) {
+        rect band{20, 20, 200, 70};
+        c.draw_rect(&band, solid(rgba8{0x8040A0E0u}));
+    });
+    steps.push_back([](px_render_context& c) {
+        rect r{50, 40, 120, 90};
+        float radii[4] = {8, 8, 8, 8};
+        c.draw_rounded_rect(&r, rgba8{0xC0E04040u}, radii, nullptr);
+    });
+    steps.push_back([label](px_render_context& c) {
+        c.draw_glyphs(label_font(), {30, 60}, rgba8{0xFF000000u}, label.get(), false);
+    });
+    steps.push_back([](px_render_context& c) {
+        vec2 a{0, 65.5}, b{240, 65.5};
+        c.draw_line(&a, &b, {rgba8{0xFFFFFF00u}, 2});
+    });
+    steps.push_back([](px_render_context& c) {
+        rect r{100, 60, 130, 75};
+        float radii[4] = {2, 2, 2, 2};
+        c.draw_rounded_rect(&r, rgba8{0xFF20C020u}, radii, nullptr);
+    });
+    return steps;
+}
+
+class gl_draw_queue : public gl_scene_suite {
+protected:
+    static image paint(const std::vector<step_function>& steps, bool each_at_once) {
+        return gl_image(240, 120, 1, [&](px_render_context& c) {
+            for (const step_function& step : steps) {
+                step(c);
+                if (each_at_once)
+                    draw_now(c);
+            }
+        });
+    }
+    static uint32_t program_id(gl_program_slot slot) {
+        return all_programs(*data->loader())[size_t(slot)].id;
+    }
+};
+
+TEST_F(gl_draw_queue, paints_every_pixel_as_drawing_each_call_at_once_does) {
+    const struct {
+        const char* name;
+        std::vector<step_function> steps;
+    } scenes[] = {{"a page of clipped cells", page_of_cells()},
+                  {"draws overlapping across kinds", overlapping_kinds()}};
+    for (const auto& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const image queued = paint(scene.steps, false);
+        const image at_once = paint(scene.steps, true);
+        int differing = 0;
+        for (size_t i = 0; i < queued.pixels.size(); ++i)
+            differing += queued.pixels[i] != at_once.pixels[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(gl_draw_queue, draws_a_page_of_cells_with_as_many_draws_whatever_the_number_of_cells) {
+    std::vector<size_t> draws;
+    for (const int rows : {4, 16}) {
+        const std::vector<step_function> steps = page_of_cells(rows, false);
+        draw_log log;
+        gl_image(240, rows * 30, 1, [&](px_render_context& c) {
+            for (const step_function& step : steps)
+                step(c);
+        });
+        draws.push_back(log.programs.size());
+    }
+    EXPECT_EQ(draws[0], draws[1]) << "24 and 96 cells";
+    EXPECT_LE(draws[0], 6u) << "the background, plain and bordered cells, labels";
+}
+
+TEST_F(gl_draw_queue, keeps_later_draws_over_earlier_ones_they_touch) {
+    draw_log log;
+    const image im = gl_image(100, 100, 1, [](px_render_context& c) {
+        float radii[4] = {2, 2, 2, 2};
+        rect a{0, 0, 50, 50};
+        c.draw_rounded_rect(&a, rgba8{0xFFFF0000u}, radii, nullptr);
+        rect fill{30, 30, 70, 70};
+        c.draw_rect(&fill, solid(rgba8{0xFF0000FFu}));
+        rect over{40, 40, 60, 60};
+        c.draw_rounded_rect(&over, rgba8{0xFF00FF00u}, radii, nullptr);
+        rect apart{80, 0, 100, 20};
+        c.draw_rounded_rect(&apart, rgba8{0xFFFFFF00u}, radii, nullptr);
+        // Partly outside its clip, drawn under it; the clip still holds when it shares a draw.
+        c.save(false);
+        c.clip_rect({0, 80, 10, 100});
+        rect clipped{0, 80, 20, 100};
+        c.draw_rounded_rect(&clipped, rgba8{0xFFFF00FFu}, radii, nullptr);
+        c.restore();
+    });
+    // The colours are given red first; the image holds red in the third byte.
+    const auto image_word = [](uint32_t color) {
+        return (color & 0xff00ff00u) | ((color & 0xffu) << 16) | ((color >> 16) & 0xffu);
+    };
+    EXPECT_EQ(im.at(10, 10), image_word(0xFFFF0000u)) << "the first rectangle";
+    EXPECT_EQ(im.at(35, 35), image_word(0xFF0000FFu)) << "the fill over it";
+    EXPECT_EQ(im.at(50, 50), image_word(0xFF00FF00u)) << "the rectangle drawn over the fill";
+    EXPECT_EQ(im.at(90, 10), image_word(0xFFFFFF00u)) << "the rectangle apart";
+    EXPECT_EQ(im.at(5, 90), image_word(0xFFFF00FFu)) << "inside its clip";
+    EXPECT_EQ(im.at(15, 90), 0u) << "outside its clip";
+    const uint32_t rounded = program_id(gl_program_slot::rect_rounded);
+    const uint32_t fill = program_id(gl_program_slot::filled_rect);
+    EXPECT_EQ(log.programs, (std::vector<uint32_t>{rounded, fill, rounded, rounded}))
+        << "the rectangle apart joins the one over the fill; the clipped one draws under a scissor of "
+           "its own";
+}
+
+} // namespace gl_draw_queue_tests
