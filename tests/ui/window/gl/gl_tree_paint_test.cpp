@@ -5,6 +5,7 @@
 
 #include "platform/gl/gl_window.h"
 #include "platform/px_headless.h"
+#include "platform/px_window.h"
 #include "platform/window/window_record.h"
 #include "render/gl/gl_renderer_hooks.h"
 #include "render/gl/gl_scene.h"
@@ -183,6 +184,31 @@ TEST_F(gl_factory_window, paints_its_control_tree_through_opengl_as_the_raster_w
     ASSERT_EQ(on_gl.height, raster.height);
     const test_support::image_difference d = test_support::compare_images(on_gl, raster);
     EXPECT_TRUE(d.within({})) << d.describe();
+}
+
+TEST_F(gl_factory_window, shows_a_repainted_cell_as_a_whole_new_frame_does) {
+    laid_out_tree tree;
+    window* w =
+        factory->create_window(nullptr, tree_width, tree_height, "tree", px_window_opengl, tree.root.get());
+    ASSERT_NE(w, nullptr);
+    w->show();
+    pump();
+    ASSERT_TRUE(w->native_window()->uses_opengl);
+    const auto snapshot = [&] { return px_headless_pixels(w->native_window(), nullptr, nullptr); };
+    // A cell away from the window's edges: only its part of the window is painted and read back.
+    px_stop_frame_pacing();
+    middle_cell(tree.cells)->set_text("edited");
+    pump();
+    const std::vector<uint32_t> repainted = snapshot();
+    px_stop_frame_pacing();
+    w->invalidate_all();
+    pump();
+    const std::vector<uint32_t> whole = snapshot();
+    ASSERT_EQ(repainted.size(), whole.size());
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        differing += repainted[i] != whole[i];
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace gl_tree_tests
