@@ -1,6 +1,6 @@
 // A changed file of 5,000 hunks on screen: its body built by create_diff_builder in a scroll area of a
 // 1920 x 1080 headless raster window, laid out and painted; and a render with the same key, diff and
-// revision, which must keep every hunk box. Goals: the build under 500 ms, the unchanged render
+// revision, which must keep every hunk box. Goals: the build under 300 ms, the unchanged render
 // under 1 ms.
 #include "core/concurrency/timer.h"
 #include "core/fs/default_file_system.h"
@@ -70,12 +70,23 @@ std::unique_ptr<control_builder> body(text_control_environment& environment, tim
     return made;
 }
 
-size_t hunk_boxes(control& area) {
+diff_container_control* hunk_column(control& area) {
     auto* column = static_cast<scroll_area_control&>(area).content();
     for (control* c = column ? column->first_child() : nullptr; c; c = c->next_sibling())
         if (auto* container = dynamic_cast<diff_container_control*>(c))
-            return container->ordered_children().size();
-    return 0;
+            return container;
+    return nullptr;
+}
+
+// Every hunk holds a place in the column; only those near the view have a built box.
+size_t hunk_boxes(control& area) {
+    diff_container_control* container = hunk_column(area);
+    return container ? container->ordered_children().size() : 0;
+}
+
+size_t built_boxes(control& area) {
+    diff_container_control* container = hunk_column(area);
+    return container ? container->built_hunk_count() : 0;
 }
 
 struct bench_setup {
@@ -128,6 +139,7 @@ void first_build(benchmark::State& state, bench_setup& setup) {
         px_pump_message_loop(0);
         state.PauseTiming();
         state.counters["hunk_boxes"] = double(hunk_boxes(*area));
+        state.counters["built_boxes"] = double(built_boxes(*area));
         root->remove_child(area.get());
         area = nullptr;
         px_pump_message_loop(0);
