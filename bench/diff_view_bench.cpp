@@ -1,7 +1,7 @@
 // A changed file of 5,000 hunks on screen: its body built by create_diff_builder in a scroll area of a
 // 1920 x 1080 headless raster window, laid out and painted; and a render with the same key, diff and
-// revision, which must keep every hunk box. Goals: the build under 300 ms, the unchanged render
-// under 1 ms.
+// revision, which must keep every hunk box; and a render of a new revision, which makes them again.
+// Goals: the build under 300 ms, the unchanged render under 1 ms.
 #include "core/concurrency/timer.h"
 #include "core/fs/default_file_system.h"
 #include "core/memory/hash.h"
@@ -170,6 +170,27 @@ void unchanged_render(benchmark::State& state, bench_setup& setup) {
     px_pump_message_loop(0);
 }
 
+// A new revision of the same diff, as after staging one of its hunks: every hunk's place is made
+// again and the boxes in view are built anew.
+void revision_render(benchmark::State& state, bench_setup& setup) {
+    default_window_factory factory(nullptr, nullptr, nullptr);
+    const SP<control> area = body(*setup.environment, setup.timers, setup.key, setup.diff)->create();
+    window* w = factory.create_window(nullptr, width, height, "bench", 0, area.get());
+    w->show();
+    px_pump_message_loop(0);
+    for (auto _ : state) {
+        ++setup.diff.diff->revision;
+        std::unique_ptr<control_builder> again =
+            body(*setup.environment, setup.timers, setup.key, setup.diff);
+        again->update(*area);
+        px_pump_message_loop(0);
+    }
+    state.counters["hunk_boxes"] = double(hunk_boxes(*area));
+    state.counters["built_boxes"] = double(built_boxes(*area));
+    w->close();
+    px_pump_message_loop(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +205,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("diff_view/unchanged_render_5000_hunks", unchanged_render,
                                      std::ref(setup))
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("diff_view/revision_render_5000_hunks", revision_render, std::ref(setup))
+            ->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();

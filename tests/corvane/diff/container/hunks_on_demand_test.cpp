@@ -12,11 +12,14 @@
 #include "corvane/diff/support/diff_samples.h"
 #include "corvane/diff/support/diff_view_fixture.h"
 #include "corvane/diff/text/diff_text_control.h"
+#include "render/support/golden_image.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/containers/linear_container_control.h"
+#include "ui/window/support/headless_capture.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -67,8 +70,8 @@ protected:
         file_diff shown;
         shown.diff = diff;
         return create_diff_builder("", key, shown, file_diff_style::inline_hunks, {}, environment,
-                                   timers.timers, std::move(stage), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, std::move(entire_file));
+                                   timers.timers, std::move(stage), nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, std::move(entire_file));
     }
 
     scroll_area_control& area() { return static_cast<scroll_area_control&>(*shown); }
@@ -85,7 +88,8 @@ protected:
 
     // Layout rounds until nothing asks for another, as a window's frame runs them.
     void settle() {
-        for (int round = 0; round < 10 && (shown->layout_dirty() || shown->descendant_layout_dirty()); ++round)
+        for (int round = 0; round < 10 && (shown->layout_dirty() || shown->descendant_layout_dirty());
+             ++round)
             shown->update_layout();
     }
 
@@ -95,7 +99,9 @@ protected:
     }
 
     // The control's top below the view's top.
-    double top_in_view(control& c) { return visible_rect_in_scroll_areas(&area(), &c).y0 - area().scroll_offset(true).y; }
+    double top_in_view(control& c) {
+        return visible_rect_in_scroll_areas(&area(), &c).y0 - area().scroll_offset(true).y;
+    }
 
     // No hunk slot the view shows waits as a placeholder.
     void expect_view_built(const char* where) {
@@ -148,10 +154,10 @@ TEST_F(hunks_on_demand, boxes_built_above_the_view_leave_what_it_shows_in_place)
     // Boxes of 60 pixels against estimates of well over 100.
     constexpr size_t hunks = 300;
     const auto diff = many_hunks(hunks);
-    diff_hunk_factory factory = [](const std::shared_ptr<lexed_diff>&, size_t, file_diff_style) -> SP<control> {
-        return make_sp<fixed_height_box>(60);
-    };
-    show(std::make_unique<diff_container_builder>(diff, factory, key, file_diff_style::inline_hunks), 800, 400);
+    diff_hunk_factory factory = [](const std::shared_ptr<lexed_diff>&, size_t,
+                                   file_diff_style) -> SP<control> { return make_sp<fixed_height_box>(60); };
+    show(std::make_unique<diff_container_builder>(diff, factory, key, file_diff_style::inline_hunks), 800,
+         400);
     settle();
     scroll_to(container().height() / 2);
     expect_view_built("middle");
@@ -168,7 +174,8 @@ TEST_F(hunks_on_demand, boxes_built_above_the_view_leave_what_it_shows_in_place)
     const double before = top_in_view(*slots[followed]);
     settle();
     EXPECT_GT(container().built_hunk_count(), built);
-    ASSERT_TRUE(dynamic_cast<fixed_height_box*>(slots[followed - 1].get())) << "a box above the view was built";
+    ASSERT_TRUE(dynamic_cast<fixed_height_box*>(slots[followed - 1].get()))
+        << "a box above the view was built";
     EXPECT_NEAR(top_in_view(*slots[followed]), before, 1.0);
     expect_view_built("after scrolling up");
 }
@@ -230,6 +237,25 @@ TEST_F(hunks_on_demand, leaving_the_entire_file_far_down_builds_and_shows_the_ne
     EXPECT_GT(top + box->height(), 0);
     EXPECT_LT(top, 400);
     expect_view_built("at the anchored hunk");
+}
+
+TEST_F(hunks_on_demand, a_window_scrolled_far_down_paints_the_boxes_built_there) {
+    constexpr int width = 640;
+    constexpr int height = 360;
+    std::vector<uint32_t> pixels = test_support::headless_window_pixels(
+        width, height,
+        {[&] {
+             show(body(many_hunks(300)), width, height);
+             return shown.get();
+         },
+         [&] {
+             area().scroll_to({0, std::floor(container().height() / 2)}, false, true);
+         },
+         [&] { shown = nullptr; }});
+    ASSERT_EQ(pixels.size(), size_t(width) * height);
+    for (uint32_t& p : pixels)
+        p |= 0xFF000000u;
+    test_support::check_against_golden("diff_hunks_built_far_down", pixels, width, height);
 }
 
 } // namespace
