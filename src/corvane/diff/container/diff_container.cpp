@@ -192,7 +192,7 @@ void diff_container_control::rebuild_hunks() {
     }
 }
 
-control* diff_container_control::build_in_place(size_t index) {
+control* diff_container_control::hunk_box(size_t index) {
     if (index >= ordered_children().size())
         return nullptr;
     const SP<control> slot = ordered_children()[index];
@@ -219,10 +219,6 @@ control* diff_container_control::build_in_place(size_t index) {
     return made.get();
 }
 
-control* diff_container_control::hunk_box(size_t index) {
-    return build_in_place(index);
-}
-
 void diff_container_control::focus_built_hunk(hunk_placeholder& placeholder) {
     // The focus walk that called here still holds the placeholder.
     retired_placeholder_ = SP<control>(&placeholder);
@@ -230,7 +226,7 @@ void diff_container_control::focus_built_hunk(hunk_placeholder& placeholder) {
                                     [&](const SP<control>& c) { return c.get() == &placeholder; });
     if (found == ordered_children().end())
         return;
-    control* box = build_in_place(size_t(found - ordered_children().begin()));
+    control* box = hunk_box(size_t(found - ordered_children().begin()));
     if (!box)
         return;
     control_list focusable;
@@ -338,7 +334,7 @@ void diff_container_control::on_layout() {
             continue;
         // A box built wholly above the view moves what is shown by the difference between its
         // height and its estimate, which the scroll offset takes back.
-        if (build_in_place(i) && at.y1 <= band.view_top)
+        if (hunk_box(i) && at.y1 <= band.view_top)
             built.push_back({i, at.y1 - at.y0});
     }
     linear_container_control::on_layout();

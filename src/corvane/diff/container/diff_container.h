@@ -50,7 +50,8 @@ public:
     // Replaces every child by the hunks of diff in style: the first boxes built at once, the others
     // as placeholders.
     void rebuild_hunks();
-    // The box of the hunk, built now when it was not; none past the end or without a factory.
+    // The box of the hunk, built now in its placeholder's place when it was not; none past the end
+    // or when the factory makes none.
     control* hunk_box(size_t index);
     // Builds the placeholder's box, moves the focus into it and scrolls it into view.
     void focus_built_hunk(hunk_placeholder& placeholder);
@@ -84,8 +85,6 @@ private:
     // Learns the line height and the header and edges from the first built box with lines, and
     // gives every placeholder its new estimate.
     void learn_estimate();
-    // The box built in the placeholder's slot, at its place.
-    control* build_in_place(size_t index);
 
     bool entire_file_ = false;
     viewport_subscription followed_;
