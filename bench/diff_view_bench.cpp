@@ -1,7 +1,7 @@
 // A changed file of 5,000 hunks on screen: its body built by create_diff_builder in a scroll area of a
 // 1920 x 1080 headless raster window, laid out and painted; and a render with the same key, diff and
-// revision, which must keep every hunk box. Goals: the build under 500 ms, the unchanged render
-// under 1 ms.
+// revision, which must keep every hunk box; and a render of a new revision, which makes them again.
+// Goals: the build under 300 ms, the unchanged render under 1 ms.
 #include "core/concurrency/timer.h"
 #include "core/fs/default_file_system.h"
 #include "core/memory/hash.h"
@@ -70,12 +70,23 @@ std::unique_ptr<control_builder> body(text_control_environment& environment, tim
     return made;
 }
 
-size_t hunk_boxes(control& area) {
+diff_container_control* hunk_column(control& area) {
     auto* column = static_cast<scroll_area_control&>(area).content();
     for (control* c = column ? column->first_child() : nullptr; c; c = c->next_sibling())
         if (auto* container = dynamic_cast<diff_container_control*>(c))
-            return container->ordered_children().size();
-    return 0;
+            return container;
+    return nullptr;
+}
+
+// Every hunk holds a place in the column; only those near the view have a built box.
+size_t hunk_boxes(control& area) {
+    diff_container_control* container = hunk_column(area);
+    return container ? container->ordered_children().size() : 0;
+}
+
+size_t built_boxes(control& area) {
+    diff_container_control* container = hunk_column(area);
+    return container ? container->built_hunk_count() : 0;
 }
 
 struct bench_setup {
@@ -128,6 +139,7 @@ void first_build(benchmark::State& state, bench_setup& setup) {
         px_pump_message_loop(0);
         state.PauseTiming();
         state.counters["hunk_boxes"] = double(hunk_boxes(*area));
+        state.counters["built_boxes"] = double(built_boxes(*area));
         root->remove_child(area.get());
         area = nullptr;
         px_pump_message_loop(0);
@@ -158,6 +170,27 @@ void unchanged_render(benchmark::State& state, bench_setup& setup) {
     px_pump_message_loop(0);
 }
 
+// A new revision of the same diff, as after staging one of its hunks: every hunk's place is made
+// again and the boxes in view are built anew.
+void revision_render(benchmark::State& state, bench_setup& setup) {
+    default_window_factory factory(nullptr, nullptr, nullptr);
+    const SP<control> area = body(*setup.environment, setup.timers, setup.key, setup.diff)->create();
+    window* w = factory.create_window(nullptr, width, height, "bench", 0, area.get());
+    w->show();
+    px_pump_message_loop(0);
+    for (auto _ : state) {
+        ++setup.diff.diff->revision;
+        std::unique_ptr<control_builder> again =
+            body(*setup.environment, setup.timers, setup.key, setup.diff);
+        again->update(*area);
+        px_pump_message_loop(0);
+    }
+    state.counters["hunk_boxes"] = double(hunk_boxes(*area));
+    state.counters["built_boxes"] = double(built_boxes(*area));
+    w->close();
+    px_pump_message_loop(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +205,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("diff_view/unchanged_render_5000_hunks", unchanged_render,
                                      std::ref(setup))
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("diff_view/revision_render_5000_hunks", revision_render, std::ref(setup))
+            ->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
