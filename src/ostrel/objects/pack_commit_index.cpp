@@ -30,7 +30,7 @@ constexpr uint32_t no_position = UINT32_MAX;
 // Positions after a commit where its parents are looked for before any search.
 constexpr uint32_t near_window = 16;
 
-bool same_id(const object_id& a, const object_id& b) {
+bool same_commit_id(const object_id& a, const object_id& b) {
     uint64_t a8[2], b8[2];
     uint32_t a4, b4;
     std::memcpy(a8, a.bytes.data(), 16);
@@ -142,7 +142,7 @@ void copy_ids(void* context) {
 
 // Inflates an entry's stream into `output` until the room is full or the stream ends. Called
 // again with more room, it goes on where it stopped.
-struct header_step {
+struct commit_header_inflation {
     z_stream* stream;
     const pack_file* file;
     uint64_t offset;    // of the entry
@@ -156,8 +156,8 @@ struct header_step {
     bool failed = false;
 };
 
-void inflate_header(void* context) {
-    auto& step = *static_cast<header_step*>(context);
+void inflate_commit_header(void* context) {
+    auto& step = *static_cast<commit_header_inflation*>(context);
     if (!step.started) {
         pack_entry_header header;
         if (!read_pack_entry_header(*step.file, step.offset, header) || header.type != commit_entry_type ||
@@ -294,7 +294,7 @@ struct pack_commit_index::builder {
         const pack_file& file = *packs[pack_of[position]].file;
         if (inflateReset(&stream) != Z_OK)
             return;
-        header_step step{&stream, &file, entry_offsets[position], entry_ends[position]};
+        commit_header_inflation step{&stream, &file, entry_offsets[position], entry_ends[position]};
         uint64_t end = 0;
         for (uint64_t room = 512;; room *= 2) {
             if (room > header_limit)
@@ -304,8 +304,8 @@ struct pack_commit_index::builder {
             step.output = worker.buffer.data();
             step.room = room;
             const uint64_t searched = step.produced > 0 ? step.produced - 1 : 0;
-            if (!run_mapped_read(file.data, file.data + file.size, inflate_header, &step) || step.failed ||
-                step.produced > step.declared)
+            if (!run_mapped_read(file.data, file.data + file.size, inflate_commit_header, &step) ||
+                step.failed || step.produced > step.declared)
                 return;
             end = header_end(worker.buffer.data(), searched, step.produced);
             if (end)
@@ -437,7 +437,7 @@ bool pack_commit_index::find_near(uint32_t child, const object_id& id, uint32_t&
     const uint32_t end =
         static_cast<uint32_t>(std::min<size_t>(ids_.size(), size_t(child) + 1 + near_window));
     for (uint32_t candidate = child + 1; candidate < end; ++candidate) {
-        if (same_id(ids_[candidate], id)) {
+        if (same_commit_id(ids_[candidate], id)) {
             position = candidate;
             return true;
         }
