@@ -76,6 +76,11 @@ public:
     // the page cache, mostly): a long walk through a large pack then keeps only the part it is
     // in. A heap copy has nowhere else to get its bytes from and keeps them.
     virtual void drop_resident_pages() const {}
+    // The same for the pages of bytes [begin, end) only.
+    virtual void drop_resident_pages(uint64_t begin, uint64_t end) const {
+        (void)begin;
+        (void)end;
+    }
     substring bytes() const {
         const char* first = reinterpret_cast<const char*>(data());
         return substring(first, first + size());

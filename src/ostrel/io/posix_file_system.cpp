@@ -6,6 +6,7 @@
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -133,6 +134,14 @@ posix_mmap_region::~posix_mmap_region() {
 // A private read-only mapping never written: its pages come back from the file unchanged.
 void posix_mmap_region::drop_resident_pages() const {
     madvise(base_, size_, MADV_DONTNEED);
+}
+
+void posix_mmap_region::drop_resident_pages(uint64_t begin, uint64_t end) const {
+    static const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    end = std::min(end, size_);
+    begin -= begin % page; // the mapping starts on a page
+    if (begin < end)
+        madvise(static_cast<uint8_t*>(base_) + begin, end - begin, MADV_DONTNEED);
 }
 
 namespace {

@@ -44,6 +44,7 @@ public:
     const uint8_t* data() const override { return static_cast<const uint8_t*>(base_); }
     uint64_t size() const override { return size_; }
     void drop_resident_pages() const override;
+    void drop_resident_pages(uint64_t begin, uint64_t end) const override;
 
 private:
     void* base_;

@@ -222,6 +222,21 @@ void object_store::drop_resident_pack_pages() {
             p->drop_resident_pages();
 }
 
+SP<const pack_commit_index> object_store::index_pack_commits(uint32_t threads) {
+    if (!fs_)
+        return nullptr;
+    shared_scope scope(lock_);
+    reopen_packs_if_released();
+    std::vector<pack_views> packs;
+    for (const object_root& root : roots_) {
+        for (const SP<pack>& p : root.open_packs) {
+            if (p->index_view() && p->file_view())
+                packs.push_back({p->index_view(), p->file_view()});
+        }
+    }
+    return pack_commit_index::build(packs, threads);
+}
+
 void object_store::reopen_packs_if_released() {
     if (!packs_released_)
         return;

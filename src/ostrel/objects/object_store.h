@@ -11,6 +11,7 @@
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/object_id_set.h"
 #include "ostrel/objects/pack.h"
+#include "ostrel/objects/pack_commit_index.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -81,6 +82,11 @@ public:
     // Whether the last scan listed a commit-graph file (or chain), without reading it: false
     // means commit_graph() is null.
     bool lists_commit_graph();
+
+    // The commits the open packs hold whole, read on `threads` threads: for a walk through the
+    // whole history where there is no commit-graph file. Built anew at each call, under the shared
+    // lock (a rescan or close_packs waits for it).
+    SP<const pack_commit_index> index_pack_commits(uint32_t threads);
 
     // For tests and diagnostics.
     size_t root_count();

@@ -539,6 +539,17 @@ result<bool> read_whole_entry(const object_id& id, const pack_index& index, cons
     return true;
 }
 
+bool read_pack_entry_header(const pack_file& file, uint64_t offset, pack_entry_header& out) {
+    entry_read entry{&file, nullptr, offset};
+    read_entry(&entry);
+    if (!entry.valid)
+        return false;
+    out.type = entry.type;
+    out.size = entry.size;
+    out.data_offset = entry.data_offset;
+    return true;
+}
+
 result<void> pack::open(file_system& fs) {
     if (open_)
         return {};

@@ -62,6 +62,16 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
 result<bool> read_whole_entry(const object_id& id, const pack_index& index, const pack_file& file,
                               size_limit limit, std::vector<uint8_t>& out, object_type& type);
 
+// An entry's header: its type (1 to 4 whole, 6 and 7 deltas), declared size and where its zlib
+// stream starts. Touches mapped bytes without a guard: callers run it under run_mapped_read.
+// False when the entry is damaged or cut short.
+struct pack_entry_header {
+    int type = 0;
+    uint64_t size = 0;
+    uint64_t data_offset = 0;
+};
+bool read_pack_entry_header(const pack_file& file, uint64_t offset, pack_entry_header& out);
+
 // One pack of a repository, shared by the object store's pack lists. Opened and closed under
 // the store's exclusive lock; read under its shared lock.
 class pack final : public ref_counted {
@@ -86,6 +96,10 @@ public:
 
     // Nothing when closed or when the pack does not hold the id.
     result<std::optional<object_data>> find(const object_id& id, size_limit limit, object_cache* cache) const;
+    // The two mappings, for readers that walk the whole pack; null when closed. Valid while the
+    // pack stays open (the store's shared lock held).
+    const pack_index* index_view() const { return open_ ? &index_ : nullptr; }
+    const pack_file* file_view() const { return open_ ? &file_ : nullptr; }
     // read_whole_entry on this pack; false when closed.
     result<bool> read_whole(const object_id& id, size_limit limit, std::vector<uint8_t>& out,
                             object_type& type) const;

@@ -14,23 +14,38 @@
 #include "probe_command.h"
 #include "probe_repository.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace {
 
-// Runs the delivery queue until done() holds.
-template <class Predicate>
-void pump(manual_queue_runner& runner, Predicate done) {
-    for (;;) {
-        runner.run_until_idle();
-        if (done())
-            return;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+// Drains the delivery queue on this thread and sleeps between posts until one wakes it: polling
+// on a short timer cost the whole load a tenth of its time on a busy machine.
+class waiting_runner final : public basic_queue_runner {
+public:
+    using basic_queue_runner::basic_queue_runner;
+
+    // Runs the queue until done() holds.
+    template <class Predicate>
+    void run_until(Predicate done) {
+        for (;;) {
+            int64_t next_due = 0;
+            run_pass(next_due);
+            if (done())
+                return;
+            wait_for_signal(next_due);
+        }
     }
-}
+    void run_until_idle() {
+        for (;;) {
+            int64_t next_due = 0;
+            size_t ran = 0;
+            run_pass(next_due, &ran);
+            if (ran == 0)
+                return;
+        }
+    }
+};
 
 // Written in pieces through one small buffer: a whole 100,000-commit history in one string
 // would touch several MiB of fresh memory for nothing.
@@ -83,7 +98,7 @@ REPO_PROBE_COMMAND("log", log_history) {
     location.work_tree_from_config = opened.work_tree_from_config;
     git_process_settings settings;
     work_queue delivery;
-    manual_queue_runner runner(delivery);
+    waiting_runner runner(delivery);
     auto created = create_repository_source(location, &settings, &delivery);
     if (!created.ok()) {
         std::fprintf(stderr, "%s\n", created.error().message.c_str());
@@ -122,9 +137,9 @@ REPO_PROBE_COMMAND("log", log_history) {
                        attributes = snapshot.stores.attributes;
                        loading->set_request(request);
                    });
-    pump(runner, [&] { return scanned; });
+    runner.run_until([&] { return scanned; });
     if (!scan_failed)
-        pump(runner, [&] { return idle; });
+        runner.run_until([&] { return idle; });
     if (!scan_failed && argc == 3) {
         // The whole history is loaded: the search never waits for the loader.
         bool complete = false;
@@ -139,7 +154,7 @@ REPO_PROBE_COMMAND("log", log_history) {
         filter_commit_graph_request filter_request = filter_request_of(request, attributes);
         filter_request.loader_idle = true;
         search->set_request(std::move(filter_request));
-        pump(runner, [&] { return complete; });
+        runner.run_until([&] { return complete; });
         search->cancel();
         history = std::move(matches);
     }

@@ -1,4 +1,5 @@
 // repo_probe: prints what the Git engine reads from a repository in the form git prints it.
+#include "core/memory/heap_policy.h"
 #include "probe_command.h"
 
 #include <cstdio>
@@ -20,6 +21,9 @@ command_registrar::command_registrar(const char* name, command_function function
 } // namespace repo_probe
 
 int main(int argc, char** argv) {
+    // As the program runs: a one-shot process would otherwise pay a page fault for much of what
+    // a blame allocates, freed and taken fresh again.
+    keep_freed_heap_pages();
     auto& table = repo_probe::commands();
     if (argc < 2 || table.find(argv[1]) == table.end()) {
         std::fprintf(stderr, "usage: repo_probe <subcommand> ...\nsubcommands:");

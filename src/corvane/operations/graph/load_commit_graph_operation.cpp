@@ -14,6 +14,7 @@
 #include "ostrel/objects/natural_compare.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_store.h"
+#include "ostrel/objects/pack_commit_index.h"
 #include "ostrel/objects/signature.h"
 #include "ostrel/objects/tag_parser.h"
 #include "ostrel/refs/refs.h"
@@ -37,6 +38,20 @@ constexpr uint64_t pack_page_release_interval = 65536;
 // it for each made the loader queue behind the detail readers, and a run is over in microseconds.
 constexpr uint32_t file_run_length = 128;
 
+// What the two sources of structure give alike: a commit-graph file holds every commit it lists.
+int64_t commit_time_of(const ostrel::commit_graph_file& file, uint32_t position) {
+    return file.entry_at(position).commit_time;
+}
+bool holds_commit(const ostrel::commit_graph_file&, uint32_t) {
+    return true;
+}
+int64_t commit_time_of(const ostrel::pack_commit_index& index, uint32_t position) {
+    return index.commit_time_at(position);
+}
+bool holds_commit(const ostrel::pack_commit_index& index, uint32_t position) {
+    return index.holds(position);
+}
+
 double default_clock() {
     return static_cast<double>(performance_counter()) / performance_frequency;
 }
@@ -58,12 +73,17 @@ std::vector<graph_ref> graph_refs_of(const std::vector<ostrel::ref_entry>& entri
 // One request's reads and nodes.
 struct load_commit_graph_operation::walk_state {
     ostrel::object_store* store = nullptr;
+    SP<ostrel::object_store> store_reference;
     ostrel::object_cache cache;
     std::vector<uint8_t> scratch;
     // A first load's commit-graph file, opened once the first screen is placed: each commit it
     // holds is placed from it, its author and dates left for the read of its row.
     bool use_file = false;
     SP<const ostrel::commit_graph_file> file;
+    // Without one, the packs' commits read on every core at once, once the first screen is
+    // placed; placed the same way. Released once the walk is over.
+    bool use_packed = false;
+    SP<const ostrel::pack_commit_index> packed;
     // Where there is no such file: the parents of the commits placed, read on another thread.
     std::unique_ptr<commit_frontier_reader> frontier;
     std::vector<uint32_t> parent_positions;
@@ -94,6 +114,8 @@ struct load_commit_graph_operation::walk_state {
 
     bool load_commit(commit_graph& graph, commit_summary* node, bool want_subject);
     bool load_from_file(commit_graph& graph, commit_summary* node);
+    template <class Source>
+    bool place_from(commit_graph& graph, commit_summary* node, const Source& source);
     bool load_from_frontier(commit_graph& graph, commit_summary* node, bool& loaded);
     void want_parents(commit_summary* node);
     void load_tag(commit_graph& graph, tag_record* record);
@@ -174,35 +196,57 @@ bool load_commit_graph_operation::walk_state::load_from_frontier(commit_graph& g
     return true;
 }
 
-// A commit the commit-graph file holds: its parents and commit time from the file, no object
-// read. False when there is no file or it does not hold the commit.
+// A commit the commit-graph file holds (or, without a file, the packs' commit index): its parents
+// and commit time from there, no object read. False when neither is in use or holds the commit.
 bool load_commit_graph_operation::walk_state::load_from_file(commit_graph& graph, commit_summary* node) {
-    if (!use_file)
-        return false;
-    if (!file) {
-        file = store->commit_graph();
+    if (use_file) {
         if (!file) {
-            use_file = false;
+            file = store->commit_graph();
+            if (!file) {
+                use_file = false;
+                return false;
+            }
+        }
+        return place_from(graph, node, *file);
+    }
+    if (!use_packed)
+        return false;
+    if (!packed) {
+        release_lock();
+        packed = store->index_pack_commits(usable_core_count());
+        if (!packed || packed->count() == 0) {
+            use_packed = false;
+            packed = nullptr;
+            // Only loose commits: another thread reads ahead of the walk instead.
+            if (usable_core_count() > 1)
+                frontier = std::make_unique<commit_frontier_reader>(store_reference);
             return false;
         }
     }
+    return place_from(graph, node, *packed);
+}
+
+template <class Source>
+bool load_commit_graph_operation::walk_state::place_from(commit_graph& graph, commit_summary* node,
+                                                         const Source& source) {
     // A position noted by another load may be of another file: it is used only while it names
     // this commit.
     uint32_t position = node->graph_position ? node->graph_position - 1 : 0;
-    if (!node->graph_position || position >= file->count() || file->id_at(position) != node->id) {
-        if (!file->find(node->id, position))
+    if (!node->graph_position || position >= source.count() || source.id_at(position) != node->id ||
+        !holds_commit(source, position)) {
+        if (!source.find(node->id, position))
             return false;
     }
-    file->parents_at(position, parent_positions);
+    source.parents_at(position, parent_positions);
     parent_ids.clear();
     for (uint32_t parent : parent_positions)
-        parent_ids.push_back(file->id_at(parent));
-    const ostrel::packed_time commit_time = ostrel::pack_time(file->entry_at(position).commit_time, 0);
+        parent_ids.push_back(source.id_at(parent));
+    const ostrel::packed_time commit_time = ostrel::pack_time(commit_time_of(source, position), 0);
     hold_lock(graph);
     if (!reserved) {
-        // The file names about every commit this load will meet.
+        // The source names about every commit this load will meet.
         reserved = true;
-        graph.reserve_commits(file->count());
+        graph.reserve_commits(source.count());
     }
     graph.fill_structure(node, commit_time, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()));
     for (uint32_t i = 0; i < node->parent_count; ++i)
@@ -313,6 +357,7 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
     }
     walk_state walk;
     walk.store = request.store.get();
+    walk.store_reference = request.store;
     commit_graph& graph = *graph_;
 
     std::vector<tag_record*> tags;
@@ -360,12 +405,13 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
     // A first load reads the whole history. Where git's commit-graph file holds the commits they
     // are placed from it alone: the author and dates of a row are read when the row is shown, so
     // a history of a million commits costs no object read past the first screen. Without the
-    // file another thread reads the parents of the commits placed, beside the loader's own core.
+    // file the packs' commit headers are read on every core at once, in the packs' order, and
+    // the commits placed from them the same way.
     if (!delivered_) {
         if (request.store->lists_commit_graph())
             walk.use_file = true;
-        else if (usable_core_count() > 1)
-            walk.frontier = std::make_unique<commit_frontier_reader>(request.store);
+        else
+            walk.use_packed = true;
     }
 
     for (commit_summary* node : walk.to_load) {
@@ -375,6 +421,7 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
         }
     }
     walk_history(delivery, walk);
+    walk.packed = nullptr;
     if (stopped())
         return;
 

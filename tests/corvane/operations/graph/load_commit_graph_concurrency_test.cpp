@@ -63,7 +63,9 @@ TEST(load_commit_graph, reachable_from_while_loading_and_after) {
         const std::string hex = repository.git({"rev-parse", revision}).substr(0, 40);
         return ostrel::object_id_from_hex(hex.data(), hex.data() + 40);
     };
-    paused_clock clock{60};
+    // Within the first screen, read from the objects without the graph's lock held: past it,
+    // commits are placed in runs under the lock, clock readings among them.
+    paused_clock clock{40};
     loader_harness harness([&clock] { return clock(); });
     harness.request(harness.request_of(repository));
     ASSERT_TRUE(clock.reached.wait_for(10000)) << "the walk did not reach the pause";

@@ -221,10 +221,9 @@ TEST(load_commit_graph, upstream_figures_equal_git_left_right_counts) {
     EXPECT_EQ(lost.upstream, "");
 }
 
-// Past the first screen, where no commit-graph file lists the history, the parents of the commits
-// placed are read on another thread, and each carries the author, times and zones git reads. Where
-// the file lists them they are placed from it alone and their details wait for the read of their
-// row; what was read is still git's. Either way a parent that is no commit fails alone.
+// Past the first screen, commits are placed from the commit-graph file where it lists them, or
+// else from the packs' commit index, and their details (author, times and zones) wait for the
+// read of their row; what was read is git's. Either way a parent that is no commit fails alone.
 TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
     for (const bool with_graph_file : {false, true}) {
         SCOPED_TRACE(with_graph_file ? "with a commit-graph file" : "without one");
@@ -285,7 +284,7 @@ TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
             ASSERT_NE(node, nullptr) << line;
             ASSERT_TRUE(node->is_loaded()) << line;
             ++checked;
-            if (with_graph_file && node->details() == commit_details_state::missing) {
+            if (node->details() == commit_details_state::missing) {
                 ++left_for_rows;
                 continue;
             }
@@ -301,9 +300,8 @@ TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
                 << line;
         }
         EXPECT_EQ(checked, 160u);
-        // The first screen is read from the objects; the rest of the file's commits are not.
-        if (with_graph_file)
-            EXPECT_GT(left_for_rows, 90u);
+        // The first screen is read from the objects; the rest of the history's commits are not.
+        EXPECT_GT(left_for_rows, 90u);
         const commit_summary* odd_node =
             harness.graph.find_commit(ostrel::object_id_from_hex(odd.data(), odd.data() + 40));
         ASSERT_NE(odd_node, nullptr);

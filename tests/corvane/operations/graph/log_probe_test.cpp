@@ -84,6 +84,33 @@ TEST(log_probe, a_commit_graph_file_whole_stale_or_split_changes_nothing) {
     EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
 }
 
+// Without a commit-graph file the packs' commits are read on several threads and placed from
+// that reading; what it cannot hold (loose commits, and their children in a later pack) is read
+// from the objects. A pack written by git keeps commits in its own order, fast-import's another.
+TEST(log_probe, commits_across_packs_and_loose_objects_without_a_commit_graph_file) {
+    git_repository repository;
+    make_branchy_history(repository, 3000);
+    repository.git({"config", "gc.auto", "0"});
+    repository.git({"repack", "-adq"});
+    auto add_commits = [&](int count, const std::string& what) {
+        for (int i = 0; i < count; ++i)
+            repository.git({"commit", "-q", "--allow-empty", "-m", what + " " + std::to_string(i)});
+    };
+    repository.git({"checkout", "-q", "-f", "main"});
+    add_commits(30, "loose, then in a second pack");
+    repository.git({"repack", "-dq"});
+    // Branches of empty commits merge without a conflict.
+    repository.git({"checkout", "-q", "-b", "late1", "main~10"});
+    add_commits(5, "loose");
+    repository.git({"checkout", "-q", "-b", "late2", "main~20"});
+    add_commits(4, "loose too");
+    repository.git({"checkout", "-q", "main"});
+    repository.git({"merge", "-q", "--no-edit", "late1", "late2"});
+    add_commits(3, "after the octopus");
+    ASSERT_NE(repository.git({"count-objects"}).substr(0, 2), "0 ");
+    EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
+}
+
 TEST(log_probe, stashes_add_their_commits_after_their_children) {
     git_repository repository;
     make_branchy_history(repository, 200);

@@ -1,0 +1,176 @@
+// The packs' commit index beside git's own reading of the same commits: parents and commit times
+// of merges, octopus merges, long headers and commits without a message, across two packs and
+// loose objects, on one thread and on several.
+#include "ostrel/objects/pack_commit_index.h"
+
+#include "core/memory/memory_arena.h"
+#include "ostrel/io/posix_file_system.h"
+#include "ostrel/layout/repository_files.h"
+#include "ostrel/objects/object_store.h"
+#include "support/git_fixture.h"
+#include "support/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ostrel;
+using test_support::git_repository;
+
+namespace {
+
+object_id id_of_hex(const std::string& hex) {
+    return object_id_from_hex(hex.data(), hex.data() + 40);
+}
+
+// A commit written as raw bytes, so that its header can be anything git still reads.
+std::string write_raw_commit(const git_repository& repo, const std::string& raw) {
+    return repo.git({"hash-object", "-t", "commit", "-w", "--literally", "--stdin"}, raw).substr(0, 40);
+}
+
+std::string person(const char* who, int64_t seconds) {
+    return std::string(who) + " <" + who + "@example.com> " + std::to_string(seconds) + " +0200";
+}
+
+// git's reading: "<commit> <committer time> <parents...>" for every commit the refs reach.
+std::map<std::string, std::string> git_commits(const git_repository& repo) {
+    std::map<std::string, std::string> out;
+    for (const std::string& line :
+         test_support::split_lines(repo.git({"log", "--all", "--format=%H %ct %P"}))) {
+        std::string trimmed = line;
+        while (!trimmed.empty() && trimmed.back() == ' ')
+            trimmed.pop_back();
+        out[line.substr(0, 40)] = trimmed;
+    }
+    return out;
+}
+
+std::string index_line(const pack_commit_index& index, uint32_t position) {
+    std::string line = to_hex(index.id_at(position)) + " " + std::to_string(index.commit_time_at(position));
+    std::vector<uint32_t> parents;
+    index.parents_at(position, parents);
+    for (uint32_t parent : parents)
+        line += " " + to_hex(index.id_at(parent));
+    return line;
+}
+
+struct indexed_store {
+    posix_file_system fs;
+    memory_arena arena{4096, 65536};
+    SP<object_store> store = make_sp<object_store>(&fs);
+
+    explicit indexed_store(const git_repository& repo) {
+        object_directory directory{repo.path() + "/.git", {}};
+        std::vector<substring> folders;
+        list_repository_tree(fs, directory.path, directory.files, folders, arena);
+        store->scan_packs({directory});
+    }
+};
+
+} // namespace
+
+TEST(pack_commit_index, packed_commits_read_as_git_reads_them_loose_ones_are_left_out) {
+    git_repository repo;
+    repo.git({"config", "gc.auto", "0"});
+    auto commit = [&](const std::string& name) {
+        repo.write(name + ".txt", name + "\n");
+        repo.commit_all(name);
+        return repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    };
+    commit("root");
+    for (int i = 0; i < 40; ++i)
+        commit("main" + std::to_string(i));
+    for (const char* side : {"a", "b", "c"}) {
+        repo.git({"checkout", "-q", "-b", side, "main~20"});
+        for (int i = 0; i < 5; ++i)
+            commit(std::string(side) + std::to_string(i));
+    }
+    repo.git({"checkout", "-q", "main"});
+    repo.git({"merge", "-q", "--no-edit", "a"});
+    repo.git({"merge", "-q", "--no-edit", "b", "c"}); // an octopus merge
+    const std::string tree = repo.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+    const std::string head = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    // An empty message; a signature longer than the first read of a header.
+    const std::string bare =
+        write_raw_commit(repo, "tree " + tree + "\nparent " + head + "\nauthor " + person("ann", 1700000000) +
+                                   "\ncommitter " + person("bob", 1700000100) + "\n\n");
+    std::string signature = "gpgsig -----BEGIN SIGNATURE-----";
+    for (int i = 0; i < 60; ++i)
+        signature += "\n " + std::string(64, static_cast<char>('A' + i % 26));
+    const std::string signed_commit = write_raw_commit(
+        repo, "tree " + tree + "\nparent " + bare + "\nauthor " + person("ann", 1700000200) + "\ncommitter " +
+                  person("bob", 1700000300) + "\n" + signature + "\n -----END SIGNATURE-----\n\nsigned\n");
+    repo.git({"branch", "raw", signed_commit});
+    repo.git({"repack", "-adq"});
+    // A second pack of what came after the first, with a parent in the first; then loose commits.
+    for (int i = 0; i < 10; ++i)
+        commit("second" + std::to_string(i));
+    repo.git({"repack", "-dq"});
+    const std::string loose = commit("loose");
+
+    indexed_store opened(repo);
+    const std::map<std::string, std::string> expected = git_commits(repo);
+    // Commits alike enough are stored as deltas, which the index leaves to the object reader.
+    std::map<std::string, bool> stored_as_delta;
+    for (const std::string& line : test_support::split_lines(repo.git(
+             {"cat-file", "--batch-all-objects", "--batch-check=%(objectname) %(objecttype) %(deltabase)"})))
+        if (line.find(" commit ") == 40)
+            stored_as_delta[line.substr(0, 40)] = line.substr(48) != std::string(40, '0');
+    std::string one_thread;
+    for (uint32_t threads : {1u, 4u}) {
+        SP<const pack_commit_index> index = opened.store->index_pack_commits(threads);
+        ASSERT_TRUE(index);
+        std::string seen;
+        for (const auto& [hex, line] : expected) {
+            uint32_t position = 0;
+            const bool found = index->find(id_of_hex(hex), position);
+            // A commit, or a parent of it, loose or stored as a delta: read from its object.
+            bool whole = hex != loose && !stored_as_delta[hex];
+            const size_t after_time = line.find(' ', 41);
+            for (size_t at = after_time + 1; after_time != std::string::npos && at + 40 <= line.size();
+                 at += 41)
+                whole = whole && line.substr(at, 40) != loose && !stored_as_delta[line.substr(at, 40)];
+            if (!whole) {
+                EXPECT_FALSE(found) << line;
+                continue;
+            }
+            ASSERT_TRUE(found) << line;
+            EXPECT_TRUE(index->holds(position));
+            EXPECT_EQ(index_line(*index, position), line);
+            seen += index_line(*index, position) + "\n";
+        }
+        EXPECT_GT(seen.size(), 40u * 50) << "most commits are whole";
+        if (threads == 1)
+            one_thread = seen;
+        else
+            EXPECT_EQ(seen, one_thread);
+    }
+    uint32_t position = 0;
+    EXPECT_FALSE(opened.store->index_pack_commits(2)->find(id_of_hex(tree), position))
+        << "a tree is no commit";
+}
+
+// A commit whose parent no pack holds (a shallow end, or a parent still loose) is not described:
+// the walk reads it from its object, as before.
+TEST(pack_commit_index, a_commit_whose_parent_is_in_no_pack_is_not_held) {
+    git_repository repo;
+    repo.git({"config", "gc.auto", "0"});
+    repo.write("a.txt", "a\n");
+    repo.commit_all("first");
+    const std::string first = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    repo.write("a.txt", "b\n");
+    repo.commit_all("second");
+    const std::string second = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    // Only the second commit goes into a pack; the first stays loose.
+    repo.git({"pack-objects", "-q", ".git/objects/pack/pack"}, second + "\n");
+    indexed_store opened(repo);
+    SP<const pack_commit_index> index = opened.store->index_pack_commits(2);
+    ASSERT_EQ(index->count(), 1u);
+    uint32_t position = 0;
+    EXPECT_FALSE(index->find(id_of_hex(second), position));
+    EXPECT_FALSE(index->holds(0));
+    EXPECT_FALSE(index->find(id_of_hex(first), position));
+}
