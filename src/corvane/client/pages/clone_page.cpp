@@ -221,7 +221,8 @@ void clone_page::create_commands(const clone_page_post& post,
     const bool busy = cloning_;
     list->push_back(std::make_unique<bound_command>("clone", [post, busy] {
         if (post)
-            post(busy ? clone_page_message{clone_messages::cancel{}} : clone_page_message{clone_messages::start{}});
+            post(busy ? clone_page_message{clone_messages::cancel{}}
+                      : clone_page_message{clone_messages::start{}});
     }));
 }
 
@@ -249,19 +250,17 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     auto title = std::make_unique<label_builder>("Clone Repository");
     title->theme_class = "subtitle_label_control";
 
-    auto url_input =
-        input<clone_messages::url_edited>(environment, url_, true, post, form_visibility);
+    auto url_input = input<clone_messages::url_edited>(environment, url_, true, post, form_visibility);
     auto name_input =
         input<clone_messages::name_edited>(environment, std::string(), false, post, form_visibility);
     name_input->set_placeholder(repository_name_from_url(url_));
     // On this platform the internal path is the one the user reads and types.
-    auto destination_input = input<clone_messages::destination_edited>(environment, destination_, true, post,
-                                                                   form_visibility);
+    auto destination_input =
+        input<clone_messages::destination_edited>(environment, destination_, true, post, form_visibility);
     if (!destination_.empty())
         destination_input->suffix = effective_name();
 
-    auto browse =
-        std::make_unique<button_builder>("...", poster(clone_messages::browse_destination{}));
+    auto browse = std::make_unique<button_builder>("...", poster(clone_messages::browse_destination{}));
     browse->tool_tip = "Select folder";
 
     auto destination_row = std::make_unique<grid_container_builder>(1, 2);
@@ -300,8 +299,8 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     const bool has_scheme = url_.find("://") != std::string::npos && url_.size() >= 3 &&
                             url_.compare(url_.size() - 3, 3, "://") != 0;
     auto action = std::make_unique<button_builder>(
-        cloning_ ? "Cancel" : "Clone",
-        poster(cloning_ ? clone_page_message{clone_messages::cancel{}} : clone_page_message{clone_messages::start{}}));
+        cloning_ ? "Cancel" : "Clone", poster(cloning_ ? clone_page_message{clone_messages::cancel{}}
+                                                       : clone_page_message{clone_messages::start{}}));
     action->theme_class = "button_control";
     action->keep_out_attributes = theme_attribute::dark | theme_attribute::highlighted;
     action->add_attributes = theme_attribute::dark | (has_scheme ? theme_attribute::highlighted : 0);

@@ -59,7 +59,8 @@ private:
     void on(clone_messages::url_edited& m, std::vector<app_effect>*, const clone_page_post&);
     void on(clone_messages::destination_edited& m, std::vector<app_effect>*, const clone_page_post&);
     void on(clone_messages::name_edited& m, std::vector<app_effect>*, const clone_page_post&);
-    void on(clone_messages::browse_destination&, std::vector<app_effect>* effects, const clone_page_post& post);
+    void on(clone_messages::browse_destination&, std::vector<app_effect>* effects,
+            const clone_page_post& post);
     void on(clone_messages::cancel&, std::vector<app_effect>* effects, const clone_page_post&);
 
     std::string url_;

@@ -38,10 +38,10 @@ struct browse_destination {};
 struct cancel {};
 } // namespace clone_messages
 
-using clone_page_message =
-    std::variant<clone_messages::start, clone_messages::output, clone_messages::result,
-                 clone_messages::clipboard_text, clone_messages::url_edited, clone_messages::destination_edited,
-                 clone_messages::name_edited, clone_messages::browse_destination, clone_messages::cancel>;
+using clone_page_message = std::variant<clone_messages::start, clone_messages::output, clone_messages::result,
+                                        clone_messages::clipboard_text, clone_messages::url_edited,
+                                        clone_messages::destination_edited, clone_messages::name_edited,
+                                        clone_messages::browse_destination, clone_messages::cancel>;
 
 // The page's changes are what its model holds; render reads nothing here.
 struct clone_page_changes {};

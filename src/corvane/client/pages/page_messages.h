@@ -41,7 +41,8 @@ struct show_section {
 };
 } // namespace preferences_messages
 
-using preferences_page_message = std::variant<preferences_messages::close_window, preferences_messages::show_section>;
+using preferences_page_message =
+    std::variant<preferences_messages::close_window, preferences_messages::show_section>;
 
 namespace merge_messages {
 // Told once how the merge ended. A std::function: one notice, given by whoever waits for the merge.
@@ -58,7 +59,8 @@ struct finished {
 };
 } // namespace merge_messages
 
-using merge_page_message = std::variant<merge_messages::wait, merge_messages::status, merge_messages::finished>;
+using merge_page_message =
+    std::variant<merge_messages::wait, merge_messages::status, merge_messages::finished>;
 
 struct welcome_page_changes {
     bool changed = false;

@@ -67,8 +67,8 @@ TEST_F(merge_page_test, the_waiters_are_told_once_and_the_tab_closes_once) {
     std::vector<std::string> heard;
     post(page,
          {merge_messages::wait{[&](bool ok) { heard.push_back(std::string("first ") + (ok ? "1" : "0")); }}});
-    post(page,
-         {merge_messages::wait{[&](bool ok) { heard.push_back(std::string("second ") + (ok ? "1" : "0")); }}});
+    post(page, {merge_messages::wait{
+                   [&](bool ok) { heard.push_back(std::string("second ") + (ok ? "1" : "0")); }}});
     post(page, merge_messages::status{merge_status{true, 3, 1}});
     EXPECT_EQ(page.status(), (merge_status{true, 3, 1}));
 

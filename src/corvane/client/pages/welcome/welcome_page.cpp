@@ -40,12 +40,14 @@ void welcome_page::update(const repo_client_context&, repo_client_changes&, std:
         std::visit([&](auto& kind) { on(kind, effects, posts); }, *m);
 }
 
-void welcome_page::on(welcome_messages::open_repository&, std::vector<app_effect>* effects, const page_posts&) {
+void welcome_page::on(welcome_messages::open_repository&, std::vector<app_effect>* effects,
+                      const page_posts&) {
     if (effects)
         effects->push_back({prompt_open_repository_effect{}});
 }
 
-void welcome_page::on(welcome_messages::new_repository&, std::vector<app_effect>* effects, const page_posts&) {
+void welcome_page::on(welcome_messages::new_repository&, std::vector<app_effect>* effects,
+                      const page_posts&) {
     if (effects)
         effects->push_back({prompt_new_repository_effect{}});
 }
@@ -62,6 +64,7 @@ void welcome_page::on(welcome_messages::open_recent_repository& m, std::vector<a
         effects->push_back({open_repository_at_effect{std::move(m.path)}});
 }
 
-void welcome_page::on(welcome_messages::clone_form& m, std::vector<app_effect>* effects, const page_posts& posts) {
+void welcome_page::on(welcome_messages::clone_form& m, std::vector<app_effect>* effects,
+                      const page_posts& posts) {
     clone_.update(nullptr, effects, clone_post(posts), std::move(m.message));
 }

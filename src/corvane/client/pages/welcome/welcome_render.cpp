@@ -79,9 +79,8 @@ std::unique_ptr<control_builder> render_more_recent_repositories(const welcome_p
     auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
     row->theme_class = "recent_repository_row";
     row->add_centred(std::make_unique<label_builder>("View More\u2026"));
-    return recent_button(std::move(row), "recent_repository_button more_recent_repositories", [post] {
-        post(welcome_messages::more_recent_repositories{});
-    });
+    return recent_button(std::move(row), "recent_repository_button more_recent_repositories",
+                         [post] { post(welcome_messages::more_recent_repositories{}); });
 }
 
 std::unique_ptr<control_builder> render_welcome_content(const std::vector<value>& recent,
