@@ -447,7 +447,7 @@ void main_application::new_connection(px_ipc_connection* connection) {
             // The caller learns how the merges ended.
             std::vector<std::function<void(bool)>> callbacks = pipe.wait_for_tabs(merges.size());
             for (size_t i = 0; i < merges.size(); ++i)
-                merges[i]->post({merge_page_message{merge_wait_message, std::move(callbacks[i])}});
+                merges[i]->post({merge_page_message{merge_messages::wait{std::move(callbacks[i])}}});
             return connection_handler::reply_later;
         });
     connection->set_handler(handler.get());

@@ -27,7 +27,7 @@ public:
     int32_t section() const { return section_; }
 
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::preferences; }
-    // Kind 0 asks to close the window, kind 1 shows a section; others are ignored.
+    // Close asks to close the window; a section inside the list is shown.
     void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
                 const page_posts&, repo_client_message&& message) override;
     std::unique_ptr<control_builder> render(const repo_client_context&, const repo_client_changes&,
@@ -39,6 +39,9 @@ public:
     void save();
 
 private:
+    void on(preferences_messages::close_window&, std::vector<app_effect>* effects);
+    void on(preferences_messages::show_section& m, std::vector<app_effect>*);
+
     text_control_environment* environment_;
     int32_t section_ = 0;
     // The own values of "Diff", "Commit Message" and "Preferences", in that order.

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <variant>
 
 namespace {
 
@@ -82,13 +83,6 @@ void show_message(std::vector<app_effect>* effects, std::string text) {
         effects->push_back({dialog_effect{dialog_error{std::move(text)}}});
 }
 
-clone_page_message message_of(clone_page_message_kind kind, std::string text = {}) {
-    clone_page_message m;
-    m.kind = kind;
-    m.text = std::move(text);
-    return m;
-}
-
 // The clipboard's text, read now; empty when it holds none.
 void take_clipboard_text(void* user_data, const std::string& text, const std::string&) {
     *static_cast<std::string*>(user_data) = text;
@@ -100,15 +94,16 @@ std::unique_ptr<control_builder> labelled(const char* text, const char* tool_tip
     return label;
 }
 
+// Edited: the message record the field's edits post.
+template <class Edited>
 std::unique_ptr<clone_input_builder> input(text_control_environment* environment, std::string text, bool sync,
-                                           clone_page_message_kind edit_kind, const clone_page_post& post,
-                                           int32_t visibility) {
+                                           const clone_page_post& post, int32_t visibility) {
     auto field = std::make_unique<clone_input_builder>(environment, std::move(text));
     field->sync_text = sync;
     field->visibility = visibility;
-    field->on_modified = [post, edit_kind](const std::string& edited) {
+    field->on_modified = [post](const std::string& edited) {
         if (post)
-            post(message_of(edit_kind, edited));
+            post(Edited{edited});
     };
     return field;
 }
@@ -131,93 +126,94 @@ std::string clone_page::target_directory() const {
 
 void clone_page::update(clone_page_changes*, std::vector<app_effect>* effects, const clone_page_post& post,
                         clone_page_message&& message) {
-    switch (message.kind) {
-    case clone_page_message_kind::start: {
-        progress_text_.clear();
-        progress_ = 0;
-        if (url_.empty()) {
-            show_message(effects, "Please enter somewhere to clone from");
-            return;
-        }
-        if (destination_.empty()) {
-            show_message(effects, "Please enter somewhere to clone to");
-            return;
-        }
-        cloning_ = true;
-        url_ = without_git_clone(trim_spaces(url_));
-        const std::string directory = target_directory();
-        clone_effect clone;
-        clone.kind = clone_effect::begin;
-        clone.url = url_;
-        clone.directory = directory;
-        clone.on_output = [post](const std::string& output) {
-            if (post)
-                post(message_of(clone_page_message_kind::output, output));
-        };
-        clone.on_result = [post, directory](const operation_result& result) {
-            if (!post)
-                return;
-            clone_page_message m = message_of(clone_page_message_kind::result, directory);
-            m.result = result;
-            post(std::move(m));
-        };
+    std::visit([&](auto& m) { on(m, effects, post); }, message);
+}
+
+void clone_page::on(clone_messages::start&, std::vector<app_effect>* effects, const clone_page_post& post) {
+    progress_text_.clear();
+    progress_ = 0;
+    if (url_.empty()) {
+        show_message(effects, "Please enter somewhere to clone from");
+        return;
+    }
+    if (destination_.empty()) {
+        show_message(effects, "Please enter somewhere to clone to");
+        return;
+    }
+    cloning_ = true;
+    url_ = without_git_clone(trim_spaces(url_));
+    const std::string directory = target_directory();
+    clone_effect clone;
+    clone.kind = clone_effect::begin;
+    clone.url = url_;
+    clone.directory = directory;
+    clone.on_output = [post](const std::string& output) {
+        if (post)
+            post(clone_messages::output{output});
+    };
+    clone.on_result = [post, directory](const operation_result& result) {
+        if (post)
+            post(clone_messages::result{result, directory});
+    };
+    if (effects)
+        effects->push_back({std::move(clone)});
+}
+
+void clone_page::on(clone_messages::output& m, std::vector<app_effect>*, const clone_page_post&) {
+    progress_text_ = current_progress_line(m.text);
+    int percent = 0;
+    progress_ = parse_progress_percent(substring(progress_text_), percent) ? percent / 100.0 : 0.0;
+}
+
+void clone_page::on(clone_messages::result& m, std::vector<app_effect>* effects, const clone_page_post&) {
+    progress_text_.clear();
+    progress_ = 0;
+    if (m.outcome.success) {
         if (effects)
-            effects->push_back({std::move(clone)});
-        return;
+            effects->push_back({clone_completed_effect{this, m.directory}});
+    } else if (m.outcome.message != clone_cancelled) {
+        show_message(effects, m.outcome.message);
     }
-    case clone_page_message_kind::output: {
-        progress_text_ = current_progress_line(message.text);
-        int percent = 0;
-        progress_ = parse_progress_percent(substring(progress_text_), percent) ? percent / 100.0 : 0.0;
+    cloning_ = false;
+}
+
+void clone_page::on(clone_messages::clipboard_text& m, std::vector<app_effect>*, const clone_page_post&) {
+    clipboard_offered_ = true;
+    if (!url_.empty())
         return;
-    }
-    case clone_page_message_kind::result:
-        progress_text_.clear();
-        progress_ = 0;
-        if (message.result.success) {
-            if (effects)
-                effects->push_back({clone_completed_effect{this, message.text}});
-        } else if (message.result.message != clone_cancelled) {
-            show_message(effects, message.result.message);
-        }
-        cloning_ = false;
-        return;
-    case clone_page_message_kind::clipboard_text: {
-        clipboard_offered_ = true;
-        if (!url_.empty())
-            return;
-        const std::string offered = trim_spaces(message.text);
-        if (ends_with_git_any_case(offered))
-            url_ = without_git_clone(offered);
-        return;
-    }
-    case clone_page_message_kind::url_edited:
-        url_ = std::move(message.text);
-        return;
-    case clone_page_message_kind::destination_edited:
-        destination_ = from_native_path(substring(message.text));
-        return;
-    case clone_page_message_kind::name_edited:
-        repository_name_ = std::move(message.text);
-        return;
-    case clone_page_message_kind::browse_destination: {
-        dialog_pick_folders pick;
-        pick.on_chosen = [post](std::vector<std::string> chosen) {
-            if (post && !chosen.empty())
-                post(message_of(clone_page_message_kind::destination_edited, chosen.front()));
-        };
-        if (effects)
-            effects->push_back({dialog_effect{std::move(pick)}});
-        return;
-    }
-    case clone_page_message_kind::cancel: {
-        clone_effect cancel;
-        cancel.kind = clone_effect::cancel;
-        if (effects)
-            effects->push_back({std::move(cancel)});
-        return;
-    }
-    }
+    const std::string offered = trim_spaces(m.text);
+    if (ends_with_git_any_case(offered))
+        url_ = without_git_clone(offered);
+}
+
+void clone_page::on(clone_messages::url_edited& m, std::vector<app_effect>*, const clone_page_post&) {
+    url_ = std::move(m.text);
+}
+
+void clone_page::on(clone_messages::destination_edited& m, std::vector<app_effect>*, const clone_page_post&) {
+    destination_ = from_native_path(substring(m.text));
+}
+
+void clone_page::on(clone_messages::name_edited& m, std::vector<app_effect>*, const clone_page_post&) {
+    repository_name_ = std::move(m.text);
+}
+
+void clone_page::on(clone_messages::browse_destination&, std::vector<app_effect>* effects,
+                    const clone_page_post& post) {
+    dialog_pick_folders pick;
+    pick.on_chosen = [post](std::vector<std::string> chosen) {
+        if (post && !chosen.empty())
+            post(clone_messages::destination_edited{chosen.front()});
+    };
+    if (effects)
+        effects->push_back({dialog_effect{std::move(pick)}});
+}
+
+void clone_page::on(clone_messages::cancel&, std::vector<app_effect>* effects, const clone_page_post&) {
+    clone_effect cancel;
+    cancel.kind = clone_effect::cancel;
+    if (effects)
+        effects->push_back({std::move(cancel)});
 }
 
 void clone_page::create_commands(const clone_page_post& post,
@@ -225,7 +221,8 @@ void clone_page::create_commands(const clone_page_post& post,
     const bool busy = cloning_;
     list->push_back(std::make_unique<bound_command>("clone", [post, busy] {
         if (post)
-            post(message_of(busy ? clone_page_message_kind::cancel : clone_page_message_kind::start));
+            post(busy ? clone_page_message{clone_messages::cancel{}}
+                      : clone_page_message{clone_messages::start{}});
     }));
 }
 
@@ -235,7 +232,7 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     if (!clipboard_offered_ && post) {
         std::string text;
         if (px_paste_from_clipboard(&take_clipboard_text, &text, px_clipboard_t::system, {}) && !text.empty())
-            post(message_of(clone_page_message_kind::clipboard_text, text));
+            post(clone_messages::clipboard_text{text});
         clipboard_looked_at_ = true;
     }
     text_control_environment* environment = context.text_environment;
@@ -243,29 +240,27 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     if (!environment)
         return std::make_unique<empty_builder>();
     const int32_t form_visibility = cloning_ ? visibility_hidden : visibility_shown;
-    auto poster = [post](clone_page_message_kind kind) {
-        return [post, kind] {
+    auto poster = [post](clone_page_message message) {
+        return [post, message] {
             if (post)
-                post(message_of(kind));
+                post(clone_page_message(message));
         };
     };
 
     auto title = std::make_unique<label_builder>("Clone Repository");
     title->theme_class = "subtitle_label_control";
 
-    auto url_input =
-        input(environment, url_, true, clone_page_message_kind::url_edited, post, form_visibility);
+    auto url_input = input<clone_messages::url_edited>(environment, url_, true, post, form_visibility);
     auto name_input =
-        input(environment, std::string(), false, clone_page_message_kind::name_edited, post, form_visibility);
+        input<clone_messages::name_edited>(environment, std::string(), false, post, form_visibility);
     name_input->set_placeholder(repository_name_from_url(url_));
     // On this platform the internal path is the one the user reads and types.
-    auto destination_input = input(environment, destination_, true,
-                                   clone_page_message_kind::destination_edited, post, form_visibility);
+    auto destination_input =
+        input<clone_messages::destination_edited>(environment, destination_, true, post, form_visibility);
     if (!destination_.empty())
         destination_input->suffix = effective_name();
 
-    auto browse =
-        std::make_unique<button_builder>("...", poster(clone_page_message_kind::browse_destination));
+    auto browse = std::make_unique<button_builder>("...", poster(clone_messages::browse_destination{}));
     browse->tool_tip = "Select folder";
 
     auto destination_row = std::make_unique<grid_container_builder>(1, 2);
@@ -304,8 +299,8 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     const bool has_scheme = url_.find("://") != std::string::npos && url_.size() >= 3 &&
                             url_.compare(url_.size() - 3, 3, "://") != 0;
     auto action = std::make_unique<button_builder>(
-        cloning_ ? "Cancel" : "Clone",
-        poster(cloning_ ? clone_page_message_kind::cancel : clone_page_message_kind::start));
+        cloning_ ? "Cancel" : "Clone", poster(cloning_ ? clone_page_message{clone_messages::cancel{}}
+                                                       : clone_page_message{clone_messages::start{}}));
     action->theme_class = "button_control";
     action->keep_out_attributes = theme_attribute::dark | theme_attribute::highlighted;
     action->add_attributes = theme_attribute::dark | (has_scheme ? theme_attribute::highlighted : 0);

@@ -51,6 +51,18 @@ public:
     std::string effective_name() const;
 
 private:
+    // One handler per message kind; effects may be null.
+    void on(clone_messages::start&, std::vector<app_effect>* effects, const clone_page_post& post);
+    void on(clone_messages::output& m, std::vector<app_effect>*, const clone_page_post&);
+    void on(clone_messages::result& m, std::vector<app_effect>* effects, const clone_page_post&);
+    void on(clone_messages::clipboard_text& m, std::vector<app_effect>*, const clone_page_post&);
+    void on(clone_messages::url_edited& m, std::vector<app_effect>*, const clone_page_post&);
+    void on(clone_messages::destination_edited& m, std::vector<app_effect>*, const clone_page_post&);
+    void on(clone_messages::name_edited& m, std::vector<app_effect>*, const clone_page_post&);
+    void on(clone_messages::browse_destination&, std::vector<app_effect>* effects,
+            const clone_page_post& post);
+    void on(clone_messages::cancel&, std::vector<app_effect>* effects, const clone_page_post&);
+
     std::string url_;
     std::string destination_;
     std::string repository_name_;

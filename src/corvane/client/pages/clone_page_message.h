@@ -1,28 +1,47 @@
-// The messages of the clone form inside the welcome page, and its (empty) change record.
+// The messages of the clone form inside the welcome page, one record per kind, and its (empty)
+// change record.
 #pragma once
 
 #include "corvane/operations/operations/operation_result.h"
 
-#include <cstdint>
 #include <string>
+#include <variant>
 
-enum class clone_page_message_kind : int32_t {
-    start = 0,
-    output = 1,             // text: all of git's output so far
-    result = 2,             // result, text: the target folder
-    clipboard_text = 3,     // text: the clipboard's text
-    url_edited = 4,         // text
-    destination_edited = 5, // text, native form
-    name_edited = 6,        // text
-    browse_destination = 7,
-    cancel = 8,
-};
-
-struct clone_page_message {
-    clone_page_message_kind kind = clone_page_message_kind::start;
+namespace clone_messages {
+// The Clone button, or the "clone" command while no clone runs.
+struct start {};
+// All of git's output so far.
+struct output {
     std::string text;
-    operation_result result;
 };
+// The clone ended; directory is the target folder.
+struct result {
+    operation_result outcome;
+    std::string directory;
+};
+// The clipboard's text, offered to the source field once.
+struct clipboard_text {
+    std::string text;
+};
+struct url_edited {
+    std::string text;
+};
+struct destination_edited {
+    std::string text; // native form
+};
+struct name_edited {
+    std::string text;
+};
+// The "..." button beside the destination.
+struct browse_destination {};
+// The Cancel button, or the "clone" command while a clone runs.
+struct cancel {};
+} // namespace clone_messages
+
+using clone_page_message = std::variant<clone_messages::start, clone_messages::output, clone_messages::result,
+                                        clone_messages::clipboard_text, clone_messages::url_edited,
+                                        clone_messages::destination_edited, clone_messages::name_edited,
+                                        clone_messages::browse_destination, clone_messages::cancel>;
 
 // The page's changes are what its model holds; render reads nothing here.
 struct clone_page_changes {};

@@ -104,31 +104,29 @@ void merge_page::finish(bool ok) {
 
 void merge_page::update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
                         const page_posts&, repo_client_message&& message) {
-    auto* m = std::get_if<merge_page_message>(&message.payload);
-    if (!m)
+    if (auto* m = std::get_if<merge_page_message>(&message.payload))
+        std::visit([&](auto& kind) { on(kind, effects); }, *m);
+}
+
+void merge_page::on(merge_messages::wait& m, std::vector<app_effect>*) {
+    if (!m.on_finished)
         return;
-    switch (m->kind) {
-    case merge_wait_message:
-        if (m->on_finished) {
-            if (done_)
-                m->on_finished(result_);
-            else
-                waiters_.push_back(std::move(m->on_finished));
-        }
-        break;
-    case merge_status_message:
-        status_ = m->status;
-        break;
-    case merge_finished_message:
-        if (done_)
-            return;
-        finish(m->ok);
-        if (effects)
-            effects->push_back({close_window_effect{}});
-        break;
-    default:
-        break;
-    }
+    if (done_)
+        m.on_finished(result_);
+    else
+        waiters_.push_back(std::move(m.on_finished));
+}
+
+void merge_page::on(merge_messages::status& m, std::vector<app_effect>*) {
+    status_ = m.value;
+}
+
+void merge_page::on(merge_messages::finished& m, std::vector<app_effect>* effects) {
+    if (done_)
+        return;
+    finish(m.ok);
+    if (effects)
+        effects->push_back({close_window_effect{}});
 }
 
 std::unique_ptr<control_builder> merge_page::render(const repo_client_context& context,
@@ -138,7 +136,7 @@ std::unique_ptr<control_builder> merge_page::render(const repo_client_context& c
     const auto finish_with = [post](bool ok) {
         return [post, ok] {
             if (post)
-                post(merge_page_message{merge_finished_message, nullptr, {}, ok});
+                post(merge_messages::finished{ok});
         };
     };
     auto header = std::make_unique<themed_container_builder>(create_merge_tool_header_builder(
@@ -165,7 +163,7 @@ std::unique_ptr<control_builder> merge_page::render(const repo_client_context& c
         arguments.on_saved = finish_with(true);
         arguments.on_status = [post](const merge_status& status) {
             if (post)
-                post(merge_page_message{merge_status_message, nullptr, status, false});
+                post(merge_messages::status{status});
         };
         body = make_merge_container_builder(std::move(arguments));
     }

@@ -33,7 +33,7 @@ public:
     bool result() const { return result_; }
 
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::merge; }
-    // Kind 0 adds a waiter, 1 stores the tool's status, 2 finishes (once) and closes the tab.
+    // Wait adds a waiter, status stores the tool's status, finished finishes (once) and closes the tab.
     void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
                 const page_posts&, repo_client_message&& message) override;
     std::unique_ptr<control_builder> render(const repo_client_context& context, const repo_client_changes&,
@@ -41,6 +41,9 @@ public:
     tab_title title() const override { return {"Merge Tool", "Merge Tool", {}, 0}; }
 
 private:
+    void on(merge_messages::wait& m, std::vector<app_effect>*);
+    void on(merge_messages::status& m, std::vector<app_effect>*);
+    void on(merge_messages::finished& m, std::vector<app_effect>* effects);
     void load();
     void finish(bool ok);
 

@@ -79,7 +79,7 @@ protected:
         return tabs;
     }
     static void finish(repo_client_control* tab, bool saved) {
-        tab->post({merge_page_message{merge_finished_message, nullptr, {}, saved}});
+        tab->post({merge_page_message{merge_messages::finished{saved}}});
     }
 
     test_support::temp_dir runtime_;

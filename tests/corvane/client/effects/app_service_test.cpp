@@ -18,8 +18,8 @@ protected:
     // The next update of message text emits what make returns.
     void on(std::string text, std::function<void(std::vector<app_effect>&)> make) {
         scripts.emplace_back(std::move(text), std::move(make));
-        page->on_update = [this](counter_page&, const welcome_page_message& m,
-                                 std::vector<app_effect>* effects, const page_posts&) {
+        page->on_update = [this](counter_page&, const counter_message& m, std::vector<app_effect>* effects,
+                                 const page_posts&) {
             for (auto& [text, make] : scripts)
                 if (text == m.text && effects)
                     make(*effects);

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(close_window_effect_test, the_window_closes_only_when_its_owner_agrees) {
     tab_harness& t = *tabs;
-    t.page->on_update = [](counter_page&, const welcome_page_message&, std::vector<app_effect>* effects,
+    t.page->on_update = [](counter_page&, const counter_message&, std::vector<app_effect>* effects,
                            const page_posts&) { effects->push_back({close_window_effect{}}); };
     window_impl* w = open(t.tab.get());
     ASSERT_NE(w, nullptr);

@@ -16,7 +16,7 @@ namespace {
 class loop_test : public tab_fixture {};
 
 TEST_F(loop_test, effects_run_in_emission_order_batch_after_batch) {
-    page->on_update = [this](counter_page&, const welcome_page_message& m, std::vector<app_effect>* effects,
+    page->on_update = [this](counter_page&, const counter_message& m, std::vector<app_effect>* effects,
                              const page_posts& posts) {
         log.push_back("update " + m.text);
         if (m.text == "first") {
@@ -61,7 +61,7 @@ TEST_F(loop_test, effects_run_in_emission_order_batch_after_batch) {
 }
 
 TEST_F(loop_test, control_effects_wait_for_the_render_that_makes_their_control) {
-    page->on_update = [](counter_page&, const welcome_page_message& m, std::vector<app_effect>* effects,
+    page->on_update = [](counter_page&, const counter_message& m, std::vector<app_effect>* effects,
                          const page_posts&) {
         if (m.text == "go") {
             effects->push_back(control_on(control_effect_kind::focus, "counter_button"));
@@ -94,7 +94,7 @@ TEST_F(loop_test, a_delivery_during_the_subscription_step_is_applied_before_rend
         saves_at_delivery = app.auto_saves;
         s.on_commit_template("kept");
     };
-    page->on_update = [&](counter_page&, const welcome_page_message& m, std::vector<app_effect>* effects,
+    page->on_update = [&](counter_page&, const counter_message& m, std::vector<app_effect>* effects,
                           const page_posts&) {
         if (m.text == "template kept") {
             saves_at_second_drain = app.auto_saves;
@@ -116,7 +116,7 @@ TEST_F(loop_test, a_delivery_during_the_subscription_step_is_applied_before_rend
 TEST_F(loop_test, posts_between_passes_mark_the_tab_once_and_form_one_batch) {
     update();
     ASSERT_FALSE(tab->state_dirty());
-    page->on_update = [this](counter_page&, const welcome_page_message& m, std::vector<app_effect>* effects,
+    page->on_update = [this](counter_page&, const counter_message& m, std::vector<app_effect>* effects,
                              const page_posts&) {
         log.push_back("update " + m.text);
         effects->push_back(repository_run_effect(m.text));
@@ -171,7 +171,7 @@ TEST_F(loop_test, a_hidden_tab_keeps_its_content_detached_and_reattaches_it_focu
 }
 
 TEST_F(loop_test, context_variables_see_the_pending_updates) {
-    page->on_update = [](counter_page& p, const welcome_page_message&, std::vector<app_effect>*,
+    page->on_update = [](counter_page& p, const counter_message&, std::vector<app_effect>*,
                          const page_posts&) { p.count += 10; };
     post("x");
     // Asking one control for its variables reads state only.
@@ -234,7 +234,7 @@ TEST_F(tab_notices_test, the_tab_strip_hears_changes_only_and_readiness_once) {
     EXPECT_THAT(listener.heard, ElementsAre("title 0"));
 
     page->ready = true;
-    page->on_update = [](counter_page& p, const welcome_page_message& m, std::vector<app_effect>*,
+    page->on_update = [](counter_page& p, const counter_message& m, std::vector<app_effect>*,
                          const page_posts&) { p.count += std::stoi(m.text); };
     post("1"); // same title
     update();

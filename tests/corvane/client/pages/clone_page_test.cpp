@@ -37,12 +37,7 @@ struct page_under_test {
     std::vector<app_effect> effects;
     clone_page_post post = [this](clone_page_message&& m) { posted.push_back(std::move(m)); };
 
-    void send(clone_page_message_kind kind, std::string text = {}) {
-        clone_page_message m;
-        m.kind = kind;
-        m.text = std::move(text);
-        page.update(nullptr, &effects, post, std::move(m));
-    }
+    void send(clone_page_message m) { page.update(nullptr, &effects, post, std::move(m)); }
     void deliver_posted() {
         std::vector<clone_page_message> pending = std::move(posted);
         posted.clear();
@@ -60,14 +55,14 @@ struct page_under_test {
 
 TEST(clone_page, a_clone_needs_a_source_and_a_destination) {
     page_under_test t;
-    t.send(clone_page_message_kind::start);
+    t.send(clone_messages::start{});
     ASSERT_EQ(t.effects.size(), 1u);
     EXPECT_EQ(t.dialog_text(0), "Please enter somewhere to clone from");
     EXPECT_FALSE(t.page.cloning());
 
-    t.send(clone_page_message_kind::url_edited, "https://example.com/team/tool.git");
-    t.send(clone_page_message_kind::destination_edited, "");
-    t.send(clone_page_message_kind::start);
+    t.send(clone_messages::url_edited{"https://example.com/team/tool.git"});
+    t.send(clone_messages::destination_edited{""});
+    t.send(clone_messages::start{});
     ASSERT_EQ(t.effects.size(), 2u);
     EXPECT_EQ(t.dialog_text(1), "Please enter somewhere to clone to");
     EXPECT_FALSE(t.page.cloning());
@@ -75,8 +70,8 @@ TEST(clone_page, a_clone_needs_a_source_and_a_destination) {
 
 TEST(clone_page, a_clone_runs_from_start_through_progress_to_the_new_repository) {
     page_under_test t;
-    t.send(clone_page_message_kind::url_edited, "  git clone https://example.com/team/tool.git  ");
-    t.send(clone_page_message_kind::start);
+    t.send(clone_messages::url_edited{"  git clone https://example.com/team/tool.git  "});
+    t.send(clone_messages::start{});
     ASSERT_TRUE(t.page.cloning());
     EXPECT_EQ(t.page.url(), "https://example.com/team/tool.git") << "blanks and the typed command dropped";
     ASSERT_EQ(t.effects.size(), 1u);
@@ -121,7 +116,7 @@ TEST(clone_page, progress_follows_the_line_git_is_writing) {
     };
     for (const auto& c : cases) {
         page_under_test t;
-        t.send(clone_page_message_kind::output, c.output);
+        t.send(clone_messages::output{c.output});
         EXPECT_EQ(t.page.progress_text(), c.shown) << c.output;
         EXPECT_DOUBLE_EQ(t.page.progress(), c.progress) << c.output;
     }
@@ -130,13 +125,12 @@ TEST(clone_page, progress_follows_the_line_git_is_writing) {
 TEST(clone_page, a_failed_clone_is_shown_and_a_cancelled_one_is_not) {
     for (const char* message : {"fatal: repository not found", "Clone Cancelled"}) {
         page_under_test t;
-        t.send(clone_page_message_kind::url_edited, "https://example.com/x.git");
-        t.send(clone_page_message_kind::start);
+        t.send(clone_messages::url_edited{"https://example.com/x.git"});
+        t.send(clone_messages::start{});
         t.effects.clear();
-        clone_page_message m;
-        m.kind = clone_page_message_kind::result;
-        m.text = "/home/user/projects/x";
-        m.result.set_error(message);
+        clone_messages::result m;
+        m.directory = "/home/user/projects/x";
+        m.outcome.set_error(message);
         t.page.update(nullptr, &t.effects, t.post, std::move(m));
         EXPECT_FALSE(t.page.cloning());
         if (std::string(message) == "Clone Cancelled") {
@@ -161,8 +155,8 @@ TEST(clone_page, the_clipboard_fills_an_empty_source_with_a_repository_address) 
     };
     for (const auto& c : cases) {
         page_under_test t;
-        t.send(clone_page_message_kind::url_edited, c.url_before);
-        t.send(clone_page_message_kind::clipboard_text, c.clipboard);
+        t.send(clone_messages::url_edited{c.url_before});
+        t.send(clone_messages::clipboard_text{c.clipboard});
         EXPECT_TRUE(t.page.clipboard_offered());
         EXPECT_EQ(t.page.url(), c.url_after) << c.clipboard;
     }
@@ -170,21 +164,21 @@ TEST(clone_page, the_clipboard_fills_an_empty_source_with_a_repository_address) 
 
 TEST(clone_page, the_target_folder_takes_the_typed_or_the_derived_name) {
     page_under_test t;
-    t.send(clone_page_message_kind::url_edited, "git@example.com:team/Tool.GIT");
+    t.send(clone_messages::url_edited{"git@example.com:team/Tool.GIT"});
     EXPECT_EQ(t.page.target_directory(), "/home/user/projects/Tool.GIT") << "the .git test is case-sensitive";
-    t.send(clone_page_message_kind::url_edited, "https://example.com/team/tool.git");
-    t.send(clone_page_message_kind::destination_edited, "/srv/code/");
+    t.send(clone_messages::url_edited{"https://example.com/team/tool.git"});
+    t.send(clone_messages::destination_edited{"/srv/code/"});
     EXPECT_EQ(t.page.target_directory(), "/srv/code/tool");
-    t.send(clone_page_message_kind::name_edited, "mine");
+    t.send(clone_messages::name_edited{"mine"});
     EXPECT_EQ(t.page.target_directory(), "/srv/code/mine");
-    t.send(clone_page_message_kind::name_edited, "");
-    t.send(clone_page_message_kind::url_edited, "https://example.com/team/");
+    t.send(clone_messages::name_edited{""});
+    t.send(clone_messages::url_edited{"https://example.com/team/"});
     EXPECT_EQ(t.page.target_directory(), "/srv/code/") << "no name: the destination and a separator";
 }
 
 TEST(clone_page, the_folder_picker_and_cancel_become_effects) {
     page_under_test t;
-    t.send(clone_page_message_kind::browse_destination);
+    t.send(clone_messages::browse_destination{});
     ASSERT_EQ(t.effects.size(), 1u);
     const auto* dialog = std::get_if<dialog_effect>(&t.effects[0].payload);
     ASSERT_NE(dialog, nullptr);
@@ -196,7 +190,7 @@ TEST(clone_page, the_folder_picker_and_cancel_become_effects) {
     t.deliver_posted();
     EXPECT_EQ(t.page.destination(), "/mnt/a");
 
-    t.send(clone_page_message_kind::cancel);
+    t.send(clone_messages::cancel{});
     ASSERT_EQ(t.effects.size(), 2u);
     const auto* cancel = std::get_if<clone_effect>(&t.effects[1].payload);
     ASSERT_NE(cancel, nullptr);
@@ -211,16 +205,16 @@ TEST(clone_page, the_clone_command_starts_or_cancels) {
     EXPECT_STREQ(commands[0]->name(), "clone");
     commands[0]->run(value());
     ASSERT_EQ(t.posted.size(), 1u);
-    EXPECT_EQ(t.posted[0].kind, clone_page_message_kind::start);
+    EXPECT_TRUE(std::holds_alternative<clone_messages::start>(t.posted[0]));
 
     t.posted.clear();
-    t.send(clone_page_message_kind::url_edited, "https://example.com/x.git");
-    t.send(clone_page_message_kind::start);
+    t.send(clone_messages::url_edited{"https://example.com/x.git"});
+    t.send(clone_messages::start{});
     commands.clear();
     t.page.create_commands(t.post, &commands);
     commands[0]->run(value());
     ASSERT_EQ(t.posted.size(), 1u);
-    EXPECT_EQ(t.posted[0].kind, clone_page_message_kind::cancel);
+    EXPECT_TRUE(std::holds_alternative<clone_messages::cancel>(t.posted[0]));
 }
 
 // Lays fields out with the view's own token renderer, as the program does.
@@ -235,7 +229,7 @@ protected:
         environment.views.fonts = environment.font_factory.get();
         environment.views.layouts = &renderers;
         // The clipboard has been offered: rendering reads nothing from the machine's clipboard.
-        t.send(clone_page_message_kind::clipboard_text, "");
+        t.send(clone_messages::clipboard_text{""});
     }
     SP<control> render() {
         std::unique_ptr<control_builder> b = t.page.render(context, clone_page_changes{}, t.post);
@@ -273,7 +267,7 @@ protected:
 };
 
 TEST_F(clone_form, the_destination_shows_the_folder_the_clone_creates) {
-    t.send(clone_page_message_kind::url_edited, "https://example.com/team/tool.git");
+    t.send(clone_messages::url_edited{"https://example.com/team/tool.git"});
     render();
     std::vector<clone_input_control*> inputs = all<clone_input_control>(*made);
     ASSERT_EQ(inputs.size(), 3u);
@@ -282,8 +276,8 @@ TEST_F(clone_form, the_destination_shows_the_folder_the_clone_creates) {
     EXPECT_EQ(inputs[2]->text(), "/home/user/projects");
     EXPECT_EQ(inputs[2]->suffix(), "/tool");
 
-    t.send(clone_page_message_kind::destination_edited, "/srv/");
-    t.send(clone_page_message_kind::name_edited, "mine");
+    t.send(clone_messages::destination_edited{"/srv/"});
+    t.send(clone_messages::name_edited{"mine"});
     render();
     EXPECT_EQ(all<clone_input_control>(*made)[2], inputs[2]) << "the field is kept";
     EXPECT_EQ(inputs[2]->text(), "/srv/");
@@ -291,7 +285,7 @@ TEST_F(clone_form, the_destination_shows_the_folder_the_clone_creates) {
 }
 
 TEST_F(clone_form, the_folder_name_is_drawn_after_the_text_in_the_placeholder_colour) {
-    t.send(clone_page_message_kind::url_edited, "https://example.com/team/tool.git");
+    t.send(clone_messages::url_edited{"https://example.com/team/tool.git"});
     render();
     clone_input_control* destination = all<clone_input_control>(*made).at(2);
     // Each field reads the widget settings: without them its view has no font and draws nothing.
@@ -319,7 +313,7 @@ TEST_F(clone_form, the_folder_name_is_drawn_after_the_text_in_the_placeholder_co
 }
 
 TEST_F(clone_form, cloning_hides_the_form_and_shows_progress_and_cancel) {
-    t.send(clone_page_message_kind::url_edited, "https://example.com/x.git");
+    t.send(clone_messages::url_edited{"https://example.com/x.git"});
     render();
     button_control* clone = button_with(*made, "Clone");
     ASSERT_NE(clone, nullptr);
@@ -329,8 +323,8 @@ TEST_F(clone_form, cloning_hides_the_form_and_shows_progress_and_cancel) {
     EXPECT_TRUE(overlay->form()->visible());
     EXPECT_EQ(overlay->overlay()->first_child(), nullptr);
 
-    t.send(clone_page_message_kind::start);
-    t.send(clone_page_message_kind::output, "Receiving objects:  45% (9/20)\r");
+    t.send(clone_messages::start{});
+    t.send(clone_messages::output{"Receiving objects:  45% (9/20)\r"});
     render();
     EXPECT_FALSE(overlay->form()->visible());
     EXPECT_NE(button_with(*made, "Cancel"), nullptr);
@@ -351,7 +345,7 @@ TEST_F(clone_form, only_an_address_with_a_scheme_highlights_clone) {
         {"", false},
     };
     for (const auto& c : cases) {
-        t.send(clone_page_message_kind::url_edited, c.url);
+        t.send(clone_messages::url_edited{c.url});
         render();
         button_control* clone = button_with(*made, "Clone");
         ASSERT_NE(clone, nullptr);

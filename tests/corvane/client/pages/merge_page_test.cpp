@@ -66,23 +66,23 @@ TEST_F(merge_page_test, the_waiters_are_told_once_and_the_tab_closes_once) {
     merge_page page({file("b", "x\n"), file("l", "x\n"), file("r", "x\n"), folder.path() + "/o"}, nullptr);
     std::vector<std::string> heard;
     post(page,
-         {merge_wait_message, [&](bool ok) { heard.push_back(std::string("first ") + (ok ? "1" : "0")); }});
-    post(page,
-         {merge_wait_message, [&](bool ok) { heard.push_back(std::string("second ") + (ok ? "1" : "0")); }});
-    post(page, {merge_status_message, nullptr, merge_status{true, 3, 1}});
+         {merge_messages::wait{[&](bool ok) { heard.push_back(std::string("first ") + (ok ? "1" : "0")); }}});
+    post(page, {merge_messages::wait{
+                   [&](bool ok) { heard.push_back(std::string("second ") + (ok ? "1" : "0")); }}});
+    post(page, merge_messages::status{merge_status{true, 3, 1}});
     EXPECT_EQ(page.status(), (merge_status{true, 3, 1}));
 
-    const std::vector<app_effect> first = post(page, {merge_finished_message, nullptr, {}, true});
+    const std::vector<app_effect> first = post(page, merge_messages::finished{true});
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].kind(), app_effect_kind::close_window);
     EXPECT_EQ(heard, (std::vector<std::string>{"first 1", "second 1"}));
 
-    EXPECT_TRUE(post(page, {merge_finished_message, nullptr, {}, false}).empty()) << "finished once";
+    EXPECT_TRUE(post(page, merge_messages::finished{false}).empty()) << "finished once";
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_TRUE(page.result());
     // A late waiter hears the outcome at once.
     post(page,
-         {merge_wait_message, [&](bool ok) { heard.push_back(std::string("late ") + (ok ? "1" : "0")); }});
+         {merge_messages::wait{[&](bool ok) { heard.push_back(std::string("late ") + (ok ? "1" : "0")); }}});
     EXPECT_EQ(heard.back(), "late 1");
 }
 
@@ -90,7 +90,7 @@ TEST_F(merge_page_test, a_page_closed_before_it_finished_tells_its_waiters_false
     std::vector<bool> heard;
     {
         merge_page page({"", file("l", "a\n"), file("r", "b\n"), folder.path() + "/o"}, nullptr);
-        post(page, {merge_wait_message, [&](bool ok) { heard.push_back(ok); }});
+        post(page, {merge_messages::wait{[&](bool ok) { heard.push_back(ok); }}});
     }
     EXPECT_EQ(heard, (std::vector<bool>{false}));
 }

@@ -195,11 +195,10 @@ TEST(tab_pages_test, a_welcome_page_is_ready_once_its_clone_form_was_offered_the
     EXPECT_EQ(welcome->embedded_page().working_dir, "");
     EXPECT_FALSE(client.is_ready());
 
-    deliver(client, context, {welcome_page_message{0, "typed"}});
+    deliver(client, context, {welcome_page_message{welcome_messages::open_repository{}}});
     EXPECT_FALSE(client.is_ready());
-    deliver(
-        client, context,
-        {welcome_page_message{welcome_clone_message, "", {clone_page_message_kind::clipboard_text, "", {}}}});
+    deliver(client, context,
+            {welcome_page_message{welcome_messages::clone_form{clone_messages::clipboard_text{""}}}});
     EXPECT_TRUE(client.is_ready());
 
     client.set_page(context, merge_arguments());

@@ -117,42 +117,41 @@ TEST(welcome_page_test, each_message_asks_for_its_one_effect_and_rows_send_the_s
     SP<control> more = render_more_recent_repositories(post)->create();
     static_cast<button_control&>(*more).click();
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0].kind, welcome_open_recent_repository);
-    EXPECT_EQ(posted[0].text, "/r/a b");
-    EXPECT_EQ(posted[1].kind, welcome_more_recent_repositories);
+    const auto* posted_row = std::get_if<welcome_messages::open_recent_repository>(&posted[0]);
+    ASSERT_NE(posted_row, nullptr);
+    EXPECT_EQ(posted_row->path, "/r/a b");
+    EXPECT_TRUE(std::holds_alternative<welcome_messages::more_recent_repositories>(posted[1]));
 
     value state = value::make_object();
     state.members()["recent"] = recent;
     welcome_page page(&state, "/home/u");
     EXPECT_EQ(page.recent().size(), 4u);
     struct effect_case {
-        int32_t kind;
+        welcome_page_message message;
         app_effect_kind effect;
     };
     const effect_case cases[] = {
-        {welcome_open_repository, app_effect_kind::prompt_open_repository},
-        {welcome_new_repository, app_effect_kind::prompt_new_repository},
-        {welcome_more_recent_repositories, app_effect_kind::quick_open_repository},
-        {welcome_open_recent_repository, app_effect_kind::open_repository_at},
+        {welcome_messages::open_repository{}, app_effect_kind::prompt_open_repository},
+        {welcome_messages::new_repository{}, app_effect_kind::prompt_new_repository},
+        {welcome_messages::more_recent_repositories{}, app_effect_kind::quick_open_repository},
+        {welcome_messages::open_recent_repository{"/r/b"}, app_effect_kind::open_repository_at},
     };
     repo_client_context context;
     repo_client_changes changes;
     page_posts posts;
     for (const effect_case& c : cases) {
         std::vector<app_effect> effects;
-        page.update(context, changes, &effects, posts, {welcome_page_message{c.kind, "/r/b"}});
-        ASSERT_EQ(effects.size(), 1u) << c.kind;
-        EXPECT_EQ(effects[0].kind(), c.effect) << c.kind;
+        page.update(context, changes, &effects, posts, {c.message});
+        ASSERT_EQ(effects.size(), 1u) << c.message.index();
+        EXPECT_EQ(effects[0].kind(), c.effect) << c.message.index();
         if (const auto* open = std::get_if<open_repository_at_effect>(&effects[0].payload))
             EXPECT_EQ(open->path, "/r/b");
         if (const auto* quick = std::get_if<quick_open_repository_effect>(&effects[0].payload))
             EXPECT_TRUE(quick->flag);
     }
     std::vector<app_effect> effects;
-    page.update(
-        context, changes, &effects, posts,
-        {welcome_page_message{welcome_clone_message, "", {clone_page_message_kind::clipboard_text, "", {}}}});
-    page.update(context, changes, &effects, posts, {welcome_page_message{17, ""}});
+    page.update(context, changes, &effects, posts,
+                {welcome_page_message{welcome_messages::clone_form{clone_messages::clipboard_text{""}}}});
     EXPECT_TRUE(effects.empty());
     EXPECT_TRUE(page.is_ready());
 }

@@ -35,8 +35,8 @@ public:
             };
             s.on_rescan_error = [this](const std::string& text) { errors.push_back(text); };
         };
-        harness.page->on_update = [this](counter_page&, const welcome_page_message& m,
-                                         std::vector<app_effect>* e, const page_posts&) {
+        harness.page->on_update = [this](counter_page&, const counter_message& m, std::vector<app_effect>* e,
+                                         const page_posts&) {
             if (m.text == "stage" && e)
                 e->push_back({repository_effect{repository_run{"add", staged_command}}});
             if (m.text == "rescan" && e)

@@ -59,9 +59,7 @@ public:
 } // namespace
 
 welcome_page_message text_message(std::string text) {
-    welcome_page_message message;
-    message.text = std::move(text);
-    return message;
+    return welcome_messages::open_recent_repository{std::move(text)};
 }
 
 void counter_page::update(const repo_client_context&, repo_client_changes& changes,
@@ -72,7 +70,9 @@ void counter_page::update(const repo_client_context&, repo_client_changes& chang
         seen.push_back("browse " + std::to_string(static_cast<int32_t>(browse->kind())));
         return;
     }
-    const auto& m = std::get<welcome_page_message>(message.payload);
+    const auto& welcome = std::get<welcome_page_message>(message.payload);
+    const auto* row = std::get_if<welcome_messages::open_recent_repository>(&welcome);
+    const counter_message m{row ? row->path : std::string()};
     ++count;
     seen.push_back(m.text);
     changes.welcome.changed = true;

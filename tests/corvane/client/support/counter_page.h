@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+// What a script reads of a message: the text it was posted with.
+struct counter_message {
+    std::string text;
+};
+
 class counter_page : public tab_page {
 public:
-    using update_script = std::function<void(counter_page& page, const welcome_page_message& message,
+    using update_script = std::function<void(counter_page& page, const counter_message& message,
                                              std::vector<app_effect>* effects, const page_posts& posts)>;
 
     int count = 0;
@@ -48,4 +53,5 @@ public:
 inline constexpr const char* counter_label_class = "counter_label caption";
 inline constexpr const char* counter_button_class = "counter_button primary";
 
+// A welcome-kind message carrying text (a recent repository's row is the kind that carries one).
 welcome_page_message text_message(std::string text);

@@ -126,13 +126,18 @@ void preferences_page::save() {
 void preferences_page::update(const repo_client_context&, repo_client_changes&,
                               std::vector<app_effect>* effects, const page_posts&,
                               repo_client_message&& message) {
-    const auto* m = std::get_if<preferences_page_message>(&message.payload);
-    if (!m)
-        return;
-    if (m->kind == 0 && effects)
+    if (auto* m = std::get_if<preferences_page_message>(&message.payload))
+        std::visit([&](auto& kind) { on(kind, effects); }, *m);
+}
+
+void preferences_page::on(preferences_messages::close_window&, std::vector<app_effect>* effects) {
+    if (effects)
         effects->push_back({close_window_effect{}});
-    else if (m->kind == 1 && m->section >= 0 && m->section < preferences_section_count)
-        section_ = m->section;
+}
+
+void preferences_page::on(preferences_messages::show_section& m, std::vector<app_effect>*) {
+    if (m.section >= 0 && m.section < preferences_section_count)
+        section_ = m.section;
 }
 
 std::unique_ptr<control_builder> preferences_page::render(const repo_client_context&,
@@ -150,7 +155,7 @@ std::unique_ptr<control_builder> preferences_page::render(const repo_client_cont
     table->selection.add_range(section_, section_ + 1);
     table->on_selection_changed = [post](int32_t cursor, const index_set&) {
         if (post && cursor >= 0 && cursor < preferences_section_count)
-            post(preferences_page_message{1, cursor});
+            post(preferences_messages::show_section{cursor});
     };
     auto left = themed("preferences_panel_left",
                        std::make_unique<scroll_area_builder>(std::make_unique<scrollable_container_builder>(
@@ -186,7 +191,7 @@ std::unique_ptr<control_builder> preferences_page::render(const repo_client_cont
     buttons->add_expanding(std::make_unique<aligned_container_builder>(
         std::make_unique<button_builder>("Close", std::function<void()>([post] {
                                              if (post)
-                                                 post(preferences_page_message{0, 0});
+                                                 post(preferences_messages::close_window{});
                                          }))));
     area->bottom_part = std::move(buttons);
     auto right = themed("preferences_panel_right",

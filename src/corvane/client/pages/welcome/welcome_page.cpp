@@ -30,38 +30,41 @@ clone_page_post welcome_page::clone_post(const page_posts& posts) {
     if (!posts.welcome)
         return {};
     return [post = posts.welcome](clone_page_message&& message) {
-        welcome_page_message wrapped;
-        wrapped.kind = welcome_clone_message;
-        wrapped.clone = std::move(message);
-        post(std::move(wrapped));
+        post(welcome_messages::clone_form{std::move(message)});
     };
 }
 
 void welcome_page::update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
                           const page_posts& posts, repo_client_message&& message) {
-    auto* m = std::get_if<welcome_page_message>(&message.payload);
-    if (!m)
-        return;
-    if (m->kind == welcome_clone_message) {
-        clone_.update(nullptr, effects, clone_post(posts), std::move(m->clone));
-        return;
-    }
-    if (!effects)
-        return;
-    switch (m->kind) {
-    case welcome_open_repository:
+    if (auto* m = std::get_if<welcome_page_message>(&message.payload))
+        std::visit([&](auto& kind) { on(kind, effects, posts); }, *m);
+}
+
+void welcome_page::on(welcome_messages::open_repository&, std::vector<app_effect>* effects,
+                      const page_posts&) {
+    if (effects)
         effects->push_back({prompt_open_repository_effect{}});
-        break;
-    case welcome_new_repository:
+}
+
+void welcome_page::on(welcome_messages::new_repository&, std::vector<app_effect>* effects,
+                      const page_posts&) {
+    if (effects)
         effects->push_back({prompt_new_repository_effect{}});
-        break;
-    case welcome_more_recent_repositories:
+}
+
+void welcome_page::on(welcome_messages::more_recent_repositories&, std::vector<app_effect>* effects,
+                      const page_posts&) {
+    if (effects)
         effects->push_back({quick_open_repository_effect{true}});
-        break;
-    case welcome_open_recent_repository:
-        effects->push_back({open_repository_at_effect{std::move(m->text)}});
-        break;
-    default:
-        break;
-    }
+}
+
+void welcome_page::on(welcome_messages::open_recent_repository& m, std::vector<app_effect>* effects,
+                      const page_posts&) {
+    if (effects)
+        effects->push_back({open_repository_at_effect{std::move(m.path)}});
+}
+
+void welcome_page::on(welcome_messages::clone_form& m, std::vector<app_effect>* effects,
+                      const page_posts& posts) {
+    clone_.update(nullptr, effects, clone_post(posts), std::move(m.message));
 }

@@ -14,19 +14,6 @@
 
 class value;
 
-// Kinds of welcome_page_message.
-enum : int32_t {
-    // The buttons: a folder prompt that opens, or creates, a repository.
-    welcome_open_repository = 0,
-    welcome_new_repository = 1,
-    // "View More…": the chooser over every recent repository, whose pick replaces this tab.
-    welcome_more_recent_repositories = 2,
-    // A recent-repository row; the text is its path as stored.
-    welcome_open_recent_repository = 3,
-    // A message of the clone form; so far the clipboard's text, offered to its source field.
-    welcome_clone_message = 4,
-};
-
 class welcome_page : public tab_page {
 public:
     // saved_state: the application's, whose "recent" list the page shows (not owned, may be null).
@@ -41,7 +28,7 @@ public:
     const std::vector<value>& recent() const;
 
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::welcome; }
-    // One effect for each of kinds 0 to 3; the clone form's messages go to the clone form.
+    // One effect for each button or row; the clone form's messages go to the clone form.
     void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
                 const page_posts&, repo_client_message&& message) override;
     std::unique_ptr<control_builder> render(const repo_client_context& context, const repo_client_changes&,
@@ -51,6 +38,13 @@ public:
     bool is_ready() const override { return clone_.clipboard_looked_at(); }
 
 private:
+    // One handler per message kind.
+    void on(welcome_messages::open_repository&, std::vector<app_effect>* effects, const page_posts&);
+    void on(welcome_messages::new_repository&, std::vector<app_effect>* effects, const page_posts&);
+    void on(welcome_messages::more_recent_repositories&, std::vector<app_effect>* effects, const page_posts&);
+    void on(welcome_messages::open_recent_repository& m, std::vector<app_effect>* effects, const page_posts&);
+    void on(welcome_messages::clone_form& m, std::vector<app_effect>* effects, const page_posts& posts);
+
     // The clone form's messages travel wrapped in the welcome page's own; empty without a post.
     static clone_page_post clone_post(const page_posts& posts);
 

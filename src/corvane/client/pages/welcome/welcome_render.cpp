@@ -27,8 +27,9 @@ std::unique_ptr<control_builder> themed_label(std::string text, const char* them
     return label;
 }
 
-std::unique_ptr<control_builder> post_button(const char* text, const welcome_post& post, int32_t kind) {
-    return std::make_unique<button_builder>(text, [post, kind] { post(welcome_page_message{kind, {}}); });
+std::unique_ptr<control_builder> post_button(const char* text, const welcome_post& post,
+                                             welcome_page_message message) {
+    return std::make_unique<button_builder>(text, [post, message] { post(welcome_page_message(message)); });
 }
 
 // The row's content centred in a column, as the button's content.
@@ -70,7 +71,7 @@ std::unique_ptr<control_builder> render_recent_repository(substring path, const 
     // Paths are kept in the POSIX form the system itself writes: shown as they are stored.
     row->add_centred(std::make_unique<label_builder>(path.to_string()));
     return recent_button(std::move(row), "recent_repository_button", [post, stored = path.to_string()] {
-        post(welcome_page_message{welcome_open_recent_repository, stored});
+        post(welcome_messages::open_recent_repository{stored});
     });
 }
 
@@ -78,9 +79,8 @@ std::unique_ptr<control_builder> render_more_recent_repositories(const welcome_p
     auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
     row->theme_class = "recent_repository_row";
     row->add_centred(std::make_unique<label_builder>("View More\u2026"));
-    return recent_button(std::move(row), "recent_repository_button more_recent_repositories", [post] {
-        post(welcome_page_message{welcome_more_recent_repositories, {}});
-    });
+    return recent_button(std::move(row), "recent_repository_button more_recent_repositories",
+                         [post] { post(welcome_messages::more_recent_repositories{}); });
 }
 
 std::unique_ptr<control_builder> render_welcome_content(const std::vector<value>& recent,
@@ -91,8 +91,8 @@ std::unique_ptr<control_builder> render_welcome_content(const std::vector<value>
 
     auto buttons = std::make_unique<linear_container_builder>(linear_container_control::row);
     buttons->theme_class = "open_new_repository_buttons_container";
-    buttons->add_expanding(post_button("Open Repository", post, welcome_open_repository));
-    buttons->add_expanding(post_button("New Repository", post, welcome_new_repository));
+    buttons->add_expanding(post_button("Open Repository", post, welcome_messages::open_repository{}));
+    buttons->add_expanding(post_button("New Repository", post, welcome_messages::new_repository{}));
     auto local = std::make_unique<row_container_builder>(0);
     local->add(themed_label("Local Repositories", "subtitle_label_control"));
     local->add(std::move(buttons));
