@@ -86,31 +86,11 @@ bool is_hex_id(substring text) {
 edit_commit_operation::edit_commit_operation(const edit_commit_payload& payload,
                                              const git_process_settings& settings,
                                              std::unique_ptr<run_command_events> listener)
-    : payload_(payload), context_(settings, std::move(listener)) {}
+    : command_operation(std::move(listener), cancel_before_run::runs), payload_(payload),
+      settings_(settings) {}
 
-void edit_commit_operation::cancel() {
-    context_.listener.reset();
-}
-
-void edit_commit_operation::release_listener() {
-    context_.listener.reset();
-}
-
-void edit_commit_operation::run(const edit_commit_repository& repository, work_queue& delivery) {
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->started();
-    });
-    run_impl(repository, delivery);
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->finished(context_.result);
-        delete this;
-    });
-}
-
-void edit_commit_operation::run_impl(const edit_commit_repository& repository, work_queue& delivery) {
-    operation_result& result = context_.result;
+void edit_commit_operation::work(work_queue& delivery, const edit_commit_repository& repository) {
+    operation_result& result = result_;
     commit_graph* graph = payload_.graph;
     const commit_summary* head = nullptr;
     const commit_summary* target = nullptr;
@@ -204,9 +184,9 @@ void edit_commit_operation::run_impl(const edit_commit_repository& repository, w
             {"GIT_COMMITTER_NAME", payload_.committer_name},
             {"GIT_COMMITTER_EMAIL", payload_.committer_email},
         };
-        run.environment = with_user_environment(own, context_.settings.git_env);
+        run.environment = with_user_environment(own, settings_.git_env);
         run.working_directory = repository.common_dir;
-        run.settings = &context_.settings;
+        run.settings = &settings_;
         // The new id is what "commit-tree" prints on standard output; warnings on standard
         // error (gpg, encodings, a wrapper) must not hide it.
         run.standard_output_only = true;
@@ -242,16 +222,11 @@ void edit_commit_operation::run_impl(const edit_commit_repository& repository, w
                         repository.head_ref.empty() ? std::string("HEAD") : repository.head_ref,
                         ostrel::to_hex(new_head),
                         ostrel::to_hex(repository.head_id)};
-    update.environment = with_user_environment({{"GIT_REFLOG_ACTION", "edit"}}, context_.settings.git_env);
+    update.environment = with_user_environment({{"GIT_REFLOG_ACTION", "edit"}}, settings_.git_env);
     // A linked work tree has its own HEAD: from the common directory "HEAD" is the main one's.
     update.working_directory = repository.git_dir.empty() ? repository.common_dir : repository.git_dir;
-    update.settings = &context_.settings;
-    update.on_output = [this, &delivery](const std::string& output) {
-        delivery.post([this, output] {
-            if (context_.listener)
-                context_.listener->output(output);
-        });
-    };
+    update.settings = &settings_;
+    update.on_output = [this, &delivery](const std::string& output) { post_output(delivery, output); };
     const git_run_result outcome = run_git(update);
     if (!outcome.failure.empty())
         result.set_error(outcome.failure);
