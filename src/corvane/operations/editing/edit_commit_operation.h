@@ -3,6 +3,7 @@
 // the rewritten HEAD with "update-ref". No work-tree file is touched.
 #pragma once
 
+#include "core/base/result.h"
 #include "core/memory/ref_counted.h"
 #include "corvane/operations/commands/git_command_payloads.h"
 #include "corvane/operations/git/git_process_settings.h"
@@ -40,6 +41,9 @@ public:
     void work(work_queue& delivery, const edit_commit_repository& repository);
 
 private:
+    // The rewrite, then the ref update.
+    result<void> edit(work_queue& delivery, const edit_commit_repository& repository);
+
     edit_commit_payload payload_;
     git_process_settings settings_;
 };
