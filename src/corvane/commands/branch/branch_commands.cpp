@@ -130,10 +130,6 @@ const char* checkout_command::caption_in_context(const value& args, const contex
     return write_caption("Checkout " + branch, buffer);
 }
 
-void checkout_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void checkout_command::run(const value& args, const context_variable_map& context) {
     std::string branch = expanded_text(args, context, "branch");
     const bool create = read_bool(args, "create_branch", false);
@@ -187,10 +183,6 @@ const char* checkout_local_branch_command::caption_in_context(const value& args,
                          buffer);
 }
 
-void checkout_local_branch_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void checkout_local_branch_command::run(const value& args, const context_variable_map& context) {
     post(browse_messages::run_git_command{
         {checkout_payload{remote_branch_local_name(expanded_text(args, context, "remote_branch"))}}});
@@ -220,10 +212,6 @@ const char* create_branch_command::caption_in_context(const value& args, const c
     if (from.empty())
         return caption(args, buffer);
     return write_caption("Create Local Branch from " + from, buffer);
-}
-
-void create_branch_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void create_branch_command::run(const value& args, const context_variable_map& context) {
@@ -270,10 +258,6 @@ const char* create_branch_from_remote_branch_command::caption_in_context(const v
     return write_caption("Create Local Branch from " + expanded_text(args, context, "from"), buffer);
 }
 
-void create_branch_from_remote_branch_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void create_branch_from_remote_branch_command::run(const value& args, const context_variable_map& context) {
     const std::string from = expanded_text(args, context, "from");
     std::string branch = short_name(from);
@@ -303,10 +287,6 @@ create_branch_from_remote_branch_command::input_in_context(const value& args,
 const char* delete_branch_command::caption_in_context(const value& args, const context_variable_map& context,
                                                       inline_buffer* buffer) const {
     return write_caption("Delete " + short_name(expanded_text(args, context, "ref")), buffer);
-}
-
-void delete_branch_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void delete_branch_command::run(const value& args, const context_variable_map& context) {
@@ -389,10 +369,6 @@ next_step rename_branch_command::select_rename_branch_input_handler::next_input(
 const char* rename_branch_command::caption_in_context(const value& args, const context_variable_map& context,
                                                       inline_buffer* buffer) const {
     return write_caption("Rename " + expanded_text(args, context, "branch"), buffer);
-}
-
-void rename_branch_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void rename_branch_command::run(const value& args, const context_variable_map& context) {

@@ -21,9 +21,9 @@ void post_with_revert_check(const browse_page_post& post, const browse_page& pag
                             git_command record);
 
 // "checkout_branch": checks out a branch, tag or remote branch, or creates a local branch there.
-class checkout_command : public repository_command, public input_command {
+class checkout_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class checkout_input_handler : public select_ref_input_handler {
     public:
@@ -59,7 +59,6 @@ public:
     const char* name() const override { return "checkout_branch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
@@ -67,27 +66,25 @@ public:
 };
 
 // "checkout_local_branch": checks out the local branch a remote branch's name stands for.
-class checkout_local_branch_command : public repository_command {
+class checkout_local_branch_command : public context_repository_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "checkout_local_branch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
 };
 
 // "create_branch": creates and checks out a local branch, from "from" or HEAD.
-class create_branch_command : public repository_command, public input_command {
+class create_branch_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "create_branch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
@@ -95,9 +92,9 @@ public:
 };
 
 // "create_branch_from_remote_branch": a local branch from a remote branch, named as given.
-class create_branch_from_remote_branch_command : public repository_command, public input_command {
+class create_branch_from_remote_branch_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class select_remote_branch_input_handler : public select_branch_input_handler {
     public:
@@ -108,7 +105,6 @@ public:
     const char* name() const override { return "create_branch_from_remote_branch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
@@ -116,14 +112,13 @@ public:
 };
 
 // "delete_branch": deletes a local branch, or a remote branch here and on its remote.
-class delete_branch_command : public repository_command, public input_command {
+class delete_branch_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "delete_branch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
@@ -137,9 +132,9 @@ public:
 };
 
 // "rename_branch": renames a local branch.
-class rename_branch_command : public repository_command, public input_command {
+class rename_branch_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class select_rename_branch_input_handler : public select_branch_input_handler {
     public:
@@ -151,7 +146,6 @@ public:
     const char* name() const override { return "rename_branch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,

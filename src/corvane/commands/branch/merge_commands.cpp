@@ -72,10 +72,6 @@ const char* merge_branch_command::caption_in_context(const value& args, const co
                          buffer);
 }
 
-void merge_branch_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void merge_branch_command::run(const value& args, const context_variable_map& context) {
     std::string branch = expanded_text(args, context, "branch");
     if (branch.empty()) {
@@ -109,10 +105,6 @@ const char* rebase_branch_command::caption_in_context(const value& args, const c
     return write_caption("Rebase " + (current.empty() ? "HEAD" : current) + " onto " +
                              (branch.empty() ? "this commit" : branch),
                          buffer);
-}
-
-void rebase_branch_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void rebase_branch_command::run(const value& args, const context_variable_map& context) {

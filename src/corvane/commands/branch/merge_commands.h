@@ -25,28 +25,26 @@ private:
 };
 
 // "merge_branch": without "options" opens the merge helper for the branch; with them, merges.
-class merge_branch_command : public repository_command, public input_command {
+class merge_branch_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "merge_branch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
     std::unique_ptr<command_input_handler> input(const value& args) override;
 };
 
 // "rebase_branch": rebases the current branch (or HEAD) onto a branch or a commit.
-class rebase_branch_command : public repository_command, public input_command {
+class rebase_branch_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "rebase_branch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     // Hidden when the target is already in HEAD's history; shown while the walk cannot tell.
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;

@@ -78,10 +78,6 @@ const char* revert_commit_command::caption_in_context(const value& args, const c
     return write_caption("Revert Selected Commits", buffer);
 }
 
-void revert_commit_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void revert_commit_command::run(const value& args, const context_variable_map& context) {
     std::vector<ostrel::object_id> ids;
     if (const ostrel::object_id id = commit_argument(args, context); !ostrel::object_id_is_zero(id))
@@ -100,20 +96,22 @@ void revert_commit_command::run(const value& args, const context_variable_map& c
     post(browse_messages::run_git_command{{revert_commit_payload{std::move(ids), mainline}}});
 }
 
-void squash_commit_command::run(const value&) {
-    post(browse_messages::squash_with_parent{});
-}
-
-bool squash_commit_command::is_enabled_in_context(const value&, const context_variable_map&) const {
-    return selected_row_count(*page_) == 1;
-}
-
-const char* toggle_console_command::caption(const value&, inline_buffer* buffer) const {
-    return write_caption(page_->console_visible ? "Hide Console" : "Show Console", buffer);
-}
-
-void toggle_console_command::run(const value&) {
-    post(browse_messages::toggle_console{});
+std::span<const page_command_row> commit_command_rows() {
+    static constexpr page_command_row rows[] = {
+        {.name = "squash_commit",
+         .make = [](const page_command_call&) -> std::optional<browse_page_message> {
+             return browse_messages::squash_with_parent{};
+         },
+         .enabled = [](const page_command_call& call) { return selected_row_count(call.page) == 1; }},
+        {.name = "toggle_console",
+         .make = [](const page_command_call&) -> std::optional<browse_page_message> {
+             return browse_messages::toggle_console{};
+         },
+         .caption = [](const page_command_call& call) -> std::string {
+             return call.page.console_visible ? "Hide Console" : "Show Console";
+         }},
+    };
+    return rows;
 }
 
 command* show_command_palette_command::named_command(const value& args) const {
@@ -133,10 +131,6 @@ const char* show_command_palette_command::caption_in_context(const value& args,
     if (command* named = named_command(args))
         return named->caption_in_context(palette_arguments(args), context, buffer);
     return caption(args, buffer);
-}
-
-void show_command_palette_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void show_command_palette_command::run(const value& args, const context_variable_map& context) {

@@ -2,6 +2,7 @@
 // families.
 #pragma once
 
+#include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "ui/controls/commands/input_command.h"
 
@@ -31,49 +32,29 @@ public:
 
 // "revert_commit": reverts the commit named by "commit", else the selected commits, without
 // committing.
-class revert_commit_command : public repository_command {
+class revert_commit_command : public context_repository_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "revert_commit"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
 };
 
-// "squash_commit": squashes the one selected commit into its parent.
-class squash_commit_command : public repository_command {
-public:
-    using repository_command::repository_command;
-
-    const char* name() const override { return "squash_commit"; }
-    using command::run;
-    void run(const value& args) override;
-    bool is_enabled_in_context(const value& args, const context_variable_map& context) const override;
-};
-
-// "toggle_console": shows or hides the console of git output.
-class toggle_console_command : public repository_command {
-public:
-    using repository_command::repository_command;
-
-    const char* name() const override { return "toggle_console"; }
-    const char* caption(const value& args, inline_buffer* buffer) const override;
-    using command::run;
-    void run(const value& args) override;
-};
+// "squash_commit": squashes the one selected commit into its parent; "toggle_console": shows or
+// hides the console of git output.
+std::span<const page_command_row> commit_command_rows();
 
 // "show_command_palette": opens the palette on the command named by "command" with "args".
-class show_command_palette_command : public repository_command {
+class show_command_palette_command : public context_repository_command {
 public:
     show_command_palette_command(browse_page_post post, control* owner)
-        : repository_command(std::move(post), nullptr), owner_(owner) {}
+        : context_repository_command(std::move(post), nullptr), owner_(owner) {}
 
     const char* name() const override { return "show_command_palette"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
 

@@ -46,9 +46,9 @@ public:
     const browse_page* page_of_step = nullptr;
 };
 
-class adhoc_command : public repository_command, public input_command {
+class adhoc_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class adhoc_remote_input_handler : public adhoc_step<select_remote_input_handler> {
     public:
@@ -83,7 +83,6 @@ public:
     };
 
     const char* name() const override { return "git"; }
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_enabled(const value& args) const override { return is_enabled_in_context(args, {}); }
     bool is_enabled_in_context(const value& args, const context_variable_map& context) const override;

@@ -38,10 +38,6 @@ const char* file_path_command::name() const {
     return "";
 }
 
-void file_path_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void file_path_command::run(const value& args, const context_variable_map& context) {
     std::string path = expanded_text(args, context, "path");
     // The native form of a path is the path itself here.
@@ -72,24 +68,32 @@ bool file_path_command::is_enabled_in_context(const value&, const context_variab
     return context.count("path") != 0;
 }
 
-void file_change_command::run(const value& args) {
-    run(args, context_variable_map());
+namespace {
+
+cherry_pick_file_payload picked_file(const page_command_call& call) {
+    return {commit_of(call.args, call.context, "from"), commit_of(call.args, call.context, "to"),
+            expanded_text(call.args, call.context, "from_path"),
+            expanded_text(call.args, call.context, "to_path")};
 }
 
-void file_change_command::run(const value& args, const context_variable_map& context) {
-    cherry_pick_file_payload pick{commit_of(args, context, "from"), commit_of(args, context, "to"),
-                                  expanded_text(args, context, "from_path"),
-                                  expanded_text(args, context, "to_path")};
-    if (revert_)
-        post(make_git_command_message(
-            {revert_file_payload{std::move(pick.from_commit), std::move(pick.to_commit),
-                                 std::move(pick.from_path), std::move(pick.to_path)}}));
-    else
-        post(make_git_command_message({std::move(pick)}));
-}
+// clang-format off
+constexpr page_command_row file_change_rows[] = {
+    {.name = "cherry_pick_file", .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
+         return make_git_command_message({picked_file(call)});
+     }},
+    {.name = "revert_file", .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
+         cherry_pick_file_payload pick = picked_file(call);
+         return make_git_command_message(
+             {revert_file_payload{std::move(pick.from_commit), std::move(pick.to_commit),
+                                  std::move(pick.from_path), std::move(pick.to_path)}});
+     }},
+};
+// clang-format on
 
-void resolve_merge_conflict_command::run(const value& args) {
-    run(args, context_variable_map());
+} // namespace
+
+std::span<const page_command_row> file_change_command_rows() {
+    return file_change_rows;
 }
 
 void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {

@@ -26,16 +26,33 @@ std::string gitflow_name(const std::string& branch, const std::string& prefix) {
     return branch.substr(prefix.size());
 }
 
+namespace {
+
+bool gitflow_is_initialised(const browse_page& page) {
+    return page.repository_config && gitflow::is_configured(*page.repository_config);
+}
+
+std::optional<browse_page_message> open_gitflow_settings(const page_command_call&) {
+    return browse_messages::edit_gitflow_config{};
+}
+
+// clang-format off
+constexpr page_command_row gitflow_settings_rows[] = {
+    {.name = "init_gitflow", .make = open_gitflow_settings,
+     .visible = [](const page_command_call& call) { return !gitflow_is_initialised(call.page); }},
+    {.name = "edit_gitflow_config", .make = open_gitflow_settings,
+     .visible = [](const page_command_call& call) { return gitflow_is_initialised(call.page); }},
+};
+// clang-format on
+
+} // namespace
+
+std::span<const page_command_row> gitflow_settings_command_rows() {
+    return gitflow_settings_rows;
+}
+
 bool gitflow_command::is_initialised() const {
-    return page_->repository_config && gitflow::is_configured(*page_->repository_config);
-}
-
-void init_gitflow_command::run(const value&) {
-    post(browse_messages::edit_gitflow_config{});
-}
-
-void edit_gitflow_config_command::run(const value&) {
-    post(browse_messages::edit_gitflow_config{});
+    return gitflow_is_initialised(*page_);
 }
 
 next_step gitflow_start_command::name_input_handler::next_input(const value& args) {
@@ -48,7 +65,7 @@ const char* gitflow_start_command::name() const {
     return gitflow_command_name(0, kind_);
 }
 
-void gitflow_start_command::run(const value& args) {
+void gitflow_start_command::run(const value& args, const context_variable_map&) {
     std::string branch = plain_text(args, "name");
     if (branch.empty()) {
         ask_for_missing_arguments(post_, *this, name(), args, context_variable_map());

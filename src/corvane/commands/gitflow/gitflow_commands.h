@@ -2,6 +2,7 @@
 // finish, publish and rebase the branches of each kind with the git-flow extension.
 #pragma once
 
+#include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/commands/steps/name_steps.h"
 #include "corvane/commands/steps/ref_steps.h"
@@ -12,31 +13,17 @@
 #include <string>
 
 // The base of every Git Flow command: whether Git Flow is set up in the page's repository.
-class gitflow_command : public repository_command {
+class gitflow_command : public context_repository_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
 protected:
     bool is_initialised() const;
 };
 
-// "init_gitflow": the page opens the settings dialog for a first set-up.
-class init_gitflow_command : public gitflow_command {
-public:
-    using gitflow_command::gitflow_command;
-    const char* name() const override { return "init_gitflow"; }
-    void run(const value& args) override;
-    bool is_visible(const value&) const override { return !is_initialised(); }
-};
-
-// "edit_gitflow_config": the page opens the settings dialog of a set-up repository.
-class edit_gitflow_config_command : public gitflow_command {
-public:
-    using gitflow_command::gitflow_command;
-    const char* name() const override { return "edit_gitflow_config"; }
-    void run(const value& args) override;
-    bool is_visible(const value&) const override { return is_initialised(); }
-};
+// "init_gitflow": the page opens the settings dialog for a first set-up; "edit_gitflow_config":
+// the page opens the settings dialog of a set-up repository.
+std::span<const page_command_row> gitflow_settings_command_rows();
 
 // "gitflow_start_<kind>": git flow <kind> start NAME [BASE]; support branches also take a base.
 class gitflow_start_command : public gitflow_command, public input_command {
@@ -62,7 +49,8 @@ public:
     };
 
     const char* name() const override;
-    void run(const value& args) override;
+    // Reads its arguments without the context.
+    void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value&) const override { return is_initialised(); }
     std::unique_ptr<command_input_handler> input(const value& args) override;
 
@@ -103,7 +91,6 @@ public:
     };
 
     const char* name() const override;
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override { return is_visible_in_context(args, {}); }
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;

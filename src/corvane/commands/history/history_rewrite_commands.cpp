@@ -65,74 +65,72 @@ edit_request one_commit_edit(commit_edit_action_kind kind, const ostrel::object_
     return request;
 }
 
-} // namespace
+enum class fold_action { drop, squash, fixup };
 
-void move_commit_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
-void move_commit_command::run(const value& args, const context_variable_map& context) {
-    const auto kind = read_bool(args, "down", false) ? commit_edit_action_kind::move_down
-                                                     : commit_edit_action_kind::move_up;
-    post(edit_message(*page_, one_commit_edit(kind, expanded_commit(args, context))));
-}
-
-const char* fold_commits_command::name() const {
-    switch (action_) {
-    case action::drop:
-        return "drop_commits";
-    case action::squash:
-        return "squash_commits";
-    default:
-        return "fixup_commits";
-    }
-}
-
-bool fold_commits_command::is_enabled(const value& args) const {
-    if (listed_commits(args))
+bool fold_enabled(const page_command_call& call, fold_action action) {
+    if (listed_commits(call.args))
         return true;
-    const uint64_t rows = selected_row_count(*page_);
+    const uint64_t rows = selected_row_count(call.page);
     // Folding needs a target and at least one commit to fold into it.
-    const uint64_t least = action_ == action::drop ? 1 : 2;
+    const uint64_t least = action == fold_action::drop ? 1 : 2;
     return rows >= least && rows < selection_limit;
 }
 
-void fold_commits_command::run(const value& args) {
+std::optional<browse_page_message> fold_message(const page_command_call& call, fold_action action) {
+    const browse_page& page = call.page;
     std::vector<ostrel::object_id> ids;
-    if (auto listed = listed_commits(args))
+    if (auto listed = listed_commits(call.args))
         ids = std::move(*listed);
-    else if (action_ == action::squash)
-        ids = page_->selected_commit_ids();
+    else if (action == fold_action::squash)
+        ids = page.selected_commit_ids();
     else
-        ids = selected_row_commits(*page_);
+        ids = selected_row_commits(page);
     edit_request request;
-    if (action_ == action::drop) {
+    if (action == fold_action::drop) {
         request.sub_kind = static_cast<uint32_t>(commit_edit_action_kind::drop);
         request.commits = std::move(ids);
-        post(edit_message(*page_, std::move(request)));
-        return;
+        return edit_message(page, std::move(request));
     }
     if (ids.empty())
-        return;
-    request.sub_kind = static_cast<uint32_t>(action_ == action::squash ? commit_edit_action_kind::squash
-                                                                       : commit_edit_action_kind::fixup);
+        return std::nullopt;
+    request.sub_kind = static_cast<uint32_t>(action == fold_action::squash ? commit_edit_action_kind::squash
+                                                                           : commit_edit_action_kind::fixup);
     request.commit = ids.back();
     ids.pop_back();
     request.commits = std::move(ids);
-    post(edit_message(*page_, std::move(request)));
+    return edit_message(page, std::move(request));
 }
 
-void edit_commit_contents_command::run(const value& args) {
-    run(args, context_variable_map());
-}
+// clang-format off
+constexpr page_command_row history_rewrite_rows[] = {
+    {.name = "move_commit", .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
+         const auto kind = read_bool(call.args, "down", false) ? commit_edit_action_kind::move_down
+                                                               : commit_edit_action_kind::move_up;
+         return edit_message(call.page, one_commit_edit(kind, expanded_commit(call.args, call.context)));
+     }},
+    {.name = "drop_commits",
+     .make = [](const page_command_call& call) { return fold_message(call, fold_action::drop); },
+     .enabled = [](const page_command_call& call) { return fold_enabled(call, fold_action::drop); }},
+    {.name = "squash_commits",
+     .make = [](const page_command_call& call) { return fold_message(call, fold_action::squash); },
+     .enabled = [](const page_command_call& call) { return fold_enabled(call, fold_action::squash); }},
+    {.name = "fixup_commits",
+     .make = [](const page_command_call& call) { return fold_message(call, fold_action::fixup); },
+     .enabled = [](const page_command_call& call) { return fold_enabled(call, fold_action::fixup); }},
+    {.name = "edit_commit_contents",
+     .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
+         return edit_message(call.page, one_commit_edit(commit_edit_action_kind::edit_contents,
+                                                        expanded_commit(call.args, call.context)));
+     },
+     .enabled = [](const page_command_call& call) {
+         std::string text;
+         return find_expanded_string(call.args, call.context, "commit", text);
+     }},
+};
+// clang-format on
 
-void edit_commit_contents_command::run(const value& args, const context_variable_map& context) {
-    post(edit_message(
-        *page_, one_commit_edit(commit_edit_action_kind::edit_contents, expanded_commit(args, context))));
-}
+} // namespace
 
-bool edit_commit_contents_command::is_enabled_in_context(const value& args,
-                                                         const context_variable_map& context) const {
-    std::string text;
-    return find_expanded_string(args, context, "commit", text);
+std::span<const page_command_row> history_rewrite_command_rows() {
+    return history_rewrite_rows;
 }

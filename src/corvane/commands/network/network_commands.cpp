@@ -154,10 +154,6 @@ const char* fetch_command::caption(const value& args, inline_buffer* buffer) con
     return write_caption(mode ? *mode : "fetch", buffer);
 }
 
-void fetch_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void fetch_command::run(const value& args, const context_variable_map& context) {
     const std::string* mode = find_plain_string(args, "mode");
     post_fetch(post_, args, context, mode ? *mode : "fetch", false);
@@ -196,10 +192,6 @@ next_step pull_command::pull_mode_input_handler::next_input(const value& args) {
 const char* pull_command::caption(const value& args, inline_buffer* buffer) const {
     const std::string* mode = find_plain_string(args, "mode");
     return write_caption(mode ? *mode : "pull --ff-only", buffer);
-}
-
-void pull_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void pull_command::run(const value& args, const context_variable_map& context) {
@@ -289,10 +281,6 @@ const char* push_command::caption_in_context(const value& args, const context_va
     find_expanded_string(args, context, "branch", branch);
     find_expanded_string(args, context, "remote", remote);
     return write_caption((mode ? *mode : "push") + " " + branch + " to " + remote + "/" + branch, buffer);
-}
-
-void push_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void push_command::run(const value& args, const context_variable_map& context) {

@@ -39,9 +39,9 @@ private:
 };
 
 // "fetch": fetches from one remote or all of them, with tags or pruning.
-class fetch_command : public repository_command, public input_command {
+class fetch_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class fetch_mode_input_handler : public command_input_handler {
     public:
@@ -56,16 +56,15 @@ public:
 
     const char* name() const override { return "fetch"; }
     const char* caption(const value& args, inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input(const value& args) override;
 };
 
 // "pull": pulls (merging, fast-forward only or rebasing) or fetches.
-class pull_command : public repository_command, public input_command {
+class pull_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class pull_mode_input_handler : public command_input_handler {
     public:
@@ -80,16 +79,15 @@ public:
 
     const char* name() const override { return "pull"; }
     const char* caption(const value& args, inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input(const value& args) override;
 };
 
 // "push": pushes a local branch to a remote in one of the push modes.
-class push_command : public repository_command, public input_command {
+class push_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     // The local branch to push, HEAD's branch entered on the user's behalf; stores its short name.
     class push_branch_input_handler : public select_branch_input_handler {
@@ -132,7 +130,6 @@ public:
     const char* name() const override { return "push"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,

@@ -67,10 +67,6 @@ const char* delete_remote_command::caption_in_context(const value& args, const c
     return write_caption("Delete " + remote, buffer);
 }
 
-void delete_remote_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void delete_remote_command::run(const value& args, const context_variable_map& context) {
     std::string remote;
     find_expanded_string(args, context, "remote", remote);
@@ -118,10 +114,6 @@ const char* rename_remote_command::caption_in_context(const value& args, const c
     std::string remote;
     find_expanded_string(args, context, "remote", remote);
     return write_caption("Rename " + remote, buffer);
-}
-
-void rename_remote_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void rename_remote_command::run(const value& args, const context_variable_map& context) {

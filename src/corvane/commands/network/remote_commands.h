@@ -48,23 +48,22 @@ public:
 };
 
 // "delete_remote": removes a remote, after a confirmation unless "prompt" is false.
-class delete_remote_command : public repository_command, public input_command {
+class delete_remote_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "delete_remote"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
                                                             const context_variable_map& context) override;
 };
 
 // "rename_remote": gives a remote a new name.
-class rename_remote_command : public repository_command, public input_command {
+class rename_remote_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class rename_remote_input_handler : public select_remote_input_handler {
     public:
@@ -83,7 +82,6 @@ public:
     const char* name() const override { return "rename_remote"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     std::unique_ptr<command_input_handler> input(const value& args) override;
 };

@@ -10,9 +10,9 @@
 #include <string>
 
 // "set_upstream": git branch --set-upstream-to for "branch" and "upstream".
-class set_upstream_command : public repository_command, public input_command {
+class set_upstream_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     // The local branch; the upstream step follows unless "upstream" is given.
     class branch_input_handler : public select_branch_input_handler {
@@ -31,7 +31,6 @@ public:
 
     const char* name() const override { return "set_upstream"; }
     const char* caption(const value&, inline_buffer* buffer) const override;
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override { return is_visible_in_context(args, {}); }
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
@@ -40,9 +39,9 @@ public:
 };
 
 // "unset_upstream": git branch --unset-upstream for "branch".
-class unset_upstream_command : public repository_command, public input_command {
+class unset_upstream_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     // The local branches that have a configured remote.
     class branch_input_handler : public select_branch_input_handler {
@@ -53,7 +52,6 @@ public:
 
     const char* name() const override { return "unset_upstream"; }
     const char* caption(const value&, inline_buffer* buffer) const override;
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override { return is_visible_in_context(args, {}); }
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
@@ -62,9 +60,9 @@ public:
 };
 
 // "update_remote_url": sets remote.NAME.url in the repository's configuration.
-class update_remote_url_command : public repository_command, public input_command {
+class update_remote_url_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class set_remote_url_remote_input_handler : public select_remote_input_handler {
     public:
@@ -86,7 +84,6 @@ public:
 
     const char* name() const override { return "update_remote_url"; }
     std::string input_caption() const override { return "Update Remote URL"; }
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
                                                             const context_variable_map& context) override;

@@ -1,9 +1,9 @@
-// The page commands: bound commands whose callbacks post one message.
+// The command made from a row, and the page commands' rows.
 #include "corvane/commands/page/page_commands.h"
 
+#include "core/json/json_value.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/page/merge_tool_guard.h"
-#include "ui/controls/commands/bound_command.h"
 
 #include <utility>
 
@@ -11,33 +11,67 @@ namespace {
 
 namespace m = browse_messages;
 
-using message_maker = browse_page_message (*)(const browse_page& page);
+// Every form of a question asks the row's rule: the plain forms with no context variables.
+class page_message_command final : public command {
+public:
+    page_message_command(const page_command_row& row, const browse_page* page, browse_page_post post)
+        : row_(row), page_(page), post_(std::move(post)) {}
 
-struct page_command_entry {
-    const char* name;
-    message_maker make;
-    // Posted through the merge tool's guard.
-    bool guarded = false;
-    // Made as a command that receives the arguments (which it does not read).
-    bool with_args = false;
+    const char* name() const override { return row_.name; }
+    const char* caption(const value& args, inline_buffer* buffer) const override {
+        return caption_in_context(args, context_variable_map(), buffer);
+    }
+    const char* caption_in_context(const value& args, const context_variable_map& context,
+                                   inline_buffer* buffer) const override {
+        if (!row_.caption)
+            return command::caption(args, buffer);
+        return write_caption(row_.caption({*page_, args, context}), buffer);
+    }
+    void run(const value& args) override { run(args, context_variable_map()); }
+    void run(const value& args, const context_variable_map& context) override {
+        std::optional<browse_page_message> message = row_.make({*page_, args, context});
+        if (!message)
+            return;
+        if (row_.guarded)
+            confirm_leave_merge_tool(*page_, post_, std::move(*message));
+        else
+            post_(std::move(*message));
+    }
+    bool is_enabled(const value& args) const override {
+        return is_enabled_in_context(args, context_variable_map());
+    }
+    bool is_enabled_in_context(const value& args, const context_variable_map& context) const override {
+        return !row_.enabled || row_.enabled({*page_, args, context});
+    }
+    bool is_visible(const value& args) const override {
+        return is_visible_in_context(args, context_variable_map());
+    }
+    bool is_visible_in_context(const value& args, const context_variable_map& context) const override {
+        return row_.visible ? row_.visible({*page_, args, context}) : command::is_visible(args);
+    }
+
+private:
+    const page_command_row& row_;
+    const browse_page* page_;
+    browse_page_post post_;
 };
 
 template <class record>
-browse_page_message plain(const browse_page&) {
+std::optional<browse_page_message> plain(const page_command_call&) {
     return record{};
 }
 
 // clang-format off
-constexpr page_command_entry entries[] = {
+constexpr page_command_row rows[] = {
     {"toggle_side_bar", plain<m::toggle_side_bar>},
-    {"edit_commit", [](const browse_page& page) -> browse_page_message {
-         return m::edit_commit_message{{}, page.selected_commit()};
+    {"edit_commit", [](const page_command_call& call) -> std::optional<browse_page_message> {
+         return m::edit_commit_message{{}, call.page.selected_commit()};
      }},
-    {"save_commit_message", [](const browse_page& page) -> browse_page_message {
-         return m::save_commit_message{page.selected_commit()};
+    {"save_commit_message", [](const page_command_call& call) -> std::optional<browse_page_message> {
+         return m::save_commit_message{call.page.selected_commit()};
      }},
-    {"cancel_edit_commit_message", [](const browse_page& page) -> browse_page_message {
-         return m::cancel_edit_commit_message{page.selected_commit()};
+    {"cancel_edit_commit_message", [](const page_command_call& call) -> std::optional<browse_page_message> {
+         return m::cancel_edit_commit_message{call.page.selected_commit()};
      }},
     {"show_git_command_history", plain<m::show_git_command_history>},
     {"hide_overlay", plain<m::hide_overlay>},
@@ -54,10 +88,12 @@ constexpr page_command_entry entries[] = {
     {"navigate_to_head", plain<m::navigate_to_head>, true},
     {"navigate_to_parent", plain<m::navigate_to_parent>, true},
     {"navigate_to_child", plain<m::navigate_to_child>, true},
-    {"collapse_merge", plain<m::collapse_merge>, false, true},
-    {"expand_merge", plain<m::expand_merge>, false, true},
-    {"edit_git_user", [](const browse_page&) -> browse_page_message { return m::edit_git_user{false}; }},
-    {"stage_all", [](const browse_page&) -> browse_page_message {
+    {"collapse_merge", plain<m::collapse_merge>},
+    {"expand_merge", plain<m::expand_merge>},
+    {"edit_git_user", [](const page_command_call&) -> std::optional<browse_page_message> {
+         return m::edit_git_user{false};
+     }},
+    {"stage_all", [](const page_command_call&) -> std::optional<browse_page_message> {
          return m::run_git_command{{stage_all_payload{false}}};
      }},
     {"refresh", plain<m::rescan>},
@@ -67,21 +103,19 @@ constexpr page_command_entry entries[] = {
 
 } // namespace
 
-std::unique_ptr<command> make_page_command(std::string_view name, const browse_page* page,
+std::unique_ptr<command> make_page_command(const page_command_row& row, const browse_page* page,
                                            const browse_page_post& post) {
-    for (const page_command_entry& entry : entries) {
-        if (name != entry.name)
-            continue;
-        auto send = [page, post, make = entry.make, guarded = entry.guarded] {
-            browse_page_message message = make(*page);
-            if (guarded)
-                confirm_leave_merge_tool(*page, post, std::move(message));
-            else
-                post(std::move(message));
-        };
-        if (entry.with_args)
-            return std::make_unique<bound_command_with_args>(entry.name, [send](const value&) { send(); });
-        return std::make_unique<bound_command>(entry.name, std::move(send));
-    }
+    return std::make_unique<page_message_command>(row, page, post);
+}
+
+std::unique_ptr<command> make_page_command(std::span<const page_command_row> table, std::string_view name,
+                                           const browse_page* page, const browse_page_post& post) {
+    for (const page_command_row& row : table)
+        if (name == row.name)
+            return make_page_command(row, page, post);
     return nullptr;
+}
+
+std::span<const page_command_row> page_command_rows() {
+    return rows;
 }

@@ -51,10 +51,6 @@ const char* cherry_pick_command::caption_in_context(const value& args, const con
     return write_caption(text, buffer);
 }
 
-void cherry_pick_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void cherry_pick_command::run(const value& args, const context_variable_map& context) {
     cherry_pick_payload payload;
     if (const value* options = find_member(args, "options"); options && options->is_array())
@@ -102,10 +98,6 @@ std::string suggested_patch_name(const std::string& path) {
 const char* create_patch_command::caption_in_context(const value&, const context_variable_map&,
                                                      inline_buffer* buffer) const {
     return write_caption("Save Patch\xE2\x80\xA6", buffer);
-}
-
-void create_patch_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void create_patch_command::run(const value& args, const context_variable_map& context) {

@@ -8,9 +8,9 @@
 #include <string>
 
 // "cherry_pick": "commit", or every selected history commit, oldest of the selection first.
-class cherry_pick_command : public repository_command, public input_command {
+class cherry_pick_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class cherry_pick_options_input_handler : public command_builder_input_handler {
     public:
@@ -24,21 +24,19 @@ public:
     const char* name() const override { return "cherry_pick"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
                                                             const context_variable_map& context) override;
 };
 
 // "create_patch": asks where to save, then has the changes written there as a patch.
-class create_patch_command : public repository_command {
+class create_patch_command : public context_repository_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "create_patch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
 };
 

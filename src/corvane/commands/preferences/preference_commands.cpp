@@ -64,13 +64,17 @@ bool is_settings_file_name(const std::string& name) {
     return name.find_first_of(std::string_view("/\\\0:", 4)) == std::string::npos;
 }
 
-const char* toggle_ignore_diff_whitespace_command::caption(const value&, inline_buffer* buffer) const {
-    return write_caption(
-        page_->ignore_diff_white_space ? "Show Whitespace Changes" : "Hide Whitespace Changes", buffer);
-}
-
-void toggle_ignore_diff_whitespace_command::run(const value&) {
-    post(browse_messages::set_ignore_whitespace{!page_->ignore_diff_white_space});
+std::span<const page_command_row> whitespace_command_rows() {
+    static constexpr page_command_row rows[] = {
+        {.name = "toggle_ignore_diff_whitespace",
+         .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
+             return browse_messages::set_ignore_whitespace{!call.page.ignore_diff_white_space};
+         },
+         .caption = [](const page_command_call& call) -> std::string {
+             return call.page.ignore_diff_white_space ? "Show Whitespace Changes" : "Hide Whitespace Changes";
+         }},
+    };
+    return rows;
 }
 
 void set_preference_command::run(const value& args) {

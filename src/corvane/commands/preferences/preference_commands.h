@@ -4,7 +4,7 @@
 
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
-#include "corvane/commands/set/repository_command.h"
+#include "corvane/commands/page/page_commands.h"
 
 #include <memory>
 #include <string>
@@ -37,14 +37,7 @@ private:
 bool is_settings_file_name(const std::string& name);
 
 // "toggle_ignore_diff_whitespace".
-class toggle_ignore_diff_whitespace_command : public repository_command {
-public:
-    using repository_command::repository_command;
-
-    const char* name() const override { return "toggle_ignore_diff_whitespace"; }
-    const char* caption(const value& args, inline_buffer* buffer) const override;
-    void run(const value& args) override;
-};
+std::span<const page_command_row> whitespace_command_rows();
 
 // "set_preference": "setting" in "file" to "value", saved only when it changes.
 class set_preference_command : public command {

@@ -142,7 +142,7 @@ const char* show_all_refs_command::caption(const value&, inline_buffer* buffer) 
     return write_caption("Show All Hidden Branches", buffer);
 }
 
-void show_all_refs_command::run(const value&) {
+void show_all_refs_command::run(const value&, const context_variable_map&) {
     post(browse_messages::show_all_refs{});
 }
 

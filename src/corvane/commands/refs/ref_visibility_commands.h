@@ -11,9 +11,9 @@
 #include <string>
 
 // What the visibility commands share: the "ref" argument, its step and the page's branches.
-class ref_visibility_command : public repository_command, public input_command {
+class ref_visibility_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     bool is_enabled(const value&) const override { return true; }
     bool is_enabled_in_context(const value&, const context_variable_map&) const override { return true; }
@@ -39,7 +39,6 @@ public:
     const char* name() const override { return hide_ ? "hide_ref" : "show_ref"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
 
@@ -55,7 +54,6 @@ public:
     const char* name() const override { return "hide_all_refs_except"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
 };
@@ -68,7 +66,6 @@ public:
     const char* name() const override { return "toggle_focus_ref"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
 };
@@ -80,7 +77,7 @@ public:
 
     const char* name() const override { return "show_all_refs"; }
     const char* caption(const value&, inline_buffer* buffer) const override;
-    void run(const value& args) override;
+    void run(const value& args, const context_variable_map& context) override;
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value&,
                                                             const context_variable_map&) override {
@@ -90,17 +87,16 @@ public:
 
 // "hide_all_commit_refs" (message 91) and "hide_all_refs_except_refs_at_commit" (message 93):
 // the branches whose tip is the "commit" argument.
-class commit_refs_command : public repository_command {
+class commit_refs_command : public context_repository_command {
 public:
     commit_refs_command(browse_page_post post, const browse_page* page, bool except)
-        : repository_command(std::move(post), page), except_(except) {}
+        : context_repository_command(std::move(post), page), except_(except) {}
 
     const char* name() const override {
         return except_ ? "hide_all_refs_except_refs_at_commit" : "hide_all_commit_refs";
     }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_enabled(const value&) const override { return true; }
     bool is_enabled_in_context(const value&, const context_variable_map&) const override { return true; }

@@ -53,26 +53,39 @@ std::optional<git_command> reflog_move_command(const browse_page& page, bool und
     return git_command{std::move(payload)};
 }
 
-const char* git_undo_command::caption(const value&, inline_buffer* buffer) const {
-    const std::vector<reflog_step>& steps = redo_ ? page_->redo_entries : page_->undo_entries;
-    const char* word = redo_ ? "Redo" : "Undo";
-    if (steps.empty() || page_->head_reflog.empty() || steps.back().to >= page_->head_reflog.size())
-        return write_caption(word, buffer);
-    return write_caption(
-        std::string(word) + ": " + reflog_action_of(page_->head_reflog[steps.back().to].message), buffer);
+namespace {
+
+std::string undo_caption(const browse_page& page, bool redo) {
+    const std::vector<reflog_step>& steps = redo ? page.redo_entries : page.undo_entries;
+    const char* word = redo ? "Redo" : "Undo";
+    if (steps.empty() || page.head_reflog.empty() || steps.back().to >= page.head_reflog.size())
+        return word;
+    return std::string(word) + ": " + reflog_action_of(page.head_reflog[steps.back().to].message);
 }
 
-void git_undo_command::run(const value&) {
-    if (std::optional<git_command> record = reflog_move_command(*page_, !redo_))
-        post(browse_messages::run_git_command{std::move(*record)});
+std::optional<browse_page_message> undo_message(const browse_page& page, bool redo) {
+    if (std::optional<git_command> record = reflog_move_command(page, !redo))
+        return browse_messages::run_git_command{std::move(*record)};
+    return std::nullopt;
 }
 
-bool git_undo_command::is_enabled(const value&) const {
-    return reflog_move_command(*page_, !redo_).has_value();
-}
+// clang-format off
+constexpr page_command_row undo_rows[] = {
+    {.name = "git_undo",
+     .make = [](const page_command_call& call) { return undo_message(call.page, false); },
+     .enabled = [](const page_command_call& call) { return reflog_move_command(call.page, true).has_value(); },
+     .caption = [](const page_command_call& call) { return undo_caption(call.page, false); }},
+    {.name = "git_redo",
+     .make = [](const page_command_call& call) { return undo_message(call.page, true); },
+     .enabled = [](const page_command_call& call) { return reflog_move_command(call.page, false).has_value(); },
+     .caption = [](const page_command_call& call) { return undo_caption(call.page, true); }},
+};
+// clang-format on
 
-void reset_command::run(const value& args) {
-    run(args, context_variable_map());
+} // namespace
+
+std::span<const page_command_row> undo_command_rows() {
+    return undo_rows;
 }
 
 void reset_command::run(const value& args, const context_variable_map& context) {

@@ -1,6 +1,7 @@
 // Undoing and redoing HEAD's moves through its reflog, and resetting the current branch.
 #pragma once
 
+#include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/operations/commands/git_command.h"
 
@@ -17,28 +18,15 @@ std::optional<git_command> reflog_move_command(const browse_page& page, bool und
 // The action of a reflog message: the text before its first ":" (all of it without one).
 std::string reflog_action_of(const std::string& message);
 
-// "git_undo" and "git_redo".
-class git_undo_command : public repository_command {
-public:
-    git_undo_command(browse_page_post post, const browse_page* page, bool redo)
-        : repository_command(std::move(post), page), redo_(redo) {}
-
-    const char* name() const override { return redo_ ? "git_redo" : "git_undo"; }
-    const char* caption(const value& args, inline_buffer* buffer) const override;
-    void run(const value& args) override;
-    bool is_enabled(const value& args) const override;
-
-private:
-    bool redo_ = false;
-};
+// "git_undo" and "git_redo", enabled while the reflog holds a step to move along.
+std::span<const page_command_row> undo_command_rows();
 
 // "reset": the current branch to "commit", soft, mixed or hard; a hard reset asks first.
-class reset_command : public repository_command {
+class reset_command : public context_repository_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "reset"; }
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_enabled_in_context(const value& args, const context_variable_map& context) const override;
 };

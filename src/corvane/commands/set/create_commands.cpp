@@ -55,7 +55,10 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
                                 std::vector<std::unique_ptr<command>>& list,
                                 text_control_environment* environment) {
     const browse_page* p = &page;
-    const auto bound = [&](const char* name) { list.push_back(make_page_command(name, p, post)); };
+    const auto row = [&](std::span<const page_command_row> rows, const char* name) {
+        list.push_back(make_page_command(rows, name, p, post));
+    };
+    const auto bound = [&](const char* name) { row(page_command_rows(), name); };
     using file_action = file_path_command::action;
     using bulk_action = bulk_file_command::action;
 
@@ -63,7 +66,7 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     // they load nothing.
     const auto files =
         std::make_shared<loader_settings_files>(environment ? environment->settings_files : nullptr);
-    list.push_back(std::make_unique<toggle_ignore_diff_whitespace_command>(post, p));
+    row(whitespace_command_rows(), "toggle_ignore_diff_whitespace");
     list.push_back(std::make_unique<set_preference_command>(files));
     list.push_back(std::make_unique<toggle_preference_command>(files));
     list.push_back(std::make_unique<set_word_wrap_command>(environment ? files : nullptr));
@@ -74,13 +77,13 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     list.push_back(std::make_unique<delete_remote_command>(post, p));
     list.push_back(std::make_unique<rename_remote_command>(post, p));
     bound("toggle_side_bar");
-    list.push_back(std::make_unique<toggle_console_command>(post, p));
+    row(commit_command_rows(), "toggle_console");
     list.push_back(std::make_unique<commit_command>(post, p));
     bound("edit_commit");
     bound("save_commit_message");
     bound("cancel_edit_commit_message");
     list.push_back(std::make_unique<revert_commit_command>(post, p));
-    list.push_back(std::make_unique<squash_commit_command>(post, p));
+    row(commit_command_rows(), "squash_commit");
     list.push_back(std::make_unique<show_command_palette_command>(post, owner));
     bound("show_git_command_history");
     bound("hide_overlay");
@@ -99,14 +102,14 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     list.push_back(std::make_unique<delete_tag_command>(post, p));
     list.push_back(std::make_unique<delete_tag_on_remote_command>(post, p));
     list.push_back(std::make_unique<push_tag_command>(post, p));
-    list.push_back(std::make_unique<git_undo_command>(post, p, false));
-    list.push_back(std::make_unique<git_undo_command>(post, p, true));
+    row(undo_command_rows(), "git_undo");
+    row(undo_command_rows(), "git_redo");
     list.push_back(std::make_unique<reset_command>(post, p));
     list.push_back(std::make_unique<stash_command>(post, p));
-    list.push_back(std::make_unique<stash_index_command>(post, p, git_command_kind::pop_stash));
-    list.push_back(std::make_unique<stash_index_command>(post, p, git_command_kind::apply_stash));
+    row(stash_command_rows(), "pop_stash");
+    row(stash_command_rows(), "apply_stash");
     list.push_back(std::make_unique<drop_stash_command>(post, p));
-    list.push_back(std::make_unique<clear_stashes_command>(post, p));
+    row(stash_command_rows(), "clear_stashes");
     list.push_back(std::make_unique<search_command>(post, p));
     list.push_back(std::make_unique<git_config_command>(post, p));
     bound("toggle_search");
@@ -132,8 +135,8 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     bound("expand_merge");
     list.push_back(std::make_unique<cherry_pick_command>(post, p));
     bound("edit_git_user");
-    list.push_back(std::make_unique<init_gitflow_command>(post, p));
-    list.push_back(std::make_unique<edit_gitflow_config_command>(post, p));
+    row(gitflow_settings_command_rows(), "init_gitflow");
+    row(gitflow_settings_command_rows(), "edit_gitflow_config");
     // Start for feature to support, finish and publish for feature to hotfix, rebase for feature
     // to support: nothing for master, develop or other.
     const struct {
@@ -153,8 +156,8 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     list.push_back(std::make_unique<file_path_command>(post, file_action::unstage));
     list.push_back(std::make_unique<file_path_command>(post, file_action::discard));
     list.push_back(std::make_unique<file_path_command>(post, file_action::remove));
-    list.push_back(std::make_unique<file_change_command>(post, false));
-    list.push_back(std::make_unique<file_change_command>(post, true));
+    row(file_change_command_rows(), "cherry_pick_file");
+    row(file_change_command_rows(), "revert_file");
     list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::stage_modified));
     list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::discard_modified));
     list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::stage_untracked));
@@ -167,12 +170,10 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     list.push_back(std::make_unique<add_submodule_command>(post, p));
     list.push_back(std::make_unique<open_submodule_command>(post, p));
     list.push_back(std::make_unique<update_submodule_command>(post, p));
-    list.push_back(std::make_unique<sync_submodule_command>(post, p));
-    list.push_back(std::make_unique<move_commit_command>(post, p));
-    list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::drop));
-    list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::squash));
-    list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::fixup));
-    list.push_back(std::make_unique<edit_commit_contents_command>(post, p));
+    row(sync_submodule_command_rows(), "sync_submodule");
+    for (const char* name :
+         {"move_commit", "drop_commits", "squash_commits", "fixup_commits", "edit_commit_contents"})
+        row(history_rewrite_command_rows(), name);
     list.push_back(std::make_unique<adhoc_command>(post, p));
     list.push_back(std::make_unique<set_ref_hidden_command>(post, p, true));
     list.push_back(std::make_unique<set_ref_hidden_command>(post, p, false));
@@ -183,10 +184,8 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     list.push_back(std::make_unique<show_all_refs_command>(post, p));
     list.push_back(std::make_unique<set_upstream_command>(post, p));
     list.push_back(std::make_unique<unset_upstream_command>(post, p));
-    list.push_back(std::make_unique<file_tab_command>(post, p, true));
-    list.push_back(std::make_unique<file_tab_command>(post, p, false));
-    list.push_back(std::make_unique<select_tab_command>(post, p));
-    list.push_back(std::make_unique<exit_file_view_command>(post, p));
+    for (const char* name : {"next_file_tab", "prev_file_tab", "select_sidebar_tab", "exit_file_view"})
+        row(file_tab_command_rows(), name);
     list.push_back(std::make_unique<update_remote_url_command>(post, p));
     bound("toggle_image_diff_style");
 }

@@ -21,3 +21,13 @@ protected:
     browse_page_post post_;
     const browse_page* page_ = nullptr;
 };
+
+// A repository command that reads its arguments in the caller's context: run without one, it
+// reads them with no context variables.
+class context_repository_command : public repository_command {
+public:
+    using repository_command::repository_command;
+
+    void run(const value& args) final { run(args, context_variable_map()); }
+    void run(const value& args, const context_variable_map& context) override = 0;
+};

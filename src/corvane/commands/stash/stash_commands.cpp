@@ -89,10 +89,6 @@ input_preview stash_command::stash_message_input_handler::preview_in_context(
     return {"Runs: " + format_git_command(stash_record(with_message, context)), true};
 }
 
-void stash_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void stash_command::run(const value& args, const context_variable_map& context) {
     if (page_->user_name.empty() || !page_->user_email) {
         post(browse_messages::edit_git_user{true});
@@ -111,22 +107,6 @@ std::unique_ptr<command_input_handler> stash_command::input_in_context(const val
     if (!options_given(args))
         return std::make_unique<stash_options_input_handler>();
     return message_step_unless_given(args);
-}
-
-void stash_index_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
-void stash_index_command::run(const value& args, const context_variable_map& context) {
-    const int32_t index = expanded_decimal(args, context, "stash");
-    if (kind_ == git_command_kind::pop_stash)
-        post(browse_messages::run_git_command{{pop_stash_payload{index}}});
-    else
-        post(browse_messages::run_git_command{{apply_stash_payload{index}}});
-}
-
-void drop_stash_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void drop_stash_command::run(const value& args, const context_variable_map& context) {
@@ -161,10 +141,26 @@ std::unique_ptr<command_input_handler> drop_stash_command::input_in_context(cons
     return std::make_unique<select_stash_input_handler>(page_, "stash");
 }
 
-void clear_stashes_command::run(const value&) {
-    post(browse_messages::confirm_git_command{
-        "This will permanently erase all stashes.\n\nAre you sure you want to continue?",
-        "Confirm Clear Stashes",
-        "Clear All Stashes",
-        {clear_stashes_payload{}}});
+std::span<const page_command_row> stash_command_rows() {
+    static constexpr page_command_row rows[] = {
+        {.name = "pop_stash",
+         .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
+             return browse_messages::run_git_command{
+                 {pop_stash_payload{expanded_decimal(call.args, call.context, "stash")}}};
+         }},
+        {.name = "apply_stash",
+         .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
+             return browse_messages::run_git_command{
+                 {apply_stash_payload{expanded_decimal(call.args, call.context, "stash")}}};
+         }},
+        {.name = "clear_stashes",
+         .make = [](const page_command_call&) -> std::optional<browse_page_message> {
+             return browse_messages::confirm_git_command{
+                 "This will permanently erase all stashes.\n\nAre you sure you want to continue?",
+                 "Confirm Clear Stashes",
+                 "Clear All Stashes",
+                 {clear_stashes_payload{}}};
+         }},
+    };
+    return rows;
 }

@@ -2,6 +2,7 @@
 // stash flags, the message and a stash.
 #pragma once
 
+#include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/operations/commands/git_command.h"
 #include "ui/controls/commands/command_builder_input_handler.h"
@@ -28,9 +29,9 @@ private:
 git_command stash_record(const value& args, const context_variable_map& context);
 
 // "stash": stashes the working changes once the user has a name and an e-mail address.
-class stash_command : public repository_command, public input_command {
+class stash_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class stash_options_input_handler : public command_builder_input_handler {
     public:
@@ -51,46 +52,23 @@ public:
     };
 
     const char* name() const override { return "stash"; }
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
                                                             const context_variable_map& context) override;
 };
 
-// "pop_stash" and "apply_stash": the stash at the decimal "stash" (0 the newest).
-class stash_index_command : public repository_command {
-public:
-    stash_index_command(browse_page_post post, const browse_page* page, git_command_kind kind)
-        : repository_command(std::move(post), page), kind_(kind) {}
-
-    const char* name() const override {
-        return kind_ == git_command_kind::pop_stash ? "pop_stash" : "apply_stash";
-    }
-    void run(const value& args) override;
-    void run(const value& args, const context_variable_map& context) override;
-
-private:
-    git_command_kind kind_;
-};
+// "pop_stash" and "apply_stash": the stash at the decimal "stash" (0 the newest); "clear_stashes":
+// asks, then drops every stash.
+std::span<const page_command_row> stash_command_rows();
 
 // "drop_stash": asks, then drops the stash "stash" names by number or decimal text.
-class drop_stash_command : public repository_command, public input_command {
+class drop_stash_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "drop_stash"; }
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
                                                             const context_variable_map& context) override;
-};
-
-// "clear_stashes": asks, then drops every stash.
-class clear_stashes_command : public repository_command {
-public:
-    using repository_command::repository_command;
-
-    const char* name() const override { return "clear_stashes"; }
-    void run(const value& args) override;
 };

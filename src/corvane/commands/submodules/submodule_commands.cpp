@@ -134,10 +134,17 @@ bool update_submodule_command::is_visible_in_context(const value& args,
     return submodule && !submodule->loaded;
 }
 
-void sync_submodule_command::run(const value& args, const context_variable_map& context) {
-    const bool recursive = read_bool(args, "recursive", false);
-    std::string path;
-    if (!find_expanded_string(args, context, "submodule_path", path) && !recursive)
-        return;
-    post(browse_messages::run_git_command{{sync_submodule_payload{recursive ? 1 : 0, std::move(path)}}});
+std::span<const page_command_row> sync_submodule_command_rows() {
+    static constexpr page_command_row rows[] = {
+        {.name = "sync_submodule",
+         .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
+             const bool recursive = read_bool(call.args, "recursive", false);
+             std::string path;
+             if (!find_expanded_string(call.args, call.context, "submodule_path", path) && !recursive)
+                 return std::nullopt;
+             return browse_messages::run_git_command{
+                 {sync_submodule_payload{recursive ? 1 : 0, std::move(path)}}};
+         }},
+    };
+    return rows;
 }

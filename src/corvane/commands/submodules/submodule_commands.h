@@ -1,6 +1,7 @@
 // The submodule commands: add one, open one in its own tab, update (and initialise) and sync.
 #pragma once
 
+#include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/commands/steps/name_steps.h"
 #include "ostrel/repository/repository_records.h"
@@ -10,9 +11,9 @@
 #include <vector>
 
 // "add_submodule": git submodule add [--name NAME] -- URL.
-class add_submodule_command : public repository_command, public input_command {
+class add_submodule_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class submodule_repository_path_input_handler : public repository_path_input_handler {
     public:
@@ -31,16 +32,15 @@ public:
     };
 
     const char* name() const override { return "add_submodule"; }
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
                                                             const context_variable_map& context) override;
 };
 
 // "open_submodule": the page opens the submodule at "submodule_path" in a tab.
-class open_submodule_command : public repository_command, public input_command {
+class open_submodule_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     // The submodules by name; the value stored is the chosen one's path.
     class select_submodule_input_handler : public command_input_handler {
@@ -56,7 +56,6 @@ public:
     };
 
     const char* name() const override { return "open_submodule"; }
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_enabled(const value& args) const override { return is_enabled_in_context(args, {}); }
     bool is_enabled_in_context(const value& args, const context_variable_map& context) const override;
@@ -65,23 +64,15 @@ public:
 };
 
 // "update_submodule": git submodule update [--init] (--recursive | -- PATH).
-class update_submodule_command : public repository_command {
+class update_submodule_command : public context_repository_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "update_submodule"; }
-    void run(const value& args) override { run(args, {}); }
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override { return is_visible_in_context(args, {}); }
     bool is_visible_in_context(const value& args, const context_variable_map& context) const override;
 };
 
 // "sync_submodule": git submodule sync (--recursive | -- PATH).
-class sync_submodule_command : public repository_command {
-public:
-    using repository_command::repository_command;
-
-    const char* name() const override { return "sync_submodule"; }
-    void run(const value& args) override { run(args, {}); }
-    void run(const value& args, const context_variable_map& context) override;
-};
+std::span<const page_command_row> sync_submodule_command_rows();

@@ -17,37 +17,54 @@ bool swapped_layout(const browse_page& page) {
     return page.commit_graph_as_column && !page.locations_as_column;
 }
 
+std::optional<browse_page_message> file_tab_message(const browse_page& page, bool forward) {
+    return browse_messages::set_details_view{page.next_file_tab(page.details_view, forward)};
+}
+
+bool file_tabs_enabled(const page_command_call& call) {
+    const browse_page& page = call.page;
+    const bool mode = page.mode == ui_mode::history || page.mode == ui_mode::search;
+    return mode && page.details_view.section != section_commit_tree;
+}
+
+std::string sidebar_tab_caption(const page_command_call& call) {
+    const int32_t tab = tab_of(call.args);
+    const bool swapped = swapped_layout(call.page);
+    if (tab == 1)
+        return "Select Locations Tab";
+    const bool files = (tab == 2 && swapped) || (tab == 3 && !swapped);
+    return files ? "Select Files Tab" : "Select Commits Tab";
+}
+
+std::optional<browse_page_message> sidebar_tab_message(const page_command_call& call) {
+    const int32_t tab = tab_of(call.args);
+    const bool swapped = swapped_layout(call.page);
+    if (tab == 1)
+        return browse_messages::show_locations{};
+    if ((tab == 2 && swapped) || (tab == 3 && !swapped))
+        return browse_messages::show_table_of_contents{};
+    if (tab == 2 || tab == 3)
+        return browse_messages::show_history{};
+    return std::nullopt;
+}
+
+// clang-format off
+constexpr page_command_row file_tab_rows[] = {
+    {.name = "next_file_tab",
+     .make = [](const page_command_call& call) { return file_tab_message(call.page, true); },
+     .enabled = file_tabs_enabled},
+    {.name = "prev_file_tab",
+     .make = [](const page_command_call& call) { return file_tab_message(call.page, false); },
+     .enabled = file_tabs_enabled},
+    {.name = "select_sidebar_tab", .make = sidebar_tab_message, .caption = sidebar_tab_caption},
+    {.name = "exit_file_view", .make = [](const page_command_call&) -> std::optional<browse_page_message> {
+         return browse_messages::set_details_view{file_selection_target{section_none, -1}};
+     }},
+};
+// clang-format on
+
 } // namespace
 
-void file_tab_command::run(const value&) {
-    post(browse_messages::set_details_view{page_->next_file_tab(page_->details_view, forward_)});
-}
-
-bool file_tab_command::is_enabled(const value&) const {
-    const bool mode = page_->mode == ui_mode::history || page_->mode == ui_mode::search;
-    return mode && page_->details_view.section != section_commit_tree;
-}
-
-const char* select_tab_command::caption(const value& args, inline_buffer* buffer) const {
-    const int32_t tab = tab_of(args);
-    const bool swapped = swapped_layout(*page_);
-    if (tab == 1)
-        return write_caption("Select Locations Tab", buffer);
-    const bool files = (tab == 2 && swapped) || (tab == 3 && !swapped);
-    return write_caption(files ? "Select Files Tab" : "Select Commits Tab", buffer);
-}
-
-void select_tab_command::run(const value& args) {
-    const int32_t tab = tab_of(args);
-    const bool swapped = swapped_layout(*page_);
-    if (tab == 1)
-        post(browse_messages::show_locations{});
-    else if ((tab == 2 && swapped) || (tab == 3 && !swapped))
-        post(browse_messages::show_table_of_contents{});
-    else if (tab == 2 || tab == 3)
-        post(browse_messages::show_history{});
-}
-
-void exit_file_view_command::run(const value&) {
-    post(browse_messages::set_details_view{file_selection_target{section_none, -1}});
+std::span<const page_command_row> file_tab_command_rows() {
+    return file_tab_rows;
 }

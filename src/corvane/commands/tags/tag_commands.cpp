@@ -100,10 +100,6 @@ const char* create_tag_command::caption_in_context(const value& args, const cont
                          buffer);
 }
 
-void create_tag_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void create_tag_command::run(const value& args, const context_variable_map& context) {
     std::string tag = plain_text(args, "name");
     if (tag.empty()) {
@@ -136,10 +132,6 @@ create_tag_command::input_in_context(const value& args, const context_variable_m
 const char* delete_tag_command::caption_in_context(const value& args, const context_variable_map& context,
                                                    inline_buffer* buffer) const {
     return write_caption("Delete " + short_name(expanded_text(args, context, "ref")), buffer);
-}
-
-void delete_tag_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void delete_tag_command::run(const value& args, const context_variable_map& context) {
@@ -194,10 +186,6 @@ const char* delete_tag_on_remote_command::caption_in_context(const value& args,
                          buffer);
 }
 
-void delete_tag_on_remote_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void delete_tag_on_remote_command::run(const value& args, const context_variable_map& context) {
     std::string ref = expanded_text(args, context, "ref");
     std::string remote = expanded_text(args, context, "remote");
@@ -228,10 +216,6 @@ delete_tag_on_remote_command::input_in_context(const value& args, const context_
 const char* push_tag_command::caption_in_context(const value& args, const context_variable_map& context,
                                                  inline_buffer* buffer) const {
     return write_caption("Push " + short_name(expanded_text(args, context, "ref")), buffer);
-}
-
-void push_tag_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void push_tag_command::run(const value& args, const context_variable_map& context) {

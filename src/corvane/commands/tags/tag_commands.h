@@ -12,9 +12,9 @@ bool is_valid_tag_name(const std::string& name);
 
 // "create_tag": a tag at "commit", else the first selected history commit, else HEAD; annotated
 // when it has a message or the repository asks for signed tags.
-class create_tag_command : public repository_command, public input_command {
+class create_tag_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     class tag_name_input_handler : public command_input_handler {
     public:
@@ -44,7 +44,6 @@ public:
     const char* name() const override { return "create_tag"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_enabled_in_context(const value& args, const context_variable_map& context) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
@@ -56,14 +55,13 @@ public:
 };
 
 // "delete_tag": asks, then deletes the tag "ref".
-class delete_tag_command : public repository_command, public input_command {
+class delete_tag_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "delete_tag"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
@@ -82,16 +80,15 @@ private:
 };
 
 // "delete_tag_on_remote": asks, then deletes the tag "ref" on "remote".
-class delete_tag_on_remote_command : public repository_command, public input_command {
+class delete_tag_on_remote_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     using delete_remote_tag_input_handler = tag_then_remote_input_handler;
 
     const char* name() const override { return "delete_tag_on_remote"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_visible(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
@@ -99,16 +96,15 @@ public:
 };
 
 // "push_tag": pushes the tag "ref" to "remote" by its full name.
-class push_tag_command : public repository_command, public input_command {
+class push_tag_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     using push_select_tag_input_handler = tag_then_remote_input_handler;
 
     const char* name() const override { return "push_tag"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override;
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     bool is_enabled(const value& args) const override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,

@@ -53,10 +53,6 @@ const char* navigate_to_commit_command::caption_in_context(const value& args,
     return write_caption("Navigate to " + expanded_text(args, context, "commit"), buffer);
 }
 
-void navigate_to_commit_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void navigate_to_commit_command::run(const value& args, const context_variable_map& context) {
     std::string text;
     const bool readable = find_expanded_string(args, context, "commit", text);
@@ -87,10 +83,6 @@ const char* navigate_to_branch_command::caption_in_context(const value& args,
                                                            const context_variable_map& context,
                                                            inline_buffer* buffer) const {
     return write_caption("Navigate to " + expanded_text(args, context, "branch"), buffer);
-}
-
-void navigate_to_branch_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void navigate_to_branch_command::run(const value& args, const context_variable_map& context) {
@@ -131,10 +123,6 @@ const char* navigate_to_tag_command::caption_in_context(const value& args,
     return write_caption("Navigate to " + expanded_text(args, context, "ref"), buffer);
 }
 
-void navigate_to_tag_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void navigate_to_tag_command::run(const value& args, const context_variable_map& context) {
     std::string text;
     if (find_expanded_string(args, context, "ref", text) && page_->graph) {
@@ -170,10 +158,6 @@ const char* navigate_to_stash_command::caption_in_context(const value& args,
     const std::optional<int64_t> index = stash_index(args, context);
     return write_caption(index ? "Navigate to stash@{" + std::to_string(*index) + "}" : "Navigate to ",
                          buffer);
-}
-
-void navigate_to_stash_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void navigate_to_stash_command::run(const value& args, const context_variable_map& context) {

@@ -49,10 +49,6 @@ int32_t select_file_input_handler::items(const value&, const context_variable_ma
     return 1;
 }
 
-void search_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void search_command::run(const value& args, const context_variable_map& context) {
     post(m::search{expanded_text(args, context, "query"), true});
 }
@@ -117,10 +113,6 @@ browse_page_message toggle_files_filter_command::focus() const {
     return m::focus_files_filter{};
 }
 
-void blame_command::run(const value& args) {
-    run(args, context_variable_map());
-}
-
 void blame_command::run(const value& args, const context_variable_map& context) {
     std::string path;
     // Without a file there is nothing to blame.
@@ -159,10 +151,6 @@ bool view_tree_command::is_enabled_in_context(const value&, const context_variab
 
 std::string file_history_query(const std::string& path) {
     return "file:\"" + path + "\"";
-}
-
-void file_history_command::run(const value& args) {
-    run(args, context_variable_map());
 }
 
 void file_history_command::run(const value& args, const context_variable_map& context) {

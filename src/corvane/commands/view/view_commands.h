@@ -30,12 +30,11 @@ private:
 };
 
 // "search": enters search mode with the "query" text, remembering where the user was.
-class search_command : public repository_command {
+class search_command : public context_repository_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "search"; }
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
 };
 
@@ -93,12 +92,11 @@ protected:
 
 // "blame": blames "path" from the decimal "line" (counted from 1) at the selected commit, or at
 // HEAD's; leaves the merge tool only when the user agrees.
-class blame_command : public repository_command, public input_command {
+class blame_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "blame"; }
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
                                                             const context_variable_map& context) override;
@@ -118,12 +116,11 @@ public:
 
 // "file_history": searches the history for the commits of "path", followed through renames;
 // leaves the merge tool only when the user agrees.
-class file_history_command : public repository_command, public input_command {
+class file_history_command : public context_repository_command, public input_command {
 public:
-    using repository_command::repository_command;
+    using context_repository_command::context_repository_command;
 
     const char* name() const override { return "file_history"; }
-    void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
     std::unique_ptr<command_input_handler> input_in_context(const value& args,
                                                             const context_variable_map& context) override;

@@ -81,112 +81,20 @@ bool is_hex_id(substring text) {
     return true;
 }
 
-} // namespace
-
-edit_commit_operation::edit_commit_operation(const edit_commit_payload& payload,
-                                             const git_process_settings& settings,
-                                             std::unique_ptr<run_command_events> listener)
-    : payload_(payload), context_(settings, std::move(listener)) {}
-
-void edit_commit_operation::cancel() {
-    context_.listener.reset();
-}
-
-void edit_commit_operation::release_listener() {
-    context_.listener.reset();
-}
-
-void edit_commit_operation::run(const edit_commit_repository& repository, work_queue& delivery) {
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->started();
-    });
-    run_impl(repository, delivery);
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->finished(context_.result);
-        delete this;
-    });
-}
-
-void edit_commit_operation::run_impl(const edit_commit_repository& repository, work_queue& delivery) {
-    operation_result& result = context_.result;
-    commit_graph* graph = payload_.graph;
-    const commit_summary* head = nullptr;
-    const commit_summary* target = nullptr;
-    // The zero id would find the graph's placeholder root, which names no commit.
-    if (graph) {
-        mutex_lock held(graph->lock);
-        if (!ostrel::object_id_is_zero(repository.head_id))
-            head = graph->find_commit(repository.head_id);
-        if (!ostrel::object_id_is_zero(payload_.commit))
-            target = graph->find_commit(payload_.commit);
-    }
-    if (!head || head->is_unloaded()) {
-        result.set_error("Unable to find HEAD");
-        return;
-    }
-    if (!target || target->is_unloaded()) {
-        result.set_error("Unable to find target commit");
-        return;
-    }
-
-    rewrite_map rewritten;
-    path_search(target, rewritten).reaches_target(head, max_older_steps, max_depth);
-    // Nothing is written for a commit HEAD does not reach.
-    if (!rewritten.count(head)) {
-        result.set_error("This commit is not reachable from HEAD, so cannot be edited");
-        return;
-    }
-
+// Writes one commit anew with "commit-tree": its tree, author and message (the payload's for the
+// target), the given parents and the payload's committer.
+struct commit_writer {
+    const edit_commit_payload& payload;
+    const git_process_settings& settings;
+    const std::string& common_dir;
     bool sign = false;
-    if (repository.config)
-        repository.config->get_bool("commit.gpgsign", sign);
 
-    std::deque<const commit_summary*> pending{target};
-    while (!pending.empty()) {
-        const commit_summary* node = pending.front();
-        pending.pop_front();
-        const auto entry = rewritten.find(node);
-        if (entry == rewritten.end() || !ostrel::object_id_is_zero(entry->second))
-            continue;
-        const std::string hex = ostrel::to_hex(node->id);
-        auto found = repository.objects->find_object(node->id, nullptr, ostrel::size_limit::object);
-        if (!found.ok()) {
-            result.set_error("Unable to find commit " + hex);
-            return;
-        }
-        const ostrel::commit parsed = found.value().type == ostrel::object_type::commit
-                                          ? ostrel::parse_commit(found.value().content->bytes())
-                                          : ostrel::commit();
-        if (!parsed.valid) {
-            result.set_error("Unable to parse commit " + hex);
-            return;
-        }
-
-        std::vector<ostrel::object_id> parents;
-        bool parents_ready = true;
-        if (node == target) {
-            parents = payload_.parents;
-        } else {
-            mutex_lock held(graph->lock);
-            for (uint64_t i = 0; i < parsed.parent_count() && parents_ready; ++i) {
-                const commit_summary* parent = graph->find_commit(parsed.parent(i));
-                const auto mapped = parent ? rewritten.find(parent) : rewritten.end();
-                if (mapped == rewritten.end())
-                    parents.push_back(parsed.parent(i));
-                else if (ostrel::object_id_is_zero(mapped->second))
-                    parents_ready = false; // queued again once that parent is written
-                else
-                    parents.push_back(mapped->second);
-            }
-        }
-        if (!parents_ready)
-            continue;
-
+    result<ostrel::object_id> write(const ostrel::commit& parsed, bool is_target,
+                                    const std::vector<ostrel::object_id>& parents,
+                                    const std::string& hex) const {
         git_run run;
         run.arguments = {"git", "commit-tree", "-m",
-                         node == target ? payload_.message : parsed.message.to_string()};
+                         is_target ? payload.message : parsed.message.to_string()};
         run.message_option = 2;
         for (const ostrel::object_id& parent : parents) {
             run.arguments.emplace_back("-p");
@@ -200,37 +108,125 @@ void edit_commit_operation::run_impl(const edit_commit_repository& repository, w
             {"GIT_AUTHOR_DATE", format_git_date(ostrel::pack_time(author.seconds, author.offset_minutes))},
             {"GIT_AUTHOR_NAME", author.name.to_string()},
             {"GIT_AUTHOR_EMAIL", author.email.to_string()},
-            {"GIT_COMMITTER_DATE", format_git_date(payload_.committer_date)},
-            {"GIT_COMMITTER_NAME", payload_.committer_name},
-            {"GIT_COMMITTER_EMAIL", payload_.committer_email},
+            {"GIT_COMMITTER_DATE", format_git_date(payload.committer_date)},
+            {"GIT_COMMITTER_NAME", payload.committer_name},
+            {"GIT_COMMITTER_EMAIL", payload.committer_email},
         };
-        run.environment = with_user_environment(own, context_.settings.git_env);
-        run.working_directory = repository.common_dir;
-        run.settings = &context_.settings;
+        run.environment = with_user_environment(own, settings.git_env);
+        run.working_directory = common_dir;
+        run.settings = &settings;
         // The new id is what "commit-tree" prints on standard output; warnings on standard
         // error (gpg, encodings, a wrapper) must not hide it.
         run.standard_output_only = true;
         const git_run_result outcome = run_git(run);
         const substring printed = trim(outcome.output, " \t\r\n");
         // A failed run writes no ref, whatever it printed.
-        if (!outcome.failure.empty() || !is_hex_id(printed)) {
-            result.set_error("Failed to update commit " + hex);
-            return;
-        }
-        rewritten[node] = ostrel::object_id_from_hex(printed.begin, printed.end);
+        if (!outcome.failure.empty() || !is_hex_id(printed))
+            return error("Failed to update commit " + hex);
+        return ostrel::object_id_from_hex(printed.begin, printed.end);
+    }
+};
 
-        mutex_lock held(graph->lock);
-        graph->for_each_child(const_cast<commit_summary*>(node), [&](commit_summary* child) {
+// Writes every commit of the paths anew, breadth first from the target, each once all of its
+// rewritten parents are written; the rewritten HEAD.
+result<ostrel::object_id> rewrite_paths(const commit_writer& writer, ostrel::object_store& objects,
+                                        commit_graph& graph, const commit_summary* head,
+                                        const commit_summary* target,
+                                        const std::vector<ostrel::object_id>& target_parents,
+                                        rewrite_map& rewritten) {
+    std::deque<const commit_summary*> pending{target};
+    while (!pending.empty()) {
+        const commit_summary* node = pending.front();
+        pending.pop_front();
+        const auto entry = rewritten.find(node);
+        if (entry == rewritten.end() || !ostrel::object_id_is_zero(entry->second))
+            continue;
+        const std::string hex = ostrel::to_hex(node->id);
+        auto found = objects.find_object(node->id, nullptr, ostrel::size_limit::object);
+        if (!found.ok())
+            return error("Unable to find commit " + hex);
+        const ostrel::commit parsed = found.value().type == ostrel::object_type::commit
+                                          ? ostrel::parse_commit(found.value().content->bytes())
+                                          : ostrel::commit();
+        if (!parsed.valid)
+            return error("Unable to parse commit " + hex);
+
+        std::vector<ostrel::object_id> parents;
+        bool parents_ready = true;
+        if (node == target) {
+            parents = target_parents;
+        } else {
+            mutex_lock held(graph.lock);
+            for (uint64_t i = 0; i < parsed.parent_count() && parents_ready; ++i) {
+                const commit_summary* parent = graph.find_commit(parsed.parent(i));
+                const auto mapped = parent ? rewritten.find(parent) : rewritten.end();
+                if (mapped == rewritten.end())
+                    parents.push_back(parsed.parent(i));
+                else if (ostrel::object_id_is_zero(mapped->second))
+                    parents_ready = false; // queued again once that parent is written
+                else
+                    parents.push_back(mapped->second);
+            }
+        }
+        if (!parents_ready)
+            continue;
+        rewritten[node] = TRY(writer.write(parsed, node == target, parents, hex));
+
+        mutex_lock held(graph.lock);
+        graph.for_each_child(const_cast<commit_summary*>(node), [&](commit_summary* child) {
             if (rewritten.count(child))
                 pending.push_back(child);
         });
     }
-
     const ostrel::object_id& new_head = rewritten[head];
-    if (ostrel::object_id_is_zero(new_head)) {
-        result.set_error("Failed to update commit " + ostrel::to_hex(head->id));
-        return;
+    if (ostrel::object_id_is_zero(new_head))
+        return error("Failed to update commit " + ostrel::to_hex(head->id));
+    return new_head;
+}
+
+} // namespace
+
+edit_commit_operation::edit_commit_operation(const edit_commit_payload& payload,
+                                             const git_process_settings& settings,
+                                             std::unique_ptr<run_command_events> listener)
+    : command_operation(std::move(listener), cancel_before_run::runs), payload_(payload),
+      settings_(settings) {}
+
+void edit_commit_operation::work(work_queue& delivery, const edit_commit_repository& repository) {
+    result<void> edited = edit(delivery, repository);
+    if (!edited.ok())
+        result_.set_error(edited.take_error().message);
+}
+
+result<void> edit_commit_operation::edit(work_queue& delivery, const edit_commit_repository& repository) {
+    commit_graph* graph = payload_.graph;
+    const commit_summary* head = nullptr;
+    const commit_summary* target = nullptr;
+    // The zero id would find the graph's placeholder root, which names no commit.
+    if (graph) {
+        mutex_lock held(graph->lock);
+        if (!ostrel::object_id_is_zero(repository.head_id))
+            head = graph->find_commit(repository.head_id);
+        if (!ostrel::object_id_is_zero(payload_.commit))
+            target = graph->find_commit(payload_.commit);
     }
+    if (!head || head->is_unloaded())
+        return error("Unable to find HEAD");
+    if (!target || target->is_unloaded())
+        return error("Unable to find target commit");
+
+    rewrite_map rewritten;
+    path_search(target, rewritten).reaches_target(head, max_older_steps, max_depth);
+    // Nothing is written for a commit HEAD does not reach.
+    if (!rewritten.count(head))
+        return error("This commit is not reachable from HEAD, so cannot be edited");
+
+    commit_writer writer{payload_, settings_, repository.common_dir};
+    if (repository.config)
+        repository.config->get_bool("commit.gpgsign", writer.sign);
+    const ostrel::object_id new_head =
+        TRY(rewrite_paths(writer, *repository.objects, *graph, head, target, payload_.parents, rewritten));
+
     // The starting HEAD as the old value: a commit made meanwhile makes the update fail rather
     // than leave that commit behind.
     git_run update;
@@ -242,17 +238,13 @@ void edit_commit_operation::run_impl(const edit_commit_repository& repository, w
                         repository.head_ref.empty() ? std::string("HEAD") : repository.head_ref,
                         ostrel::to_hex(new_head),
                         ostrel::to_hex(repository.head_id)};
-    update.environment = with_user_environment({{"GIT_REFLOG_ACTION", "edit"}}, context_.settings.git_env);
+    update.environment = with_user_environment({{"GIT_REFLOG_ACTION", "edit"}}, settings_.git_env);
     // A linked work tree has its own HEAD: from the common directory "HEAD" is the main one's.
     update.working_directory = repository.git_dir.empty() ? repository.common_dir : repository.git_dir;
-    update.settings = &context_.settings;
-    update.on_output = [this, &delivery](const std::string& output) {
-        delivery.post([this, output] {
-            if (context_.listener)
-                context_.listener->output(output);
-        });
-    };
+    update.settings = &settings_;
+    update.on_output = [this, &delivery](const std::string& output) { post_output(delivery, output); };
     const git_run_result outcome = run_git(update);
     if (!outcome.failure.empty())
-        result.set_error(outcome.failure);
+        return error(outcome.failure);
+    return {};
 }

@@ -3,9 +3,11 @@
 // the rewritten HEAD with "update-ref". No work-tree file is touched.
 #pragma once
 
+#include "core/base/result.h"
 #include "core/memory/ref_counted.h"
 #include "corvane/operations/commands/git_command_payloads.h"
-#include "corvane/operations/operations/repository_operation.h"
+#include "corvane/operations/git/git_process_settings.h"
+#include "corvane/operations/operations/command_operation.h"
 #include "ostrel/objects/object_id.h"
 
 #include <memory>
@@ -28,23 +30,20 @@ struct edit_commit_repository {
     std::string head_ref; // the full ref name HEAD points to; empty when HEAD is detached
 };
 
-class edit_commit_operation final : public command_repository_operation {
+// A cancel only drops the listener: the edit runs when its turn comes and goes on to its end, so
+// that it never stops between writing commits and moving the ref.
+class edit_commit_operation final : public command_operation {
 public:
     edit_commit_operation(const edit_commit_payload& payload, const git_process_settings& settings,
                           std::unique_ptr<run_command_events> listener);
 
-    // On the delivery queue: drops the listener. A running edit goes on to its end, so that it
-    // never stops between writing commits and moving the ref.
-    void cancel() override;
-    void release_listener() override;
-
-    // On the command queue, once: posts started, does the edit and posts finished, which frees
-    // the operation.
-    void run(const edit_commit_repository& repository, work_queue& delivery);
+    // The frame's work (see run_command_operation).
+    void work(work_queue& delivery, const edit_commit_repository& repository);
 
 private:
-    void run_impl(const edit_commit_repository& repository, work_queue& delivery);
+    // The rewrite, then the ref update.
+    result<void> edit(work_queue& delivery, const edit_commit_repository& repository);
 
     edit_commit_payload payload_;
-    command_context context_;
+    git_process_settings settings_;
 };

@@ -4,8 +4,10 @@
 // progress for the user to continue or abort.
 #pragma once
 
+#include "core/base/result.h"
 #include "corvane/operations/commands/git_command_payloads.h"
-#include "corvane/operations/operations/repository_operation.h"
+#include "corvane/operations/git/git_process_settings.h"
+#include "corvane/operations/operations/command_operation.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/status/working_changes.h"
@@ -47,7 +49,9 @@ struct interactive_edit_repository {
     bool uncommitted_changes = false;
 };
 
-class interactive_edit_commit_operation final : public command_repository_operation {
+// A cancel before its turn skips it; one during the checkout ends git there, and the rebase that
+// follows is never stopped.
+class interactive_edit_commit_operation final : public command_operation {
 public:
     // `environment` is what the source prepared for git commands of this kind.
     interactive_edit_commit_operation(const interactive_edit_payload& payload,
@@ -55,18 +59,16 @@ public:
                                       std::vector<environment_variable> environment,
                                       std::unique_ptr<run_command_events> listener);
 
-    // On the delivery queue: a run not started does nothing; a running checkout is ended.
-    void cancel() override;
-    void release_listener() override;
-
-    // On the command queue, once: posts started, edits and posts finished, which frees the
-    // operation.
-    void run(const interactive_edit_repository& repository, work_queue& delivery);
+    // The frame's work (see run_command_operation).
+    void work(work_queue& delivery, const interactive_edit_repository& repository);
 
 private:
-    void run_impl(const interactive_edit_repository& repository, work_queue& delivery);
+    result<void> edit(work_queue& delivery, const interactive_edit_repository& repository);
+    // git's part once the rebase state is written: checks the base out and continues the rebase.
+    result<void> rebase(work_queue& delivery, const interactive_edit_repository& repository,
+                        const ostrel::object_id& base, const std::string& state);
 
     interactive_edit_payload payload_;
     std::vector<environment_variable> environment_;
-    command_context context_;
+    git_process_settings settings_;
 };

@@ -10,17 +10,8 @@ exec_operation::exec_operation(std::vector<std::string> arguments,
                                std::vector<environment_variable> environment,
                                const git_process_settings& settings,
                                std::unique_ptr<run_command_events> listener)
-    : arguments_(std::move(arguments)), environment_(std::move(environment)),
-      context_(settings, std::move(listener)) {}
-
-void exec_operation::cancel() {
-    context_.listener.reset();
-    context_.cancelled.store(true, std::memory_order_release);
-}
-
-void exec_operation::release_listener() {
-    context_.listener.reset();
-}
+    : command_operation(std::move(listener), cancel_before_run::skips), arguments_(std::move(arguments)),
+      environment_(std::move(environment)), settings_(settings) {}
 
 std::vector<std::vector<std::string>> split_into_batches(const std::vector<std::string>& arguments,
                                                          const std::string& git_binary_setting) {
@@ -54,54 +45,36 @@ std::vector<std::vector<std::string>> split_into_batches(const std::vector<std::
     return batches;
 }
 
-void exec_operation::run(const std::string& work_tree, work_queue& delivery) {
-    if (context_.cancelled.load(std::memory_order_acquire)) {
-        delete this;
-        return;
-    }
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->started();
-    });
+void exec_operation::work(work_queue& delivery, const std::string& work_tree) {
     const std::vector<std::vector<std::string>> batches =
         keep_whole_ ? std::vector<std::vector<std::string>>{arguments_}
-                    : split_into_batches(arguments_, context_.settings.git_binary);
+                    : split_into_batches(arguments_, settings_.git_binary);
     if (batches.size() == 1) {
         exec(work_tree, delivery, batches.front(), nullptr);
     } else {
         std::string accumulated;
         for (const std::vector<std::string>& batch : batches) {
             exec(work_tree, delivery, batch, &accumulated);
-            if (!context_.result.success)
+            if (!result_.success)
                 break;
         }
     }
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->finished(context_.result);
-        delete this;
-    });
 }
 
 void exec_operation::exec(const std::string& work_tree, work_queue& delivery,
                           const std::vector<std::string>& arguments, std::string* accumulated) {
     git_run run;
     run.arguments = arguments;
-    run.environment = with_user_environment(environment_, context_.settings.git_env);
+    run.environment = with_user_environment(environment_, settings_.git_env);
     run.working_directory = work_tree;
-    run.settings = &context_.settings;
-    run.cancelled = [this] { return context_.cancelled.load(std::memory_order_acquire); };
+    run.settings = &settings_;
+    run.cancelled = [this] { return cancelled(); };
     run.output_prefix = accumulated;
     run.message_option = message_option_;
-    run.on_output = [this, &delivery](const std::string& output) {
-        delivery.post([this, output] {
-            if (context_.listener)
-                context_.listener->output(output);
-        });
-    };
+    run.on_output = [this, &delivery](const std::string& output) { post_output(delivery, output); };
     git_run_result outcome = run_git(run);
     if (!outcome.failure.empty())
-        context_.result.set_error(outcome.failure);
+        result_.set_error(outcome.failure);
     if (accumulated)
         *accumulated += outcome.output;
 }

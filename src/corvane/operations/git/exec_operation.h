@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane/operations/git/git_process_settings.h"
-#include "corvane/operations/operations/repository_operation.h"
+#include "corvane/operations/operations/command_operation.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,15 +12,12 @@
 
 class work_queue;
 
-class exec_operation final : public command_repository_operation {
+// A cancel before its turn skips it; one during the run ends the running git.
+class exec_operation final : public command_operation {
 public:
     // arguments[0] is "git".
     exec_operation(std::vector<std::string> arguments, std::vector<environment_variable> environment,
                    const git_process_settings& settings, std::unique_ptr<run_command_events> listener);
-
-    // On the delivery queue: drops the listener and asks a running git to end.
-    void cancel() override;
-    void release_listener() override;
 
     // On the command queue, before run: arguments that only the repository's state at that point
     // decides.
@@ -36,9 +33,9 @@ public:
     // from a file instead (see git_run::message_option).
     void pass_message_by_file(size_t index) { message_option_ = index; }
 
-    // On the command queue, once. Posts started, the output after every read and finished, which
-    // frees the operation; a cancel before the run frees it at once and sends nothing.
-    void run(const std::string& work_tree, work_queue& delivery);
+    // The frame's work (see run_command_operation): git in the work tree, with the output posted
+    // after every read.
+    void work(work_queue& delivery, const std::string& work_tree);
 
 private:
     // One process over arguments; output_prefix holds the output of earlier batches (or null).
@@ -47,7 +44,7 @@ private:
 
     std::vector<std::string> arguments_;
     std::vector<environment_variable> environment_;
-    command_context context_;
+    git_process_settings settings_;
     bool keep_whole_ = false;
     size_t message_option_ = 0;
 };

@@ -35,18 +35,6 @@ public:
     virtual void message(const std::string& text) { (void)text; }
 };
 
-// The state every command operation embeds. The listener is touched only on the delivery queue;
-// `cancelled` is written there and read by the queue thread and the process watcher.
-struct command_context {
-    explicit command_context(const git_process_settings& copied, std::unique_ptr<run_command_events> events)
-        : settings(copied), listener(std::move(events)) {}
-
-    git_process_settings settings;
-    std::unique_ptr<run_command_events> listener;
-    operation_result result;
-    std::atomic<bool> cancelled{false};
-};
-
 class command_repository_operation : public repository_operation {
 public:
     // Drops the listener without cancelling.

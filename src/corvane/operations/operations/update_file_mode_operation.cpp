@@ -23,7 +23,8 @@ uint32_t file_mode_with_execute(uint32_t permissions, bool executable) {
     return executable ? cleared | ((cleared & 0444) >> 2) : cleared;
 }
 
-void update_file_mode_operation::work(operation_result& result) {
+void update_file_mode_operation::work(work_queue&) {
+    operation_result& result = result_;
     if (mode_ == link_mode) {
         result.set_error("Unable to change the file mode: a file cannot be made a symbolic link");
         return;

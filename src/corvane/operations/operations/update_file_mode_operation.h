@@ -14,9 +14,9 @@ public:
                                std::unique_ptr<run_command_events> listener)
         : reported_command_operation(std::move(listener)), mode_(mode), full_path_(std::move(full_path)) {}
 
-private:
-    void work(operation_result& result) override;
+    void work(work_queue& delivery) override;
 
+private:
     int32_t mode_;
     std::string full_path_;
 };

@@ -8,50 +8,29 @@
 
 patch_operation::patch_operation(const git_process_settings& settings,
                                  std::unique_ptr<run_command_events> listener)
-    : context_(settings, std::move(listener)) {}
+    : command_operation(std::move(listener), cancel_before_run::runs), settings_(settings) {}
 
-void patch_operation::cancel() {
-    context_.cancelled.store(true, std::memory_order_release);
-    context_.listener.reset();
-}
-
-void patch_operation::release_listener() {
-    context_.listener.reset();
-}
-
-void patch_operation::run(const patch_repository& repository, work_queue& delivery) {
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->started();
-    });
+void patch_operation::work(work_queue& delivery, const patch_repository& repository) {
     patch_plan plan;
-    const prepared step = prepare(repository, plan, context_.result);
+    const prepared step = prepare(repository, plan, result_);
+    if (step == prepared::stop)
+        return;
     std::string output;
-    if (step != prepared::stop) {
-        if (step == prepared::apply)
-            apply(repository, plan, output);
-        after(repository, context_.result, output);
-        if (!output.empty())
-            delivery.post([this, output] {
-                if (context_.listener)
-                    context_.listener->output(output);
-            });
-    }
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->finished(context_.result);
-        delete this;
-    });
+    if (step == prepared::apply)
+        apply(repository, plan, output);
+    after(repository, result_, output);
+    if (!output.empty())
+        post_output(delivery, std::move(output));
 }
 
 void patch_operation::apply(const patch_repository& repository, const patch_plan& plan, std::string& output) {
     if (plan.patch.empty()) {
-        context_.result.set_error("Failed to apply patch: no modified lines selected");
+        result_.set_error("Failed to apply patch: no modified lines selected");
         return;
     }
     temporary_patch file;
     if (!file.write(repository.git_dir, plan.patch)) {
-        context_.result.set_error("Failed to apply patch: Cannot write to disk");
+        result_.set_error("Failed to apply patch: Cannot write to disk");
         return;
     }
     git_run run;
@@ -63,13 +42,13 @@ void patch_operation::apply(const patch_repository& repository, const patch_plan
     std::vector<environment_variable> own;
     if (repository.explicit_git_dir)
         own.emplace_back("GIT_DIR", repository.git_dir);
-    run.environment = with_user_environment(own, context_.settings.git_env);
+    run.environment = with_user_environment(own, settings_.git_env);
     run.working_directory = repository.work_tree;
-    run.settings = &context_.settings;
+    run.settings = &settings_;
     git_run_result outcome = run_git(run);
     file.remove();
     if (!outcome.failure.empty())
-        context_.result.set_error(outcome.failure);
+        result_.set_error(outcome.failure);
     output += outcome.output;
 }
 
@@ -78,17 +57,9 @@ create_patch_operation::create_patch_operation(std::string output_path, std::str
                                                const ostrel::object_id& from_commit, bool cached,
                                                const git_process_settings& settings,
                                                std::unique_ptr<run_command_events> listener)
-    : output_path_(std::move(output_path)), path_(std::move(path)), to_commit_(to_commit),
-      from_commit_(from_commit), cached_(cached), context_(settings, std::move(listener)) {}
-
-void create_patch_operation::cancel() {
-    context_.cancelled.store(true, std::memory_order_release);
-    context_.listener.reset();
-}
-
-void create_patch_operation::release_listener() {
-    context_.listener.reset();
-}
+    : command_operation(std::move(listener), cancel_before_run::runs), output_path_(std::move(output_path)),
+      path_(std::move(path)), to_commit_(to_commit), from_commit_(from_commit), cached_(cached),
+      settings_(settings) {}
 
 std::vector<std::string> create_patch_operation::diff_arguments() const {
     std::vector<std::string> arguments = {"diff"};
@@ -108,28 +79,19 @@ std::vector<std::string> create_patch_operation::diff_arguments() const {
     return arguments;
 }
 
-void create_patch_operation::run(const std::string& work_tree, work_queue& delivery) {
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->started();
-    });
+void create_patch_operation::work(work_queue&, const std::string& work_tree) {
     git_run run;
     run.arguments = {"git"};
     for (std::string& argument : diff_arguments())
         run.arguments.push_back(std::move(argument));
-    run.environment = with_user_environment({}, context_.settings.git_env);
+    run.environment = with_user_environment({}, settings_.git_env);
     run.working_directory = work_tree;
-    run.settings = &context_.settings;
+    run.settings = &settings_;
     // git's warnings go to standard error; mixed into the file they would break the patch.
     run.standard_output_only = true;
     const git_run_result outcome = run_git(run);
     if (!outcome.failure.empty())
-        context_.result.set_error(outcome.failure);
+        result_.set_error(outcome.failure);
     if (!write_file(output_path_.c_str(), outcome.output.data(), outcome.output.size(), 0))
-        context_.result.set_error("Failed to create patch: Cannot write to disk");
-    delivery.post([this] {
-        if (context_.listener)
-            context_.listener->finished(context_.result);
-        delete this;
-    });
+        result_.set_error("Failed to create patch: Cannot write to disk");
 }

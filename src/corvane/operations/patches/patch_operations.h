@@ -5,7 +5,8 @@
 
 #include "corvane/operations/commands/diff_selection.h"
 #include "corvane/operations/commands/file_diff_key.h"
-#include "corvane/operations/operations/repository_operation.h"
+#include "corvane/operations/git/git_process_settings.h"
+#include "corvane/operations/operations/command_operation.h"
 #include "ostrel/objects/object_id.h"
 
 #include <memory>
@@ -29,14 +30,10 @@ struct patch_repository {
 // The frame of the apply operations: each builds two versions of the file and the patch between
 // them, which git applies from a temporary file in the git directory. A cancel only drops the
 // listener: the operation still runs when its turn comes, and git is never stopped.
-class patch_operation : public command_repository_operation {
+class patch_operation : public command_operation {
 public:
-    void cancel() override;
-    void release_listener() override;
-
-    // On the command queue, once. Posts started, at most one output and finished, which frees
-    // the operation.
-    void run(const patch_repository& repository, work_queue& delivery);
+    // The frame's work (see run_command_operation): posts at most one output.
+    void work(work_queue& delivery, const patch_repository& repository);
 
 protected:
     patch_operation(const git_process_settings& settings, std::unique_ptr<run_command_events> listener);
@@ -62,7 +59,7 @@ protected:
 private:
     void apply(const patch_repository& repository, const patch_plan& plan, std::string& output);
 
-    command_context context_;
+    git_process_settings settings_;
 };
 
 // Stages chosen lines of a work-tree change, or unstages chosen lines of a staged change (when
@@ -155,8 +152,8 @@ private:
     std::vector<diff_line_bounds> bounds_;
 };
 
-// Runs git's diff and saves its whole output in a file.
-class create_patch_operation final : public command_repository_operation {
+// Runs git's diff and saves its whole output in a file. A cancel only drops the listener.
+class create_patch_operation final : public command_operation {
 public:
     // to_commit alone: the commit against its first parent; both set and different: from_commit
     // against to_commit; neither: the work tree against the index (the index against HEAD when
@@ -166,14 +163,11 @@ public:
                            const git_process_settings& settings,
                            std::unique_ptr<run_command_events> listener);
 
-    void cancel() override;
-    void release_listener() override;
-
     // git's arguments after "git".
     std::vector<std::string> diff_arguments() const;
 
-    // On the command queue, once; posts started and finished, which frees the operation.
-    void run(const std::string& work_tree, work_queue& delivery);
+    // The frame's work (see run_command_operation).
+    void work(work_queue& delivery, const std::string& work_tree);
 
 private:
     std::string output_path_;
@@ -181,5 +175,5 @@ private:
     ostrel::object_id to_commit_;
     ostrel::object_id from_commit_;
     bool cached_;
-    command_context context_;
+    git_process_settings settings_;
 };

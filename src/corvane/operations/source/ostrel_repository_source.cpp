@@ -223,46 +223,42 @@ ostrel_repository_source::filter_commit_graph(commit_graph* graph, const std::st
     return search_;
 }
 
-void ostrel_repository_source::post_command(std::function<void()> task) {
-    release_.cancel_pending();
-    command_queue_.post([this, task = std::move(task)] {
-        task();
-        after_operation();
-    });
-}
-
 exec_operation* ostrel_repository_source::queue_command(std::unique_ptr<exec_operation> operation) {
-    exec_operation* queued = operation.release();
-    post_command([this, queued] { queued->run(work_tree_, delivery_); });
+    exec_operation* queued = operation.get();
+    post_command([this, owned = std::move(operation)]() mutable {
+        run_command_operation(std::move(owned), delivery_, work_tree_);
+    });
     return queued;
 }
 
 reported_command_operation*
 ostrel_repository_source::queue_reported(std::unique_ptr<reported_command_operation> operation) {
-    reported_command_operation* queued = operation.release();
-    post_command([this, queued] { queued->run(delivery_); });
+    reported_command_operation* queued = operation.get();
+    post_command([this, owned = std::move(operation)]() mutable {
+        run_command_operation(std::move(owned), delivery_);
+    });
     return queued;
 }
 
 exec_operation* ostrel_repository_source::queue_unstage_all(std::unique_ptr<exec_operation> operation) {
-    exec_operation* queued = operation.release();
-    post_command([this, queued] {
+    exec_operation* queued = operation.get();
+    post_command([this, owned = std::move(operation)]() mutable {
         // Read here, on the queue that rescans, rather than on the caller's thread while a
         // rescan may be rewriting the lists; it also sees what earlier commands changed once a
         // rescan queued between them has run.
         std::vector<std::string> paths;
         add_unstage_all_arguments(paths, repository_->working_tree.working_changes,
                                   repository_->working_tree.staged_changes);
-        queued->append_arguments(paths);
-        queued->run(work_tree_, delivery_);
+        owned->append_arguments(paths);
+        run_command_operation(std::move(owned), delivery_, work_tree_);
     });
     return queued;
 }
 
 edit_commit_operation*
 ostrel_repository_source::queue_edit_commit(std::unique_ptr<edit_commit_operation> operation) {
-    edit_commit_operation* queued = operation.release();
-    post_command([this, queued] {
+    edit_commit_operation* queued = operation.get();
+    post_command([this, owned = std::move(operation)]() mutable {
         // HEAD and the configuration as the last rescan left them, read on the queue that rescans.
         const ostrel::operation_state& state = repository_->operation;
         edit_commit_repository repository;
@@ -273,15 +269,15 @@ ostrel_repository_source::queue_edit_commit(std::unique_ptr<edit_commit_operatio
         repository.head_id = state.head_id;
         if (state.head.symbolic)
             repository.head_ref = state.head.target;
-        queued->run(repository, delivery_);
+        run_command_operation(std::move(owned), delivery_, repository);
     });
     return queued;
 }
 
 interactive_edit_commit_operation* ostrel_repository_source::queue_interactive_edit(
     std::unique_ptr<interactive_edit_commit_operation> operation) {
-    interactive_edit_commit_operation* queued = operation.release();
-    post_command([this, queued] {
+    interactive_edit_commit_operation* queued = operation.get();
+    post_command([this, owned = std::move(operation)]() mutable {
         // The checks need the work tree as it is now, not as the last rescan saw it.
         optional<error> failure;
         repository_->reload(failure, ostrel::reload_mask::git_dir | ostrel::reload_mask::working_tree,
@@ -298,17 +294,17 @@ interactive_edit_commit_operation* ostrel_repository_source::queue_interactive_e
             repository.head_ref = state.head.target;
         repository.config = repository_->configuration.merged.get();
         repository.uncommitted_changes = has_uncommitted_changes(tree.working_changes, tree.staged_changes);
-        queued->run(repository, delivery_);
+        run_command_operation(std::move(owned), delivery_, repository);
     });
     return queued;
 }
 
 patch_operation* ostrel_repository_source::queue_patch(std::unique_ptr<patch_operation> operation) {
-    patch_operation* queued = operation.release();
-    post_command([this, queued] {
+    patch_operation* queued = operation.get();
+    post_command([this, owned = std::move(operation)]() mutable {
         patch_repository repository{git_dir_, work_tree_, explicit_git_dir_,
                                     repository_->stores.objects.get()};
-        queued->run(repository, delivery_);
+        run_command_operation(std::move(owned), delivery_, repository);
     });
     return queued;
 }
@@ -340,12 +336,15 @@ struct ostrel_repository_source::dedicated_runner {
             payload.mode, source.work_tree_ + "/" + payload.path, std::move(listener)));
     }
     repository_operation* operator()(const create_patch_payload& payload) const {
-        auto* operation = new create_patch_operation(payload.output_path, payload.path_filter, payload.commit,
-                                                     payload.from_commit, payload.against_index,
-                                                     *source.settings_, std::move(listener));
+        auto operation = std::make_unique<create_patch_operation>(
+            payload.output_path, payload.path_filter, payload.commit, payload.from_commit,
+            payload.against_index, *source.settings_, std::move(listener));
+        create_patch_operation* queued = operation.get();
         ostrel_repository_source* owner = &source;
-        source.post_command([owner, operation] { operation->run(owner->work_tree_, owner->delivery_); });
-        return operation;
+        source.post_command([owner, owned = std::move(operation)]() mutable {
+            run_command_operation(std::move(owned), owner->delivery_, owner->work_tree_);
+        });
+        return queued;
     }
     repository_operation* operator()(const stage_hunk_payload& payload) const {
         return source.queue_patch(std::make_unique<stage_hunk_operation>(

@@ -63,7 +63,7 @@ public:
     SP<filter_commit_graph_repository_operation>
     filter_commit_graph(commit_graph* graph, const std::string& query, const ostrel::object_id& root,
                         filter_commit_graph_callback callback) override;
-    // Queues a command on the command queue; the operation frees itself once finished.
+    // Queues a command on the command queue, which owns the operation until it has finished.
     exec_operation* queue_command(std::unique_ptr<exec_operation> operation);
 
     object_read find_object(const ostrel::object_id& id, ostrel::size_limit limit) override;
@@ -92,9 +92,16 @@ private:
     published_stores stores() const;
     void publish_stores();
     void queue_read(read_repository_operation* operation);
-    // Every command task: no pack release between the request and its end.
-    // A std::function: one job.
-    void post_command(std::function<void()> task);
+    // Every command task: no pack release between the request and its end. The task may own what
+    // it runs (move-only).
+    template <class task_type>
+    void post_command(task_type task) {
+        release_.cancel_pending();
+        command_queue_.post([this, task = std::move(task)]() mutable {
+            task();
+            after_operation();
+        });
+    }
     reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
     patch_operation* queue_patch(std::unique_ptr<patch_operation> operation);
     struct dedicated_runner;

@@ -374,8 +374,9 @@ std::string edit_over_graph(commit_graph& graph, const ostrel::object_id& head,
     settings.git_binary = "/nonexistent/git";
     work_queue delivery;
     manual_queue_runner runner(delivery);
-    (new edit_commit_operation(payload, settings, std::make_unique<logging_events>(log)))
-        ->run(repository, delivery);
+    run_command_operation(
+        std::make_unique<edit_commit_operation>(payload, settings, std::make_unique<logging_events>(log)),
+        delivery, repository);
     runner.run_until_idle();
     return log->result.message;
 }

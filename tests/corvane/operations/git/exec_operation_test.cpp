@@ -83,13 +83,18 @@ class exec_operation_test : public ::testing::Test {
 protected:
     void SetUp() override { settings.git_binary = folder / "git"; }
 
-    exec_operation* make(std::vector<std::string> arguments) {
-        return new exec_operation(std::move(arguments), {}, settings,
-                                  std::make_unique<recorded_events>(events));
+    std::unique_ptr<exec_operation> make(std::vector<std::string> arguments) {
+        return std::make_unique<exec_operation>(std::move(arguments), std::vector<environment_variable>{},
+                                                settings, std::make_unique<recorded_events>(events));
     }
-    // Runs the operation as the command queue would, on a thread of its own.
-    void run_on_command_thread(exec_operation* operation) {
-        command_thread = std::thread([this, operation] { operation->run(folder.path(), delivery); });
+    // Runs the operation as the command queue would, on a thread of its own that owns it; returns
+    // the pointer a caller keeps.
+    exec_operation* run_on_command_thread(std::unique_ptr<exec_operation> operation) {
+        exec_operation* running = operation.get();
+        command_thread = std::thread([this, owned = std::move(operation)]() mutable {
+            run_command_operation(std::move(owned), delivery, folder.path());
+        });
+        return running;
     }
     bool finished() const {
         return !events.empty() && (events.back() == "finished" || events.back().rfind("failed:", 0) == 0);
@@ -133,8 +138,7 @@ TEST_F(exec_operation_test, cancel_ends_the_process_group_and_sends_nothing_more
     write_script(folder / "git", "sleep 30 & echo $! > \"" + pids + ".tmp\"; echo $$ >> \"" + pids +
                                      ".tmp\"; mv \"" + pids + ".tmp\" \"" + pids +
                                      "\"; echo waiting; wait\n");
-    exec_operation* operation = make({"git", "fetch"});
-    run_on_command_thread(operation);
+    exec_operation* operation = run_on_command_thread(make({"git", "fetch"}));
     ASSERT_TRUE(pump_until(runner, [&] { return events.size() >= 2; }));
     EXPECT_EQ(events[0], "started");
     EXPECT_EQ(events[1], "output:waiting\n");
@@ -152,9 +156,9 @@ TEST_F(exec_operation_test, cancel_ends_the_process_group_and_sends_nothing_more
 
 TEST_F(exec_operation_test, cancel_before_the_run_runs_nothing) {
     write_script(folder / "git", "touch \"" + folder / "ran" + "\"\n");
-    exec_operation* operation = make({"git", "status"});
+    std::unique_ptr<exec_operation> operation = make({"git", "status"});
     operation->cancel();
-    run_on_command_thread(operation);
+    run_on_command_thread(std::move(operation));
     command_thread.join();
     runner.run_until_idle();
     EXPECT_TRUE(events.empty());
