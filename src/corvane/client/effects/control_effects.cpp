@@ -6,6 +6,7 @@
 #include "ui/builders/effects/focus_highlight.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/text_builders/effects/text_selection.h"
 #include "ui/widgets/buttons/button_control.h"
 
 control_effects::control_effects()

@@ -19,10 +19,10 @@
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/builders/controls/small_builders.h"
-#include "ui/builders/text/text_entry_builder.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
+#include "ui/text_builders/fields/text_entry_builder.h"
 
 #include <algorithm>
 #include <cctype>

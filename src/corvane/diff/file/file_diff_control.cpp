@@ -5,8 +5,10 @@
 #include "corvane/diff/file/file_diff_header.h"
 #include "platform/window/key_binding.h"
 #include "ui/controls/commands/bound_command.h"
+#include "ui/controls/containers/header_over_body.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/controls/tree/slot_child.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/buttons/button_press_drag_handler.h"
 
@@ -187,17 +189,15 @@ measure_result file_diff_control::measure(vec2 available) {
     const double horizontal = margin.x0 + margin.x1;
     vec2 size{0, margin.y0 + margin.y1};
     const vec2 inner{std::max(0.0, available.x - horizontal), std::max(0.0, available.y - size.y)};
-    double header_h = 0;
+    control* shown_body = collapsed_ ? nullptr : body_.get();
+    const auto [header_size, body_size] = measure_header_over_body(header_.get(), shown_body, inner);
     if (header_) {
-        const vec2 h = header_->measure(inner).preferred;
-        size.x = h.x + horizontal;
-        header_h = h.y;
-        size.y += h.y;
+        size.x = header_size.preferred.x + horizontal;
+        size.y += header_size.preferred.y;
     }
-    if (body_ && !collapsed_) {
-        const vec2 b = body_->measure({inner.x, std::max(0.0, inner.y - header_h)}).preferred;
-        size.x = std::max(size.x, b.x + horizontal);
-        size.y += spacing_ + b.y;
+    if (shown_body) {
+        size.x = std::max(size.x, body_size.preferred.x + horizontal);
+        size.y += spacing_ + body_size.preferred.y;
     }
     measure_result result;
     result.preferred = {zero_width_measure ? 0 : size.x, size.y};
@@ -221,22 +221,18 @@ double file_diff_control::pinned_header_y() {
 void file_diff_control::on_layout() {
     themed_control::on_layout();
     const rect& margin = content_margin();
-    const double L = margin.x0;
-    const double T = margin.y0;
-    const double W = std::max(0.0, width() - margin.x0 - margin.x1);
-    const double H = std::max(0.0, height() - margin.y0 - margin.y1);
-    double header_h = 0;
-    if (header_) {
-        header_h = header_->measure({W, H}).preferred.y;
-        header_->set_bounds({L, T, L + W, T + header_h});
-    }
+    header_over_body layout;
+    layout.area = {margin.x0, margin.y0, std::max(margin.x0, width() - margin.x1),
+                   std::max(margin.y0, height() - margin.y1)};
+    layout.spacing = spacing_;
+    control* shown_body = collapsed_ ? nullptr : body_.get();
+    const header_body_places places = place_header_over_body(layout, header_.get(), shown_body);
+    if (header_)
+        header_->set_bounds(places.header);
     if (body_) {
         body_->set_visible(!collapsed_);
-        if (!collapsed_) {
-            const double top = T + header_h + spacing_;
-            const double h = body_->measure({W, std::max(0.0, H - header_h)}).preferred.y;
-            body_->set_bounds({L, top, L + W, top + h});
-        }
+        if (shown_body)
+            shown_body->set_bounds(places.body);
     }
     if (header_) {
         const double y = pinned_header_y();

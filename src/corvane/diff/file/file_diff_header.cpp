@@ -6,6 +6,7 @@
 #include "platform/window/pixel_snap.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
+#include "ui/controls/tree/slot_child.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,21 +1,10 @@
-// The shared slot, length and viewport helpers of the diff views.
+// The shared length and viewport helpers of the diff views.
 #include "corvane/diff/file/shared_parts.h"
 
 #include "platform/window/pixel_snap.h"
 #include "ui/builders/containers/scroll_lookup.h"
 
 #include <cmath>
-
-bool replace_slot_child(control& parent, SP<control>& slot, control* c) {
-    if (slot.get() == c)
-        return false;
-    if (slot && slot->parent() == &parent)
-        parent.remove_child(slot.get());
-    slot = SP<control>(c);
-    if (c)
-        parent.add_child(c);
-    return true;
-}
 
 bool store_scaled_length(double& field, double length) {
     const double scaled = ui_scaled(length);

@@ -1,5 +1,5 @@
-// Small pieces the file diff, its header row and the hunk box share: their class records, replacing
-// a child held in a slot, storing a themed length, and following the nearest scroll area's visible rectangle.
+// Small pieces the file diff, its header row and the hunk box share: their class records, storing a
+// themed length, and following the nearest scroll area's visible rectangle.
 #pragma once
 
 #include "ui/controls/registry/control_class_info.h"
@@ -29,10 +29,6 @@ control_class_info make_spacing_class_record(const char* name, double default_sp
         default_spacing);
     return make_class_record(name, std::move(table), &themed_control::class_record());
 }
-
-// Takes the slot's control out of parent and puts c (may be null) in; false, with nothing done,
-// when c is already there.
-bool replace_slot_child(control& parent, SP<control>& slot, control* c);
 
 // Stores the UI-scaled length; false when it was already stored.
 bool store_scaled_length(double& field, double length);

@@ -5,8 +5,10 @@
 #include "corvane/diff/scroll/synchronised_scroll_handler.h"
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
+#include "ui/controls/containers/header_over_body.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/resize_handle.h"
+#include "ui/controls/tree/slot_child.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <algorithm>
@@ -55,13 +57,12 @@ measure_result hunk_container::measure(vec2 available) {
     const rect& margin = content_margin();
     const vec2 inner{std::max(0.0, available.x - margin.x0 - margin.x1),
                      std::max(0.0, available.y - margin.y0 - margin.y1)};
+    const auto [header_size, body_size] = measure_header_over_body(header_.get(), body_.get(), inner);
     measure_result result;
-    const double g = header_ ? header_->measure(inner).preferred.y : 0;
-    result.preferred.y = g;
+    result.preferred.y = header_size.preferred.y;
     if (body_) {
-        const vec2 b = body_->measure({inner.x, std::max(0.0, inner.y - g)}).preferred;
-        result.preferred.x = b.x;
-        result.preferred.y += spacing_ + b.y;
+        result.preferred.x = body_size.preferred.x;
+        result.preferred.y += spacing_ + body_size.preferred.y;
     }
     return result;
 }
@@ -69,20 +70,15 @@ measure_result hunk_container::measure(vec2 available) {
 void hunk_container::on_layout() {
     themed_control::on_layout();
     const rect& margin = content_margin();
-    const double L = margin.x0;
-    const double T = margin.y0;
-    const double W = std::max(0.0, width() - margin.x0 - margin.x1);
-    const double H = std::max(0.0, height() - margin.y0 - margin.y1);
-    double g = 0;
-    if (header_) {
-        g = header_->measure({W, H}).preferred.y;
-        header_->set_bounds({L, T, L + W, T + g});
-    }
-    if (body_) {
-        const double top = T + g + spacing_;
-        const double h = body_->measure({W, std::max(0.0, H - g)}).preferred.y;
-        body_->set_bounds({L, top, L + W, top + h});
-    }
+    header_over_body layout;
+    layout.area = {margin.x0, margin.y0, std::max(margin.x0, width() - margin.x1),
+                   std::max(margin.y0, height() - margin.y1)};
+    layout.spacing = spacing_;
+    const header_body_places places = place_header_over_body(layout, header_.get(), body_.get());
+    if (header_)
+        header_->set_bounds(places.header);
+    if (body_)
+        body_->set_bounds(places.body);
     follow_viewport();
 }
 

@@ -1,11 +1,12 @@
 // The header-over-body container: its children, its layout rounded to device pixels and its builder.
 #include "corvane/page/frame/header_body_container.h"
 
+#include "ui/controls/containers/header_over_body.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/controls/tree/slot_child.h"
 
 #include <algorithm>
-#include <cmath>
 
 const control_class_info& header_body_container::class_record() {
     static const control_class_info record =
@@ -18,53 +19,33 @@ const control_class_info& header_body_container::get_class_record() const {
 }
 
 void header_body_container::set_header(control* header) {
-    if (header_.get() == header)
-        return;
-    if (header_)
-        remove_child(header_.get());
-    header_ = SP<control>(header);
-    if (header)
-        add_child(header);
-    mark_layout_dirty();
+    if (replace_slot_child(*this, header_, header))
+        mark_layout_dirty();
 }
 
 void header_body_container::set_body(control* body) {
-    if (body_.get() == body)
+    if (!replace_slot_child(*this, body_, body))
         return;
-    if (body_)
-        remove_child(body_.get());
-    body_ = SP<control>(body);
-    if (body) {
-        add_child(body);
+    if (body)
         focus(*body, this);
-    }
     mark_layout_dirty();
 }
 
 void header_body_container::on_layout() {
-    const double w = width();
-    const double h = height();
-    double top = 0;
-    if (header_) {
-        const double scale = dpi_scale();
-        const double preferred = header_->measure({w, h}).preferred.y;
-        // Whole device pixels, so the body starts on a pixel edge at every scale.
-        top = scale > 0 ? std::round(preferred * scale) / scale : preferred;
-        top = std::min(top, h);
-        header_->set_bounds({0, 0, w, top});
-    }
+    header_over_body layout;
+    layout.area = {0, 0, width(), height()};
+    layout.whole_pixels_at = dpi_scale();
+    layout.body_fills = true;
+    const header_body_places places = place_header_over_body(layout, header_.get(), body_.get());
+    if (header_)
+        header_->set_bounds(places.header);
     if (body_)
-        body_->set_bounds({0, top, w, h});
+        body_->set_bounds(places.body);
 }
 
 measure_result header_body_container::measure(vec2 available) {
+    const auto [header_size, body_size] = measure_header_over_body(header_.get(), body_.get(), available);
     measure_result result;
-    measure_result header_size;
-    if (header_)
-        header_size = header_->measure(available);
-    measure_result body_size;
-    if (body_)
-        body_size = body_->measure({available.x, std::max(0.0, available.y - header_size.preferred.y)});
     result.minimum = {std::max(header_size.minimum.x, body_size.minimum.x),
                       header_size.preferred.y + body_size.minimum.y};
     result.preferred = {std::max(header_size.preferred.x, body_size.preferred.x),

@@ -14,8 +14,8 @@
 #include "corvane/views/search/search_message.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
-#include "ui/builders/palette/command_palette_control.h"
-#include "ui/builders/text/console_control.h"
+#include "ui/text_builders/fields/console_control.h"
+#include "ui/text_builders/palette/command_palette_control.h"
 
 #include <algorithm>
 

@@ -11,10 +11,12 @@
 #include "ui/builders/containers/overlay_container_control.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/controls/commands/command.h"
+#include "ui/controls/containers/header_over_body.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/focus_navigation.h"
 #include "ui/controls/tree/resize_handle.h"
+#include "ui/controls/tree/slot_child.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
@@ -26,11 +28,6 @@ namespace {
 // Overlays sit above what they cover. Children are painted from the last to the first, so the
 // overlay goes in a layer below the header's and the body's: it is the first child, painted last.
 constexpr int32_t overlay_layer = -1;
-
-// Device pixels, rounded half away from zero, back in units.
-double whole_device_pixels(double units, double scale) {
-    return scale > 0 ? std::round(units * scale) / scale : units;
-}
 
 // A control that Tab moved the focus to comes into view: inside a hunk below the hunk's pinned
 // header, elsewhere in its nearest scroll area.
@@ -71,15 +68,10 @@ void main_container_control::replace_child(SP<control>& slot, control* child) {
         return;
     if (designated_ == slot.get())
         designated_ = nullptr;
-    if (slot)
-        remove_child(slot.get());
-    slot = SP<control>(child);
-    if (child) {
-        add_child(child);
-        // The overlay stays above whatever replaced a slot below it.
-        if (overlay_)
-            move_child_to_end(overlay_.get());
-    }
+    replace_slot_child(*this, slot, child);
+    // The overlay stays above whatever replaced a slot below it.
+    if (child && overlay_)
+        move_child_to_end(overlay_.get());
     mark_layout_dirty();
 }
 
@@ -158,13 +150,16 @@ void main_container_control::apply_focus_target() {
 void main_container_control::on_layout() {
     const double w = width();
     const double h = height();
-    double top = 0;
-    if (header_) {
-        top = std::min(h, whole_device_pixels(header_->measure({w, h}).preferred.y, dpi_scale()));
-        header_->set_bounds({0, 0, w, top});
-    }
+    header_over_body layout;
+    layout.area = {0, 0, w, h};
+    layout.whole_pixels_at = dpi_scale();
+    layout.body_fills = true;
+    const header_body_places places = place_header_over_body(layout, header_.get(), body_.get());
+    if (header_)
+        header_->set_bounds(places.header);
     if (body_)
-        body_->set_bounds({0, top, w, h});
+        body_->set_bounds(places.body);
+    const double top = places.body.y0;
     if (!overlay_)
         return;
     overlay_->set_bounds({0, top, w, h});

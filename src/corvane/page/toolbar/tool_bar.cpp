@@ -15,9 +15,9 @@
 #include "ui/builders/layout/group_layout.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
-#include "ui/builders/text/history_input_builders.h"
-#include "ui/builders/text/text_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
+#include "ui/text_builders/fields/history_input_builders.h"
+#include "ui/text_builders/fields/text_builder.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // hexadecimal id under the pointer.
 #pragma once
 
-#include "ui/builders/text/text_builder.h"
 #include "ui/controls/commands/command.h"
+#include "ui/text_builders/fields/text_builder.h"
 
 #include <cstdint>
 #include <functional>

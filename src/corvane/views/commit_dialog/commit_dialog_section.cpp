@@ -4,8 +4,10 @@
 #include "corvane/diff/file/file_diff_builder.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "ui/builders/controls/label_builders.h"
+#include "ui/controls/containers/header_over_body.h"
 #include "ui/controls/themed/themed_control.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/controls/tree/slot_child.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,24 +33,15 @@ commit_dialog_section_control::~commit_dialog_section_control() {
 }
 
 void commit_dialog_section_control::set_header(control* header) {
-    if (header == header_.get())
-        return;
-    if (header_)
-        remove_child(header_.get());
-    header_ = header;
-    if (header)
-        add_child(header);
-    mark_layout_dirty();
+    if (replace_slot_child(*this, header_, header))
+        mark_layout_dirty();
 }
 
 void commit_dialog_section_control::set_body(control* body) {
-    if (body == body_.get())
+    if (!replace_slot_child(*this, body_, body))
         return;
-    if (body_)
-        remove_child(body_.get());
-    body_ = body;
     if (body) {
-        add_and_focus_child(*this, body);
+        focus(*body, this);
         update_layout();
     }
     mark_layout_dirty();
@@ -105,9 +98,11 @@ void commit_dialog_section_control::on_ancestors_changed() {
 void commit_dialog_section_control::on_layout() {
     const double w = width();
     const double h = height();
-    double e = 0;
+    header_over_body layout;
+    layout.area = {0, 0, w, h};
+    const header_body_places places = place_header_over_body(layout, header_.get(), body_.get());
     if (header_) {
-        e = header_->measure({w, h}).preferred.y;
+        const double e = places.header.y1;
         const vec2 o = origin_in_outer();
         const bool pinned = outer_ && has_visible_rect() && visible_.y1 >= o.y;
         if (pinned) {
@@ -117,13 +112,11 @@ void commit_dialog_section_control::on_layout() {
             const double y = std::max(0.0, std::min(t, m));
             header_->set_bounds({0, y, w, y + e - margins});
         } else {
-            header_->set_bounds({0, 0, w, e});
+            header_->set_bounds(places.header);
         }
     }
-    if (body_) {
-        const double preferred = body_->measure({w, h - e}).preferred.y;
-        body_->set_bounds({0, e, w, e + preferred});
-    }
+    if (body_)
+        body_->set_bounds(places.body);
 }
 
 void commit_dialog_section_control::set_scroll_position(vec2 point) {

@@ -7,6 +7,7 @@
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/controls/tree/slot_child.h"
 
 #include <algorithm>
 #include <cmath>

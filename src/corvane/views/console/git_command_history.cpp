@@ -14,9 +14,9 @@
 #include "ui/builders/hints/hinted_link_label.h"
 #include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lists/table_builder.h"
-#include "ui/builders/text/text_builder.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
+#include "ui/text_builders/fields/text_builder.h"
 
 #include <algorithm>
 

@@ -16,6 +16,7 @@
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/animation_clock.h"
+#include "ui/controls/tree/slot_child.h"
 #include "ui/widgets/labels/label_with_border_control.h"
 #include "ui/widgets/labels/label_with_indent_control.h"
 
@@ -150,14 +151,8 @@ void commit_summary_control::set_annotations(SP<commit_annotations_control> anno
 }
 
 void commit_summary_control::set_centre_child(SP<control> child) {
-    if (child == centre_child_)
-        return;
-    if (centre_child_)
-        remove_child(centre_child_.get());
-    centre_child_ = std::move(child);
-    if (centre_child_)
-        add_child(centre_child_.get());
-    mark_layout_dirty();
+    if (replace_slot_child(*this, centre_child_, child.get()))
+        mark_layout_dirty();
 }
 
 void commit_summary_control::child_measure_changed(control*) {

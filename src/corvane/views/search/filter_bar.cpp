@@ -7,10 +7,10 @@
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/controls/button_builders.h"
-#include "ui/builders/text/text_builder.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
+#include "ui/text_builders/fields/text_builder.h"
 
 namespace {
 

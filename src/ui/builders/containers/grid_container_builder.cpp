@@ -1,8 +1,11 @@
-// Grids made or brought up to date cell by cell.
+// Grids made or brought up to date cell by cell with the keyed reconcile.
 #include "ui/builders/containers/grid_container_builder.h"
 
+#include "ui/builders/protocol/child_list.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/tree/focus.h"
+
+#include <vector>
 
 grid_container_builder::grid_container_builder(int32_t rows, int32_t columns)
     : row_weights(size_t(rows > 0 ? rows : 0), 0.0f),
@@ -37,22 +40,24 @@ SP<control> grid_container_builder::create() {
 void grid_container_builder::update(control& existing) {
     auto& grid = static_cast<grid_container_control&>(existing);
     update_basic(grid);
+    std::vector<SP<control>> old;
+    std::vector<control_builder*> builders;
     for (size_t i = 0; i < cells.size(); ++i) {
-        cell& c = cells[i];
-        control* current = grid.cells()[i].child.get();
-        if (c.builder && current && c.builder->can_update(current)) {
-            c.builder->update(*current);
-            continue;
-        }
-        const SP<control> made = c.builder ? c.builder->create() : nullptr;
-        grid_cell placement;
-        placement.column = c.column;
-        placement.row = c.row;
-        placement.column_end = c.column_end;
-        placement.row_end = c.row_end;
-        placement.alignment = c.alignment;
-        grid.replace_cell(i, made.get(), placement);
+        old.push_back(grid.cells()[i].child);
+        builders.push_back(cells[i].builder.get());
     }
+    const std::vector<SP<control>> made = reconcile_children(old, builders);
+    if (made == old)
+        return;
+    // A child kept in its own cell keeps its placement; one that moved or is new takes its cell's.
+    std::vector<grid_cell> placed = grid.cells();
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (made[i] == old[i])
+            continue;
+        const cell& c = cells[i];
+        placed[i] = grid_cell{made[i], c.column, c.row, c.column_end, c.row_end, c.alignment};
+    }
+    grid.set_cells(std::move(placed));
 }
 
 bool grid_container_builder::can_update(control* existing) {

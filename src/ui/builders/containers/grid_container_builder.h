@@ -1,4 +1,4 @@
-// The builder of a grid: cells made at creation, updated in place by index afterwards.
+// The builder of a grid: cells made at creation, brought up to date afterwards by key or index.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
-// Rows and columns made or brought up to date by position.
+// Rows and columns made or brought up to date by the keyed reconcile.
 #include "ui/builders/containers/linear_container_builder.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "ui/builders/protocol/child_list.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/toggles/radio_button_list_control.h"
@@ -50,28 +52,22 @@ void linear_container_builder::update(control& existing) {
     container.set_fill_children(uint32_t(expand_mask));
     container.set_centred_children(uint32_t(centre_mask));
     container.set_fill_cross(fill_cross != 0);
-    size_t position = 0;
-    for (size_t i = 0; i < children.size(); ++i) {
-        control_builder* b = children[i].get();
-        const auto& ordered = container.ordered_children();
-        control* current = position < ordered.size() ? ordered[position].get() : nullptr;
-        if (current && b && b->can_update(current)) {
-            b->update(*current);
-            ++position;
+    const std::vector<SP<control>> old = container.ordered_children();
+    const std::vector<SP<control>> made = reconcile_children(old, builder_pointers(children));
+    remove_children_not_in(container, old, made);
+    int32_t position = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+        control* child = made[i].get();
+        if (!child)
+            continue;
+        if (child->parent() == &container) {
+            container.move_child(child, position++);
             continue;
         }
-        if (current)
-            container.remove_child(current);
-        const SP<control> made = b ? b->create() : nullptr;
-        if (!made)
-            continue;
-        container.insert_child(made.get(), int32_t(position));
+        container.insert_child(child, position++);
         if (int32_t(i) == focus_index)
-            focus(*made, &container);
-        ++position;
+            focus(*child, &container);
     }
-    while (container.ordered_children().size() > position)
-        container.remove_child(container.ordered_children().back().get());
 }
 
 bool linear_container_builder::can_update(control* existing) {

@@ -1,4 +1,4 @@
-// The builder of a row or column: children by position, some sharing the spare length, some
+// The builder of a row or column: children matched by key or position, some sharing the spare length, some
 // centred across the axis.
 #pragma once
 

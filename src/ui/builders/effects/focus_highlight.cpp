@@ -1,11 +1,8 @@
-// The focus highlight's control, its fading animation and its drawing; text selection by effect.
+// The focus highlight's control, its fading animation and its drawing.
 #include "ui/builders/effects/focus_highlight.h"
 
 #include "platform/window/pixel_snap.h"
 #include "render/px_render_context.h"
-#include "text/buffer/selection/text_buffer_selection.h"
-#include "text/buffer/view/text_buffer_view.h"
-#include "text/view/control/skyline_text_control.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/tree/animation_clock.h"
@@ -110,14 +107,4 @@ void show_focus_highlight(control& from, void* context) {
     SP<focus_highlight_control> highlight = make_sp<focus_highlight_control>();
     leaf->add_child(highlight.get());
     leaf->add_animation(std::make_unique<focus_highlight_animation>(animation_time(), highlight, context));
-}
-
-bool select_in_text_control(control& c, const region_set& regions) {
-    auto* text = dynamic_cast<skyline_text_control*>(&c);
-    if (!text)
-        return false;
-    text->view().selection()->regions() = regions;
-    text->mark_carets_dirty();
-    text->invalidate();
-    return true;
 }

@@ -1,10 +1,8 @@
 // The focus highlight: a translucent rounded band along the inside of the focused control's visible
 // rectangle that fades out after the theme's "highlight_time", so the user sees where focus went.
-// And the selection half of focusing a text field from a page effect.
 #pragma once
 
 #include "core/base/color.h"
-#include "text/buffer/regions/region_set.h"
 #include "ui/controls/tree/control.h"
 
 class control_class_info;
@@ -43,6 +41,3 @@ private:
 
 // Adds a highlight under the deepest focused control below from and starts its animation there.
 void show_focus_highlight(control& from, void* context);
-
-// When c is a text control, its view's selection becomes regions; false otherwise.
-bool select_in_text_control(control& c, const region_set& regions);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/containers/grid_tracks.h"
@@ -182,13 +183,19 @@ measure_result fixed_grid_container_control::measure(vec2 available) {
     return m;
 }
 
-void grid_container_control::replace_cell(size_t index, control* child, const grid_cell& placement) {
-    grid_cell& cell = cells_[index];
-    if (cell.child && cell.child->parent() == this)
-        remove_child(cell.child.get());
-    cell = placement;
-    cell.child = child;
-    if (child)
-        control::add_child(child);
+void grid_container_control::set_cells(std::vector<grid_cell> cells) {
+    std::vector<grid_cell> old = std::exchange(cells_, std::move(cells));
+    const auto kept = [this](const control* child) {
+        return std::any_of(cells_.begin(), cells_.end(),
+                           [child](const grid_cell& cell) { return cell.child.get() == child; });
+    };
+    for (const grid_cell& cell : old) {
+        if (cell.child && cell.child->parent() == this && !kept(cell.child.get()))
+            remove_child(cell.child.get());
+    }
+    for (const grid_cell& cell : cells_) {
+        if (cell.child && !cell.child->parent())
+            control::add_child(cell.child.get());
+    }
     mark_layout_dirty();
 }

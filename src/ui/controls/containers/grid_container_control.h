@@ -45,9 +45,9 @@ public:
     std::vector<float>& row_weights() { return row_weights_; }
     std::vector<float>& column_weights() { return column_weights_; }
     const std::vector<grid_cell>& cells() const { return cells_; }
-    // Puts child in the place of cell index (which must exist): the old child leaves the tree, the
-    // new one takes the placement and joins it. The layout is marked dirty.
-    void replace_cell(size_t index, control* child, const grid_cell& placement);
+    // Replaces every cell: a child no cell holds any more leaves the tree, a new one joins it, and
+    // one that only changes cells stays in it, so it keeps its focus. The layout is marked dirty.
+    void set_cells(std::vector<grid_cell> cells);
 
     double inside_vspacing() const { return inside_vspacing_; }
     double inside_hspacing() const { return inside_hspacing_; }

@@ -51,6 +51,21 @@ void linear_container_control::remove_child(control* child) {
     control::remove_child(child);
 }
 
+void linear_container_control::move_child(control* child, int32_t index) {
+    auto found = std::find_if(ordered_children_.begin(), ordered_children_.end(),
+                              [child](const SP<control>& c) { return c.get() == child; });
+    if (found == ordered_children_.end())
+        return;
+    const auto from = size_t(found - ordered_children_.begin());
+    const size_t to = size_t(std::clamp<int64_t>(index, 0, int64_t(ordered_children_.size()) - 1));
+    if (from == to)
+        return;
+    SP<control> moved = std::move(*found);
+    ordered_children_.erase(found);
+    ordered_children_.insert(ordered_children_.begin() + ptrdiff_t(to), std::move(moved));
+    layout_changed();
+}
+
 void linear_container_control::layout_changed() {
     measure_valid_ = false;
     mark_layout_dirty();

@@ -28,6 +28,9 @@ public:
     void insert_child(control* child, int32_t index);
     // Out of the layout order, then out of the tree.
     void remove_child(control* child);
+    // To index in the layout order (clamped to the ends); the child stays in the tree, so it keeps
+    // its focus. Does nothing for a control that is not in the layout order.
+    void move_child(control* child, int32_t index);
     const std::vector<SP<control>>& ordered_children() const { return ordered_children_; }
 
     int32_t orientation() const { return orientation_; }

@@ -5,6 +5,7 @@
 #include "render/px_render_context.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_table.h"
+#include "ui/controls/tree/slot_child.h"
 #include "ui/widgets/table/table_control.h"
 
 table_row::table_row(table_control* table, control* cell, const char* class_text)
@@ -25,14 +26,8 @@ const control_class_info& table_row::get_class_record() const {
 }
 
 void table_row::set_cell(control* cell) {
-    if (cell == cell_.get())
-        return;
-    if (cell_)
-        remove_child(cell_.get());
-    cell_ = cell;
-    if (cell_)
-        add_child(cell_.get());
-    mark_layout_dirty();
+    if (replace_slot_child(*this, cell_, cell))
+        mark_layout_dirty();
 }
 
 void table_row::set_selected(bool on, bool animate) {

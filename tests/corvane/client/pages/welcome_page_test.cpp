@@ -14,6 +14,8 @@
 #include "platform/px_headless.h"
 #include "platform/px_menu.h"
 #include "ui/builders/containers/overlay_container_control.h"
+#include "ui/builders/keyed/keyed_builder.h"
+#include "ui/controls/tree/focus.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/window/support/window_test_support.h"
@@ -309,6 +311,34 @@ TEST(row_container_test, children_stack_full_width_with_the_spacing_around_and_b
     EXPECT_EQ(dynamic_cast<stacked_row*>(first->next_sibling()), nullptr);
     EXPECT_EQ(first->next_sibling()->next_sibling(), nullptr);
     EXPECT_EQ(rows.measure({200, 100}).preferred.y, 30);
+}
+
+TEST(row_container_test, a_keyed_child_that_moves_is_kept_and_stacked_in_its_new_place) {
+    const auto keyed_row = [](int key, double height) {
+        return std::make_unique<keyed_builder<int>>(key,
+                                                    std::make_unique<stacked_row_builder>(vec2{40, height}));
+    };
+    row_container_builder builder(0);
+    builder.add(keyed_row(1, 10));
+    builder.add(keyed_row(2, 20));
+    const SP<control> made = builder.create();
+    control* one = made->first_child();
+    control* two = one->next_sibling();
+    focus(*one, made.get());
+
+    row_container_builder swapped(0);
+    swapped.add(keyed_row(2, 25));
+    swapped.add(keyed_row(1, 15));
+    swapped.update(*made);
+    EXPECT_EQ(made->first_child(), two);
+    EXPECT_EQ(two->next_sibling(), one);
+    EXPECT_EQ(one->next_sibling(), nullptr);
+    EXPECT_EQ(static_cast<stacked_row*>(two)->size.y, 25);
+    EXPECT_EQ(made->focused_child(), one) << "the moved row stayed in the tree";
+    made->set_bounds({0, 0, 200, 100});
+    made->update_layout();
+    EXPECT_EQ(two->bounds().y0, 0);
+    EXPECT_EQ(one->bounds().y0, 25);
 }
 
 } // namespace

@@ -14,11 +14,11 @@
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/builders/menus/dropdown_list_button.h"
-#include "ui/builders/text/console_control.h"
-#include "ui/builders/text/history_input_builders.h"
-#include "ui/builders/text/text_builder.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "ui/text_builders/fields/console_control.h"
+#include "ui/text_builders/fields/history_input_builders.h"
+#include "ui/text_builders/fields/text_builder.h"
 #include "ui/widgets/table/table_control.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,8 @@
 // The focus highlight: where it goes, when it ends (focus moved away, focus moved deeper, time up),
-// the fade of its colours over the last quarter second and its widths at a UI scale; and a text
-// control's selection set by an effect.
+// the fade of its colours over the last quarter second and its widths at a UI scale.
 #include "core/system/clock.h"
 #include "platform/window/pixel_snap.h"
 #include "render/support/recording_render_context.h"
-#include "text/buffer/selection/text_buffer_selection.h"
-#include "text/buffer/support/view_fixture.h"
-#include "text/view/control/skyline_text_control.h"
 #include "ui/builders/effects/focus_highlight.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/tree/animation_clock.h"
@@ -140,17 +136,6 @@ TEST_F(focus_highlight, widths_follow_the_ui_scale) {
     EXPECT_EQ(calls[0].arguments.rfind("(0,0,100,50)", 0), 0u)
         << "the whole visible control: " << calls[0].arguments;
     EXPECT_EQ(calls[1].arguments.rfind("(6,6,94,44)", 0), 0u) << "inside the band";
-}
-
-TEST(select_in_text_control, replaces_a_text_controls_selection_and_ignores_others) {
-    view_fixture f(U"one two three");
-    SP<skyline_text_control> text = make_sp<skyline_text_control>(f.view.get(), text_control_init_data{});
-    region_set wanted = region_set_from_vector({{0, 3}, {8, 13}});
-    EXPECT_TRUE(select_in_text_control(*text, wanted));
-    EXPECT_EQ(f.view->selection()->regions().regions.size(), 2u);
-    EXPECT_EQ(f.view->selection()->regions().regions[1].b, 13);
-    SP<control> plain = make_sp<control>();
-    EXPECT_FALSE(select_in_text_control(*plain, wanted));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The clone form under its progress overlay.
 #include "corvane/client/pages/clone/clone_progress_overlay.h"
 
+#include "ui/controls/tree/slot_child.h"
+
 void clone_progress_overlay_control::set_form(SP<control> form) {
     if (form == form_)
         return;
@@ -15,14 +17,8 @@ void clone_progress_overlay_control::set_form(SP<control> form) {
 }
 
 void clone_progress_overlay_control::set_overlay(SP<control> overlay) {
-    if (overlay == overlay_)
-        return;
-    if (overlay_)
-        remove_child(overlay_.get());
-    overlay_ = std::move(overlay);
-    if (overlay_)
-        add_child(overlay_.get());
-    mark_layout_dirty();
+    if (replace_slot_child(*this, overlay_, overlay.get()))
+        mark_layout_dirty();
 }
 
 measure_result clone_progress_overlay_control::measure(vec2 available) {

@@ -1,4 +1,4 @@
-// Stacking children with a spacing, and bringing them up to date in order.
+// Stacking children with a spacing, and bringing them up to date with the keyed reconcile.
 #include "corvane/client/pages/welcome/row_container.h"
 
 #include "platform/window/pixel_snap.h"
@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 const control_class_info& row_container_control::class_record() {
     static const control_class_info record =
@@ -83,25 +82,7 @@ SP<control> row_container_builder::create() {
 void row_container_builder::update(control& existing) {
     auto& container = static_cast<row_container_control&>(existing);
     container.set_spacing(ui_scaled(spacing));
-    // Children in order: a builder that cannot update the current child leaves it for removal and
-    // tries the next one.
-    std::vector<control*> removed;
-    size_t next = 0;
-    for (control* child = container.first_child(); child; child = child->next_sibling()) {
-        if (next < children.size() && children[next]->can_update(child)) {
-            children[next]->update(*child);
-            ++next;
-        } else {
-            removed.push_back(child);
-        }
-    }
-    for (control* child : removed)
-        container.remove_child(child);
-    for (; next < children.size(); ++next) {
-        SP<control> made = children[next]->create();
-        if (made)
-            container.add_child(made.get());
-    }
+    reconcile_children(container, children);
 }
 
 bool row_container_builder::can_update(control* existing) {

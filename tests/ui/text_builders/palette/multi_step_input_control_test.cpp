@@ -1,6 +1,6 @@
 // The multi-step input drawn with real text fields: typing filters the list, Enter answers with a
 // chip in the field, Backspace steps back, and the run at the end may delete the control.
-#include "ui/builders/palette/multi_step_input_control.h"
+#include "ui/text_builders/palette/multi_step_input_control.h"
 
 #include <gtest/gtest.h>
 

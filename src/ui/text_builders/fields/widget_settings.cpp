@@ -1,5 +1,5 @@
 // The widget settings layers.
-#include "ui/builders/text/widget_settings.h"
+#include "ui/text_builders/fields/widget_settings.h"
 
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"

@@ -1,5 +1,5 @@
 // Making and updating framed text entries.
-#include "ui/builders/text/text_entry_builder.h"
+#include "ui/text_builders/fields/text_entry_builder.h"
 
 #include "text/view/control/text_line_control.h"
 #include "ui/controls/tree/focus.h"

@@ -1,5 +1,5 @@
 // Line-diff update of a text field's buffer.
-#include "ui/builders/text/sync_text.h"
+#include "ui/text_builders/fields/sync_text.h"
 
 #include "core/text/unicode.h"
 #include "ostrel/diff/diff_lines.h"

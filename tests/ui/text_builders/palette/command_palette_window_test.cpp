@@ -1,7 +1,7 @@
 // The command palette's host in a headless window: the palette is built once, when a window first
 // holds the host, over the window's focus chain; a requested command is picked from the list, or
 // added to it when the list lacks it, and runs once the palette has closed.
-#include "ui/builders/palette/command_palette_control.h"
+#include "ui/text_builders/palette/command_palette_control.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include "render/raster/skia_render_context.h"
 #include "render/support/text_font_support.h"
 #include "text/view/control/text_control_environment.h"
-#include "ui/builders/palette/multi_step_input_control.h"
 #include "ui/controls/tree/basic_container_control.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "ui/text_builders/palette/multi_step_input_control.h"
 #include "ui/widgets/table/table_control.h"
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/impl/window_impl.h"

@@ -1,5 +1,5 @@
 // Stepping through a history input's entries with the line-moving keys.
-#include "ui/builders/text/history_move_command.h"
+#include "ui/text_builders/fields/history_move_command.h"
 
 #include "core/json/json_value.h"
 #include "text/buffer/buffer/text_buffer.h"

@@ -1,15 +1,15 @@
 // Building the command palette when its control reaches a window, and closing it again.
-#include "ui/builders/palette/command_palette_control.h"
+#include "ui/text_builders/palette/command_palette_control.h"
 
 #include <utility>
 
 #include "platform/window/command_string.h"
 #include "text/view/control/skyline_widget_control.h"
-#include "ui/builders/palette/multi_step_input_control.h"
-#include "ui/builders/text/history_move_command.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/settings/settings.h"
+#include "ui/text_builders/fields/history_move_command.h"
+#include "ui/text_builders/palette/multi_step_input_control.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Making text fields and keeping them in step with the page.
-#include "ui/builders/text/text_builder.h"
+#include "ui/text_builders/fields/text_builder.h"
 
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/selection_description.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
-#include "ui/builders/text/sync_text.h"
-#include "ui/builders/text/widget_settings.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/text_builders/fields/sync_text.h"
+#include "ui/text_builders/fields/widget_settings.h"
 
 text_builder::text_builder(text_control_environment* env, std::string initial)
     : environment(env), text(std::move(initial)) {}

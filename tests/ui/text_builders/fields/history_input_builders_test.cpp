@@ -7,12 +7,12 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/menus/dropdown_list_button.h"
-#include "ui/builders/text/history_input_builders.h"
-#include "ui/builders/text/text_builder.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "ui/text_builders/fields/history_input_builders.h"
+#include "ui/text_builders/fields/text_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Drawing a multi-step input's current step and passing keys, clicks and typing to its steps.
-#include "ui/builders/palette/multi_step_input_control.h"
+#include "ui/text_builders/palette/multi_step_input_control.h"
 
 #include <algorithm>
 #include <cmath>

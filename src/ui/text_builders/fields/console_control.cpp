@@ -1,5 +1,5 @@
 // The console panel's tree, its log lines and where it scrolls.
-#include "ui/builders/text/console_control.h"
+#include "ui/text_builders/fields/console_control.h"
 
 #include "core/base/log_message_router.h"
 #include "core/text/unicode.h"
@@ -8,12 +8,12 @@
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
-#include "ui/builders/text/text_builder.h"
-#include "ui/builders/text/widget_settings.h"
 #include "ui/controls/containers/themed_container_control.h"
 #include "ui/controls/containers/themed_grid_container_control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/settings/settings.h"
+#include "ui/text_builders/fields/text_builder.h"
+#include "ui/text_builders/fields/widget_settings.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 namespace {

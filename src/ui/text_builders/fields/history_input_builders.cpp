@@ -1,10 +1,10 @@
 // Rendering a history input and stepping it from the keyboard.
-#include "ui/builders/text/history_input_builders.h"
+#include "ui/text_builders/fields/history_input_builders.h"
 
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/menus/dropdown_list_button.h"
-#include "ui/builders/text/text_builder.h"
 #include "ui/controls/tree/control_message.h"
+#include "ui/text_builders/fields/text_builder.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <charconv>

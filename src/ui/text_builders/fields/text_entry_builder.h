@@ -4,7 +4,7 @@
 
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/protocol/control_builder.h"
-#include "ui/builders/text/text_builder.h"
+#include "ui/text_builders/fields/text_builder.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/control/text_line_control.h"
-#include "ui/builders/text/text_entry_builder.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "ui/text_builders/fields/text_entry_builder.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A text field's buffer brought to a page's text by line diff: one undo group, carets on unchanged
 // lines kept, read-only buffers changed too, and random texts always ending equal.
 #include "text/buffer/support/buffer_fixture.h"
-#include "ui/builders/text/sync_text.h"
+#include "ui/text_builders/fields/sync_text.h"
 
 #include <gtest/gtest.h>
 

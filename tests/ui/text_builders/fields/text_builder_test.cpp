@@ -4,9 +4,9 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
-#include "ui/builders/text/text_builder.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "ui/text_builders/fields/text_builder.h"
 
 #include <gtest/gtest.h>
 

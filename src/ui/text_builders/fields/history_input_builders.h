@@ -4,8 +4,8 @@
 
 #include "core/history/history_input.h"
 #include "ui/builders/containers/basic_container_builder.h"
-#include "ui/builders/text/history_move_command.h"
 #include "ui/controls/tree/basic_container_control.h"
+#include "ui/text_builders/fields/history_move_command.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,5 @@
 // The palette's host before it reaches a window, its builder and its "move" command.
-#include "ui/builders/palette/command_palette_control.h"
+#include "ui/text_builders/palette/command_palette_control.h"
 
 #include <gtest/gtest.h>
 

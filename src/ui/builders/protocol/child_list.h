@@ -1,0 +1,24 @@
+// The reconcile of a list of children for containers that keep the list themselves (in a layout
+// order or in cells) rather than in the tree's order: reconcile_children's rule, with the container
+// putting the answer in place.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "ui/builders/protocol/control_builder.h"
+
+// The one reconcile of a list of children: a keyed builder takes the existing child made under its
+// key wherever it stands, the others take the unclaimed child at their own position (existing may
+// hold nulls: empty places); each is then updated or replaced by create_or_update_child's rule.
+// Answers one control per builder, null where the builder is null or made nothing. A new control
+// has no parent yet; an existing child the answer lacks is for the container to drop.
+std::vector<SP<control>> reconcile_children(const std::vector<SP<control>>& existing,
+                                            std::span<control_builder* const> builders);
+
+// The builders of a list as reconcile_children takes them.
+std::vector<control_builder*> builder_pointers(const builder_list& builders);
+
+// Removes from the container each of its children in existing that kept lacks.
+void remove_children_not_in(control& container, const std::vector<SP<control>>& existing,
+                            const std::vector<SP<control>>& kept);
