@@ -49,5 +49,5 @@ void select_tab_command::run(const value& args) {
 }
 
 void exit_file_view_command::run(const value&) {
-    post(browse_messages::set_details_view{file_selection_target{section_none, -1}});
+    post(browse_messages::set_details_view{file_selection_target::none()});
 }
