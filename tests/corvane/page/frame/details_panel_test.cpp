@@ -343,10 +343,10 @@ TEST(details_panel, a_commits_details_wait_for_enough_file_diffs) {
             f.deliver_tree_diff(numbered_files(c.diff_files));
         deliver_wanted_diffs(f, c.settled, c.waiting);
         EXPECT_EQ(details_ready(f.page), c.ready);
-        // A search waits for the same diffs: it asks for every file of a commit this size.
+        // A search shows only the diff's matched files, none here: nothing to wait for.
         f.page.mode = ui_mode::search;
         f.page.filtered_history.rows = f.page.history.rows;
-        EXPECT_EQ(details_ready(f.page), c.ready);
+        EXPECT_EQ(details_ready(f.page), c.diff_files >= 0);
     }
 }
 
