@@ -4,6 +4,7 @@
 
 #include "core/base/log.h"
 #include "core/fs/path.h"
+#include "core/system/build_number.h"
 #include "core/system/command_line_flag.h"
 #include "core/system/ipc.h"
 #include "core/system/process.h"

@@ -112,10 +112,6 @@ void egl_close() {
     display = EGL_NO_DISPLAY;
 }
 
-bool egl_is_surfaceless() {
-    return surfaceless;
-}
-
 bool egl_choose_config(bool transparent, void*& config, uint32_t& visual_id, std::string& error) {
     if (!eglBindAPI(EGL_OPENGL_API)) {
         error = egl_error_text();

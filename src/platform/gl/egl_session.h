@@ -22,7 +22,6 @@ struct gl_native_display {
 bool egl_open(const gl_native_display& native, std::string& error);
 // Once no context uses the display: an X11 display is terminated (its connection may close next).
 void egl_close();
-bool egl_is_surfaceless();
 
 // A config for a window: with an X11 display, one whose visual has alpha when transparent; visual_id
 // takes the X visual to create the window with (0 for surfaceless).

@@ -1,6 +1,7 @@
 // The about dialog and its window.
 #include "corvane/app/about/about_window.h"
 
+#include "core/system/build_number.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "platform/px_event.h"
 #include "platform/px_window.h"

@@ -2,6 +2,7 @@
 
 #include "core/concurrency/thread.h"
 #include "core/fs/path.h"
+#include "core/system/build_number.h"
 #include "corvane/app/build_info.h"
 #include "corvane/app/crash/crash_assertion.h"
 #include "corvane/app/crash/crash_generation.h"

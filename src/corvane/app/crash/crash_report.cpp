@@ -1,5 +1,6 @@
 #include "corvane/app/crash/crash_report.h"
 
+#include "core/system/build_number.h"
 #include "corvane/app/build_info.h"
 #include "corvane/app_core/command_line/command_line.h"
 

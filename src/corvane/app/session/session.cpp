@@ -334,13 +334,13 @@ update_shell main_application::make_update_shell() {
 }
 
 void main_application::check_for_update() {
-    ::check_for_update("Corvane", "2079", "2079", update_service_host(), update_check_path,
+    ::check_for_update("Corvane", program_build, program_build, update_service_host(), update_check_path,
                        make_update_shell(), &next_update_check_, data_directories().development_build,
                        wall_clock_ns() / 1000000000);
 }
 
 void main_application::open_update_window() {
-    open_update_dialog("Corvane", "2079", "2079", update_service_host(), update_check_path,
+    open_update_dialog("Corvane", program_build, program_build, update_service_host(), update_check_path,
                        make_update_shell());
 }
 

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "core/json/json_value.h"
+#include "core/system/build_number.h"
 
 #include <cstdint>
 #include <string>
 
 // The build number every session is written with; an older one shows the release notes.
-inline constexpr int64_t session_build = 2079;
+inline constexpr int64_t session_build = program_build_number;
 
 inline constexpr const char* session_file_suffix = "/Session.velvane_session";
 inline constexpr const char* auto_save_file_suffix = "/Auto Save Session.velvane_session";

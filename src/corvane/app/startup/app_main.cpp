@@ -5,6 +5,7 @@
 #include "core/concurrency/task_scheduler.h"
 #include "core/fs/file.h"
 #include "core/fs/path.h"
+#include "core/system/build_number.h"
 #include "core/system/command_line_flag.h"
 #include "core/system/ipc.h"
 #include "core/system/process.h"

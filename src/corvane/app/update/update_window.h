@@ -75,7 +75,6 @@ public:
     button_control& primary_button() const { return *primary_; }
     button_control& changelog_button() const { return *changelog_; }
     checkbox_control& periodic_checkbox() const { return *periodic_; }
-    progress_bar_control& progress_bar() const { return *progress_; }
     bool checking() const { return static_cast<bool>(cancel_check_); }
     bool downloading() const { return static_cast<bool>(cancel_download_); }
 

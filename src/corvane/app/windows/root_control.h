@@ -66,7 +66,6 @@ public:
     bool window_shown() const { return window_shown_; }
     const text_history& repository_history() const { return repository_history_; }
     root_tabset_control* tab_strip() const { return strip_; }
-    button_control* tab_menu_button() const { return dropdown_; }
     // The pop-up menu of the tabs: captions and identifiers ("0", "1", ...), in tab order.
     std::vector<std::pair<std::string, std::string>> tab_menu_entries() const;
     // What choosing the menu entry with that identifier does.

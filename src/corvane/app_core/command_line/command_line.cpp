@@ -4,6 +4,7 @@
 
 #include "core/fs/file.h"
 #include "core/fs/path.h"
+#include "core/system/build_number.h"
 #include "ostrel/layout/discovery.h"
 
 #include <algorithm>

@@ -61,9 +61,6 @@ struct command_line_flag {
 // The eight flags in their order on the wire.
 extern const command_line_flag command_line_flags[8];
 
-// The program's build number, as the usage and "--version" print it.
-inline constexpr const char* program_build = "2079";
-
 // Parses argv[1 ..] (argv[0] is kept, not parsed), resolving paths against the current folder.
 // False after printing why to standard output; the actions gathered so far stay in out. True also
 // when it sets help.

@@ -39,7 +39,7 @@ private:
 // steps. On lists ordered by the key the steps are exactly the rows that left or came.
 template <typename compare_keys>
 void append_row_steps(const index_set& old_rows, const index_set& new_rows, compare_keys compare,
-                      int32_t animate, std::vector<list_change>& steps) {
+                      row_animation animate, std::vector<list_change>& steps) {
     index_set_cursor old_row(old_rows);
     index_set_cursor new_row(new_rows);
     uint64_t old_passed = 0;

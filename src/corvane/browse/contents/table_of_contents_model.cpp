@@ -62,7 +62,7 @@ private:
 // Old and new rows of a working-directory list are matched by path.
 void update_rows(const std::vector<file_tree_entry>& old_entries,
                  const std::vector<file_tree_entry>& new_entries, visible_rows& rows,
-                 const row_filter& filter, std::vector<list_change>& steps, int32_t animate) {
+                 const row_filter& filter, std::vector<list_change>& steps, row_animation animate) {
     entries_filter_source source(new_entries, filter.text);
     index_set new_rows = filtered_rows(source, rows, filter);
     append_row_steps(
@@ -80,7 +80,7 @@ void update_rows(const std::vector<file_tree_entry>& old_entries,
 // walk stays minimal also where the tree's own order differs from the byte order of its joined
 // paths (git puts "b-x" before the folder "b").
 void update_commit_rows(contents_filter_source& source, visible_rows& rows, const row_filter& filter,
-                        std::vector<list_change>& steps, int32_t animate) {
+                        std::vector<list_change>& steps, row_animation animate) {
     index_set new_rows = filtered_rows(source, rows, filter);
     append_row_steps(
         rows.rows, new_rows, [](int32_t old_entry, int32_t new_entry) { return old_entry - new_entry; },
@@ -98,7 +98,7 @@ void clear_rows(visible_rows& rows) {
 template <typename record_type>
 void replace_entries(std::vector<file_tree_entry>& entries, visible_rows& rows,
                      const std::vector<record_type>& records, const row_filter& filter,
-                     std::vector<list_change>& steps, int32_t animate) {
+                     std::vector<list_change>& steps, row_animation animate) {
     std::vector<file_tree_entry> new_entries = build_file_tree_entries(records, true);
     update_rows(entries, new_entries, rows, filter, steps, animate);
     entries = std::move(new_entries);
@@ -107,25 +107,25 @@ void replace_entries(std::vector<file_tree_entry>& entries, visible_rows& rows,
 } // namespace
 
 void table_of_contents_model::set_unmerged_files(const std::vector<ostrel::unmerged_file>& records,
-                                                 browse_page_changes& changes, int32_t animate) {
+                                                 browse_page_changes& changes, row_animation animate) {
     replace_entries(unmerged_entries, unmerged_rows, records, current_filter(false),
                     changes.contents_section(contents_unmerged), animate);
 }
 
 void table_of_contents_model::set_modified_files(const std::vector<ostrel::working_diff_entry>& records,
-                                                 browse_page_changes& changes, int32_t animate) {
+                                                 browse_page_changes& changes, row_animation animate) {
     replace_entries(modified_entries, modified_rows, records, current_filter(false),
                     changes.contents_section(contents_modified), animate);
 }
 
 void table_of_contents_model::set_untracked_files(const std::vector<ostrel::working_diff_entry>& records,
-                                                  browse_page_changes& changes, int32_t animate) {
+                                                  browse_page_changes& changes, row_animation animate) {
     replace_entries(untracked_entries, untracked_rows, records, current_filter(false),
                     changes.contents_section(contents_untracked), animate);
 }
 
 void table_of_contents_model::set_staged_files(const std::vector<ostrel::diff_summary_entry>& records,
-                                               browse_page_changes& changes, int32_t animate) {
+                                               browse_page_changes& changes, row_animation animate) {
     replace_entries(staged_entries, staged_rows, records, current_filter(false),
                     changes.contents_section(contents_staged), animate);
 }
@@ -133,7 +133,8 @@ void table_of_contents_model::set_staged_files(const std::vector<ostrel::diff_su
 void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit,
                                                  const ostrel::object_id& base,
                                                  const std::vector<ostrel::diff_summary_entry>* records,
-                                                 browse_page_changes& changes, int32_t animate, bool force) {
+                                                 browse_page_changes& changes, row_animation animate,
+                                                 bool force) {
     const commit_list_key key{commit, base};
     if (changes_key == key && !force)
         return;
@@ -152,7 +153,8 @@ void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit
 }
 
 void table_of_contents_model::set_commit_tree(const ostrel::object_id& commit, const tree_data* tree,
-                                              browse_page_changes& changes, int32_t animate, bool force) {
+                                              browse_page_changes& changes, row_animation animate,
+                                              bool force) {
     const commit_list_key key{commit, commit};
     if (tree_key == key && !force)
         return;
@@ -185,15 +187,15 @@ void table_of_contents_model::refilter(const ostrel::object_id& commit, const os
     refining = true;
     const row_filter filter_now = current_filter(true);
     update_rows(unmerged_entries, unmerged_entries, unmerged_rows, filter_now,
-                changes.contents_section(contents_unmerged), 0);
+                changes.contents_section(contents_unmerged), row_animation::none);
     update_rows(modified_entries, modified_entries, modified_rows, filter_now,
-                changes.contents_section(contents_modified), 0);
+                changes.contents_section(contents_modified), row_animation::none);
     update_rows(untracked_entries, untracked_entries, untracked_rows, filter_now,
-                changes.contents_section(contents_untracked), 0);
+                changes.contents_section(contents_untracked), row_animation::none);
     update_rows(staged_entries, staged_entries, staged_rows, filter_now,
-                changes.contents_section(contents_staged), 0);
-    set_commit_changes(commit, base, records, changes, 0, true);
-    set_commit_tree(commit, tree, changes, 0, true);
+                changes.contents_section(contents_staged), row_animation::none);
+    set_commit_changes(commit, base, records, changes, row_animation::none, true);
+    set_commit_tree(commit, tree, changes, row_animation::none, true);
     filter_dirty = false;
     refining = false;
 }

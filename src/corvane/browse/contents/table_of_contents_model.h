@@ -70,25 +70,25 @@ public:
     visible_rows tree_rows;
     commit_list_key tree_key;
 
-    // Replacing a working-directory list. `animate` is copied into every step; the page passes 0
+    // Replacing a working-directory list. `animate` is copied into every step; the page passes none
     // for a repository's first snapshot.
     void set_unmerged_files(const std::vector<ostrel::unmerged_file>& records, browse_page_changes& changes,
-                            int32_t animate);
+                            row_animation animate);
     void set_modified_files(const std::vector<ostrel::working_diff_entry>& records,
-                            browse_page_changes& changes, int32_t animate);
+                            browse_page_changes& changes, row_animation animate);
     void set_untracked_files(const std::vector<ostrel::working_diff_entry>& records,
-                             browse_page_changes& changes, int32_t animate);
+                             browse_page_changes& changes, row_animation animate);
     void set_staged_files(const std::vector<ostrel::diff_summary_entry>& records,
-                          browse_page_changes& changes, int32_t animate);
+                          browse_page_changes& changes, row_animation animate);
 
     // The shown commit's lists; null records or tree while not loaded clear the list. Without
     // `force` an unchanged key does nothing. The model only indexes the records and the tree: the
     // page keeps them alive while they are shown.
     void set_commit_changes(const ostrel::object_id& commit, const ostrel::object_id& base,
                             const std::vector<ostrel::diff_summary_entry>* records,
-                            browse_page_changes& changes, int32_t animate, bool force);
+                            browse_page_changes& changes, row_animation animate, bool force);
     void set_commit_tree(const ostrel::object_id& commit, const tree_data* tree, browse_page_changes& changes,
-                         int32_t animate, bool force);
+                         row_animation animate, bool force);
 
     // Stores a different text and marks the filter dirty.
     void set_filter(std::string_view text);

@@ -88,7 +88,7 @@ void history_rows::append_commits(history_lane_state* lanes, bool rebuilt, bool 
         row_lanes.clear();
         visibility.clear();
         all_commits.clear();
-        changes.push_back({0, old_rows.size(), 0, 0});
+        changes.push_back({0, old_rows.size(), 0, row_animation::none});
     }
     size_t before = rows.size();
     if (collapse_merges) {
@@ -101,7 +101,7 @@ void history_rows::append_commits(history_lane_state* lanes, bool rebuilt, bool 
     }
     size_t added = rows.size() - before;
     if (added > 0)
-        changes.push_back({before, 0, added, 0});
+        changes.push_back({before, 0, added, row_animation::none});
 
     if (rebuilt && streamed && rows.size() >= old_rows.size()) {
         size_t grown = rows.size() - old_rows.size();
@@ -110,12 +110,12 @@ void history_rows::append_commits(history_lane_state* lanes, bool rebuilt, bool 
         if (std::equal(old_rows.begin(), old_rows.end(), rows.begin())) {
             changes.resize(first_change);
             if (grown > 0)
-                changes.push_back({old_rows.size(), 0, grown, 2});
+                changes.push_back({old_rows.size(), 0, grown, row_animation::slide_down});
         } else if (std::equal(old_rows.begin(), old_rows.end(),
                               rows.begin() + static_cast<ptrdiff_t>(grown))) {
             changes.resize(first_change);
             if (grown > 0)
-                changes.push_back({0, 0, grown, 2});
+                changes.push_back({0, 0, grown, row_animation::slide_down});
         }
     }
 }
@@ -153,10 +153,10 @@ static void record_row_differences(const std::vector<commit_summary*>& all_commi
             if (last && last->inserted == 0 && last->index == index)
                 ++last->removed;
             else
-                changes.push_back({index, 1, 0, 2});
+                changes.push_back({index, 1, 0, row_animation::slide_down});
             ++i;
         } else {
-            changes.push_back({index, 0, 1, 2});
+            changes.push_back({index, 0, 1, row_animation::slide_down});
             ++index, ++j;
         }
     }

@@ -15,8 +15,10 @@
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/browse/page/browse_page_records.h"
 #include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/page/file_diff_style.h"
 #include "corvane/browse/page/image_diff_handler.h"
 #include "corvane/browse/page/page_tables.h"
+#include "corvane/operations/dates/date_text.h"
 #include "corvane/operations/graph/ancestry.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/reads/load_tree_operation.h"
@@ -90,7 +92,7 @@ public:
     std::string working_dir;
     // The working directory came from the repository's "core.worktree".
     bool worktree_from_config = false;
-    int32_t time_format = 0; // 0 default, 1 "12h", 2 "24h"
+    clock_format time_format = clock_format::system; // the "time_format" setting
     bool display_author_date = false;
     SP<ostrel::config> repository_config; // the repository configuration of the last snapshot
     std::string user_name;
@@ -215,7 +217,7 @@ public:
     std::map<ostrel::object_id, std::shared_ptr<tree_data>> trees;
 
     // --- File views ---
-    int32_t automatic_diff_style = 0; // 0 inline, 1 side by side
+    file_diff_style automatic_diff_style = file_diff_style::inline_hunks;
     // Per-file records cleared with the selection; the page-wide style starts from the setting.
     image_diff_handler image_diff_state;
     bool settings_loaded = false;
@@ -287,13 +289,13 @@ public:
     // The refs filter without surrounding spaces, and whether it filters anything.
     std::string refs_filter_text() const;
     bool refs_filter_active() const;
-    void refilter_refs(browse_page_changes& changes, int32_t kind);
-    void refilter_local_branches(browse_page_changes& changes, int32_t kind);
-    void refilter_remote_tree(browse_page_changes& changes, int32_t kind);
-    void refilter_tags(browse_page_changes& changes, int32_t kind);
+    void refilter_refs(browse_page_changes& changes, row_animation kind);
+    void refilter_local_branches(browse_page_changes& changes, row_animation kind);
+    void refilter_remote_tree(browse_page_changes& changes, row_animation kind);
+    void refilter_tags(browse_page_changes& changes, row_animation kind);
     // `previous_count`: the length of the list `visible_stashes` indexes, when the stashes were
     // just replaced.
-    void refilter_stashes(browse_page_changes& changes, int32_t kind, size_t previous_count = SIZE_MAX);
+    void refilter_stashes(browse_page_changes& changes, row_animation kind, size_t previous_count = SIZE_MAX);
     void update_shown_refs();
     // The commits the history starts from: a detached HEAD first, then stashes, shown branches
     // and tags.
@@ -378,9 +380,6 @@ public:
                                         const std::string& path) const;
     // What the current search found in the commit; null when it is no result.
     const filter_commit_data* search_match(const ostrel::object_id& commit) const;
-    // Whether enough of what the details show has arrived to show them: at least `threshold` file
-    // diffs (or all of them) of a commit or of the working directory, a blame with its text.
-    bool details_loaded(size_t threshold) const;
     bool table_of_contents_visible() const;
     // 0 the changes, 1 the tree.
     int32_t table_of_contents_mode() const;

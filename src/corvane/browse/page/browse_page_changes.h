@@ -3,19 +3,20 @@
 // them. The loop clears the record after every render.
 #pragma once
 
+#include "core/containers/row_animation.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // At `index` (counted after every earlier record of the same list), `removed` rows went away and
-// `inserted` rows came in. `kind`: 0 no animation, 1 animated, 2 history rows laid out again or
-// streamed in at one end.
+// `inserted` rows came in, shown as `kind` says.
 struct list_change {
     uint64_t index = 0;
     uint64_t removed = 0;
     uint64_t inserted = 0;
-    int32_t kind = 0;
+    row_animation kind = row_animation::none;
 
     bool operator==(const list_change&) const = default;
 };

@@ -30,7 +30,8 @@ void browse_page::show_untracked_rows(bool shown, browse_page_changes& changes) 
     show_untracked_files = shown;
     const uint64_t count = untracked_files.size();
     changes.list(change_list::untracked_files)
-        .push_back(shown ? list_change{0, 0, count, 0} : list_change{0, count, 0, 0});
+        .push_back(shown ? list_change{0, 0, count, row_animation::none}
+                         : list_change{0, count, 0, row_animation::none});
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "corvane/browse/effects/gitflow_config.h"
 #include "corvane/browse/page/browse_page_records.h"
 #include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/page/file_diff_style.h"
 #include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/commands/git_command.h"
@@ -311,7 +312,7 @@ struct view_tree {};
 struct exit_tree_mode {};
 
 struct set_automatic_diff_style {
-    int32_t style = 0; // 0 inline, 1 side by side
+    file_diff_style style = file_diff_style::inline_hunks;
 };
 
 struct toggle_image_diff_style {};

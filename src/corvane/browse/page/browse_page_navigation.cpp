@@ -140,7 +140,7 @@ bool browse_page::select_commit(const ostrel::object_id& id, browse_page_changes
 }
 
 void browse_page::go_to_location(const location_record& place) {
-    details_view = {0, -1};
+    details_view = file_selection_target::none();
     const bool mode_changed = mode != place.mode;
     mode = place.mode;
     if (mode_changed)

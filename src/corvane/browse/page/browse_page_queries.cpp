@@ -1,7 +1,6 @@
 // The questions the page's render, subscriptions, commands and update ask of it, answered once:
 // the selected commits, the loaded data that belongs to them, and the file tab that comes next.
 #include "corvane/browse/page/browse_page.h"
-#include "corvane/browse/page/tree_entry_path.h"
 
 #include <algorithm>
 
@@ -20,9 +19,6 @@ ostrel::object_id find_in(const std::vector<page_ref>& refs, const std::string& 
     return at != refs.end() && at->name == name ? at->id : ostrel::object_id{};
 }
 
-// Beyond this many changed files the details show a commit without waiting for its file diffs.
-constexpr size_t whole_diff_wait_limit = 400;
-
 const blob_delivery* find_blob(const std::vector<blob_delivery>& blobs, const ostrel::object_id& commit,
                                const std::string& path) {
     for (const blob_delivery& blob : blobs)
@@ -37,13 +33,6 @@ const blame_delivery* find_blame(const std::vector<blame_delivery>& blames, cons
         if (blame.key.commit_id == commit && blame.key.target_id == target && blame.key.path == path)
             return &blame;
     return nullptr;
-}
-
-// Diffs that are no longer waiting: a failed read is as final as a loaded one.
-size_t settled_file_diffs(const std::vector<loaded_file_diff>& diffs) {
-    return static_cast<size_t>(std::count_if(diffs.begin(), diffs.end(), [](const loaded_file_diff& d) {
-        return d.state != loaded_file_diff::load_state::waiting;
-    }));
 }
 
 } // namespace
@@ -183,43 +172,6 @@ const filter_commit_data* browse_page::search_match(const ostrel::object_id& com
     return &search_match_data[entry->value];
 }
 
-bool browse_page::details_loaded(size_t threshold) const {
-    const ostrel::object_id selected = selected_commit();
-    switch (mode) {
-    case ui_mode::history:
-    case ui_mode::search:
-        if (!ostrel::object_id_is_zero(selected)) {
-            if (table_of_contents_visible() && table_of_contents_mode() == 1 && details_view.index >= 0) {
-                const std::optional<std::string> path = tree_entry_path(selected_tree(), details_view.index);
-                return path && find_blob(blobs, selected, *path) &&
-                       find_blame(blames, selected, selected, *path);
-            }
-            const auto* diff = find_tree_diff(selected_commit_id(), selected, false);
-            if (!diff)
-                return false;
-            const size_t settled = settled_file_diffs(file_diffs);
-            return settled >= threshold || settled >= diff->size() || diff->size() > whole_diff_wait_limit;
-        }
-        if (commit_dialog_shown() || working_directory_shown()) {
-            const size_t files = modified_files.size() + staged_files.size() + unmerged_files.size();
-            const size_t settled = settled_file_diffs(file_diffs);
-            return snapshot_change_bits == 0 && (settled >= threshold || settled >= files);
-        }
-        return false;
-    case ui_mode::blame: {
-        const blame_delivery* loaded = find_blame(blames, blame.commit_id, selected, blame.path);
-        if (!loaded)
-            return false;
-        // The blame follows renames: the text it comes with is asked for at the path it ends at.
-        const std::string& path = loaded->blame.path.empty() ? blame.path : loaded->blame.path;
-        return find_blob(blobs, selected, path) != nullptr;
-    }
-    case ui_mode::merge:
-        return true;
-    }
-    return false;
-}
-
 bool browse_page::table_of_contents_visible() const {
     return ((locations_as_column || side_bar_visible) &&
             side_bar_tab == side_bar_tab_kind::table_of_contents) ||
@@ -291,7 +243,7 @@ file_selection_target browse_page::next_file_tab(file_selection_target current, 
     for (int turn = 0; turn < 6; ++turn) {
         section = next_section(section);
         if (section == section_none)
-            return {section_none, -1};
+            return file_selection_target::none();
         if (section == section_untracked) {
             if (!untracked_files.empty())
                 return {section_untracked, -1};
@@ -301,5 +253,5 @@ file_selection_target browse_page::next_file_tab(file_selection_target current, 
         if (count > 0)
             return {section, static_cast<int32_t>(forward ? 0 : count - 1)};
     }
-    return {section_none, -1};
+    return file_selection_target::none();
 }

@@ -37,6 +37,9 @@ struct file_selection_target {
     int32_t section = 0;
     int32_t index = -1;
 
+    // No file: the details show the whole commit or working directory.
+    static constexpr file_selection_target none() { return {0, -1}; }
+
     bool operator==(const file_selection_target&) const = default;
 };
 

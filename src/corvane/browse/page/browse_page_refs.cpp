@@ -41,7 +41,7 @@ std::vector<location_row> tree_rows(const std::vector<page_ref>& refs) {
 // Filters one ref list into its visible list and location rows, recording the row changes.
 void filter_ref_list(const browse_page& page, const std::vector<page_ref>& all,
                      std::vector<page_ref>& visible, location_bar_model& model,
-                     std::vector<list_change>& changes, int32_t kind) {
+                     std::vector<list_change>& changes, row_animation kind) {
     visible.clear();
     std::vector<location_row> rows;
     if (page.refs_filter_active()) {
@@ -62,16 +62,16 @@ void filter_ref_list(const browse_page& page, const std::vector<page_ref>& all,
 
 } // namespace
 
-void browse_page::refilter_local_branches(browse_page_changes& changes, int32_t kind) {
+void browse_page::refilter_local_branches(browse_page_changes& changes, row_animation kind) {
     filter_ref_list(*this, local_branches, visible_local_branches, local_branch_rows,
                     changes.list(change_list::local_branch_rows), kind);
 }
 
-void browse_page::refilter_tags(browse_page_changes& changes, int32_t kind) {
+void browse_page::refilter_tags(browse_page_changes& changes, row_animation kind) {
     filter_ref_list(*this, tags, visible_tags, tag_rows, changes.list(change_list::tag_rows), kind);
 }
 
-void browse_page::refilter_remote_tree(browse_page_changes& changes, int32_t kind) {
+void browse_page::refilter_remote_tree(browse_page_changes& changes, row_animation kind) {
     std::vector<page_ref> folders;
     for (const std::string& remote : remotes) {
         const atom* interned = ref_name_atoms.intern(substring(remote + "/"));
@@ -88,7 +88,7 @@ void browse_page::refilter_remote_tree(browse_page_changes& changes, int32_t kin
                     kind);
 }
 
-void browse_page::refilter_stashes(browse_page_changes& changes, int32_t kind, size_t previous_count) {
+void browse_page::refilter_stashes(browse_page_changes& changes, row_animation kind, size_t previous_count) {
     if (previous_count == SIZE_MAX)
         previous_count = stashes.size();
     std::vector<uint32_t> visible;
@@ -117,7 +117,7 @@ void browse_page::refilter_stashes(browse_page_changes& changes, int32_t kind, s
     visible_stashes = std::move(visible);
 }
 
-void browse_page::refilter_refs(browse_page_changes& changes, int32_t kind) {
+void browse_page::refilter_refs(browse_page_changes& changes, row_animation kind) {
     refilter_local_branches(changes, kind);
     refilter_remote_tree(changes, kind);
     refilter_tags(changes, kind);

@@ -25,7 +25,7 @@ bool browse_page::working_directory_shown() const {
 namespace {
 
 void clear_per_selection_state(browse_page& page) {
-    page.details_view = {0, -1};
+    page.details_view = file_selection_target::none();
     page.image_diff_state.clear_records();
     page.full_context_files.clear();
     page.load_anyway_files.clear();
@@ -74,7 +74,7 @@ void browse_page::rebuild_keeping_selection(const std::function<void()>& rebuild
     int32_t last_row = row_of(after, last);
     if (first_row < 0) {
         first_row = last_row = row_of(after, fallback);
-        details_view = {0, -1};
+        details_view = file_selection_target::none();
     } else if (last_row < 0) {
         last_row = first_row;
     }
@@ -84,7 +84,7 @@ void browse_page::rebuild_keeping_selection(const std::function<void()>& rebuild
 void browse_page::set_mode(ui_mode new_mode, bool keep, browse_page_changes& changes) {
     if (new_mode == mode)
         return;
-    details_view = {0, -1};
+    details_view = file_selection_target::none();
     const std::vector<commit_summary*>& before = rows();
     const commit_summary* first = nullptr;
     const commit_summary* last = nullptr;
@@ -110,7 +110,7 @@ void browse_page::reset_selection(browse_page_changes& changes) {
     clear_selection();
     if (mode != ui_mode::history)
         set_mode(ui_mode::history, false, changes);
-    details_view = {0, -1};
+    details_view = file_selection_target::none();
 }
 
 void browse_page::push_location() {

@@ -155,7 +155,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
     // What the later steps compare against.
     ignoring_symlinks = snapshot.core.symlinks_disabled;
     snapshot_change_bits = change_bits;
-    const int32_t kind = id_zero(head) ? 0 : 1;
+    const row_animation kind = id_zero(head) ? row_animation::none : row_animation::animated;
     const bool was_cherry_picking = !id_zero(cherry_pick_head);
     const bool was_reverting = !id_zero(revert_head);
     const std::vector<ostrel::object_id> old_merge_heads = merge_heads;
@@ -427,7 +427,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
             else if (!untracked_files.empty())
                 details_view = {section_untracked, 0};
             else
-                details_view = {section_none, -1};
+                details_view = file_selection_target::none();
         }
     }
     // A merge, revert or cherry-pick ended: an edited message is remembered, the box resets.

@@ -37,7 +37,8 @@ const std::vector<ostrel::diff_summary_entry>* unfiltered_tree_diff(const browse
 void refresh_table_of_contents(browse_page& page, browse_page_changes& changes) {
     const ostrel::object_id commit = page.selected_commit();
     // Rows animate once the page knows its HEAD; the first snapshot's lists just appear.
-    const int32_t animate = ostrel::object_id_is_zero(page.head) ? 0 : 1;
+    const row_animation animate =
+        ostrel::object_id_is_zero(page.head) ? row_animation::none : row_animation::animated;
     if (page.toc_mode) {
         const auto found = page.trees.find(commit);
         const tree_data* tree = found == page.trees.end() ? nullptr : found->second.get();

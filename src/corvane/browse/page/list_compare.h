@@ -12,7 +12,7 @@
 // position moved by the records made so far, an insertion's its new position.
 template <class T, class Less, class Same>
 void record_list_changes(const std::vector<T>& before, const std::vector<T>& after,
-                         std::vector<list_change>& changes, int32_t kind, Less less, Same same) {
+                         std::vector<list_change>& changes, row_animation kind, Less less, Same same) {
     if (before.size() == after.size()) {
         bool equal = true;
         for (size_t i = 0; i < before.size() && equal; ++i)

@@ -119,8 +119,8 @@ void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& sel
     if (!diff)
         return;
     const bool searching = page.mode == ui_mode::search || page.mode == ui_mode::blame;
-    if (page.mode == ui_mode::blame &&
-        (page.details_view == file_selection_target{} || page.details_view.section == section_commit_tree))
+    if (page.mode == ui_mode::blame && (page.details_view == file_selection_target::none() ||
+                                        page.details_view.section == section_commit_tree))
         return;
     const std::string prefix = commit_file_key_prefix(selected, base);
     auto add = [&](const ostrel::diff_summary_entry& entry, const std::string& key) {
@@ -285,7 +285,7 @@ repository_subscription browse_page::subscriptions(const browse_page_post& post)
     add_commit_file_diffs(*this, selected, base, sets, s);
     if (!commit_row_selected() && mode != ui_mode::search && mode != ui_mode::blame)
         add_working_file_diffs(*this, sets, s);
-    if (mode == ui_mode::blame && details_view == file_selection_target{})
+    if (mode == ui_mode::blame && details_view == file_selection_target::none())
         add_blame(*this, selected, s);
     add_trees(*this, selected, s);
     if (mode == ui_mode::merge) {

@@ -117,8 +117,8 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     std::vector<list_change>& rows = call.changes.list(change_list::command_history);
     // The oldest row leaves the view with its entry, so the rows stay in step with the history.
     if (dropped)
-        rows.push_back({0, 1, 0, 0});
-    rows.push_back({page.command_history.size() - 1, 0, 1, 0});
+        rows.push_back({0, 1, 0, row_animation::none});
+    rows.push_back({page.command_history.size() - 1, 0, 1, row_animation::none});
     call.post(browse_messages::set_command_history_row{0});
 }
 

@@ -148,7 +148,7 @@ void handle_message(browse_page& page, const browse_page_update_call&, browse_me
         log_stream() << "switching layout to zigzag";
         page.history_layout = history_layout_kind::zigzag;
     }
-    page.details_view = {0, -1};
+    page.details_view = file_selection_target::none();
 }
 
 void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::navigate_back&) {
@@ -320,7 +320,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call, brow
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::blame_file& message) {
     const ostrel::object_id commit = selected_or_head(page);
-    page.details_view = {0, -1};
+    page.details_view = file_selection_target::none();
     if (blame_changes(page, commit, message.path, message.line))
         start_blame(page, call, commit, std::move(message.path), message.line, true);
 }
@@ -344,7 +344,7 @@ void handle_message(browse_page& page, const browse_page_update_call&, browse_me
     if (contents_tab && !page.toc_mode) {
         page.push_location();
         page.toc_mode = true;
-        page.details_view = {0, -1};
+        page.details_view = file_selection_target::none();
     } else if (contents_tab && page.details_view.section == section_commit_tree) {
         return;
     } else {
@@ -358,11 +358,11 @@ void handle_message(browse_page& page, const browse_page_update_call&, browse_me
     if (contents_tab && page.toc_mode) {
         page.push_location();
         page.toc_mode = false;
-        page.details_view = {0, -1};
+        page.details_view = file_selection_target::none();
     } else if (contents_tab && page.details_view.section != section_commit_tree) {
         return;
     } else {
-        page.details_view = {0, -1};
+        page.details_view = file_selection_target::none();
     }
 }
 

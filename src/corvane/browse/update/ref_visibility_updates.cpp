@@ -23,7 +23,7 @@ std::vector<ostrel::owning_parsed_ref> branches_at(const browse_page& page, cons
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::toggle_refs_filter&) {
     page.refs_filter_visible = !page.refs_filter_visible;
-    page.refilter_refs(call.changes, 0);
+    page.refilter_refs(call.changes, row_animation::none);
     if (page.refs_filter_visible)
         call.post(browse_page_message(browse_messages::focus_refs_filter{}));
 }
@@ -41,7 +41,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::set_refs_filter& message) {
     page.refs_filter = std::move(message.text);
-    page.refilter_refs(call.changes, 0);
+    page.refilter_refs(call.changes, row_animation::none);
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,

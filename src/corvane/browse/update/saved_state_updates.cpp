@@ -111,11 +111,13 @@ void browse_page::load_settings(const value::object& values, browse_page_changes
     read_bool(values, "ignore_diff_white_space", ignore_diff_white_space_default);
     if (ignore_diff_white_space_default != previous || !settings_loaded)
         ignore_diff_white_space = ignore_diff_white_space_default;
-    time_format = 0;
+    time_format = clock_format::system;
     display_author_date = false;
     read_bool(values, "display_author_date", display_author_date);
     if (const value* v = find_key(values, "time_format"); v && v->is_string())
-        time_format = v->string_value() == "24h" ? 2 : v->string_value() == "12h" ? 1 : 0;
+        time_format = v->string_value() == "24h"   ? clock_format::twenty_four_hour
+                      : v->string_value() == "12h" ? clock_format::twelve_hour
+                                                   : clock_format::system;
     always_show_command_status = false;
     read_bool(values, "always_show_command_status", always_show_command_status);
     if (const value* v = find_key(values, "image_diff_style"); v && v->is_string()) {

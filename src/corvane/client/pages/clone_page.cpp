@@ -305,7 +305,7 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     action->keep_out_attributes = theme_attribute::dark | theme_attribute::highlighted;
     action->add_attributes = theme_attribute::dark | (has_scheme ? theme_attribute::highlighted : 0);
     auto aligned = std::make_unique<aligned_container_builder>(std::move(action));
-    aligned->alignment = 17;
+    aligned->alignment = alignment_flags::centre | alignment_flags::right;
 
     auto area = std::make_unique<linear_container_builder>(linear_container_control::column);
     area->theme_class = "clone_area";

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* fetch_modes[] = {
+constexpr const char* fetch_modes[fetch_mode_count] = {
     "fetch",
     "fetch --tags",
     "fetch --prune",
@@ -38,7 +38,8 @@ constexpr push_mode push_modes[] = {{"push", 0, false},
 
 // The modes that fetch from one remote, which the remote step follows.
 bool names_one_remote(const std::string& mode) {
-    return mode == "fetch" || mode == "fetch --prune" || mode == "fetch --tags";
+    const std::optional<fetch_mode> known = fetch_mode_of_text(mode, false);
+    return known && reach_of(*known) == fetch_mode_reach::one_remote;
 }
 
 void add_rows(input_items& out, std::initializer_list<const char*> rows) {
@@ -51,15 +52,15 @@ void add_all_remote_rows(const browse_page& page, input_items& out) {
         add_rows(out, {"fetch --all", "fetch --all --tags", "fetch --all --prune"});
 }
 
-// Posts kind 24 for a known mode; an unknown mode posts nothing.
+// Posts the fetch or pull for a known mode; an unknown mode posts nothing.
 void post_fetch(const browse_page_post& post, const value& args, const context_variable_map& context,
                 const std::string& mode, bool allow_pull) {
-    const int32_t number = fetch_mode_number(mode, allow_pull);
-    if (number < 0)
+    const std::optional<fetch_mode> known = fetch_mode_of_text(mode, allow_pull);
+    if (!known)
         return;
     std::string remote;
     find_expanded_string(args, context, "remote", remote);
-    post(browse_messages::run_git_command{git_command::fetch(number, std::move(remote))});
+    post(browse_messages::run_git_command{git_command::fetch(*known, std::move(remote))});
 }
 
 bool is_remote(const browse_page& page, const std::string& name) {
@@ -83,12 +84,13 @@ std::unique_ptr<command_input_handler> next_push_step(uint32_t allowed, const br
 
 } // namespace
 
-int32_t fetch_mode_number(const std::string& mode, bool allow_pull) {
-    const int32_t last = allow_pull ? 9 : 5;
-    for (int32_t i = 0; i <= last; ++i)
-        if (mode == fetch_modes[i])
-            return i;
-    return -1;
+std::optional<fetch_mode> fetch_mode_of_text(const std::string& mode, bool allow_pull) {
+    for (int32_t i = 0; i < fetch_mode_count; ++i) {
+        const fetch_mode each = static_cast<fetch_mode>(i);
+        if (mode == fetch_modes[i] && (allow_pull || reach_of(each) != fetch_mode_reach::pull))
+            return each;
+    }
+    return std::nullopt;
 }
 
 push_target resolve_push_target(const browse_page& page, const value& args,

@@ -4,8 +4,10 @@
 
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/commands/steps/ref_steps.h"
+#include "corvane/operations/commands/fetch_mode.h"
 #include "ui/controls/commands/input_command.h"
 
+#include <optional>
 #include <string>
 
 // Where a push goes: the short branch name and the remote, each empty while unresolved, and
@@ -21,9 +23,9 @@ struct push_target {
 push_target resolve_push_target(const browse_page& page, const value& args,
                                 const context_variable_map& context);
 
-// The mode number of a fetch or pull mode text, -1 for a text that is no such mode; pull modes
-// (6 to 9) only when allowed.
-int32_t fetch_mode_number(const std::string& mode, bool allow_pull);
+// The fetch or pull mode a mode text names; none for a text that is no such mode, and for a pull
+// mode unless allowed.
+std::optional<fetch_mode> fetch_mode_of_text(const std::string& mode, bool allow_pull);
 
 // The remote list of fetch and pull, with the only remote entered on the user's behalf.
 class fetch_remote_input_handler : public command_input_handler {

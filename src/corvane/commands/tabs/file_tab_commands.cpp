@@ -58,7 +58,7 @@ constexpr page_command_row file_tab_rows[] = {
      .enabled = file_tabs_enabled},
     {.name = "select_sidebar_tab", .make = sidebar_tab_message, .caption = sidebar_tab_caption},
     {.name = "exit_file_view", .make = [](const page_command_call&) -> std::optional<browse_page_message> {
-         return browse_messages::set_details_view{file_selection_target{section_none, -1}};
+         return browse_messages::set_details_view{file_selection_target::none()};
      }},
 };
 // clang-format on

@@ -3,6 +3,7 @@
 // line action reaches the page.
 #pragma once
 
+#include "corvane/browse/page/file_diff_style.h"
 #include "corvane/diff/hunk/hunk_actions_handler.h"
 #include "corvane/diff/image/image_diff_style.h"
 #include "corvane/lexed/display/lexed_diff.h"
@@ -19,13 +20,6 @@
 class control_builder;
 class text_control_environment;
 class timer_scheduler;
-
-// How a file's hunks are laid out; the page resolves its automatic style before calling. Every
-// value other than inline_hunks shows them side by side.
-enum class file_diff_style : int32_t {
-    inline_hunks = 0,
-    side_by_side = 1,
-};
 
 // Each callback may be empty: an empty one removes the button or action that would call it.
 // Stage or unstage the given lines.

@@ -41,8 +41,6 @@ public:
 
     int32_t mode() const { return mode_; }
     double opacity() const { return opacity_; }
-    uint32_t texture_a() const { return a_.texture; }
-    uint32_t texture_b() const { return b_.texture; }
 
     rgba8 bg() const { return bg_; }
     rgba8 fg() const { return fg_; }

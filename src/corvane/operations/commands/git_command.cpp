@@ -42,7 +42,7 @@ std::string short_ref_name(const std::string& full_name) {
 
 void add_fetch_or_pull(arguments_list& arguments, const fetch_or_pull_payload& payload) {
     add_no_auto_gc(arguments);
-    static constexpr std::string_view modes[][3] = {
+    static constexpr std::string_view modes[fetch_mode_count][3] = {
         {"fetch"},
         {"fetch", "--tags"},
         {"fetch", "--prune"},
@@ -54,13 +54,14 @@ void add_fetch_or_pull(arguments_list& arguments, const fetch_or_pull_payload& p
         {"pull", "--rebase"},
         {"pull", "--rebase", "--autostash"},
     };
-    const bool known = payload.mode >= 0 && payload.mode <= 9;
+    const fetch_mode_reach reach = reach_of(payload.mode);
+    const bool known = reach != fetch_mode_reach::unknown;
     if (known)
-        for (std::string_view word : modes[payload.mode])
+        for (std::string_view word : modes[static_cast<size_t>(payload.mode)])
             if (!word.empty())
                 arguments.emplace_back(word);
     arguments.emplace_back("--progress");
-    const bool names_remote = known && payload.mode != 3 && payload.mode != 4 && payload.mode != 5;
+    const bool names_remote = known && reach != fetch_mode_reach::all_remotes;
     if (names_remote && !payload.remote.empty()) {
         arguments.emplace_back("--end-of-options");
         arguments.push_back(payload.remote);
@@ -507,7 +508,7 @@ struct git_command_record<fetch_or_pull_payload> {
         return true;
     }
     static std::string_view name_read_as_option(const fetch_or_pull_payload& payload) {
-        const bool pull = payload.mode >= 6 && payload.mode <= 9;
+        const bool pull = reach_of(payload.mode) == fetch_mode_reach::pull;
         return pull ? std::string_view(payload.remote) : std::string_view();
     }
 };

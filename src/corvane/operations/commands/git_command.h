@@ -90,8 +90,7 @@ struct git_command {
     static git_command config_unset(std::string key, bool global);
     // A new branch at start_point (empty: HEAD), checked out.
     static git_command checkout_new_branch(std::string name, std::string start_point);
-    // mode 0 to 9: fetch, its --tags, --prune and --all forms, then pull and its forms.
-    static git_command fetch(int32_t mode, std::string remote);
+    static git_command fetch(fetch_mode mode, std::string remote);
     // mode: 0 plain, 1 force, 2 force with lease, 3 no verify.
     static git_command push(int32_t mode, std::string remote, std::string branch, bool set_upstream);
     static git_command interactive_edit_commit(edit_request request, commit_graph* graph);

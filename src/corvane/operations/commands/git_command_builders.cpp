@@ -31,7 +31,7 @@ git_command git_command::checkout_new_branch(std::string name, std::string start
     return {create_branch_payload{std::move(name), std::move(start_point)}};
 }
 
-git_command git_command::fetch(int32_t mode, std::string remote) {
+git_command git_command::fetch(fetch_mode mode, std::string remote) {
     return {fetch_or_pull_payload{mode, std::move(remote)}};
 }
 

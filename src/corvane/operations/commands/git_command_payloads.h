@@ -4,6 +4,7 @@
 #pragma once
 
 #include "corvane/operations/commands/diff_selection.h"
+#include "corvane/operations/commands/fetch_mode.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/commands/git_command_kind.h"
 #include "ostrel/objects/object_id.h"
@@ -178,10 +179,9 @@ struct rebase_payload {
     bool operator==(const rebase_payload&) const = default;
 };
 
-// fetch_or_pull: modes 0 to 9 (fetch, its --tags, --prune, --all forms, pull and its forms).
 struct fetch_or_pull_payload {
     static constexpr git_command_kind command_kind = git_command_kind::fetch_or_pull;
-    int32_t mode = 0;
+    fetch_mode mode = fetch_mode::fetch;
     std::string remote; // may be empty
     bool operator==(const fetch_or_pull_payload&) const = default;
 };

@@ -21,7 +21,8 @@ constexpr int32_t column_extra_chars = 4;
 
 void automatic_diff_style_handler::on_layout() {
     basic_container_control::on_layout();
-    const int32_t wanted = width() >= threshold ? 1 : 0;
+    const file_diff_style wanted =
+        width() >= threshold ? file_diff_style::side_by_side : file_diff_style::inline_hunks;
     if (wanted == current_style)
         return;
     current_style = wanted;

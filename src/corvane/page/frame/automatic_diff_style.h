@@ -3,6 +3,7 @@
 // style the space allows.
 #pragma once
 
+#include "corvane/browse/page/file_diff_style.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/basic_container_control.h"
 
@@ -13,14 +14,13 @@
 class settings_loader;
 class text_control_environment;
 
-// A std::function: one notice with the wanted style (0 inline, 1 side by side), a lambda that posts
-// it to the page.
-using diff_style_report = std::function<void(int32_t style)>;
+// A std::function: one notice with the wanted style, a lambda that posts it to the page.
+using diff_style_report = std::function<void(file_diff_style style)>;
 
 // Main thread.
 class automatic_diff_style_handler : public basic_container_control {
 public:
-    automatic_diff_style_handler(diff_style_report report, int32_t current_style)
+    automatic_diff_style_handler(diff_style_report report, file_diff_style current_style)
         : report(std::move(report)), current_style(current_style) {}
 
     // Lays the child out over the whole area; when the width moves across the threshold the new
@@ -28,7 +28,7 @@ public:
     void on_layout() override;
 
     diff_style_report report;
-    int32_t current_style;
+    file_diff_style current_style;
     // Widths from here on are side by side.
     double threshold = 0;
 
@@ -43,13 +43,13 @@ double automatic_diff_style_threshold(text_control_environment& environment);
 
 class automatic_diff_style_builder : public control_builder {
 public:
-    automatic_diff_style_builder(std::unique_ptr<control_builder> child, int32_t current_style,
+    automatic_diff_style_builder(std::unique_ptr<control_builder> child, file_diff_style current_style,
                                  diff_style_report report, text_control_environment& environment)
         : child(std::move(child)), current_style(current_style), report(std::move(report)),
           environment(environment) {}
 
     std::unique_ptr<control_builder> child;
-    int32_t current_style;
+    file_diff_style current_style;
     diff_style_report report;
     text_control_environment& environment;
 

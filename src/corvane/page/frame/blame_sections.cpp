@@ -13,22 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The page's "time_format" value (1 "12h", 2 "24h", anything else the locale's choice).
-clock_format clock_of_page(const browse_page& page) {
-    switch (page.time_format) {
-    case 1:
-        return clock_format::twelve_hour;
-    case 2:
-        return clock_format::twenty_four_hour;
-    default:
-        return clock_format::system;
-    }
-}
-
-} // namespace
-
 std::unique_ptr<control_builder> render_blame_details(const page_render_call& call,
                                                       const ostrel::object_id& commit) {
     const browse_page& page = call.page;
@@ -38,7 +22,7 @@ std::unique_ptr<control_builder> render_blame_details(const page_render_call& ca
     const uint64_t line = uint64_t(std::max<int64_t>(page.blame.line, 0));
     auto contents =
         render_blame_contents(call.post, path, line, commit, blame, page.find_loaded_blob(commit, path),
-                              page.graph.get(), clock_of_page(page), call.client.text_environment);
+                              page.graph.get(), page.time_format, call.client.text_environment);
 
     auto header = std::make_unique<file_diff_header_builder>(path + " at commit " + ostrel::to_hex(commit),
                                                              nullptr, "file_diff_header");
@@ -70,7 +54,7 @@ std::unique_ptr<control_builder> render_blame_contents(const page_render_call& c
     const browse_page& page = call.page;
     auto contents =
         render_blame_contents(call.post, path, 0, commit, page.find_loaded_blame(commit, commit, path),
-                              page.find_loaded_blob(commit, path), page.graph.get(), clock_of_page(page),
+                              page.find_loaded_blob(commit, path), page.graph.get(), page.time_format,
                               call.client.text_environment);
     if (!contents)
         return render_loading_indicator();

@@ -9,7 +9,7 @@
 
 browse_page_context make_browse_page_context(const browse_page& page, const repo_client_context& context,
                                              const browse_page_changes& changes, const browse_page_post& post,
-                                             int32_t diff_style) {
+                                             file_diff_style diff_style) {
     browse_page_context made;
     made.working_dir = page.working_dir;
     made.user_name = page.user_name;

@@ -25,7 +25,7 @@ struct browse_page_context {
     std::optional<std::string> user_email;
     const std::vector<loaded_file_diff>* file_diffs = nullptr;
     file_selection_target selected_file;
-    int32_t diff_style = 0; // 0 inline, 1 side by side
+    file_diff_style diff_style = file_diff_style::inline_hunks;
     // (file key, default) → collapsed: the user's choice when there is one, else the default.
     std::function<bool(const std::string& key, bool collapsed_by_default)> is_file_collapsed;
     std::function<bool(const std::string& key)> has_full_context;
@@ -43,7 +43,7 @@ struct browse_page_context {
 
 browse_page_context make_browse_page_context(const browse_page& page, const repo_client_context& context,
                                              const browse_page_changes& changes, const browse_page_post& post,
-                                             int32_t diff_style);
+                                             file_diff_style diff_style);
 
 // The commit details' variant: with more than `many_files` files every diff starts collapsed.
 browse_page_context with_collapsed_default(browse_page_context context, uint64_t file_count,

@@ -6,9 +6,9 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/commands/set/create_commands.h"
 #include "corvane/page/frame/details_panel.h"
-#include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/main_container.h"
 #include "corvane/page/frame/page_frame_queries.h"
+#include "corvane/page/frame/section_adapters.h"
 #include "corvane/page/merge/merge_helper.h"
 #include "corvane/page/toolbar/tool_bar.h"
 #include "ui/builders/containers/simple_container_builders.h"
@@ -35,7 +35,7 @@ side_bar_column make_column(int32_t column, std::vector<side_bar_mode> modes, in
     return made;
 }
 
-int32_t read_diff_style(const browse_page& page, const settings* preferences) {
+file_diff_style read_diff_style(const browse_page& page, const settings* preferences) {
     std::string style;
     if (!preferences || !preferences->get_string("diff_style", style))
         return diff_style_from_setting(page, nullptr);
@@ -126,11 +126,11 @@ main_container_callbacks page_callbacks(const page_render_call& call) {
 
 } // namespace
 
-int32_t diff_style_from_setting(const browse_page& page, const std::string* setting) {
+file_diff_style diff_style_from_setting(const browse_page& page, const std::string* setting) {
     if (setting && *setting == "inline")
-        return 0;
+        return file_diff_style::inline_hunks;
     if (setting && *setting == "side-by-side")
-        return 1;
+        return file_diff_style::side_by_side;
     return page.automatic_diff_style;
 }
 
@@ -161,7 +161,7 @@ std::vector<side_bar_column> side_bar_columns(const browse_page& page) {
 int32_t focused_side_bar_column(const browse_page& page) {
     const bool locations = page.locations_as_column;
     const bool graph = page.commit_graph_as_column;
-    if (page.details_view == file_selection_target{})
+    if (page.details_view == file_selection_target::none())
         return locations || graph ? 1 : 0;
     if (locations && graph)
         return 2;
@@ -174,7 +174,7 @@ std::unique_ptr<control_builder> render_browse_page(const browse_page& page,
                                                     const browse_page_post& post) {
     const bool merge = page.mode == ui_mode::merge;
     SP<settings> preferences = merge ? nullptr : load_page_preferences(context);
-    const int32_t diff_style = read_diff_style(page, preferences.get());
+    const file_diff_style diff_style = read_diff_style(page, preferences.get());
     const page_render_call call{page,
                                 context,
                                 changes,

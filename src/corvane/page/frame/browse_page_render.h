@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/page/file_diff_style.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,5 +28,5 @@ std::vector<side_bar_column> side_bar_columns(const browse_page& page);
 // The column the side bar focuses: the one with the history, or with a file selected the one with
 // the files.
 int32_t focused_side_bar_column(const browse_page& page);
-// "diff_style" of the preferences: "inline" 0, "side-by-side" 1, else the page's automatic style.
-int32_t diff_style_from_setting(const browse_page& page, const std::string* setting);
+// "diff_style" of the preferences: "inline", "side-by-side", else the page's automatic style.
+file_diff_style diff_style_from_setting(const browse_page& page, const std::string* setting);

@@ -59,7 +59,7 @@ std::unique_ptr<control_builder> render_commit_details(const page_render_call& c
                                   [&](const ostrel::reflog_entry& stash) { return stash.new_id == id; });
     inputs.editing = page.is_editing_selected_commit();
     inputs.edited_text = std::string(page.edited_message(id));
-    inputs.clock = clock_of_time_format(page.time_format);
+    inputs.clock = page.time_format;
 
     const browse_page_context& context = call.context;
     inputs.context.working_dir = context.working_dir;

@@ -2,8 +2,8 @@
 // commit details view.
 #pragma once
 
-#include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/page_render_call.h"
+#include "corvane/page/frame/section_adapters.h"
 #include "ostrel/objects/object_id.h"
 
 #include <cstdint>

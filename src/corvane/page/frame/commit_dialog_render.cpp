@@ -1,5 +1,5 @@
 // The details panel's commit dialog: the page's data handed to the dialog's render.
-#include "corvane/page/frame/later_sections.h"
+#include "corvane/page/frame/section_adapters.h"
 
 #include "corvane/browse/contents/table_of_contents_model.h"
 #include "corvane/views/commit_dialog/commit_dialog.h"
@@ -53,7 +53,7 @@ std::unique_ptr<control_builder> render_commit_dialog(const page_render_call& ca
 
     working_rows_context& rows = in.context;
     rows.working_dir = context.working_dir;
-    rows.diff_style = context.diff_style == 0 ? file_diff_style::inline_hunks : file_diff_style::side_by_side;
+    rows.diff_style = context.diff_style;
     rows.is_file_collapsed = context.is_file_collapsed;
     rows.has_full_context = context.has_full_context;
     rows.diff_size_limit = context.diff_size_limit;

@@ -7,9 +7,9 @@
 #include "corvane/page/frame/blame_sections.h"
 #include "corvane/page/frame/commit_details_section.h"
 #include "corvane/page/frame/header_body_container.h"
-#include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/frame/page_frame_queries.h"
+#include "corvane/page/frame/section_adapters.h"
 #include "corvane/page/history/history_table.h"
 #include "corvane/views/history/commit_annotations.h"
 #include "ostrel/objects/file_tree.h"
@@ -31,7 +31,7 @@ constexpr uint64_t many_changed_files = 400;
 constexpr uint64_t diffs_worth_showing = 8;
 
 bool no_file_selected(const browse_page& page) {
-    return page.details_view == file_selection_target{};
+    return page.details_view == file_selection_target::none();
 }
 
 // The path of the selected entry of the commit's delivered tree; empty when there is none.

@@ -44,7 +44,7 @@ std::optional<bool> page_flag(const browse_page& page, std::string_view key) {
     if (key == "console_visible")
         return page.console_visible;
     if (key == "viewing_file")
-        return !(page.details_view == file_selection_target{});
+        return !(page.details_view == file_selection_target::none());
     if (key == "can_commit")
         return page.can_commit();
     if (key == "is_editing_commit")

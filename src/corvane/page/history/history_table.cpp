@@ -85,7 +85,7 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
                 author = authors[commit->author].name;
             const ostrel::packed_time when =
                 page.display_author_date ? commit->author_time : commit->committer_time();
-            const auto clock = static_cast<clock_format>(page.time_format);
+            const clock_format clock = page.time_format;
             short_date = format_short_date(when, source.now, clock);
             full_date = format_full_date(when, clock);
         }

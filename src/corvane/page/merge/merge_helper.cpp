@@ -123,8 +123,8 @@ std::unique_ptr<control_builder> buttons(uint8_t bits, const std::string& ref, c
     row->add(std::move(run));
 
     auto aligned = std::make_unique<aligned_container_builder>(std::move(row));
-    aligned->alignment = 18;
-    aligned->size_mode = 1;
+    aligned->alignment = alignment_flags::top | alignment_flags::right;
+    aligned->size_mode = aligned_size_mode::preferred;
     return aligned;
 }
 

@@ -72,12 +72,16 @@ struct command_activity_texts {
     std::string operator()(const merge_payload&) const { return "Merging"; }
     std::string operator()(const rebase_payload&) const { return "Rebasing"; }
     std::string operator()(const fetch_or_pull_payload& fetch) const {
-        if (fetch.mode >= 6 && fetch.mode <= 9)
+        switch (reach_of(fetch.mode)) {
+        case fetch_mode_reach::pull:
             return fetch.remote.empty() ? "Pulling" : "Pulling from " + fetch.remote;
-        if (fetch.mode >= 3 && fetch.mode <= 5)
+        case fetch_mode_reach::all_remotes:
             return "Fetching from all remotes";
-        if (fetch.mode >= 0 && fetch.mode <= 2)
+        case fetch_mode_reach::one_remote:
             return fetch.remote.empty() ? "Fetching" : "Fetching from " + fetch.remote;
+        case fetch_mode_reach::unknown:
+            break;
+        }
         return "Running command";
     }
     std::string operator()(const push_payload& push) const {
@@ -120,7 +124,8 @@ struct command_failure_texts {
         if (contains(output, "There is no tracking information for the current branch.\n"
                              "Please specify which branch you want to merge with."))
             return "There is no tracking information for the current branch, so nothing was merged";
-        if (payload.mode == 7 && contains(output, "Not possible to fast-forward, aborting"))
+        if (payload.mode == fetch_mode::pull_ff_only &&
+            contains(output, "Not possible to fast-forward, aborting"))
             return std::string();
         std::string rest = fetch_failure_lines(output);
         if (!rest.empty())

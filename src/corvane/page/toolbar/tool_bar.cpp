@@ -88,11 +88,11 @@ std::unique_ptr<control_builder> pull_button(const browse_page& page, const brow
         side = icon_button("icon_options_dropdown", options_tip, nullptr, palette(post, "add_remote"));
     } else if (on_branch) {
         main = icon_button("icon_pull", "Pull\nRuns \"git pull --ff-only\"", "pull",
-                           run(post, git_command::fetch(7, std::string())));
+                           run(post, git_command::fetch(fetch_mode::pull_ff_only, std::string())));
         side = icon_button("icon_options_dropdown", options_tip, nullptr, palette(post, "pull"));
     } else {
         main = icon_button("icon_pull", "Fetch\nRuns \"git fetch\"", nullptr,
-                           run(post, git_command::fetch(0, std::string())));
+                           run(post, git_command::fetch(fetch_mode::fetch, std::string())));
         side = icon_button("icon_options_dropdown", options_tip, nullptr, palette(post, "fetch"));
     }
     side->command_name = "show_command_palette {\"command\": \"pull\"}";

@@ -24,7 +24,6 @@ public:
     control* header() const { return header_.get(); }
     control* body() const { return body_.get(); }
     scroll_data_source* outer_source() const { return outer_; }
-    const rect& remembered_visible_rect() const { return visible_; }
 
     // Each replaces the old child (null removes it); a new body takes the focus within the section.
     void set_header(control* header);

@@ -165,7 +165,7 @@ std::unique_ptr<tree_builder> make_commit_details_tree(const commit_contents_inp
             const int32_t entry = rows.model().entry_of_row(rows.section, first - 1);
             post(browse_messages::set_details_view{{rows.section, entry}});
         } else if (now.differs(selection)) {
-            post(browse_messages::set_details_view{{section_none, -1}});
+            post(browse_messages::set_details_view{file_selection_target::none()});
         }
     };
     tree->menus = services.menus;

@@ -209,7 +209,7 @@ std::unique_ptr<tree_builder> make_commit_dialog_tree(const browse_page& page,
                        staged.first_row);
 
     index_set selection;
-    if (!(rows.selected == file_selection_target{section_none, -1})) {
+    if (!(rows.selected == file_selection_target::none())) {
         for (const dialog_group& group : rows.groups) {
             if (group.section != rows.selected.section || group.heading_row < 0)
                 continue;
@@ -276,7 +276,7 @@ std::unique_ptr<tree_builder> make_commit_dialog_tree(const browse_page& page,
         int32_t position = -1;
         const dialog_group* group = first >= 0 ? rows.group_of(first, position) : nullptr;
         if (!group) {
-            post(browse_messages::set_details_view{{section_none, -1}});
+            post(browse_messages::set_details_view{file_selection_target::none()});
             return;
         }
         if (position < 0) {

@@ -27,13 +27,14 @@
 #include "ui/builders/lists/list_builder.h"
 #include "ui/builders/menus/context_menu_container.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
+#include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
 
 namespace {
 
 // The grid's cell alignments of the field names and of the values.
-constexpr int32_t field_name_alignment = 8;
-constexpr int32_t field_value_alignment = 5;
+constexpr int32_t field_name_alignment = grid_alignment::right;
+constexpr int32_t field_value_alignment = grid_alignment::top | grid_alignment::left;
 
 bool annotations_empty(const commit_annotations_builder* badges) {
     return !badges || (badges->branches().empty() && badges->remotes().empty() && badges->tags().empty() &&
@@ -158,8 +159,8 @@ std::unique_ptr<control_builder> render_commit_details(commit_details_inputs inp
         notice->add_centred(themed_label("Too many files to display", "label_control"));
         notice->add_centred(std::move(show_container));
         auto aligned = std::make_unique<aligned_container_builder>(std::move(notice));
-        aligned->alignment = 1;
-        aligned->size_mode = 1;
+        aligned->alignment = alignment_flags::centre;
+        aligned->size_mode = aligned_size_mode::preferred;
         column->add_expanding(std::move(aligned));
     }
     auto scrollable = std::make_unique<scrollable_container_builder>(std::move(column));
@@ -419,8 +420,8 @@ std::unique_ptr<control_builder> render_commit_details_header(const commit_detai
         save->command_name = "save_commit_message";
         for (auto* button : {&cancel, &save}) {
             auto aligned = std::make_unique<aligned_container_builder>(std::move(*button));
-            aligned->alignment = 18;
-            aligned->size_mode = 0;
+            aligned->alignment = alignment_flags::top | alignment_flags::right;
+            aligned->size_mode = aligned_size_mode::minimum;
             buttons->add(std::move(aligned));
         }
         metadata->footer_builder = std::move(buttons);

@@ -7,6 +7,7 @@
 #include "core/text/substring.h"
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/browse/page/browse_page_records.h"
+#include "corvane/browse/page/file_diff_style.h"
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/operations/operations/verify_signature_operation.h"
 #include "corvane/operations/reads/load_commit_operation.h"
@@ -39,7 +40,7 @@ struct commit_details_context {
     std::string working_dir;
     const std::vector<loaded_file_diff>* file_diffs = nullptr;
     file_selection_target selected_file;
-    int32_t diff_style = 0; // 0 inline, 1 side by side
+    file_diff_style diff_style = file_diff_style::inline_hunks;
     // (file key, default) → collapsed.
     std::function<bool(const std::string& key, bool collapsed_by_default)> is_file_collapsed;
     const image_diff_handler* image_diffs = nullptr;

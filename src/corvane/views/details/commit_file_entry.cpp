@@ -143,9 +143,7 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
         auto entire = [post, key](const ostrel::object_id& old_id, const ostrel::object_id& new_id) {
             post(browse_messages::toggle_full_context{key, old_id, new_id});
         };
-        body = create_diff_builder(context.working_dir, diff_key, *delivered->diff,
-                                   context.diff_style == 0 ? file_diff_style::inline_hunks
-                                                           : file_diff_style::side_by_side,
+        body = create_diff_builder(context.working_dir, diff_key, *delivered->diff, context.diff_style,
                                    image_style, *context.environment, *context.timers, {}, {},
                                    std::move(revert), std::move(cherry_pick), {}, std::move(history),
                                    std::move(expand), std::move(load), std::move(image), std::move(entire));

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int32_t top_left = grid_alignment::top | grid_alignment::left;
-// The aligned container's flag for centring on both axes.
-constexpr int32_t centred = 1;
 
 std::unique_ptr<themed_container_builder> themed_part(const char* theme_class,
                                                       std::unique_ptr<control_builder> child) {
@@ -76,12 +74,13 @@ std::unique_ptr<control_builder> render_filter_bar(const std::string& text, cons
 
 std::unique_ptr<linear_container_builder> wrap_with_close_button(const browse_page_post& post,
                                                                  std::unique_ptr<control_builder> builder) {
-    auto button = std::make_unique<button_builder>(std::string(), std::function<void()>([post] {
-                                                       post(browse_messages::set_details_view{{0, -1}});
-                                                   }));
+    auto button = std::make_unique<button_builder>(
+        std::string(), std::function<void()>([post] {
+            post(browse_messages::set_details_view{file_selection_target::none()});
+        }));
     button->theme_class = "close_button_control";
     auto aligned = std::make_unique<aligned_container_builder>(std::move(button));
-    aligned->alignment = centred;
+    aligned->alignment = alignment_flags::centre;
     auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
     row->add_expanding(std::move(builder));
     row->add(themed_part("close", std::move(aligned)));

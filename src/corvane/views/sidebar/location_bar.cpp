@@ -139,8 +139,8 @@ std::unique_ptr<control_builder> submodule_row(const ostrel::submodule_state& su
     auto holder = row_container();
     holder->add(std::move(annotation));
     auto aligned = std::make_unique<aligned_container_builder>(std::move(holder));
-    aligned->alignment = 17;
-    aligned->size_mode = 1;
+    aligned->alignment = alignment_flags::centre | alignment_flags::right;
+    aligned->size_mode = aligned_size_mode::preferred;
     row->add_expanding_centred(std::move(aligned));
 
     if (!submodule.loaded)

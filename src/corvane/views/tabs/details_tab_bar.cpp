@@ -269,7 +269,7 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
     }
 
     int32_t selected = -2;
-    if (page.details_view == file_selection_target{0, -1}) {
+    if (page.details_view == file_selection_target::none()) {
         selected = -1;
     } else {
         for (size_t k = 0; k < tabs.size(); ++k)

@@ -17,8 +17,8 @@ namespace {
 std::unique_ptr<control_builder> badge(std::unique_ptr<control_builder> content, vec2 offset,
                                        const char* theme_class) {
     auto aligned = std::make_unique<aligned_container_builder>(std::move(content));
-    aligned->alignment = 1;
-    aligned->size_mode = 1;
+    aligned->alignment = alignment_flags::centre;
+    aligned->size_mode = aligned_size_mode::preferred;
     aligned->offset = offset;
     auto box = std::make_unique<min_size_themed_container_builder>(std::move(aligned));
     box->theme_class = theme_class;

@@ -28,14 +28,6 @@ void set_lock_order_handler(lock_order_handler handler) {
     violation_handler.store(handler ? handler : abort_on_violation);
 }
 
-bool lock_order_checked() {
-#ifndef NDEBUG
-    return true;
-#else
-    return false;
-#endif
-}
-
 void note_lock_taken([[maybe_unused]] lock_rank rank) {
 #ifndef NDEBUG
     for (lock_rank held : held_ranks) {

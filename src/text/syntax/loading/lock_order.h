@@ -12,8 +12,6 @@ enum class lock_rank : uint8_t { syntax = 1, realise = 2, cache = 3, finder = 4 
 // already holds is lower, else the violation handler runs. Release builds: nothing.
 void note_lock_taken(lock_rank rank);
 void note_lock_released(lock_rank rank);
-// Whether the checks run in this build.
-bool lock_order_checked();
 // Called on a violation with the rank taken and the rank held; the default logs both and aborts.
 // Tests install one that records; null restores the default.
 using lock_order_handler = void (*)(lock_rank taken, lock_rank held);

@@ -30,8 +30,8 @@ SP<control> aligned_container_builder::create() {
 void aligned_container_builder::update(control& existing) {
     auto& container = static_cast<aligned_container_control&>(existing);
     update_basic(container);
-    container.set_alignment(uint32_t(alignment));
-    container.set_size_mode(size_mode);
+    container.set_alignment(alignment);
+    container.set_size_mode(static_cast<int32_t>(size_mode));
     container.set_offset(offset);
     reconcile_single_child(container, *child, false);
 }

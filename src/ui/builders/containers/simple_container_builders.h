@@ -7,6 +7,7 @@
 #include "platform/geometry.h"
 #include "ui/builders/containers/basic_container_builder.h"
 #include "ui/builders/protocol/control_builder.h"
+#include "ui/controls/containers/container_insets.h"
 #include "ui/controls/tree/basic_container_control.h"
 
 class themed_container_builder : public basic_control_builder {
@@ -26,10 +27,10 @@ public:
 
     std::unique_ptr<control_builder> child;
     vec2 offset;
-    // The aligned container's flags: 8 left, 16 right, 1 centred, 2 top, 4 bottom.
-    int32_t alignment = 0;
-    // Which of the child's sizes it gets: 0 the minimum, 1 the preferred, 2 the maximum.
-    int32_t size_mode = 0;
+    // alignment_flags, one per axis; an axis without one is placed at its leading side.
+    uint32_t alignment = 0;
+    // Which of the child's sizes it gets.
+    aligned_size_mode size_mode = aligned_size_mode::minimum;
 
     SP<control> create() override;
     void update(control& existing) override;

@@ -50,9 +50,9 @@ void apply_row_changes(int32_t& count, table_data_source::subscriber* subscriber
         return;
     subscriber->begin_changes();
     for (const auto& c : changes) {
-        if (c.kind == 2 && hooks.slide_down)
+        if (c.kind == row_animation::slide_down && hooks.slide_down)
             hooks.slide_down();
-        const bool animate = c.kind != 0;
+        const bool animate = c.kind != row_animation::none;
         // A record reaching outside the rows is held to them, so the control never hears of rows
         // that do not exist.
         const int32_t index = int32_t(std::clamp<int64_t>(c.index, 0, count));

@@ -2,6 +2,8 @@
 // follow them; list, table and tree builders replay them as insert and remove notices.
 #pragma once
 
+#include "core/containers/row_animation.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -10,8 +12,7 @@ struct row_change {
     // Applied at index: first the removal, then the insertion.
     int64_t removed = 0;
     int64_t inserted = 0;
-    // 0 not animated, 1 animated, 2 animated with inserted runs sliding down from above.
-    int32_t kind = 0;
+    row_animation kind = row_animation::none;
 };
 
 using row_change_list = std::vector<row_change>;

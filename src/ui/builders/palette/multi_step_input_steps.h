@@ -61,7 +61,6 @@ public:
     void move_selection(bool forward);
 
     input_step_kind kind() const { return kind_; }
-    bool has_input() const { return has_input_; }
     const std::string& text() const { return text_; }
     const std::string& placeholder() const { return placeholder_; }
     const std::vector<std::string>& texts() const { return texts_; }
@@ -71,7 +70,6 @@ public:
     value_filter_source* list() const { return list_.get(); }
     int32_t selected_row() const { return list_ ? list_->selected_row() : -1; }
     const input_preview& preview() const { return preview_; }
-    bool preview_visible() const { return !preview_.text.empty(); }
     multi_step_input_data_source& data_source() { return *data_source_; }
 
 private:

@@ -28,7 +28,6 @@ public:
     // Scaled.
     double position() const { return position_; }
     double default_position() const { return default_position_; }
-    int32_t focused_pane() const { return designated_; }
     // 0 side by side, any other value stacked.
     int32_t orientation() const { return orientation_; }
     bool position_from_end = false;

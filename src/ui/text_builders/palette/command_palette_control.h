@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/context_variables.h"
+#include "core/system/build_number.h"
 #include "ui/builders/palette/command_palette_data_source.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/commands/command.h"
@@ -17,7 +18,9 @@ class multi_step_input_control;
 class text_control_environment;
 
 // The palette's row for the about window.
-inline constexpr const char* about_palette_caption = "About\tBuild 2079, Stable Channel";
+inline constexpr auto about_palette_caption_text =
+    join_literals("About\tBuild ", program_build, ", Stable Channel");
+inline constexpr const char* about_palette_caption = about_palette_caption_text.data();
 
 // Main thread. The environment and the command list are not owned and outlive the control.
 class command_palette_control : public basic_container_control {

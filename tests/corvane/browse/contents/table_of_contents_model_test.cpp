@@ -24,7 +24,7 @@ TEST(table_of_contents_filter, shown_empty_or_hidden_filter_leaves_every_row) {
     table_of_contents_model model;
     browse_page_changes changes;
     model.filter_visible = true;
-    model.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes, 1);
+    model.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes, row_animation::animated);
     EXPECT_EQ(visible_paths(model, contents_modified),
               (std::vector<std::string>{"src/main.c", "docs/readme"}));
 
@@ -44,7 +44,8 @@ TEST(table_of_contents_filter, matches_characters_in_order_ignoring_case) {
         table_of_contents_model model;
         browse_page_changes changes;
         show_filter(model, text);
-        model.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes, 1);
+        model.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes,
+                                 row_animation::animated);
         EXPECT_EQ(visible_paths(model, contents_modified), (std::vector<std::string>{"src/main.c"}));
     }
 }
@@ -54,7 +55,7 @@ TEST(table_of_contents_filter, a_tree_shows_matching_files_with_all_their_folder
     table_of_contents_model model;
     browse_page_changes changes;
     show_filter(model, "mc");
-    model.set_commit_tree(id_of(1), tree.get(), changes, 0, false);
+    model.set_commit_tree(id_of(1), tree.get(), changes, row_animation::none, false);
     // Files match on their whole path ("match/readme" through its folder); folders only show for
     // a matching file below them.
     EXPECT_EQ(visible_tree_paths(model, *tree),
@@ -65,37 +66,40 @@ TEST(table_of_contents_filter, a_tree_shows_matching_files_with_all_their_folder
 TEST(table_of_contents_steps, same_paths_emit_nothing_and_one_new_file_one_insertion) {
     table_of_contents_model model;
     browse_page_changes changes;
-    model.set_modified_files(working_files({"a", "c"}), changes, 1);
+    model.set_modified_files(working_files({"a", "c"}), changes, row_animation::animated);
     changes.clear();
-    model.set_modified_files(working_files({"a", "c"}), changes, 1);
+    model.set_modified_files(working_files({"a", "c"}), changes, row_animation::animated);
     EXPECT_TRUE(modified_steps(changes).empty());
-    model.set_modified_files(working_files({"a", "b", "c"}), changes, 1);
-    EXPECT_EQ(modified_steps(changes), (std::vector<list_change>{{1, 0, 1, 1}}));
+    model.set_modified_files(working_files({"a", "b", "c"}), changes, row_animation::animated);
+    EXPECT_EQ(modified_steps(changes), (std::vector<list_change>{{1, 0, 1, row_animation::animated}}));
 }
 
 TEST(table_of_contents_steps, a_removal_counts_the_rows_earlier_removals_left) {
     table_of_contents_model model;
     browse_page_changes changes;
-    model.set_untracked_files(working_files({"a", "b", "c"}), changes, 0);
+    model.set_untracked_files(working_files({"a", "b", "c"}), changes, row_animation::none);
     EXPECT_EQ(changes.contents_section(contents_untracked),
-              (std::vector<list_change>{{0, 0, 1, 0}, {1, 0, 1, 0}, {2, 0, 1, 0}}));
+              (std::vector<list_change>{{0, 0, 1, row_animation::none},
+                                        {1, 0, 1, row_animation::none},
+                                        {2, 0, 1, row_animation::none}}));
     changes.clear();
-    model.set_untracked_files(working_files({"b"}), changes, 1);
-    EXPECT_EQ(changes.contents_section(contents_untracked),
-              (std::vector<list_change>{{0, 1, 0, 1}, {1, 1, 0, 1}}));
+    model.set_untracked_files(working_files({"b"}), changes, row_animation::animated);
+    EXPECT_EQ(
+        changes.contents_section(contents_untracked),
+        (std::vector<list_change>{{0, 1, 0, row_animation::animated}, {1, 1, 0, row_animation::animated}}));
 }
 
 TEST(table_of_contents_steps, lists_land_in_their_numbered_change_lists) {
     table_of_contents_model model;
     browse_page_changes changes;
-    model.set_unmerged_files(unmerged_files({"u"}), changes, 1);
-    model.set_modified_files(working_files({"m"}), changes, 1);
-    model.set_untracked_files(working_files({"t"}), changes, 1);
-    model.set_staged_files(changes_of({"s"}), changes, 1);
+    model.set_unmerged_files(unmerged_files({"u"}), changes, row_animation::animated);
+    model.set_modified_files(working_files({"m"}), changes, row_animation::animated);
+    model.set_untracked_files(working_files({"t"}), changes, row_animation::animated);
+    model.set_staged_files(changes_of({"s"}), changes, row_animation::animated);
     const auto commit_changes = changes_of({"c"});
-    model.set_commit_changes(id_of(1), id_of(2), &commit_changes, changes, 1, false);
+    model.set_commit_changes(id_of(1), id_of(2), &commit_changes, changes, row_animation::animated, false);
     const auto tree = tree_of({"f"});
-    model.set_commit_tree(id_of(1), tree.get(), changes, 1, false);
+    model.set_commit_tree(id_of(1), tree.get(), changes, row_animation::animated, false);
     for (int32_t list = 0; list < change_list_count; ++list) {
         SCOPED_TRACE(list);
         const bool contents = list >= static_cast<int32_t>(change_list::contents_section_1) &&
@@ -108,7 +112,8 @@ TEST(table_of_contents_filter, a_growing_filter_narrows_and_a_shorter_one_matche
     table_of_contents_model model;
     browse_page_changes changes;
     show_filter(model, "ma");
-    model.set_modified_files(working_files({"main", "make", "mail", "map"}), changes, 1);
+    model.set_modified_files(working_files({"main", "make", "mail", "map"}), changes,
+                             row_animation::animated);
     model.refilter({}, {}, nullptr, nullptr, changes);
     EXPECT_EQ(members(model.modified_rows.rows), (std::vector<int32_t>{0, 1, 2, 3}));
 
@@ -126,18 +131,19 @@ TEST(table_of_contents_filter, a_growing_filter_narrows_and_a_shorter_one_matche
 
     // A replaced list never narrows: its old rows index another list.
     model.modified_rows.rows = index_set({{0, 1}});
-    model.set_modified_files(working_files({"main", "make", "mail", "map"}), changes, 1);
+    model.set_modified_files(working_files({"main", "make", "mail", "map"}), changes,
+                             row_animation::animated);
     EXPECT_EQ(members(model.modified_rows.rows), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 TEST(table_of_contents_filter, refilter_runs_only_when_dirty_and_clears_the_list_not_in_use) {
     table_of_contents_model model;
     browse_page_changes changes;
-    model.set_modified_files(working_files({"main", "docs"}), changes, 1);
+    model.set_modified_files(working_files({"main", "docs"}), changes, row_animation::animated);
     const auto records = changes_of({"main", "docs"});
-    model.set_commit_changes(id_of(1), id_of(2), &records, changes, 1, false);
+    model.set_commit_changes(id_of(1), id_of(2), &records, changes, row_animation::animated, false);
     const auto tree = tree_of({"main"});
-    model.set_commit_tree(id_of(1), tree.get(), changes, 1, false);
+    model.set_commit_tree(id_of(1), tree.get(), changes, row_animation::animated, false);
     changes.clear();
 
     model.refilter(id_of(1), id_of(2), &records, nullptr, changes);
@@ -146,8 +152,9 @@ TEST(table_of_contents_filter, refilter_runs_only_when_dirty_and_clears_the_list
 
     show_filter(model, "mn");
     model.refilter(id_of(1), id_of(2), &records, nullptr, changes);
-    EXPECT_EQ(modified_steps(changes), (std::vector<list_change>{{1, 1, 0, 0}}));
-    EXPECT_EQ(changes.contents_section(contents_changes), (std::vector<list_change>{{1, 1, 0, 0}}));
+    EXPECT_EQ(modified_steps(changes), (std::vector<list_change>{{1, 1, 0, row_animation::none}}));
+    EXPECT_EQ(changes.contents_section(contents_changes),
+              (std::vector<list_change>{{1, 1, 0, row_animation::none}}));
     // No steps for the cleared tree: its view is rebuilt under a new key.
     EXPECT_TRUE(changes.contents_section(contents_tree).empty());
     EXPECT_EQ(model.tree_key, commit_list_key{});
@@ -159,23 +166,24 @@ TEST(table_of_contents_commit, same_key_without_force_is_left_alone_and_a_new_co
     table_of_contents_model model;
     browse_page_changes changes;
     const auto first = changes_of({"a", "b"});
-    model.set_commit_changes(id_of(1), id_of(2), &first, changes, 1, false);
+    model.set_commit_changes(id_of(1), id_of(2), &first, changes, row_animation::animated, false);
     changes.clear();
 
     show_filter(model, "a");
-    model.set_commit_changes(id_of(1), id_of(2), &first, changes, 1, false);
+    model.set_commit_changes(id_of(1), id_of(2), &first, changes, row_animation::animated, false);
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(members(model.changes_rows.rows), (std::vector<int32_t>{0, 1}));
 
     // Another commit: the old rows go without steps, the new ones all come as insertions.
     const auto second = changes_of({"a", "c", "d"});
-    model.set_commit_changes(id_of(3), id_of(1), &second, changes, 1, false);
-    EXPECT_EQ(changes.contents_section(contents_changes), (std::vector<list_change>{{0, 0, 1, 1}}));
+    model.set_commit_changes(id_of(3), id_of(1), &second, changes, row_animation::animated, false);
+    EXPECT_EQ(changes.contents_section(contents_changes),
+              (std::vector<list_change>{{0, 0, 1, row_animation::animated}}));
     EXPECT_EQ(model.changes_key, (commit_list_key{id_of(3), id_of(1)}));
 
     // Not loaded: cleared without steps, so the next delivery is new again.
     changes.clear();
-    model.set_commit_changes(id_of(4), id_of(3), nullptr, changes, 1, false);
+    model.set_commit_changes(id_of(4), id_of(3), nullptr, changes, row_animation::animated, false);
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(model.changes_key, commit_list_key{});
     EXPECT_TRUE(model.changes_rows.rows.empty());
@@ -190,13 +198,13 @@ TEST(table_of_contents_commit, a_list_cleared_or_newly_keyed_is_matched_afresh_w
     table_of_contents_model model;
     browse_page_changes changes;
     model.filter_visible = true;
-    model.set_commit_changes(id_of(1), id_of(2), nullptr, changes, 1, false);
-    model.set_commit_tree(id_of(1), nullptr, changes, 1, false);
+    model.set_commit_changes(id_of(1), id_of(2), nullptr, changes, row_animation::animated, false);
+    model.set_commit_tree(id_of(1), nullptr, changes, row_animation::animated, false);
     model.set_filter("ma");
     model.refilter(id_of(1), id_of(2), &records, nullptr, changes);
     EXPECT_EQ(members(model.changes_rows.rows), (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(changes.contents_section(contents_changes),
-              (std::vector<list_change>{{0, 0, 1, 0}, {1, 0, 1, 0}}));
+              (std::vector<list_change>{{0, 0, 1, row_animation::none}, {1, 0, 1, row_animation::none}}));
 
     // A new commit during refilter: its list starts from nothing as well.
     changes.clear();
@@ -219,19 +227,21 @@ TEST(table_of_contents_commit, a_tree_in_git_order_steps_its_folders_once) {
     const auto tree = tree_of({"a/b-x", "a/b/c"});
     table_of_contents_model model;
     browse_page_changes changes;
-    model.set_commit_tree(id_of(1), tree.get(), changes, 1, false);
+    model.set_commit_tree(id_of(1), tree.get(), changes, row_animation::animated, false);
     changes.clear();
     show_filter(model, "c");
     model.refilter(id_of(1), {}, nullptr, tree.get(), changes);
     EXPECT_EQ(visible_tree_paths(model, *tree), (std::vector<std::string>{"a", "a/b", "a/b/c"}));
-    EXPECT_EQ(changes.contents_section(contents_tree), (std::vector<list_change>{{1, 1, 0, 0}}));
+    EXPECT_EQ(changes.contents_section(contents_tree),
+              (std::vector<list_change>{{1, 1, 0, row_animation::none}}));
 }
 
 TEST(table_of_contents_queries, rows_and_entries_map_both_ways) {
     table_of_contents_model model;
     browse_page_changes changes;
     show_filter(model, "x");
-    model.set_modified_files(working_files({"x1", "a", "x2", "x3", "b", "x4"}), changes, 1);
+    model.set_modified_files(working_files({"x1", "a", "x2", "x3", "b", "x4"}), changes,
+                             row_animation::animated);
     const std::vector<int32_t> entries = {0, 2, 3, 5};
     for (int32_t row = 0; row < 4; ++row) {
         EXPECT_EQ(model.entry_of_row(contents_modified, row), entries[static_cast<size_t>(row)]);
@@ -248,8 +258,8 @@ TEST(table_of_contents_queries, rows_and_entries_map_both_ways) {
 TEST(table_of_contents_queries, a_row_that_is_not_there_names_no_file) {
     table_of_contents_model model;
     browse_page_changes changes;
-    model.set_modified_files(working_files({"a", "b"}), changes, 1);
-    model.set_unmerged_files(unmerged_files({"u"}), changes, 1);
+    model.set_modified_files(working_files({"a", "b"}), changes, row_animation::animated);
+    model.set_unmerged_files(unmerged_files({"u"}), changes, row_animation::animated);
     // Past the end, negative, or a section that does not exist: never entry 0, a real file.
     for (const auto& [section, row] : std::vector<std::pair<int32_t, int32_t>>{
              {contents_modified, 2}, {contents_modified, -1}, {contents_tree, 0}, {0, 0}, {7, 0}}) {
@@ -281,7 +291,7 @@ TEST(table_of_contents_state, the_filter_survives_save_and_restore) {
     // A restored filter applies when the lists are next replaced, not through refilter.
     EXPECT_FALSE(restored.filter_dirty);
     browse_page_changes changes;
-    restored.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes, 0);
+    restored.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes, row_animation::none);
     EXPECT_EQ(visible_paths(restored, contents_modified), (std::vector<std::string>{"src/main.c"}));
 }
 

@@ -110,7 +110,7 @@ TEST(table_of_contents_property, working_list_steps_replay_and_stay_minimal_on_o
             switch (std::uniform_int_distribution<int>(0, 3)(random)) {
             case 0:
                 paths = random_paths(random, ordered);
-                model.set_modified_files(working_files(paths), changes, 1);
+                model.set_modified_files(working_files(paths), changes, row_animation::animated);
                 break;
             case 1:
                 model.filter_visible = !model.filter_visible;
@@ -155,7 +155,7 @@ TEST(table_of_contents_property, tree_steps_replay_and_show_matches_with_exactly
         table_of_contents_model model;
         model.filter_visible = true;
         browse_page_changes changes;
-        model.set_commit_tree(id_of(1), tree.get(), changes, 1, false);
+        model.set_commit_tree(id_of(1), tree.get(), changes, row_animation::animated, false);
         for (int step = 0; step < 15; ++step) {
             const std::vector<std::string> before = paths_of(model.tree_rows.rows);
             changes.clear();
@@ -184,14 +184,15 @@ TEST(table_of_contents_property, narrowing_while_typing_equals_matching_from_scr
         const bool tree_mode = round % 2 == 1;
 
         auto load = [&](table_of_contents_model& model, browse_page_changes& changes) {
-            model.set_unmerged_files(unmerged_files(unmerged), changes, 1);
-            model.set_modified_files(working_files(modified), changes, 1);
-            model.set_untracked_files(working_files(untracked), changes, 1);
-            model.set_staged_files(staged, changes, 1);
+            model.set_unmerged_files(unmerged_files(unmerged), changes, row_animation::animated);
+            model.set_modified_files(working_files(modified), changes, row_animation::animated);
+            model.set_untracked_files(working_files(untracked), changes, row_animation::animated);
+            model.set_staged_files(staged, changes, row_animation::animated);
             if (tree_mode)
-                model.set_commit_tree(id_of(1), tree.get(), changes, 1, false);
+                model.set_commit_tree(id_of(1), tree.get(), changes, row_animation::animated, false);
             else
-                model.set_commit_changes(id_of(1), id_of(2), &commit_changes, changes, 1, false);
+                model.set_commit_changes(id_of(1), id_of(2), &commit_changes, changes,
+                                         row_animation::animated, false);
         };
         table_of_contents_model typing;
         typing.filter_visible = true;

@@ -197,7 +197,7 @@ TEST(history_rows, opening_and_closing_a_merge_records_each_row_that_comes_or_go
     ASSERT_EQ(expanded.size(), collapsed.size() + 3);
     EXPECT_EQ(history.changes.size(), 3u);
     for (const list_change& c : history.changes)
-        EXPECT_EQ(c, (list_change{c.index, 0, 1, 2}));
+        EXPECT_EQ(c, (list_change{c.index, 0, 1, row_animation::slide_down}));
     EXPECT_EQ(replay_row_records(collapsed, history.changes, expanded), expanded);
 
     history.changes.clear();
@@ -207,7 +207,7 @@ TEST(history_rows, opening_and_closing_a_merge_records_each_row_that_comes_or_go
     size_t removed = 0;
     for (const list_change& c : history.changes) {
         EXPECT_EQ(c.inserted, 0u);
-        EXPECT_EQ(c.kind, 2);
+        EXPECT_EQ(c.kind, row_animation::slide_down);
         removed += c.removed;
     }
     EXPECT_EQ(removed, 3u);
@@ -243,6 +243,7 @@ TEST(history_rows, batches_record_changes_that_replay) {
             out.push_back(static_cast<int>(std::find(chain.begin(), chain.end(), c) - chain.begin()));
         return out;
     };
+    constexpr row_animation still = row_animation::none, slide = row_animation::slide_down;
     struct batch_case {
         const char* name;
         size_t old_first, old_end, new_first, new_end;
@@ -250,10 +251,10 @@ TEST(history_rows, batches_record_changes_that_replay) {
         std::vector<list_change> expected;
     };
     const std::vector<batch_case> cases = {
-        {"grown at the bottom", 0, 4, 0, 10, true, {{4, 0, 6, 2}}},
-        {"grown at the top", 6, 10, 2, 10, true, {{0, 0, 4, 2}}},
-        {"not streamed: all replaced", 0, 4, 0, 10, false, {{0, 4, 0, 0}, {0, 0, 10, 0}}},
-        {"shrunk", 0, 10, 0, 4, true, {{0, 10, 0, 0}, {0, 0, 4, 0}}},
+        {"grown at the bottom", 0, 4, 0, 10, true, {{4, 0, 6, slide}}},
+        {"grown at the top", 6, 10, 2, 10, true, {{0, 0, 4, slide}}},
+        {"not streamed: all replaced", 0, 4, 0, 10, false, {{0, 4, 0, still}, {0, 0, 10, still}}},
+        {"shrunk", 0, 10, 0, 4, true, {{0, 10, 0, still}, {0, 0, 4, still}}},
         {"the same rows again", 0, 4, 0, 4, true, {}},
     };
     for (const batch_case& c : cases) {
@@ -281,7 +282,7 @@ TEST(history_rows, batches_record_changes_that_replay) {
     std::vector<list_change> changes;
     rows.append_commits(&lanes, true, true, {chain.begin(), chain.begin() + 3}, changes);
     rows.append_commits(&lanes, false, true, {chain.begin() + 3, chain.end()}, changes);
-    EXPECT_EQ(changes, (std::vector<list_change>{{0, 0, 3, 2}, {3, 0, 7, 0}}));
+    EXPECT_EQ(changes, (std::vector<list_change>{{0, 0, 3, slide}, {3, 0, 7, still}}));
     EXPECT_EQ(rows.rows, chain);
     EXPECT_EQ(rows.row_lanes, fresh_lanes(rows));
 }

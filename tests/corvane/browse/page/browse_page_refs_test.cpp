@@ -109,7 +109,7 @@ TEST(browse_page_refs, the_filter_keeps_matching_refs_and_blank_filters_keep_all
     browse_page_changes changes;
 
     page.refs_filter = "   ";
-    page.refilter_refs(changes, 0);
+    page.refilter_refs(changes, row_animation::none);
     EXPECT_TRUE(page.visible_local_branches.empty());
     EXPECT_EQ(keys(page.local_branch_rows),
               (std::vector<std::string>{"feature/", "feature/fix-tabs", "main"}));
@@ -118,10 +118,11 @@ TEST(browse_page_refs, the_filter_keeps_matching_refs_and_blank_filters_keep_all
 
     changes.clear();
     page.refs_filter = " ft ";
-    page.refilter_refs(changes, 0);
+    page.refilter_refs(changes, row_animation::none);
     EXPECT_EQ(page.visible_local_branches, (std::vector<page_ref>{{"feature/fix-tabs", {}}}));
     EXPECT_EQ(keys(page.local_branch_rows), (std::vector<std::string>{"feature/", "feature/fix-tabs"}));
-    EXPECT_EQ(changes.list(change_list::local_branch_rows), (std::vector<list_change>{{2, 1, 0, 0}}));
+    EXPECT_EQ(changes.list(change_list::local_branch_rows),
+              (std::vector<list_change>{{2, 1, 0, row_animation::none}}));
 }
 
 TEST(browse_page_refs, hiding_a_commits_refs_hides_its_branches_not_its_tags) {

@@ -64,9 +64,12 @@ TEST(browse_page_restore, settings_keep_defaults_for_unknown_values_and_a_flippe
         {R"({"side_bar_layout": "tabs"})",
          [](const browse_page& p) { return !p.locations_as_column && !p.commit_graph_as_column; }},
         {R"({})", [](const browse_page& p) { return p.locations_as_column && !p.commit_graph_as_column; }},
-        {R"({"time_format": "24H"})", [](const browse_page& p) { return p.time_format == 0; }},
+        {R"({"time_format": "24H"})",
+         [](const browse_page& p) { return p.time_format == clock_format::system; }},
         {R"({"time_format": "12h", "display_author_date": true})",
-         [](const browse_page& p) { return p.time_format == 1 && p.display_author_date; }},
+         [](const browse_page& p) {
+             return p.time_format == clock_format::twelve_hour && p.display_author_date;
+         }},
         {R"({})", [](const browse_page& p) { return !p.highlight_unsigned && !p.highlight_missing_key; }},
         {R"({"signature_error_highlighting": "no_public_key"})",
          [](const browse_page& p) { return !p.highlight_unsigned && p.highlight_missing_key; }},

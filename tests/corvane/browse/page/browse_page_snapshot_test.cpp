@@ -77,14 +77,16 @@ TEST(browse_page_snapshot, staging_records_one_removal_and_one_insertion_that_re
     s.rescan();
     ASSERT_EQ(paths_of(s.page.modified_files), (std::vector<std::string>{"a", "b", "d"}));
     for (const list_change& c : s.changes.list(change_list::modified_files))
-        EXPECT_EQ(c.kind, 0);
+        EXPECT_EQ(c.kind, row_animation::none);
 
     std::vector<std::string> old_modified = paths_of(s.page.modified_files);
     std::vector<std::string> old_staged = paths_of(s.page.staged_files);
     s.repo.git({"add", "b"});
     s.rescan();
-    EXPECT_EQ(s.changes.list(change_list::modified_files), (std::vector<list_change>{{1, 1, 0, 1}}));
-    EXPECT_EQ(s.changes.list(change_list::staged_files), (std::vector<list_change>{{0, 0, 1, 1}}));
+    EXPECT_EQ(s.changes.list(change_list::modified_files),
+              (std::vector<list_change>{{1, 1, 0, row_animation::animated}}));
+    EXPECT_EQ(s.changes.list(change_list::staged_files),
+              (std::vector<list_change>{{0, 0, 1, row_animation::animated}}));
     for (change_list other :
          {change_list::untracked_files, change_list::unmerged_files, change_list::submodules,
           change_list::local_branches, change_list::remote_branches, change_list::tags, change_list::remotes,
@@ -158,7 +160,8 @@ TEST(browse_page_snapshot,
         ASSERT_FALSE(s.page.unmerged_files.empty());
         EXPECT_FALSE(s.page.commit_row_selected());
         EXPECT_EQ(s.page.back_locations.size(), 1u);
-        EXPECT_EQ(s.changes.list(change_list::unmerged_emptiness), (std::vector<list_change>{{0, 0, 1, 1}}));
+        EXPECT_EQ(s.changes.list(change_list::unmerged_emptiness),
+                  (std::vector<list_change>{{0, 0, 1, row_animation::animated}}));
         const std::string prepared = s.page.merge_message;
         EXPECT_NE(prepared.find("Merge branch 'theirs'"), std::string::npos);
         EXPECT_EQ(s.page.commit_message, *c.typed ? std::string(c.typed) : prepared);
@@ -219,7 +222,8 @@ TEST(browse_page_snapshot, picks_reverts_and_rebases_stopping_return_to_the_work
         else
             EXPECT_FALSE(s.page.in_rebase) << c.name;
         EXPECT_TRUE(s.page.unmerged_files.empty()) << c.name;
-        EXPECT_EQ(s.changes.list(change_list::unmerged_emptiness), (std::vector<list_change>{{0, 1, 0, 1}}))
+        EXPECT_EQ(s.changes.list(change_list::unmerged_emptiness),
+                  (std::vector<list_change>{{0, 1, 0, row_animation::animated}}))
             << c.name;
     }
 }

@@ -189,7 +189,7 @@ TEST(browse_page_update_test,
     uint64_t inserted = 0;
     for (const list_change& step : section) {
         inserted += step.inserted;
-        EXPECT_EQ(step.kind, 1) << "rows animate once HEAD is known";
+        EXPECT_EQ(step.kind, row_animation::animated) << "rows animate once HEAD is known";
     }
     EXPECT_EQ(inserted, 2u);
 
@@ -215,7 +215,7 @@ TEST(browse_page_update_test, without_head_the_first_lists_appear_unanimated) {
     const std::vector<list_change>& section = f.changes.contents_section(5);
     ASSERT_FALSE(section.empty());
     for (const list_change& step : section)
-        EXPECT_EQ(step.kind, 0);
+        EXPECT_EQ(step.kind, row_animation::none);
 }
 
 TEST(browse_page_update, posted_settings_reach_the_page_and_a_non_object_changes_nothing) {
@@ -226,7 +226,7 @@ TEST(browse_page_update, posted_settings_reach_the_page_and_a_non_object_changes
     f.update(browse_messages::load_settings{value(std::move(values))});
     EXPECT_TRUE(f.page.settings_loaded);
     EXPECT_TRUE(f.page.display_author_date);
-    EXPECT_EQ(f.page.time_format, 2);
+    EXPECT_EQ(f.page.time_format, clock_format::twenty_four_hour);
 
     update_fixture g;
     g.update(browse_messages::load_settings{value(std::string("not settings"))});

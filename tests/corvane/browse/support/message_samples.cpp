@@ -132,7 +132,8 @@ std::vector<kind_case> every_kind() {
     add(k::blame_file_at, "blame_file_at", m::blame_file_at{id_of(2), long_text("blame at"), 14});
     add(k::view_tree, "view_tree", m::view_tree{});
     add(k::exit_tree_mode, "exit_tree_mode", m::exit_tree_mode{});
-    add(k::set_automatic_diff_style, "set_automatic_diff_style", m::set_automatic_diff_style{int32_t{1}});
+    add(k::set_automatic_diff_style, "set_automatic_diff_style",
+        m::set_automatic_diff_style{file_diff_style::side_by_side});
     add(k::toggle_image_diff_style, "toggle_image_diff_style", m::toggle_image_diff_style{});
     add(k::set_image_diff_state, "set_image_diff_state",
         m::set_image_diff_state{long_text("image"), {1, 2, 3}});

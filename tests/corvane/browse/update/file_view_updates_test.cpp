@@ -190,7 +190,8 @@ TEST(file_view_updates, expand_all_closes_every_open_file_and_the_untracked_rows
     f.update(browse_messages::toggle_section_files{section_modified, false});
     EXPECT_TRUE(collapsed("a") && collapsed("b") && collapsed("c"));
     EXPECT_FALSE(f.page.show_untracked_files);
-    EXPECT_EQ(f.changes.list(change_list::untracked_files), (std::vector<list_change>{{0, 2, 0, 0}}));
+    EXPECT_EQ(f.changes.list(change_list::untracked_files),
+              (std::vector<list_change>{{0, 2, 0, row_animation::none}}));
 
     f.changes.clear();
     f.update(browse_messages::toggle_section_files{section_modified, false});
@@ -202,7 +203,8 @@ TEST(file_view_updates, expand_all_closes_every_open_file_and_the_untracked_rows
     f.page.modified_files.clear();
     f.update(browse_messages::toggle_working_files{});
     EXPECT_TRUE(f.page.show_untracked_files);
-    EXPECT_EQ(f.changes.list(change_list::untracked_files), (std::vector<list_change>{{0, 0, 2, 0}}));
+    EXPECT_EQ(f.changes.list(change_list::untracked_files),
+              (std::vector<list_change>{{0, 0, 2, row_animation::none}}));
     f.update(browse_messages::toggle_untracked_files{});
     EXPECT_FALSE(f.page.show_untracked_files);
 }
@@ -327,7 +329,7 @@ TEST(file_view_updates, image_diff_messages_override_the_setting_as_the_user_cho
 TEST(file_view_updates, the_files_filter_shows_focuses_and_narrows_the_lists) {
     view_fixture f;
     f.page.modified_files = {working_file("src/a.cpp", true), working_file("doc/b.md", true)};
-    f.page.table_of_contents.set_modified_files(f.page.modified_files, f.changes, 0);
+    f.page.table_of_contents.set_modified_files(f.page.modified_files, f.changes, row_animation::none);
     auto shown = [&] { return f.page.table_of_contents.visible_entries(section_modified).size(); };
     f.update(browse_messages::set_files_filter{"src"});
     EXPECT_EQ(shown(), 2u) << "a hidden filter narrows nothing";

@@ -90,7 +90,7 @@ TEST(git_command_updates, a_full_history_drops_the_oldest_and_records_both_row_c
     EXPECT_EQ(p.page.command_history.newest().id, 501u);
     EXPECT_EQ(p.page.command_history.newest().command.kind(), gk::push);
     EXPECT_EQ(p.changes.list(change_list::command_history),
-              (std::vector<list_change>{{0, 1, 0, 0}, {499, 0, 1, 0}}));
+              (std::vector<list_change>{{0, 1, 0, row_animation::none}, {499, 0, 1, row_animation::none}}));
     EXPECT_EQ(p.page.command_history_row, 0);
 
     // Far past one turn of the ring the entries stay in order.

@@ -135,10 +135,10 @@ struct bulk_page : command_fixture {
         page.modified_files = {working("a1", true), working("b1", true)};
         page.untracked_files = {working("a2", false), working("b2", false), working("c2", false)};
         page.staged_files = {changed("a3", "a3"), changed("old", "b3"), changed("c3", "c3")};
-        page.table_of_contents.set_modified_files(page.modified_files, changes, 0);
-        page.table_of_contents.set_untracked_files(page.untracked_files, changes, 0);
-        page.table_of_contents.set_staged_files(page.staged_files, changes, 0);
-        page.table_of_contents.set_unmerged_files({unmerged("a4")}, changes, 0);
+        page.table_of_contents.set_modified_files(page.modified_files, changes, row_animation::none);
+        page.table_of_contents.set_untracked_files(page.untracked_files, changes, row_animation::none);
+        page.table_of_contents.set_staged_files(page.staged_files, changes, row_animation::none);
+        page.table_of_contents.set_unmerged_files({unmerged("a4")}, changes, row_animation::none);
         if (filter) {
             page.table_of_contents.filter_visible = true;
             page.table_of_contents.set_filter("b");

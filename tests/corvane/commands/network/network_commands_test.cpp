@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using commands_test::command_fixture;
@@ -34,31 +36,32 @@ TEST(fetch_and_pull, mode_texts_map_to_records) {
     struct row {
         const char* command;
         const char* args;
-        int32_t mode; // -1: nothing posted
+        std::optional<fetch_mode> mode; // none: nothing posted
         const char* remote;
     };
     const row rows[] = {
-        {"fetch", R"({})", 0, ""},
-        {"fetch", R"({"mode": "fetch --tags", "remote": "origin"})", 1, "origin"},
-        {"fetch", R"({"mode": "fetch --all --prune"})", 5, ""},
-        {"fetch", R"({"mode": "pull"})", -1, ""},
-        {"fetch", R"({"mode": "fetch --bogus"})", -1, ""},
-        {"pull", R"({})", 7, ""},
-        {"pull", R"({"mode": "pull --rebase --autostash", "remote": "$remote"})", 9, "fork"},
-        {"pull", R"({"mode": "fetch --prune", "remote": "origin"})", 2, "origin"},
-        {"pull", R"({"mode": "merge"})", -1, ""},
+        {"fetch", R"({})", fetch_mode::fetch, ""},
+        {"fetch", R"({"mode": "fetch --tags", "remote": "origin"})", fetch_mode::fetch_tags, "origin"},
+        {"fetch", R"({"mode": "fetch --all --prune"})", fetch_mode::fetch_all_prune, ""},
+        {"fetch", R"({"mode": "pull"})", std::nullopt, ""},
+        {"fetch", R"({"mode": "fetch --bogus"})", std::nullopt, ""},
+        {"pull", R"({})", fetch_mode::pull_ff_only, ""},
+        {"pull", R"({"mode": "pull --rebase --autostash", "remote": "$remote"})",
+         fetch_mode::pull_rebase_autostash, "fork"},
+        {"pull", R"({"mode": "fetch --prune", "remote": "origin"})", fetch_mode::fetch_prune, "origin"},
+        {"pull", R"({"mode": "merge"})", std::nullopt, ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.command) + " " + r.args);
         command_fixture f;
         add_remotes(f.page, {"origin"});
         f.run(r.command, json(r.args), {{"remote", "fork"}});
-        if (r.mode < 0) {
+        if (!r.mode) {
             EXPECT_TRUE(f.posted.empty());
             continue;
         }
         ASSERT_EQ(f.posted.size(), 1u);
-        EXPECT_EQ(f.command_of(), git_command::fetch(r.mode, r.remote));
+        EXPECT_EQ(f.command_of(), git_command::fetch(*r.mode, r.remote));
     }
 }
 
@@ -94,7 +97,7 @@ TEST(fetch_steps, one_remote_is_entered_for_the_user_and_shown_again_on_a_step_b
     EXPECT_EQ(palette.shown().selected, -1);
     ASSERT_TRUE(palette.choose_row(2));
     EXPECT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(), git_command::fetch(1, "origin"));
+    EXPECT_EQ(f.command_of(), git_command::fetch(fetch_mode::fetch_tags, "origin"));
     EXPECT_EQ(palette.trail(), (std::vector<std::string>{"fetch --tags", "origin"}));
 }
 
@@ -104,7 +107,7 @@ TEST(fetch_steps, a_given_mode_goes_on_alone_and_two_remotes_leave_the_choice) {
     step_harness palette = harness_for(f);
     palette.choose("fetch", json(R"({"mode": "fetch --prune"})"));
     EXPECT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(), git_command::fetch(2, "origin"));
+    EXPECT_EQ(f.command_of(), git_command::fetch(fetch_mode::fetch_prune, "origin"));
     // With two remotes the user chooses; "fetch --all" asks for no remote.
     command_fixture two;
     add_remotes(two.page, {"origin", "fork"});
@@ -118,7 +121,7 @@ TEST(fetch_steps, a_given_mode_goes_on_alone_and_two_remotes_leave_the_choice) {
     list.step_back();
     ASSERT_TRUE(list.choose_row(3));
     EXPECT_TRUE(list.ran());
-    EXPECT_EQ(two.command_of(), git_command::fetch(3, ""));
+    EXPECT_EQ(two.command_of(), git_command::fetch(fetch_mode::fetch_all, ""));
 }
 
 TEST(pull_steps, mode_list_starts_on_fast_forward_and_fetch_modes_ask_for_the_remote) {
@@ -135,7 +138,7 @@ TEST(pull_steps, mode_list_starts_on_fast_forward_and_fetch_modes_ask_for_the_re
     ASSERT_NE(palette.current(), nullptr);
     EXPECT_EQ(palette.current()->name(), "remote");
     ASSERT_TRUE(palette.choose_row(1));
-    EXPECT_EQ(f.command_of(), git_command::fetch(1, "fork"));
+    EXPECT_EQ(f.command_of(), git_command::fetch(fetch_mode::fetch_tags, "fork"));
 
     // With a mode, whatever its text, there is no step at all.
     command_fixture bound;
@@ -143,7 +146,7 @@ TEST(pull_steps, mode_list_starts_on_fast_forward_and_fetch_modes_ask_for_the_re
     step_harness key = harness_for(bound);
     key.choose("pull", json(R"({"mode": "fetch"})"));
     EXPECT_TRUE(key.ran());
-    EXPECT_EQ(bound.command_of(), git_command::fetch(0, ""));
+    EXPECT_EQ(bound.command_of(), git_command::fetch(fetch_mode::fetch, ""));
 }
 
 TEST(push_steps, detached_head_asks_for_the_source_branch) {

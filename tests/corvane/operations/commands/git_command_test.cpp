@@ -84,18 +84,18 @@ std::vector<golden_case> golden_table() {
         make(rebase_abort_payload{}, true, {gc_c, gc, "rebase", "--abort"}),
         make(rebase_continue_payload{}, true, {gc_c, gc, "rebase", "--continue"}),
         make(rebase_skip_payload{}, true, {gc_c, gc, "rebase", "--skip"}),
-        make(fetch_or_pull_payload{0, ""}, true, {gc_c, gc, "fetch", "--progress"}, prompt),
-        make(fetch_or_pull_payload{0, "o"}, true, {gc_c, gc, "fetch", "--progress", "--end-of-options", "o"}, prompt),
-        make(fetch_or_pull_payload{1, "o"}, true, {gc_c, gc, "fetch", "--tags", "--progress", "--end-of-options", "o"}, prompt),
-        make(fetch_or_pull_payload{2, "o"}, true, {gc_c, gc, "fetch", "--prune", "--progress", "--end-of-options", "o"}, prompt),
-        make(fetch_or_pull_payload{3, "o"}, true, {gc_c, gc, "fetch", "--all", "--progress"}, prompt),
-        make(fetch_or_pull_payload{4, "o"}, true, {gc_c, gc, "fetch", "--all", "--tags", "--progress"}, prompt),
-        make(fetch_or_pull_payload{5, "o"}, true, {gc_c, gc, "fetch", "--all", "--prune", "--progress"}, prompt),
-        make(fetch_or_pull_payload{6, "o"}, true, {gc_c, gc, "pull", "--progress", "--end-of-options", "o"}, prompt),
-        make(fetch_or_pull_payload{7, "o"}, true, {gc_c, gc, "pull", "--ff-only", "--progress", "--end-of-options", "o"}, prompt),
-        make(fetch_or_pull_payload{8, "o"}, true, {gc_c, gc, "pull", "--rebase", "--progress", "--end-of-options", "o"}, prompt),
-        make(fetch_or_pull_payload{9, "o"}, true, {gc_c, gc, "pull", "--rebase", "--autostash", "--progress", "--end-of-options", "o"}, prompt),
-        make(fetch_or_pull_payload{10, "o"}, true, {gc_c, gc, "--progress"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::fetch, ""}, true, {gc_c, gc, "fetch", "--progress"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::fetch, "o"}, true, {gc_c, gc, "fetch", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::fetch_tags, "o"}, true, {gc_c, gc, "fetch", "--tags", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::fetch_prune, "o"}, true, {gc_c, gc, "fetch", "--prune", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::fetch_all, "o"}, true, {gc_c, gc, "fetch", "--all", "--progress"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::fetch_all_tags, "o"}, true, {gc_c, gc, "fetch", "--all", "--tags", "--progress"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::fetch_all_prune, "o"}, true, {gc_c, gc, "fetch", "--all", "--prune", "--progress"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::pull, "o"}, true, {gc_c, gc, "pull", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::pull_ff_only, "o"}, true, {gc_c, gc, "pull", "--ff-only", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::pull_rebase, "o"}, true, {gc_c, gc, "pull", "--rebase", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{fetch_mode::pull_rebase_autostash, "o"}, true, {gc_c, gc, "pull", "--rebase", "--autostash", "--progress", "--end-of-options", "o"}, prompt),
+        make(fetch_or_pull_payload{static_cast<fetch_mode>(10), "o"}, true, {gc_c, gc, "--progress"}, prompt),
         make(push_payload{0, "o", "main", true}, true, {"push", "--progress", "--set-upstream", "--end-of-options", "o", "main"}, prompt),
         make(push_payload{1, "o", "main", false}, true, {"push", "--force", "--progress", "--end-of-options", "o", "main"}, prompt),
         make(push_payload{2, "o", "", true}, true, {"push", "--force-with-lease", "--progress"}, prompt),
@@ -240,7 +240,7 @@ std::vector<git_command> heap_owning_records() {
         {rebase_abort_payload{}},
         {rebase_continue_payload{}},
         {rebase_skip_payload{}},
-        git_command::fetch(2, t + "remote"),
+        git_command::fetch(fetch_mode::fetch_prune, t + "remote"),
         git_command::push(1, t + "remote", t + "branch", true),
         {add_remote_payload{t + "name", t + "url"}},
         {remote_name_payload{t + "name"}},
@@ -325,9 +325,9 @@ TEST(git_command, names_that_git_would_read_as_options_are_refused) {
         {gitflow_finish_payload{2, "-f", ""}},
         {gitflow_publish_payload{2, "-f"}},
         {gitflow_rebase_payload{2, "-f"}},
-        {fetch_or_pull_payload{7, "--upload-pack=touch pwned"}},
-        {fetch_or_pull_payload{9, "-x"}},
-        {fetch_or_pull_payload{6, "-x"}},
+        {fetch_or_pull_payload{fetch_mode::pull_ff_only, "--upload-pack=touch pwned"}},
+        {fetch_or_pull_payload{fetch_mode::pull_rebase_autostash, "-x"}},
+        {fetch_or_pull_payload{fetch_mode::pull, "-x"}},
     };
     for (const git_command& command : refused)
         EXPECT_NE(command.refusal(), "") << static_cast<uint32_t>(command.kind());
@@ -340,7 +340,7 @@ TEST(git_command, names_that_git_would_read_as_options_are_refused) {
         {gitflow_finish_payload{2, "f", "-message"}},
         {rename_branch_payload{"-a", "-b"}},
         {custom_payload{{"-x"}}},
-        {fetch_or_pull_payload{0, "-x"}},
+        {fetch_or_pull_payload{fetch_mode::fetch, "-x"}},
     };
     for (const git_command& command : accepted)
         EXPECT_EQ(command.refusal(), "") << static_cast<uint32_t>(command.kind());
@@ -426,7 +426,8 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
         EXPECT_EQ(arguments, c.arguments);
     }
     EXPECT_EQ(git_command::add({"a", "*.c"}), git_command(stage_files_payload{{"a", "*.c"}}));
-    EXPECT_EQ(git_command::fetch(3, "o"), git_command(fetch_or_pull_payload{3, "o"}));
+    EXPECT_EQ(git_command::fetch(fetch_mode::fetch_all, "o"),
+              git_command(fetch_or_pull_payload{fetch_mode::fetch_all, "o"}));
     EXPECT_EQ(git_command::push(2, "o", "main", true), git_command(push_payload{2, "o", "main", true}));
     auto* graph = reinterpret_cast<commit_graph*>(uintptr_t{0x2000});
     const git_command edit_commit = git_command::interactive_edit_commit(edit_request{4, id, {id}}, graph);

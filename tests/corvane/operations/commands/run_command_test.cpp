@@ -327,10 +327,11 @@ TEST_F(commands, fetch_pull_and_push_with_a_local_bare_remote) {
 
     ours.seed_commit("two");
     theirs.seed_commit("two");
-    same_step({fetch_or_pull_payload{0, "origin"}}, {"fetch", "-q", "origin"});
+    same_step({fetch_or_pull_payload{fetch_mode::fetch, "origin"}}, {"fetch", "-q", "origin"});
     ours.seed_commit("three");
     theirs.seed_commit("three");
-    same_step({fetch_or_pull_payload{7, "origin"}}, {"pull", "-q", "--ff-only", "origin"});
+    same_step({fetch_or_pull_payload{fetch_mode::pull_ff_only, "origin"}},
+              {"pull", "-q", "--ff-only", "origin"});
     EXPECT_EQ(ours.work.git({"log", "-1", "--format=%s"}), "three\n");
 
     for (const remote_world* world : {&ours, &theirs}) {
@@ -358,7 +359,7 @@ TEST_F(commands, a_plain_pull_uses_the_chosen_remote) {
     ours.seed_commit("upstream");
     theirs.seed_commit("upstream");
     auto harness = open(ours.work);
-    const auto log = run(*harness, {fetch_or_pull_payload{6, "other"}});
+    const auto log = run(*harness, {fetch_or_pull_payload{fetch_mode::pull, "other"}});
     const auto git = test_support::git(theirs.work.path(), {"pull", "--progress", "other"});
     EXPECT_EQ(log->result.success, git.exit_code == 0) << log->result.message << "\n" << git.err;
     EXPECT_EQ(state_of(ours.work), state_of(theirs.work));
@@ -456,9 +457,9 @@ std::vector<git_command> commands_with_text(const std::string& v) {
         {rename_branch_payload{v, v}},
         {merge_payload{v}},
         {rebase_payload{v, false}},
-        {fetch_or_pull_payload{0, v}},
-        {fetch_or_pull_payload{7, v}},
-        {fetch_or_pull_payload{9, v}},
+        {fetch_or_pull_payload{fetch_mode::fetch, v}},
+        {fetch_or_pull_payload{fetch_mode::pull_ff_only, v}},
+        {fetch_or_pull_payload{fetch_mode::pull_rebase_autostash, v}},
         {push_payload{0, v, v, true}},
         {push_payload{0, "origin", v, false}},
         {add_remote_payload{v, v}},

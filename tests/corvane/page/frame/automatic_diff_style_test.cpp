@@ -76,8 +76,8 @@ TEST_F(automatic_diff_style_test, the_threshold_follows_the_layered_minimum_in_t
 TEST_F(automatic_diff_style_test, the_style_is_reported_once_per_crossing_after_the_layout) {
     std::vector<int32_t> reports;
     automatic_diff_style_builder b(
-        std::make_unique<sized_builder>(vec2{10, 10}), 0, [&](int32_t style) { reports.push_back(style); },
-        environment);
+        std::make_unique<sized_builder>(vec2{10, 10}), file_diff_style::inline_hunks,
+        [&](file_diff_style style) { reports.push_back(int32_t(style)); }, environment);
     const SP<control> made = b.create();
     auto& handler = static_cast<automatic_diff_style_handler&>(*made);
     const double threshold = handler.threshold;
@@ -104,12 +104,12 @@ TEST_F(automatic_diff_style_test, the_style_is_reported_once_per_crossing_after_
 
     // A render keeps the handler and its child and hands it the model's style.
     automatic_diff_style_builder again(
-        std::make_unique<sized_builder>(vec2{10, 10}), 1,
-        [&](int32_t style) { reports.push_back(style + 10); }, environment);
+        std::make_unique<sized_builder>(vec2{10, 10}), file_diff_style::side_by_side,
+        [&](file_diff_style style) { reports.push_back(int32_t(style) + 10); }, environment);
     control* child = handler.first_child();
     EXPECT_EQ(create_or_update_child(&again, made.get()).get(), made.get());
     EXPECT_EQ(handler.first_child(), child);
-    EXPECT_EQ(handler.current_style, 1);
+    EXPECT_EQ(handler.current_style, file_diff_style::side_by_side);
     handler.set_bounds({0, 0, threshold - 1, 300});
     handler.update_layout();
     run_main_queue();

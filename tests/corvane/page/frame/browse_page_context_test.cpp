@@ -14,9 +14,10 @@ TEST(browse_page_context, per_file_answers_come_from_the_page) {
     f.page.file_expansion["k-expanded"] = false;
     f.page.full_context_files.insert("k-full");
     f.page.load_anyway_files.insert("k-big");
-    const browse_page_context context = make_browse_page_context(f.page, f.client, f.changes, f.post(), 1);
+    const browse_page_context context =
+        make_browse_page_context(f.page, f.client, f.changes, f.post(), file_diff_style::side_by_side);
     EXPECT_EQ(context.working_dir, "/repo");
-    EXPECT_EQ(context.diff_style, 1);
+    EXPECT_EQ(context.diff_style, file_diff_style::side_by_side);
 
     struct collapse_case {
         const char* key;

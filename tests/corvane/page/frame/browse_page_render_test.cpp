@@ -2,7 +2,7 @@
 // overlay's width, the details content, the side-bar columns, the console and the root's flags.
 #include "../support/frame_fixture.h"
 #include "corvane/page/frame/header_body_container.h"
-#include "corvane/page/frame/later_sections.h"
+#include "corvane/page/frame/section_adapters.h"
 
 #include <gtest/gtest.h>
 
@@ -220,14 +220,16 @@ TEST(browse_page_frame, side_bar_tabs_and_focused_column) {
 
 TEST(browse_page_frame, diff_style_setting) {
     frame_fixture f;
-    f.page.automatic_diff_style = 1;
+    constexpr file_diff_style in_line_style = file_diff_style::inline_hunks;
+    constexpr file_diff_style side_style = file_diff_style::side_by_side;
+    f.page.automatic_diff_style = side_style;
     const std::string in_line = "inline", side = "side-by-side", other = "unified";
-    EXPECT_EQ(diff_style_from_setting(f.page, &in_line), 0);
-    EXPECT_EQ(diff_style_from_setting(f.page, &side), 1);
-    EXPECT_EQ(diff_style_from_setting(f.page, &other), 1);
-    EXPECT_EQ(diff_style_from_setting(f.page, nullptr), 1);
-    f.page.automatic_diff_style = 0;
-    EXPECT_EQ(diff_style_from_setting(f.page, &other), 0);
+    EXPECT_EQ(diff_style_from_setting(f.page, &in_line), in_line_style);
+    EXPECT_EQ(diff_style_from_setting(f.page, &side), side_style);
+    EXPECT_EQ(diff_style_from_setting(f.page, &other), side_style);
+    EXPECT_EQ(diff_style_from_setting(f.page, nullptr), side_style);
+    f.page.automatic_diff_style = in_line_style;
+    EXPECT_EQ(diff_style_from_setting(f.page, &other), in_line_style);
 }
 
 } // namespace

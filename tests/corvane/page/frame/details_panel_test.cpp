@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -288,6 +289,121 @@ TEST(details_panel, readiness_counts_delivered_diffs_of_the_shown_files) {
     EXPECT_FALSE(details_ready(f.page));
     for (int i = 0; i < 401; ++i)
         diff.entries.push_back(changed_file("many" + std::to_string(i)));
+    EXPECT_TRUE(details_ready(f.page));
+}
+
+// The diffs the page asks for now: the first `settled` delivered (a failed read is as final as a
+// loaded one), the next `waiting` still on their way.
+void deliver_wanted_diffs(frame_fixture& f, size_t settled, size_t waiting) {
+    const repository_subscription wanted = f.subscribe();
+    for (size_t i = 0; i < wanted.file_diffs.size() && i < settled + waiting; ++i) {
+        const loaded_file_diff::load_state state = i >= settled ? loaded_file_diff::load_state::waiting
+                                                   : i % 2      ? loaded_file_diff::load_state::failed
+                                                                : loaded_file_diff::load_state::loaded;
+        f.page.file_diffs.push_back({wanted.file_diffs[i], state, nullptr});
+    }
+}
+
+std::vector<ostrel::diff_summary_entry> numbered_files(int count) {
+    std::vector<ostrel::diff_summary_entry> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(changed_file("f" + std::to_string(i)));
+    return out;
+}
+
+blob_delivery blob_at(const ostrel::object_id& commit, const std::string& path) {
+    return {{path, commit}, nullptr};
+}
+
+blame_delivery blame_of(const ostrel::object_id& from, const ostrel::object_id& target,
+                        const std::string& path, const std::string& found_at) {
+    blame_delivery d;
+    d.key = {from, target, path};
+    d.blame.path = found_at;
+    return d;
+}
+
+TEST(details_panel, a_commits_details_wait_for_enough_file_diffs) {
+    struct wait_case {
+        int diff_files; // -1: the comparison has not arrived
+        size_t settled; // loaded or failed
+        size_t waiting;
+        bool ready;
+    };
+    const wait_case cases[] = {
+        {-1, 5, 0, false}, {3, 0, 3, false}, {3, 1, 2, false},  {3, 2, 1, false},   {3, 3, 0, true},
+        {0, 0, 0, true},   {10, 8, 2, true}, {10, 7, 3, false}, {400, 0, 9, false}, {401, 0, 0, true},
+    };
+    for (const wait_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.diff_files << " files, " << c.settled << " settled");
+        frame_fixture f;
+        f.make_history(3);
+        f.select_rows(1, 2);
+        if (c.diff_files >= 0)
+            f.deliver_tree_diff(numbered_files(c.diff_files));
+        deliver_wanted_diffs(f, c.settled, c.waiting);
+        EXPECT_EQ(details_ready(f.page), c.ready);
+        // A search shows only the diff's matched files, none here: nothing to wait for.
+        f.page.mode = ui_mode::search;
+        f.page.filtered_history.rows = f.page.history.rows;
+        EXPECT_EQ(details_ready(f.page), c.diff_files >= 0);
+    }
+}
+
+TEST(details_panel, the_commit_dialog_waits_for_its_files_and_a_settled_snapshot) {
+    frame_fixture f;
+    f.page.modified_files = {working_file("a", true), working_file("b", true)};
+    f.page.staged_files = {changed_file("c")};
+    f.page.untracked_files = {working_file("u", false)}; // shown without a diff to wait for
+    deliver_wanted_diffs(f, 2, 1);
+    ASSERT_EQ(f.page.file_diffs.size(), 3u);
+    EXPECT_FALSE(details_ready(f.page)) << "one diff is still on its way";
+    f.page.file_diffs.back().state = loaded_file_diff::load_state::loaded;
+    EXPECT_TRUE(details_ready(f.page)) << "every file's diff is there";
+    f.page.history_selection = index_set({{-1, 0}});
+    EXPECT_TRUE(details_ready(f.page)) << "the working-directory row is the commit dialog";
+    f.page.snapshot_change_bits = 2;
+    EXPECT_FALSE(details_ready(f.page)) << "a predicted snapshot is not the files' real state";
+}
+
+TEST(details_panel, blame_and_tree_details_need_the_blame_and_the_text) {
+    frame_fixture f;
+    f.make_history(2);
+    f.select_rows(0, 1);
+    const ostrel::object_id top = f.row_id(0), root = f.row_id(1);
+
+    // Blame from the root down to the selection, which renamed old.txt to new.txt.
+    f.page.mode = ui_mode::blame;
+    f.page.filtered_history.rows = f.page.history.rows;
+    f.page.blame.commit_id = root;
+    f.page.blame.path = "old.txt";
+    EXPECT_FALSE(details_ready(f.page));
+    f.page.blames = {blame_of(root, top, "old.txt", "new.txt")};
+    f.page.blobs = {blob_at(top, "old.txt")};
+    EXPECT_FALSE(details_ready(f.page)) << "the text is the file's at the selection, new.txt";
+    f.page.blobs.push_back(blob_at(top, "new.txt"));
+    EXPECT_TRUE(details_ready(f.page));
+
+    // The tree view shows the blame and text of the chosen entry, once the tree is there.
+    f.page.mode = ui_mode::history;
+    f.page.side_bar_tab = side_bar_tab_kind::table_of_contents;
+    f.page.toc_mode = true;
+    f.page.details_view = {section_commit_tree, 1};
+    f.page.blames = {blame_of(top, top, "src/a.txt", "src/a.txt")};
+    f.page.blobs.clear();
+    EXPECT_FALSE(details_ready(f.page)) << "the tree has not arrived";
+    auto tree = std::make_shared<tree_data>();
+    tree->nodes = {{-1, 1, "src"}, {0, 0, "a.txt"}};
+    f.page.trees[top] = tree;
+    EXPECT_FALSE(details_ready(f.page));
+    f.page.blobs = {blob_at(top, "src/a.txt")};
+    EXPECT_TRUE(details_ready(f.page));
+    f.page.blames.clear();
+    EXPECT_FALSE(details_ready(f.page)) << "the entry's blame is gone";
+    f.page.details_view = {section_commit_tree, 2};
+    EXPECT_TRUE(details_ready(f.page)) << "an entry outside the tree has nothing to wait for";
+
+    f.page.mode = ui_mode::merge;
     EXPECT_TRUE(details_ready(f.page));
 }
 

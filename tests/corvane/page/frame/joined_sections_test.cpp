@@ -109,7 +109,7 @@ TEST_F(joined_sections, the_command_history_overlay_shows_the_ring_with_the_page
     ASSERT_NE(dynamic_cast<empty_git_command_history_control*>(f.render().overlay()), nullptr);
 
     command_record older;
-    older.command = git_command::fetch(0, "origin");
+    older.command = git_command::fetch(fetch_mode::fetch, "origin");
     older.status = command_status::failed;
     older.output = "older output";
     older.started = ostrel::pack_time(std::time(nullptr), 0);
@@ -139,11 +139,11 @@ TEST_F(joined_sections, the_command_history_overlay_shows_the_ring_with_the_page
 
     // The rows write their times by the page's "time_format".
     const struct {
-        int32_t time_format;
+        clock_format time_format;
         const char* pattern;
     } clocks[] = {
-        {1, "[0-9]{1,2}:[0-5][0-9]\u2009(AM|PM)"},
-        {2, "[0-2][0-9]:[0-5][0-9]"},
+        {clock_format::twelve_hour, "[0-9]{1,2}:[0-5][0-9]\u2009(AM|PM)"},
+        {clock_format::twenty_four_hour, "[0-2][0-9]:[0-5][0-9]"},
     };
     for (const auto& c : clocks) {
         f.page.time_format = c.time_format;
@@ -155,7 +155,7 @@ TEST_F(joined_sections, the_command_history_overlay_shows_the_ring_with_the_page
         for (const page_test::dumped_control& line : page_test::dump(*row))
             if (!line.text.empty())
                 time = line.text;
-        EXPECT_TRUE(std::regex_match(time, std::regex(c.pattern))) << c.time_format << ": " << time;
+        EXPECT_TRUE(std::regex_match(time, std::regex(c.pattern))) << int(c.time_format) << ": " << time;
     }
 }
 

@@ -18,7 +18,11 @@ TEST(table_of_contents_section, the_working_directory_and_a_commit_get_their_own
     const browse_page_post post = f.post();
     auto render = [&] {
         const page_render_call call{
-            f.page, f.client, f.changes, post, make_browse_page_context(f.page, f.client, f.changes, post, 0),
+            f.page,
+            f.client,
+            f.changes,
+            post,
+            make_browse_page_context(f.page, f.client, f.changes, post, file_diff_style::inline_hunks),
             nullptr};
         return render_table_of_contents(call)->create();
     };

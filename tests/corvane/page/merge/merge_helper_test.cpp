@@ -162,7 +162,7 @@ TEST_F(merge_helper_test, an_option_click_posts_the_bits_with_its_own_flipped) {
 TEST_F(merge_helper_test, merge_hides_the_overlay_then_runs_git_merge_with_the_chosen_flags) {
     page.merge_options = 1 | 4 | 8;
     auto& aligned = as<aligned_container_builder>(column().children[3].get());
-    EXPECT_EQ(aligned.alignment, 18);
+    EXPECT_EQ(aligned.alignment, alignment_flags::top | alignment_flags::right);
     auto& row = as<linear_container_builder>(aligned.child.get());
     EXPECT_STREQ(row.theme_class, "merge_helper_buttons_container");
     auto& cancel = as<button_builder>(row.children[0].get());

@@ -48,12 +48,12 @@ TEST(command_status_texts, activity_of_each_kind_of_running_command) {
         {{remote_branch_payload{}}, "Deleting branch on remote"},
         {{merge_payload{}}, "Merging"},
         {{rebase_payload{}}, "Rebasing"},
-        {git_command::fetch(7, "origin"), "Pulling from origin"},
-        {git_command::fetch(6, ""), "Pulling"},
-        {git_command::fetch(9, ""), "Pulling"},
-        {git_command::fetch(0, "up"), "Fetching from up"},
-        {git_command::fetch(2, ""), "Fetching"},
-        {git_command::fetch(4, "ignored"), "Fetching from all remotes"},
+        {git_command::fetch(fetch_mode::pull_ff_only, "origin"), "Pulling from origin"},
+        {git_command::fetch(fetch_mode::pull, ""), "Pulling"},
+        {git_command::fetch(fetch_mode::pull_rebase_autostash, ""), "Pulling"},
+        {git_command::fetch(fetch_mode::fetch, "up"), "Fetching from up"},
+        {git_command::fetch(fetch_mode::fetch_prune, ""), "Fetching"},
+        {git_command::fetch(fetch_mode::fetch_all_tags, "ignored"), "Fetching from all remotes"},
         {git_command::push(0, "", "", false), "Pushing"},
         {git_command::push(0, "R", "B", false), "Pushing B to R"},
         {git_command::push(0, "R", "", false), "Pushing to R"},
@@ -111,25 +111,26 @@ protected:
 
 TEST_F(failure_summary_test, a_pull_that_cannot_fast_forward_needs_no_summary) {
     diverge_remote();
-    const command_record entry = failed(git_command::fetch(7, ""), git(work(), {"pull", "--ff-only"}));
+    const command_record entry =
+        failed(git_command::fetch(fetch_mode::pull_ff_only, ""), git(work(), {"pull", "--ff-only"}));
     ASSERT_NE(entry.output.find("Not possible to fast-forward, aborting"), std::string::npos) << entry.output;
     EXPECT_EQ(command_failure_summary(entry), "");
     // The same output from a plain pull is not the expected refusal.
     command_record plain = entry;
-    plain.command = git_command::fetch(6, "");
+    plain.command = git_command::fetch(fetch_mode::pull, "");
     EXPECT_NE(command_failure_summary(plain), "");
 }
 
 TEST_F(failure_summary_test, a_pull_without_tracking_information_says_nothing_was_merged) {
     git_ok(work(), {"checkout", "-q", "-b", "loose"});
-    const command_record entry = failed(git_command::fetch(6, ""), git(work(), {"pull"}));
+    const command_record entry = failed(git_command::fetch(fetch_mode::pull, ""), git(work(), {"pull"}));
     EXPECT_EQ(command_failure_summary(entry),
               "There is no tracking information for the current branch, so nothing was merged");
 }
 
 TEST_F(failure_summary_test, a_pull_with_conflicts_skips_the_fetch_report) {
     diverge_remote();
-    const command_record entry = failed(git_command::fetch(6, ""), git(work(), {"pull"}));
+    const command_record entry = failed(git_command::fetch(fetch_mode::pull, ""), git(work(), {"pull"}));
     const size_t from = entry.output.find("From ");
     const size_t merge = entry.output.find("Auto-merging f");
     ASSERT_NE(from, std::string::npos) << entry.output;
@@ -141,7 +142,7 @@ TEST_F(failure_summary_test, a_pull_with_conflicts_skips_the_fetch_report) {
 
 TEST_F(failure_summary_test, transfer_chatter_before_from_is_skipped_and_all_chatter_gives_the_whole_output) {
     command_record entry;
-    entry.command = git_command::fetch(0, "origin");
+    entry.command = git_command::fetch(fetch_mode::fetch, "origin");
     entry.status = command_status::failed;
     entry.output = "remote: Counting objects: 3\nReceiving objects: 100%\nResolving deltas: 100%\n"
                    "From /x\n   a..b  main -> origin/main\n    more\nerror: bad\nlast line\n";
@@ -199,7 +200,7 @@ TEST_F(failure_summary_test, a_missing_git_flow_is_explained_except_for_publish)
 
 TEST(command_failure_summary, without_output_the_result_message_stands) {
     command_record entry;
-    entry.command = git_command::fetch(7, "");
+    entry.command = git_command::fetch(fetch_mode::pull_ff_only, "");
     entry.error = "git could not be started";
     EXPECT_EQ(command_failure_summary(entry), "git could not be started");
 }

@@ -118,7 +118,9 @@ TEST_F(tool_bar_fixture, pull_and_push_by_remotes_and_head) {
             EXPECT_EQ(palette_command(pulled), "add_remote");
         } else {
             const git_command command = run_command_of(pulled);
-            EXPECT_EQ(command, git_command::fetch(r.on_branch ? 7 : 0, "")) << format_git_command(command);
+            EXPECT_EQ(command,
+                      git_command::fetch(r.on_branch ? fetch_mode::pull_ff_only : fetch_mode::fetch, ""))
+                << format_git_command(command);
         }
 
         split_button_builder& push = from_end(0);
@@ -394,7 +396,7 @@ TEST_F(info_area_fixture, the_running_line_waits_300_ms_and_the_result_shows_at_
     EXPECT_EQ(shown_text(), "main");
 
     // A command that ends within the delay never shows.
-    start(git_command::fetch(7, "origin"), 8);
+    start(git_command::fetch(fetch_mode::pull_ff_only, "origin"), 8);
     apply();
     timers.advance(100);
     page.command_history.newest().status = command_status::failed;
@@ -405,7 +407,7 @@ TEST_F(info_area_fixture, the_running_line_waits_300_ms_and_the_result_shows_at_
 }
 
 TEST_F(info_area_fixture, progress_from_the_output_so_far) {
-    command_record& running = start(git_command::fetch(0, ""));
+    command_record& running = start(git_command::fetch(fetch_mode::fetch, ""));
     const struct {
         const char* output;
         float progress; // negative: no bar
@@ -453,7 +455,7 @@ TEST_F(info_area_fixture, a_reported_failure_shows_the_command_and_pops_up_its_s
     EXPECT_EQ(click(area->on_output_closed).kind(), browse_page_message_kind::hide_command_status);
 
     // A pull that could not fast-forward is not reported, though the output button says failed.
-    failed.command = git_command::fetch(7, "");
+    failed.command = git_command::fetch(fetch_mode::pull_ff_only, "");
     failed.output = "fatal: Not possible to fast-forward, aborting.\n";
     build();
     EXPECT_EQ(area->popup_command, nullptr);

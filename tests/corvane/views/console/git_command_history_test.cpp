@@ -81,7 +81,7 @@ TEST_F(git_command_history, rows_show_the_newest_command_first_with_status_and_t
     const ostrel::packed_time yesterday = ostrel::pack_time(std::time(nullptr) - 86400, 0);
     ring.push_back(record(git_command::commit(0, "fix: it's done", false), command_status::succeeded));
     ring.push_back(record(git_command{stage_hunk_payload{}}, command_status::running));
-    ring.push_back(record(git_command::fetch(0, "origin"), command_status::failed));
+    ring.push_back(record(git_command::fetch(fetch_mode::fetch, "origin"), command_status::failed));
     ring.push_back(record(git_command{revert_hunk_payload{}}, command_status::cancelled));
     ring.push_back(record(git_command{stage_hunk_payload{}}, static_cast<command_status>(7), {}, yesterday));
     const struct {
@@ -150,7 +150,7 @@ TEST_F(git_command_history_click_test,
     EXPECT_EQ(text, "git commit -q -m $'a\\nb'");
 
     // The ring moved on: row 0 is another command, and its label copies that one.
-    ring.push_back(record(git_command::fetch(0, "origin"), command_status::running));
+    ring.push_back(record(git_command::fetch(fetch_mode::fetch, "origin"), command_status::running));
     auto replaced = render_git_command_history_row(context, ring, clock_format::twenty_four_hour, 0);
     ASSERT_TRUE(replaced->can_update(row.get()));
     replaced->update(*row);
@@ -187,8 +187,10 @@ protected:
 TEST_F(git_command_history_panel_test,
        the_output_pane_follows_the_selected_row_and_the_divider_posts_its_state) {
     command_history_ring ring;
-    ring.push_back(record(git_command::fetch(0, "origin"), command_status::failed, "older output"));
-    ring.push_back(record(git_command::fetch(0, "other"), command_status::succeeded, "newer output"));
+    ring.push_back(
+        record(git_command::fetch(fetch_mode::fetch, "origin"), command_status::failed, "older output"));
+    ring.push_back(
+        record(git_command::fetch(fetch_mode::fetch, "other"), command_status::succeeded, "newer output"));
     const SP<control> panel = render(ring, 0)->create();
     auto* split = dynamic_cast<git_command_history_split_container*>(panel.get());
     ASSERT_NE(split, nullptr);

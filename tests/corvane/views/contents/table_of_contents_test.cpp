@@ -126,10 +126,10 @@ protected:
         for (const std::string& path : staged)
             page.staged_files.push_back(change(path, "", 1, 2));
         table_of_contents_model& model = page.table_of_contents;
-        model.set_unmerged_files(page.unmerged_files, changes, 0);
-        model.set_modified_files(page.modified_files, changes, 0);
-        model.set_untracked_files(page.untracked_files, changes, 0);
-        model.set_staged_files(page.staged_files, changes, 0);
+        model.set_unmerged_files(page.unmerged_files, changes, row_animation::none);
+        model.set_modified_files(page.modified_files, changes, row_animation::none);
+        model.set_untracked_files(page.untracked_files, changes, row_animation::none);
+        model.set_staged_files(page.staged_files, changes, row_animation::none);
         changes.clear();
     }
 
@@ -292,9 +292,9 @@ TEST_F(table_of_contents_test, working_directory_row_steps_are_shifted_past_the_
     set_working({"u1"}, {working_file("m1")}, {working_file("t1")}, {"s1"});
     // A second staged file and a second modified file arrive; the untracked heading goes.
     page.staged_files.push_back(change("s2", "", 1, 2));
-    page.table_of_contents.set_staged_files(page.staged_files, changes, 1);
+    page.table_of_contents.set_staged_files(page.staged_files, changes, row_animation::animated);
     page.modified_files.push_back(working_file("m2"));
-    page.table_of_contents.set_modified_files(page.modified_files, changes, 1);
+    page.table_of_contents.set_modified_files(page.modified_files, changes, row_animation::animated);
     auto tree = make_commit_dialog_tree(page, services, changes, post, now);
     // Rows: 0 unmerged heading, 1 u1, 2 modified heading, 3 m1, 4 m2, 5 untracked heading, 6 t1,
     // 7 staged heading, 8 s1, 9 s2.
@@ -325,7 +325,8 @@ struct commit_fixture {
 
 TEST_F(table_of_contents_test, a_commits_changes_list_every_file_under_one_heading) {
     commit_fixture f;
-    page.table_of_contents.set_commit_changes(id_of(9), id_of(8), &f.records, changes, 0, true);
+    page.table_of_contents.set_commit_changes(id_of(9), id_of(8), &f.records, changes, row_animation::none,
+                                              true);
     changes.clear();
     page.details_view = {section_commit_changes, 2};
     const commit_contents_inputs inputs{&page, &f.records, nullptr};
@@ -375,7 +376,7 @@ TEST_F(table_of_contents_test, a_commits_changes_list_every_file_under_one_headi
 TEST_F(table_of_contents_test, a_commits_tree_nests_folders_that_start_collapsed) {
     commit_fixture f;
     page.toc_mode = true;
-    page.table_of_contents.set_commit_tree(id_of(9), &f.tree, changes, 0, true);
+    page.table_of_contents.set_commit_tree(id_of(9), &f.tree, changes, row_animation::none, true);
     changes.clear();
     const commit_contents_inputs inputs{&page, nullptr, &f.tree};
     auto tree = make_commit_details_tree(inputs, services, changes, post);
@@ -413,7 +414,8 @@ TEST_F(table_of_contents_test, a_commits_tree_nests_folders_that_start_collapsed
 
 TEST_F(table_of_contents_test, the_mode_buttons_post_by_where_the_list_is_shown) {
     commit_fixture f;
-    page.table_of_contents.set_commit_changes(id_of(9), id_of(8), &f.records, changes, 0, true);
+    page.table_of_contents.set_commit_changes(id_of(9), id_of(8), &f.records, changes, row_animation::none,
+                                              true);
     changes.clear();
     struct case_t {
         bool contents_tab;
@@ -456,7 +458,8 @@ TEST_F(table_of_contents_test, the_mode_buttons_post_by_where_the_list_is_shown)
 
 TEST_F(table_of_contents_test, a_commit_not_yet_loaded_holds_the_previous_list_for_150_ms) {
     commit_fixture f;
-    page.table_of_contents.set_commit_changes(id_of(9), id_of(8), &f.records, changes, 0, true);
+    page.table_of_contents.set_commit_changes(id_of(9), id_of(8), &f.records, changes, row_animation::none,
+                                              true);
     changes.clear();
     const SP<control> made =
         render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post)

@@ -577,7 +577,7 @@ TEST(location_rows_test, the_refs_filter_narrows_counts_and_stash_rows) {
     page.refs_filter_visible = true;
     page.refs_filter = " fi ";
     browse_page_changes changes;
-    page.refilter_refs(changes, 0);
+    page.refilter_refs(changes, row_animation::none);
     const location_rows rows(page);
     EXPECT_EQ(rows.heading_count(location_section::branches), 2u); // feature/login, fix
     EXPECT_EQ(rows.heading_count(location_section::tags), 0u);
@@ -605,7 +605,7 @@ protected:
         mount({{"Packages/", dir / "packages", {}}});
         page.tags = {{"old/one", {}}, {"v$ref", {}}};
         browse_page_changes changes;
-        page.refilter_tags(changes, 0);
+        page.refilter_tags(changes, row_animation::none);
     }
 
     std::vector<std::string> lines(int32_t row) {
@@ -658,7 +658,7 @@ TEST_F(location_menu_test, each_row_kind_names_its_menu) {
     page.stashes = {stash};
     page.submodules.resize(1);
     browse_page_changes changes;
-    page.refilter_refs(changes, 0);
+    page.refilter_refs(changes, row_animation::none);
     const location_rows rows(page);
     std::vector<std::string> names;
     for (int32_t r = 0; r <= rows.count(); ++r) {

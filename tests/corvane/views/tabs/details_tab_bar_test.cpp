@@ -262,8 +262,8 @@ struct listed_files {
             page.staged_files.push_back(std::move(file));
         }
         browse_page_changes changes;
-        page.table_of_contents.set_modified_files(page.modified_files, changes, 0);
-        page.table_of_contents.set_staged_files(page.staged_files, changes, 0);
+        page.table_of_contents.set_modified_files(page.modified_files, changes, row_animation::none);
+        page.table_of_contents.set_staged_files(page.staged_files, changes, row_animation::none);
     }
 };
 

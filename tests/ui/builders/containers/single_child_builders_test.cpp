@@ -29,7 +29,7 @@ TEST(single_child_builders, themed_and_aligned_containers_reconcile_their_child)
 
     aligned_container_builder aligned(std::make_unique<alpha_builder>(counts, "a"));
     aligned.alignment = 16;
-    aligned.size_mode = 1;
+    aligned.size_mode = aligned_size_mode::preferred;
     aligned.offset = {3, 4};
     const SP<control> made = aligned.create();
     auto& container = static_cast<aligned_container_control&>(*made);

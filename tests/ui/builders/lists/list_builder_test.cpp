@@ -58,7 +58,7 @@ TEST_F(list_builder_test, update_keeps_rows_and_replaces_only_those_of_another_c
 TEST_F(list_builder_test, changes_insert_and_remove_rows_and_new_rows_are_made_once) {
     list_builder first(4, rows(4, "a"));
     SP<list_control> list = make(first);
-    list_builder second(5, rows(5, "b"), {{1, 1, 2, 1}});
+    list_builder second(5, rows(5, "b"), {{1, 1, 2, row_animation::animated}});
     second.update(*list);
     ASSERT_EQ(list->items().size(), 5u);
     // Old rows 0, 2, 3 updated; two new rows made.
@@ -86,7 +86,7 @@ TEST_F(list_builder_test, empty_list_gaining_rows_links_its_first_row_and_copies
     SP<list_control> list = make(first);
     EXPECT_EQ(list->focused_child(), nullptr);
     int entered = 0;
-    list_builder second(2, rows(2, "b"), {{0, 0, 2, 0}});
+    list_builder second(2, rows(2, "b"), {{0, 0, 2, row_animation::none}});
     second.on_enter = [&] { ++entered; };
     second.update(*list);
     EXPECT_EQ(list->focused_child(), list->items()[0].get());
@@ -97,7 +97,7 @@ TEST_F(list_builder_test, empty_list_gaining_rows_links_its_first_row_and_copies
 TEST_F(list_builder_test, append_only_grows_at_the_end) {
     list_builder first(10, rows(10, "a"), {}, true);
     SP<list_control> list = make(first);
-    list_builder second(15, rows(15, "b"), {{0, 3, 0, 1}}, true);
+    list_builder second(15, rows(15, "b"), {{0, 3, 0, row_animation::animated}}, true);
     second.update(*list);
     ASSERT_EQ(list->items().size(), 15u);
     EXPECT_EQ(label(*list, 0), "b0");

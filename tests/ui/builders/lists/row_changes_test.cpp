@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr row_animation still = row_animation::none;
+constexpr row_animation animated = row_animation::animated;
+
 // Writes every notice as text.
 class recording_subscriber : public table_data_source::subscriber {
 public:
@@ -34,7 +37,7 @@ public:
 };
 
 TEST(row_changes, map_row_through_changes_follows_rows) {
-    const row_change_list changes{{2, 3, 1, 1}, {10, 0, 4, 0}};
+    const row_change_list changes{{2, 3, 1, animated}, {10, 0, 4, still}};
     struct row_case {
         int64_t before;
         int64_t after;
@@ -49,9 +52,9 @@ TEST(row_changes, map_row_through_changes_follows_rows) {
 TEST(row_changes, append_and_offset_shift_each_section) {
     row_change_list all;
     int64_t offset = 0;
-    append_changes(all, offset, {{1, 1, 0, 1}}, 5);
+    append_changes(all, offset, {{1, 1, 0, animated}}, 5);
     ++offset; // a heading row between the sections
-    append_changes(all, offset, {{0, 0, 2, 1}, {3, 1, 0, 0}}, 7);
+    append_changes(all, offset, {{0, 0, 2, animated}, {3, 1, 0, still}}, 7);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].index, 1);
     EXPECT_EQ(all[1].index, 6);
@@ -75,11 +78,11 @@ TEST(row_changes, replay_tells_the_subscriber_in_order) {
         {"removal before insertion",
          6,
          7,
-         {{2, 1, 2, 1}},
+         {{2, 1, 2, animated}},
          false,
          {"begin", "remove 2 1 animated", "insert 2 2 animated", "end"}},
-        {"not animated", 6, 5, {{0, 1, 0, 0}}, false, {"begin", "remove 0 1", "end"}},
-        {"append only 10 to 15", 10, 15, {{0, 5, 0, 1}}, true, {"insert 10 5"}},
+        {"not animated", 6, 5, {{0, 1, 0, still}}, false, {"begin", "remove 0 1", "end"}},
+        {"append only 10 to 15", 10, 15, {{0, 5, 0, animated}}, true, {"insert 10 5"}},
         {"append only, no growth", 10, 10, {}, true, {}},
         {"no changes, same count", 4, 4, {}, false, {}},
         // A page that forgot its records: the source follows the builder's count, unanimated.
@@ -88,13 +91,13 @@ TEST(row_changes, replay_tells_the_subscriber_in_order) {
         {"records short of the count",
          4,
          5,
-         {{0, 1, 0, 1}},
+         {{0, 1, 0, animated}},
          false,
          {"begin", "remove 0 1 animated", "insert 3 2", "end"}},
         {"record past the end held to the rows",
          3,
          3,
-         {{2, 5, 0, 1}},
+         {{2, 5, 0, animated}},
          false,
          {"begin", "remove 2 1 animated", "insert 2 1", "end"}},
     };
@@ -124,7 +127,7 @@ TEST(row_changes, slide_down_kind_sets_the_tables_style_before_its_record) {
     auto& source = static_cast<builder_table_data_source&>(table.data_source());
     recording_subscriber s;
     source.subscriber = &s;
-    source.apply_changes({{0, 0, 1, 2}}, 4);
+    source.apply_changes({{0, 0, 1, row_animation::slide_down}}, 4);
     EXPECT_EQ(table.change_style, table_control::expand_collapse);
 }
 

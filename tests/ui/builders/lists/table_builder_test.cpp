@@ -150,7 +150,7 @@ TEST_F(table_builder_test, table_without_selection_selects_nothing) {
     EXPECT_TRUE(source().selection.selected().empty());
     EXPECT_EQ(reported_cursor, -2) << "no selection notice";
     EXPECT_TRUE(table.is_focusable());
-    auto empty = builder(0, {{0, 5, 0, 0}});
+    auto empty = builder(0, {{0, 5, 0, row_animation::none}});
     empty->update(table);
     EXPECT_FALSE(table.is_focusable()) << "no rows, no focus";
 }
@@ -261,7 +261,7 @@ TEST_F(table_builder_test, large_table_keeps_its_selection_across_seeded_replays
             c.index = pick(0, count);
             c.removed = pick(0, std::min<int64_t>(40, count - c.index));
             c.inserted = pick(0, 40);
-            c.kind = int32_t(pick(0, 2));
+            c.kind = static_cast<row_animation>(pick(0, 2));
             count += c.inserted - c.removed;
             changes.push_back(c);
         }

@@ -162,7 +162,7 @@ TEST_F(tree_builder_test, renders_keep_the_count_and_the_users_selection) {
     again->update(tree());
     EXPECT_EQ(visible(), (std::vector<int32_t>{0, 4})) << "an empty change list keeps the count";
     EXPECT_TRUE(rows().is_selected(1)) << "without apply_selection the user's selection stays";
-    auto changed = builder({{5, 0, 1, 0}});
+    auto changed = builder({{5, 0, 1, row_animation::none}});
     changed->apply_selection = true;
     changed->selection = index_set({{2, 3}});
     changed->update(tree());
@@ -177,7 +177,7 @@ TEST_F(tree_builder_test, inserted_nodes_start_expanded_when_asked) {
     rows().expand(0, false);
     // A new top node with a child at the end, and a new child under the collapsed node b.
     nodes.depths = {0, 1, 2, 2, 1, 0, 0, 1};
-    auto changed = builder({{3, 0, 1, 0}, {6, 0, 2, 0}});
+    auto changed = builder({{3, 0, 1, row_animation::none}, {6, 0, 2, row_animation::none}});
     changed->initially_expanded = [](int32_t n) { return n == 6 || n == 1; };
     changed->update(tree());
     EXPECT_EQ(visible(), (std::vector<int32_t>{0, 1, 4, 5, 6, 7}));

@@ -1,9 +1,8 @@
-// The sections of the page whose own renderers live elsewhere. Each is one call the frame makes
-// at its place in the tree; wrappers pass their content through when the tab lacks what they
-// need.
+// Adapters from the page's render call to the section renderers that live in the views and builder
+// libraries: each hands one renderer what it needs from the call, at its place in the tree;
+// wrappers pass their content through when the tab lacks what they need.
 #pragma once
 
-#include "corvane/operations/dates/date_text.h"
 #include "corvane/page/frame/page_render_call.h"
 #include "corvane/page/frame/side_bar_sections.h"
 #include "ui/builders/protocol/control_builder.h"
@@ -23,9 +22,6 @@ struct commit_badge_functions {
     std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)> branches;
     std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)> tags;
 };
-
-// The page's "time_format" value (1 "12h", 2 "24h", anything else the locale's choice).
-clock_format clock_of_time_format(int32_t time_format);
 
 // Header.
 std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call& call);

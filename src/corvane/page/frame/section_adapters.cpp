@@ -2,7 +2,7 @@
 // header and body, the command palette and command history overlays, the console, the search
 // message and the automatic diff style around the details. A tab without text services (a test's)
 // shows the loading indicator for the console and the details as they are.
-#include "corvane/page/frame/later_sections.h"
+#include "corvane/page/frame/section_adapters.h"
 
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/frame/automatic_diff_style.h"
@@ -35,22 +35,11 @@ std::unique_ptr<control_builder> render_command_palette(const page_render_call& 
         call.page.palette_context, [post] { post(browse_messages::hide_overlay{}); });
 }
 
-clock_format clock_of_time_format(int32_t time_format) {
-    switch (time_format) {
-    case 1:
-        return clock_format::twelve_hour;
-    case 2:
-        return clock_format::twenty_four_hour;
-    default:
-        return clock_format::system;
-    }
-}
-
 std::unique_ptr<control_builder> render_command_history(const page_render_call& call) {
     const repo_view_context view{call.client.timers, call.client.text_environment, call.client.windows};
-    return render_git_command_history(
-        view, call.post, call.page.command_history, call.page.command_history_row,
-        clock_of_time_format(call.page.time_format), call.page.command_history_state);
+    return render_git_command_history(view, call.post, call.page.command_history,
+                                      call.page.command_history_row, call.page.time_format,
+                                      call.page.command_history_state);
 }
 
 std::unique_ptr<control_builder> render_merge_tool(const page_render_call& call) {
@@ -73,7 +62,7 @@ std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_cal
     const browse_page_post post = call.post;
     return std::make_unique<automatic_diff_style_builder>(
         std::move(details), call.page.automatic_diff_style,
-        [post](int32_t style) { post(browse_messages::set_automatic_diff_style{style}); },
+        [post](file_diff_style style) { post(browse_messages::set_automatic_diff_style{style}); },
         *call.client.text_environment);
 }
 
