@@ -6,7 +6,7 @@
 #include "core/fs/path.h"
 #include "ostrel/layout/discovery.h"
 
-browse_page::browse_page() : repository_config(new ostrel::config), graph(std::make_unique<commit_graph>()) {}
+browse_page::browse_page() = default;
 
 namespace {
 
@@ -47,7 +47,7 @@ browse_page::browse_page(std::string path, std::vector<std::string> previous_mes
 
 browse_page::~browse_page() = default;
 
-bool browse_page::has_local_changes() const {
+bool browse_working_state::has_local_changes() const {
     return !unmerged_files.empty() || !modified_files.empty() || !staged_files.empty();
 }
 
