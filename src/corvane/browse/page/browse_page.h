@@ -16,6 +16,8 @@
 #include "corvane/browse/page/browse_page_records.h"
 #include "corvane/browse/page/browse_page_state_records.h"
 #include "corvane/browse/page/image_diff_handler.h"
+#include "corvane/browse/page/locked_graph.h"
+#include "corvane/browse/page/page_location.h"
 #include "corvane/browse/page/page_tables.h"
 #include "corvane/operations/graph/ancestry.h"
 #include "corvane/operations/graph/commit_graph.h"
@@ -52,7 +54,6 @@ struct loaded_tree_diff {
 };
 
 struct app_effect;
-struct repo_client_context;
 class symbol_index_settings;
 
 enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
@@ -107,7 +108,7 @@ struct browse_repository_state {
         bool head_ref_changed = false;
         bool merge_heads_changed = false;
     };
-    operation_fold fold_operation(const ostrel::operation_state& op, commit_graph& graph);
+    operation_fold fold_operation(const ostrel::operation_state& op, const locked_graph& graph);
 };
 
 // --- Working directory ---
@@ -330,6 +331,8 @@ struct browse_mode_state {
     std::map<ostrel::object_id, std::string> edited_commit_messages;
     std::string merge_message; // the last merge message a snapshot carried
 
+    // The graph, locked for the caller's step (locked_graph says what that allows).
+    locked_graph lock_graph() const { return locked_graph(*graph); }
     // Snapshot slice: a blame of the working directory follows a HEAD that moved.
     void fold_head_into_blame(const ostrel::object_id& head);
 };
@@ -371,18 +374,17 @@ class browse_page : public browse_location_state,
 public:
     // A page that shows no repository yet: nothing is discovered.
     browse_page();
-    // Discovers the repository holding path (any folder inside it); outside every repository the
-    // page still shows path, with path + "/.git" as its git directory.
-    browse_page(std::string path, std::vector<std::string> previous_commit_messages);
+    // The page of the repository found at `location` (discover_page_location finds it).
+    browse_page(page_location location, std::vector<std::string> previous_commit_messages);
     ~browse_page();
     browse_page(const browse_page&) = delete;
     browse_page& operator=(const browse_page&) = delete;
 
-    // Handles one message: changes the page, records row changes, appends effects (none when
-    // effects is null) and may post further messages, which later calls handle. Then brings the
-    // loaded diffs and the table of contents in line with the page.
-    void update(const repo_client_context& context, browse_page_changes* changes,
-                std::vector<app_effect>* effects, browse_page_post post, browse_page_message&& message);
+    // Handles one message: changes the page, records row changes and appends effects (none when
+    // effects is null). Then brings the loaded diffs and the table of contents in line with the
+    // page, and posts the messages the handler asked to follow, which later calls handle.
+    void update(browse_page_changes* changes, std::vector<app_effect>* effects, browse_page_post post,
+                browse_page_message&& message);
 
     // Everything the page wants loaded now, with callbacks that post through `post`. Reads the
     // page only.
@@ -399,10 +401,11 @@ public:
     void load_settings(const value::object& values, browse_page_changes& changes);
 
     // --- Snapshots and refs ---
-    // Folds a rescan's snapshot into the page, recording what each list lost and gained.
+    // Folds a rescan's snapshot into the page, recording what each list lost and gained; what the
+    // page handles next goes to `follow_ups` (none when null).
     void apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
                                    browse_page_changes& changes, std::vector<app_effect>* effects,
-                                   const browse_page_post& post);
+                                   std::vector<browse_page_message>* follow_ups);
     // The commits the history starts from: a detached HEAD first, then stashes, shown branches
     // and tags.
     std::vector<commit_summary*> history_tips() const;

@@ -241,13 +241,13 @@ std::vector<commit_summary*> browse_page::history_tips() const {
     std::vector<commit_summary*> tips;
     if (!head_ref.symbolic && head_commit)
         tips.push_back(head_commit);
-    mutex_lock hold(graph->lock);
+    const locked_graph locked = lock_graph();
     if (!is_ref_prefix_excluded(whole_kind(ostrel::ref_kind::tag)))
         for (const page_ref& tag : tags)
-            ids.push_back(graph->resolve_tag(substring(tag.name)));
+            ids.push_back(locked.resolve_tag(substring(tag.name)));
     for (const ostrel::object_id& id : ids)
         if (!ostrel::object_id_is_zero(id))
-            tips.push_back(graph->get_or_add_commit(id));
+            tips.push_back(locked.get_or_add_commit(id));
     return tips;
 }
 
@@ -255,8 +255,7 @@ void browse_page::refresh_upstream_status() {
     branch_upstream_counts fresh;
     if (head_ref.symbolic) {
         const ostrel::parsed_ref parsed = ostrel::parse_ref(substring(head_ref.target));
-        mutex_lock hold(graph->lock);
-        fresh = graph->find_branch_upstream(parsed.name.to_string());
+        fresh = lock_graph().find_branch_upstream(parsed.name.to_string());
     }
     const bool was_diverged = upstream_status.ahead > 0 && upstream_status.behind > 0;
     const bool diverged = fresh.ahead > 0 && fresh.behind > 0;

@@ -166,7 +166,7 @@ void browse_location_state::fold_config(const SP<ostrel::config>& config) {
 }
 
 browse_repository_state::operation_fold
-browse_repository_state::fold_operation(const ostrel::operation_state& op, commit_graph& graph) {
+browse_repository_state::fold_operation(const ostrel::operation_state& op, const locked_graph& graph) {
     operation_fold fold;
     cherry_pick_head = op.cherry_pick_head_id;
     revert_head = op.revert_head_id;
@@ -177,14 +177,12 @@ browse_repository_state::fold_operation(const ostrel::operation_state& op, commi
     if (op.head_id != head) {
         log_printf("head changed to %s", ostrel::to_hex(op.head_id).c_str());
         head = op.head_id;
-        mutex_lock hold(graph.lock);
         head_commit = id_zero(head) ? nullptr : graph.get_or_add_commit(head);
         fold.head_changed = true;
     }
     if (op.merge_head_ids != merge_heads) {
         merge_heads = op.merge_head_ids;
         merge_head_commits.clear();
-        mutex_lock hold(graph.lock);
         for (const ostrel::object_id& id : merge_heads)
             merge_head_commits.push_back(graph.get_or_add_commit(id));
         fold.merge_heads_changed = true;
@@ -295,52 +293,74 @@ void browse_refs_state::forget_gone_hidden_refs() {
         excluded_refs.erase(ref);
 }
 
+namespace {
+
+// The working changes split into modified and untracked files; true when the last modified or
+// unmerged file went and nothing unmerged is left.
+bool fold_working_changes(browse_working_state& working, ostrel::working_tree_state& tree,
+                          bool untracked_rows_shown, browse_page_changes& changes, int32_t kind) {
+    std::vector<ostrel::working_diff_entry> modified, untracked;
+    for (const ostrel::working_diff_entry& e : tree.working_changes)
+        (e.untracked() ? untracked : modified).push_back(e);
+    const bool resolved = modified.empty() &&
+                          (!working.modified_files.empty() || !working.unmerged_files.empty()) &&
+                          tree.unmerged_files.empty();
+    record_list_changes(working.modified_files, modified, changes.list(change_list::modified_files), kind,
+                        by_path, same_working_entry);
+    if (untracked_rows_shown)
+        record_list_changes(working.untracked_files, untracked, changes.list(change_list::untracked_files),
+                            kind, by_path, same_working_entry);
+    if (working.untracked_files.empty() != untracked.empty())
+        changes.list(change_list::untracked_emptiness)
+            .push_back({0, working.untracked_files.empty() ? 0u : 1u, untracked.empty() ? 0u : 1u, kind});
+    working.working_directory = std::move(tree.working_changes);
+    working.modified_files = std::move(modified);
+    working.untracked_files = std::move(untracked);
+    working.table_of_contents.set_untracked_files(working.untracked_files, changes, kind);
+    working.table_of_contents.set_modified_files(working.modified_files, changes, kind);
+    return resolved;
+}
+
+// True when the staged list emptied or lost its last entry.
+bool fold_staged(browse_working_state& working, std::vector<ostrel::diff_summary_entry>& fresh,
+                 browse_page_changes& changes, int32_t kind) {
+    std::vector<ostrel::diff_summary_entry>& staged = working.staged_files;
+    record_list_changes(staged, fresh, changes.list(change_list::staged_files), kind, staged_less,
+                        same_staged_entry);
+    const bool shrank =
+        fresh.empty() || (fresh.size() < staged.size() && !same_staged_entry(fresh.back(), staged.back()));
+    staged = std::move(fresh);
+    working.table_of_contents.set_staged_files(staged, changes, kind);
+    return shrank;
+}
+
+void fold_unmerged(browse_working_state& working, std::vector<ostrel::unmerged_file>& fresh,
+                   browse_page_changes& changes, int32_t kind) {
+    std::vector<ostrel::unmerged_file>& unmerged = working.unmerged_files;
+    record_list_changes(
+        unmerged, fresh, changes.list(change_list::unmerged_files), kind,
+        [](const ostrel::unmerged_file& a, const ostrel::unmerged_file& b) { return a.path < b.path; },
+        same_unmerged);
+    if (unmerged.empty() != fresh.empty())
+        changes.list(change_list::unmerged_emptiness)
+            .push_back({0, unmerged.empty() ? 0u : 1u, fresh.empty() ? 0u : 1u, kind});
+    unmerged = std::move(fresh);
+    working.table_of_contents.set_unmerged_files(unmerged, changes, kind);
+}
+
+} // namespace
+
 browse_working_state::working_fold browse_working_state::fold_working_tree(ostrel::working_tree_state& tree,
                                                                            bool untracked_rows_shown,
                                                                            browse_page_changes& changes,
                                                                            int32_t kind) {
     working_fold fold;
-    if (!lists_equal(working_directory, tree.working_changes, same_working_entry)) {
-        std::vector<ostrel::working_diff_entry> modified, untracked;
-        for (const ostrel::working_diff_entry& e : tree.working_changes)
-            (e.untracked() ? untracked : modified).push_back(e);
-        fold.changes_resolved = modified.empty() && (!modified_files.empty() || !unmerged_files.empty()) &&
-                                tree.unmerged_files.empty();
-        record_list_changes(modified_files, modified, changes.list(change_list::modified_files), kind,
-                            by_path, same_working_entry);
-        if (untracked_rows_shown)
-            record_list_changes(untracked_files, untracked, changes.list(change_list::untracked_files), kind,
-                                by_path, same_working_entry);
-        if (untracked_files.empty() != untracked.empty())
-            changes.list(change_list::untracked_emptiness)
-                .push_back({0, untracked_files.empty() ? 0u : 1u, untracked.empty() ? 0u : 1u, kind});
-        working_directory = std::move(tree.working_changes);
-        modified_files = std::move(modified);
-        untracked_files = std::move(untracked);
-        table_of_contents.set_untracked_files(untracked_files, changes, kind);
-        table_of_contents.set_modified_files(modified_files, changes, kind);
-    }
-    if (!lists_equal(staged_files, tree.staged_changes, same_staged_entry)) {
-        record_list_changes(staged_files, tree.staged_changes, changes.list(change_list::staged_files), kind,
-                            staged_less, same_staged_entry);
-        const std::vector<ostrel::diff_summary_entry>& fresh = tree.staged_changes;
-        fold.staged_shrank = fresh.empty() || (fresh.size() < staged_files.size() &&
-                                               !same_staged_entry(fresh.back(), staged_files.back()));
-        staged_files = std::move(tree.staged_changes);
-        table_of_contents.set_staged_files(staged_files, changes, kind);
-    }
-    if (!lists_equal(unmerged_files, tree.unmerged_files, same_unmerged)) {
-        record_list_changes(
-            unmerged_files, tree.unmerged_files, changes.list(change_list::unmerged_files), kind,
-            [](const ostrel::unmerged_file& a, const ostrel::unmerged_file& b) { return a.path < b.path; },
-            same_unmerged);
-        if (unmerged_files.empty() != tree.unmerged_files.empty())
-            changes.list(change_list::unmerged_emptiness)
-                .push_back(
-                    {0, unmerged_files.empty() ? 0u : 1u, tree.unmerged_files.empty() ? 0u : 1u, kind});
-        unmerged_files = std::move(tree.unmerged_files);
-        table_of_contents.set_unmerged_files(unmerged_files, changes, kind);
-    }
+    if (!lists_equal(working_directory, tree.working_changes, same_working_entry))
+        fold.changes_resolved = fold_working_changes(*this, tree, untracked_rows_shown, changes, kind);
+    if (!lists_equal(staged_files, tree.staged_changes, same_staged_entry))
+        fold.staged_shrank = fold_staged(*this, tree.staged_changes, changes, kind);
+    if (!lists_equal(unmerged_files, tree.unmerged_files, same_unmerged))
+        fold_unmerged(*this, tree.unmerged_files, changes, kind);
     return fold;
 }
 
@@ -483,7 +503,7 @@ void fold_operation_transitions(browse_page& page, const snapshot_before& before
 
 void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
                                             browse_page_changes& changes, std::vector<app_effect>* effects,
-                                            const browse_page_post& post) {
+                                            std::vector<browse_page_message>* follow_ups) {
     // A new snapshot may come with a rebuilt graph (a deepened shallow clone, replaced objects).
     head_ancestry.clear();
     ignoring_symlinks = snapshot.core.symlinks_disabled;
@@ -491,7 +511,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
     const snapshot_before before = page_before_snapshot(*this, changes);
     const int32_t kind = before.kind;
     ostrel::operation_state& op = snapshot.operation;
-    const operation_fold moved = fold_operation(op, *graph);
+    const operation_fold moved = fold_operation(op, lock_graph());
     if (moved.head_changed)
         fold_head_into_blame(head);
     fold_config(snapshot.config);
@@ -525,8 +545,8 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         repository_loaded = true;
     if (moved.head_ref_changed && head_ref.symbolic) {
         ostrel::owning_parsed_ref checked_out = unhide_checked_out(head_ref);
-        if (post)
-            post(browse_page_message(browse_messages::set_ref_hidden{std::move(checked_out), false}));
+        if (follow_ups)
+            follow_ups->push_back(browse_messages::set_ref_hidden{std::move(checked_out), false});
     }
     if (moved.head_changed || refs_changed) {
         update_shown_refs();
