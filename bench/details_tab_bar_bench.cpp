@@ -22,7 +22,7 @@ void fill_working_directory(browse_page& page, int modified_files) {
         page.modified_files.push_back(std::move(file));
     }
     browse_page_changes changes;
-    page.table_of_contents.set_modified_files(page.modified_files, changes, 0);
+    page.table_of_contents.set_modified_files(page.modified_files, changes, row_animation::none);
 }
 
 void commit_dialog_tab_bar(benchmark::State& state) {

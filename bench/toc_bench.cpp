@@ -106,8 +106,8 @@ void type_and_delete_filter(benchmark::State& state) {
     table_of_contents_model model;
     model.filter_visible = true;
     browse_page_changes changes;
-    model.set_modified_files(w.modified, changes, 0);
-    model.set_commit_tree(commit, &w.tree, changes, 0, false);
+    model.set_modified_files(w.modified, changes, row_animation::none);
+    model.set_commit_tree(commit, &w.tree, changes, row_animation::none, false);
     changes.clear();
 
     double total = 0;

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 
@@ -22,6 +23,18 @@ struct object_id {
 };
 
 bool object_id_is_zero(const object_id& id);
+
+// Equality in three word compares: table probes and parent searches run it for every entry they
+// pass.
+inline bool same_object_id(const object_id& a, const object_id& b) {
+    uint64_t a8[2], b8[2];
+    uint32_t a4, b4;
+    std::memcpy(a8, a.bytes.data(), 16);
+    std::memcpy(b8, b.bytes.data(), 16);
+    std::memcpy(&a4, a.bytes.data() + 16, 4);
+    std::memcpy(&b4, b.bytes.data() + 16, 4);
+    return ((a8[0] ^ b8[0]) | (a8[1] ^ b8[1]) | (a4 ^ b4)) == 0;
+}
 
 // 40 lower-case hexadecimal digits.
 std::string to_hex(const object_id& id);

@@ -30,16 +30,6 @@ constexpr uint32_t no_position = UINT32_MAX;
 // Positions after a commit where its parents are looked for before any search.
 constexpr uint32_t near_window = 16;
 
-bool same_commit_id(const object_id& a, const object_id& b) {
-    uint64_t a8[2], b8[2];
-    uint32_t a4, b4;
-    std::memcpy(a8, a.bytes.data(), 16);
-    std::memcpy(b8, b.bytes.data(), 16);
-    std::memcpy(&a4, a.bytes.data() + 16, 4);
-    std::memcpy(&b4, b.bytes.data() + 16, 4);
-    return ((a8[0] ^ b8[0]) | (a8[1] ^ b8[1]) | (a4 ^ b4)) == 0;
-}
-
 // Runs work(thread) on `threads` threads, the calling one among them, and returns when all have
 // returned. Work is claimed in chunks, so a thread that cannot be started only costs time.
 template <class Work>
@@ -437,7 +427,7 @@ bool pack_commit_index::find_near(uint32_t child, const object_id& id, uint32_t&
     const uint32_t end =
         static_cast<uint32_t>(std::min<size_t>(ids_.size(), size_t(child) + 1 + near_window));
     for (uint32_t candidate = child + 1; candidate < end; ++candidate) {
-        if (same_commit_id(ids_[candidate], id)) {
+        if (same_object_id(ids_[candidate], id)) {
             position = candidate;
             return true;
         }

@@ -45,7 +45,8 @@ enum class gl_program_slot : size_t {
 // The program's name as logs show it ("checkerboard " keeps its trailing blank).
 const char* gl_program_name(gl_program_slot slot);
 
-// Builds every program not built yet, in slot order; the first failure stops with its error text.
+// Builds every program that has no id, in slot order (programs are compiled on first use); the first failure
+// stops with its error text.
 bool load_gl_programs(gl_render_data_loader& loader, std::string& error);
 // The shader under that name from the loader's cache, else a new one compiled from the version line,
 // the defines and the text.

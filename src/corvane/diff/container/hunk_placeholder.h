@@ -1,6 +1,6 @@
-// The stand-in of a hunk box not built yet: it takes the box's estimated height in the diff
-// container's column, so the scroll bar and the places of the boxes below stay near right, and asks
-// the container for the real box when the keyboard focus reaches it.
+// Holds a hunk's place in the diff container's column until the container builds its box on demand:
+// it takes the box's estimated height, so the scroll bar and the places of the boxes below stay near right,
+// and asks the container for the real box when the keyboard focus reaches it.
 #pragma once
 
 #include "ui/controls/tree/control.h"

@@ -323,8 +323,7 @@ void merge_container_control::update_mapping() {
         const auto found = keyed.find(scroll_keys_[k]);
         if (found == keyed.end() || found->second.regions.empty())
             continue;
-        int32_t row = 0, column = 0;
-        buffer.row_col(found->second.regions[0].a, row, column);
+        const int64_t row = buffer.storage().row_at(found->second.regions[0].a);
         if (row - previous != mapping_[k].counts[merge_pane_merged]) {
             mapping_[k].counts[merge_pane_merged] = row - previous;
             changed = true;
@@ -339,15 +338,14 @@ void merge_container_control::update_mapping() {
 }
 
 void merge_container_control::update_bands() {
-    TextBufferView& view = *views_[merge_pane_merged];
-    std::vector<std::pair<double, double>> bands;
+    std::vector<std::pair<int64_t, int64_t>> extents;
     for (size_t i = 0; i < hunks_.size(); ++i) {
         int64_t begin = 0, end = 0;
         if (!hunks_[i].conflict || !has_label(i) || !hunk_region(i, begin, end))
             continue;
-        bands.emplace_back(view.text_to_layout(begin).y, view.text_to_layout(end).y);
+        extents.emplace_back(begin, end);
     }
-    merged_text_control().set_bands(std::move(bands));
+    merged_text_control().set_band_extents(std::move(extents));
 }
 
 merge_status merge_container_control::status() const {

@@ -161,20 +161,55 @@ void merge_side_text_control::on_layout() {
     }
 }
 
-void merge_result_text_control::set_bands(std::vector<std::pair<double, double>> bands) {
-    bands_ = std::move(bands);
+void merge_result_text_control::set_band_extents(std::vector<std::pair<int64_t, int64_t>> extents) {
+    band_extents_ = std::move(extents);
     invalidate();
 }
 
+std::pair<double, double> merge_result_text_control::band_heights(size_t band) {
+    const auto [begin, end] = band_extents_[band];
+    return {view().text_to_layout(begin).y, view().text_to_layout(end).y};
+}
+
+std::vector<std::pair<double, double>> merge_result_text_control::bands() {
+    std::vector<std::pair<double, double>> out;
+    out.reserve(band_extents_.size());
+    for (size_t i = 0; i < band_extents_.size(); ++i)
+        out.push_back(band_heights(i));
+    return out;
+}
+
+void merge_result_text_control::draw(px_render_context& context, rect clip) {
+    drawn_clip_ = clip;
+    merge_pane_text_control::draw(context, clip);
+}
+
 void merge_result_text_control::draw_background(px_render_context& context, Canvas&) {
-    if (bands_.empty())
+    if (band_extents_.empty())
         return;
     rgba8 colour = scope_foreground(view(), conflict_border_scope);
     // A light wash of the conflict colour, so that the text stays readable on it.
     colour.value = (colour.value & 0x00FFFFFF) | (0x30u << 24);
     rect_style fill;
     fill.color = colour;
-    for (const auto& [top, bottom] : bands_) {
+    // The extents follow the text in order, so their heights grow with them: the first band that
+    // reaches the clip is found by halving, and the bands after it are drawn until one starts below.
+    TextBufferView& v = view();
+    size_t first = 0;
+    size_t count = band_extents_.size();
+    while (count > 0) {
+        const size_t half = count / 2;
+        if (v.text_to_layout(band_extents_[first + half].second).y < drawn_clip_.y0) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    for (size_t i = first; i < band_extents_.size(); ++i) {
+        const auto [top, bottom] = band_heights(i);
+        if (top > drawn_clip_.y1)
+            break;
         rect r{0, top, width(), std::max(bottom, top)};
         context.draw_rect(&r, fill);
     }

@@ -78,13 +78,20 @@ class merge_result_text_control final : public merge_pane_text_control {
 public:
     using merge_pane_text_control::merge_pane_text_control;
 
-    // Layout heights (top, bottom) of the unresolved conflicts, recomputed after every change.
-    const std::vector<std::pair<double, double>>& bands() const { return bands_; }
-    void set_bands(std::vector<std::pair<double, double>> bands);
+    // The text extents (begin, end) of the unresolved conflicts in text order, set after every
+    // change. Their layout heights are measured when drawn, and only for the bands in view: an edit
+    // costs no layout of the conflicts elsewhere.
+    void set_band_extents(std::vector<std::pair<int64_t, int64_t>> extents);
+    // Layout heights (top, bottom) of the unresolved conflicts.
+    std::vector<std::pair<double, double>> bands();
+    void draw(px_render_context& context, rect clip) override;
     void draw_background(px_render_context& context, Canvas& canvas) override;
     void set_visible_rect(const rect& visible, const rect& destination) override;
 
 private:
-    std::vector<std::pair<double, double>> bands_;
+    std::pair<double, double> band_heights(size_t band);
+
+    std::vector<std::pair<int64_t, int64_t>> band_extents_;
     bool bands_made_ = false;
+    rect drawn_clip_{0, 0, 0, 0};
 };

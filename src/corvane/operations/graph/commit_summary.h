@@ -101,16 +101,7 @@ inline uint32_t object_id_hash(const ostrel::object_id& id) {
     return h;
 }
 
-// Equality of ids in three word compares: table probes run it for every node they pass.
-inline bool same_object_id(const ostrel::object_id& a, const ostrel::object_id& b) {
-    uint64_t a8[2], b8[2];
-    uint32_t a4, b4;
-    std::memcpy(a8, a.bytes.data(), 16);
-    std::memcpy(b8, b.bytes.data(), 16);
-    std::memcpy(&a4, a.bytes.data() + 16, 4);
-    std::memcpy(&b4, b.bytes.data() + 16, 4);
-    return ((a8[0] ^ b8[0]) | (a8[1] ^ b8[1]) | (a4 ^ b4)) == 0;
-}
+using ostrel::same_object_id;
 
 // The time key of every ordering: the microseconds of commit_time, the zone bits left out.
 inline int64_t commit_time_key(const commit_summary* node) {

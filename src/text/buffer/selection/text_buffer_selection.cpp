@@ -160,9 +160,7 @@ selection_snapshot TextBufferSelection::snapshot() const {
     out.points = points_;
     out.fields = fields_;
     out.snippet_area = region_set_copy(snippet_area_);
-    for (const auto& [key, entry] : keyed_regions_)
-        if (snapshot_keeps(key, entry))
-            out.keyed_regions.emplace(key, entry);
+    out.keyed_regions = snapshot_keyed_regions(keyed_regions_, keyed_forms_);
     return out;
 }
 
@@ -172,7 +170,7 @@ void TextBufferSelection::restore(const selection_snapshot& snapshot) {
     points_ = snapshot.points;
     fields_ = snapshot.fields;
     snippet_area_ = region_set_copy(snapshot.snippet_area);
-    keyed_region_map restored = snapshot.keyed_regions;
+    keyed_region_map restored = restore_keyed_regions(snapshot.keyed_regions);
     for (auto& [key, entry] : keyed_regions_)
         if (entry.flags & region_entry::transient_flag)
             restored.insert_or_assign(key, std::move(entry));

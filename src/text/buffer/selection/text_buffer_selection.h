@@ -12,9 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class TextBuffer;
+struct keyed_entry_form;
 struct selection_snapshot;
 
 class TextBufferSelection : public ref_counted {
@@ -72,6 +75,8 @@ private:
     snippet_field_set fields_;
     region_set snippet_area_;
     keyed_region_map keyed_regions_;
+    // The entry forms of the last snapshot, which the next one shares while they still match.
+    mutable std::shared_ptr<const std::vector<keyed_entry_form>> keyed_forms_;
     callback_list<void()> callbacks_;
     SP<FoldData> folds_;
     std::u32string match_pattern_;

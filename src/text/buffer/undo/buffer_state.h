@@ -7,9 +7,40 @@
 #include "text/buffer/selection/region_entry.h"
 #include "text/buffer/selection/snippet_points.h"
 
+#include <memory>
 #include <vector>
 
 class TextBufferSelection;
+
+// What a snapshot keeps of one keyed entry besides its regions.
+struct keyed_entry_form {
+    const atom* key = nullptr;
+    const atom* scope = nullptr;
+    const atom* icon = nullptr;
+    std::shared_ptr<region_items> items;
+    std::shared_ptr<region_annotations> annotations;
+    int32_t flags = 0;
+    // The entry's region set counter and how many of the snapshot's regions are its own.
+    int32_t counter = 0;
+    uint32_t region_count = 0;
+};
+
+using keyed_entry_forms = std::vector<keyed_entry_form>;
+
+// A selection's keyed regions as undo keeps them: the entries' forms, which rarely change and so are
+// shared by consecutive snapshots, and the regions of every entry in key order in one block. A
+// snapshot is taken at every edit, so it costs one copy of the regions rather than an allocation
+// per entry.
+struct keyed_snapshot {
+    std::shared_ptr<const keyed_entry_forms> forms;
+    std::vector<text_region> regions;
+};
+
+// The entries snapshot_keeps, in key order. last holds the forms of the previous snapshot taken
+// of the same selection: they are shared again while they match, else replaced.
+keyed_snapshot snapshot_keyed_regions(const keyed_region_map& keyed,
+                                      std::shared_ptr<const keyed_entry_forms>& last);
+keyed_region_map restore_keyed_regions(const keyed_snapshot& snapshot);
 
 struct selection_snapshot {
     const TextBufferSelection* selection = nullptr;
@@ -20,7 +51,7 @@ struct selection_snapshot {
     region_set snippet_area;
     // Without the entries that views own (input client, scroll position, find, primary) and the
     // transient ones.
-    keyed_region_map keyed_regions;
+    keyed_snapshot keyed_regions;
 };
 
 struct buffer_state {

@@ -161,7 +161,8 @@ chunk_cursor TokenStorage::locate(int64_t position) {
             return it.cursor;
         }
     }
-    locate_cache_ = {tree_.descend(position), position, &tree_};
+    chunk_cursor walked;
+    locate_cache_ = {tree_.walk_to(position, walked) ? walked : tree_.descend(position), position, &tree_};
     locate_valid_ = true;
     return locate_cache_.cursor;
 }

@@ -87,6 +87,7 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text) {
     };
     chunk* pieces[3];
     size_t count = 0;
+    const int64_t node_start = position - c.offset - chunk_tree::slot_characters(c.node, 0, c.index);
     chunk_cursor from{c.node, c.index, 0};
     chunk_cursor to = tree_.next_chunk(from);
     if (c.offset > 0) {
@@ -153,12 +154,16 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text) {
     // The pieces take the one chunk's slot in its node: moving the node's tail on to the next node,
     // as an insertion between chunks does, would cost the sums of every chunk moved.
     if (from.node->count - 1 + count <= chunk_node_capacity) {
+        // The node keeps its start: the next caret before this one walks back from it.
+        const int64_t from_start = from.node == c.node ? node_start : node_start - from.node->own.characters;
         tree_.erase_slots(from.node, from.index, from.index + 1);
         tree_.insert_slots(from.node, from.index, pieces, count);
+        invalidate_locate_cache();
+        tree_.set_walk_hint(from.node, from_start);
     } else {
         tree_.insert_chunks(tree_.erase_chunks(from, to), pieces, count);
+        invalidate_locate_cache();
     }
-    invalidate_locate_cache();
     // The line holding the new text is lexed again from its stored state when it is next read: a
     // point from its start to the new text's end already names it (typing on at a caret).
     const auto named = std::upper_bound(relex_points_.begin(), relex_points_.end(), line);

@@ -3,6 +3,7 @@
 #include "text/storage/model/token_storage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 
 namespace {
@@ -42,31 +43,53 @@ struct line_buffer {
 
 } // namespace
 
+// Walks back over chunks to the nearest line break, a node without one passed in one step: typing
+// at many carets leaves long lines of small unlexed chunks until they are lexed, and every insertion
+// asks for its line's start.
 int64_t TokenStorage::line_start(int64_t position) {
-    chunk_cursor c = locate(position);
+    const chunk_cursor c = locate(position);
     int64_t p = std::clamp<int64_t>(position, 0, size()) - c.offset;
-    while (!tree_.is_begin(c)) {
-        const chunk_cursor prev = tree_.prev_chunk(c);
-        const chunk* ch = tree_.chunk_at(prev);
-        if (!ch->is_phantom() && ch->is_line_break())
-            break;
-        p -= ch->count;
-        c = prev;
+    const chunk_node* node = c.node;
+    uint32_t index = c.index;
+    for (;;) {
+        if (index == node->count && node->own.line_breaks == 0) {
+            p -= node->own.characters;
+        } else {
+            const void* hit = memrchr(node->line_break_flags, 1, index);
+            const uint32_t from =
+                hit ? uint32_t(static_cast<const uint8_t*>(hit) - node->line_break_flags) + 1 : 0;
+            p -= chunk_tree::slot_characters(node, from, index);
+            if (hit)
+                return p;
+        }
+        if (!node->prev)
+            return p;
+        node = node->prev;
+        index = node->count;
     }
-    return p;
 }
 
 int64_t TokenStorage::line_end(int64_t position) {
-    chunk_cursor c = locate(position);
+    const chunk_cursor c = locate(position);
     int64_t p = std::clamp<int64_t>(position, 0, size()) - c.offset;
-    while (!tree_.is_end(c)) {
-        const chunk* ch = tree_.chunk_at(c);
-        p += ch->count;
-        c = tree_.next_chunk(c);
-        if (!ch->is_phantom() && ch->is_line_break())
-            break;
+    const chunk_node* node = c.node;
+    uint32_t index = c.index;
+    for (;;) {
+        if (index == 0 && node->own.line_breaks == 0) {
+            p += node->own.characters;
+        } else {
+            const void* hit = std::memchr(node->line_break_flags + index, 1, node->count - index);
+            const uint32_t to =
+                hit ? uint32_t(static_cast<const uint8_t*>(hit) - node->line_break_flags) + 1 : node->count;
+            p += chunk_tree::slot_characters(node, index, to);
+            if (hit)
+                return p;
+        }
+        if (!node->next)
+            return p;
+        node = node->next;
+        index = 0;
     }
-    return p;
 }
 
 void TokenStorage::add_relex_point(int64_t position) {

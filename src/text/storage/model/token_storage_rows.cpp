@@ -17,11 +17,10 @@ int64_t TokenStorage::row_at(int64_t position) {
         left_over -= left.characters;
         if (left_over < node->own.characters) {
             for (uint32_t i = 0; i < node->count; ++i) {
-                const chunk* c = node->chunks[i];
-                if (left_over < c->count)
+                if (left_over < node->chunk_counts[i])
                     return rows;
-                rows += c->is_line_break() ? 1 : 0;
-                left_over -= c->count;
+                rows += node->line_break_flags[i];
+                left_over -= node->chunk_counts[i];
             }
         }
         rows += node->own.line_breaks;
@@ -50,9 +49,8 @@ int64_t TokenStorage::row_start(int64_t row) {
         before += left.characters;
         if (wanted <= node->own.line_breaks) {
             for (uint32_t i = 0; i < node->count; ++i) {
-                const chunk* c = node->chunks[i];
-                before += c->count;
-                if (c->is_line_break() && --wanted == 0)
+                before += node->chunk_counts[i];
+                if (node->line_break_flags[i] && --wanted == 0)
                     return before;
             }
         }

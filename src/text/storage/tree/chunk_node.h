@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr uint32_t chunk_node_capacity = 492;
+// Each slot takes a chunk pointer and two bytes beside it: 393 fill the 4096 bytes.
+inline constexpr uint32_t chunk_node_capacity = 393;
 // Neighbours merge only up to one below the capacity.
-inline constexpr uint32_t chunk_node_merge_limit = 491;
+inline constexpr uint32_t chunk_node_merge_limit = 392;
 
 class TokenStorage;
 
@@ -22,6 +23,10 @@ struct chunk_node {
     // 1 black, 0 red.
     uint32_t colour = 0;
     chunk* chunks[chunk_node_capacity];
+    // Per slot, the chunk's code point count and whether it is a line break, kept beside the
+    // pointers so that walks over positions and lines read the node instead of every chunk.
+    uint8_t chunk_counts[chunk_node_capacity];
+    uint8_t line_break_flags[chunk_node_capacity];
     uint32_t count = 0;
     std::vector<layout_record> layouts;
     TokenStorage* owner = nullptr;

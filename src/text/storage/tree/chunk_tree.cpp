@@ -42,6 +42,7 @@ chunk_tree::~chunk_tree() {
 }
 
 void chunk_tree::reset() {
+    walk_node_ = nullptr;
     for (chunk_node* n = first_; n;) {
         chunk_node* next = n->next;
         free_node(n);
@@ -128,10 +129,17 @@ void chunk_tree::mark_layout_dirty(chunk_node* node) {
 void chunk_tree::insert_slots(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count) {
     if (count == 0)
         return;
-    std::memmove(node->chunks + slot + count, node->chunks + slot, (node->count - slot) * sizeof(chunk*));
+    walk_node_ = nullptr;
+    const size_t tail = node->count - slot;
+    std::memmove(node->chunks + slot + count, node->chunks + slot, tail * sizeof(chunk*));
+    std::memmove(node->chunk_counts + slot + count, node->chunk_counts + slot, tail);
+    std::memmove(node->line_break_flags + slot + count, node->line_break_flags + slot, tail);
     std::memcpy(node->chunks + slot, chunks, count * sizeof(chunk*));
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         node->own.add(chunk_contribution(*chunks[i]));
+        node->chunk_counts[slot + i] = chunks[i]->count;
+        node->line_break_flags[slot + i] = chunks[i]->is_line_break() ? 1 : 0;
+    }
     node->count += uint32_t(count);
     mark_sums_up(node);
     mark_layout(node);
@@ -140,9 +148,13 @@ void chunk_tree::insert_slots(chunk_node* node, uint32_t slot, chunk* const* chu
 void chunk_tree::erase_slots(chunk_node* node, uint32_t from, uint32_t to) {
     if (from >= to)
         return;
+    walk_node_ = nullptr;
     for (uint32_t i = from; i < to; ++i)
         node->own.subtract(chunk_contribution(*node->chunks[i]));
-    std::memmove(node->chunks + from, node->chunks + to, (node->count - to) * sizeof(chunk*));
+    const size_t tail = node->count - to;
+    std::memmove(node->chunks + from, node->chunks + to, tail * sizeof(chunk*));
+    std::memmove(node->chunk_counts + from, node->chunk_counts + to, tail);
+    std::memmove(node->line_break_flags + from, node->line_break_flags + to, tail);
     node->count -= to - from;
     mark_sums_up(node);
     mark_layout(node);
@@ -226,6 +238,7 @@ void chunk_tree::insert_fixup(chunk_node* z) {
 }
 
 chunk_node* chunk_tree::insert_node_before(chunk_node* before) {
+    walk_node_ = nullptr;
     chunk_node* x = make_node();
     if (before) {
         if (before->left) {
@@ -330,6 +343,7 @@ void chunk_tree::erase_fixup(chunk_node* x, chunk_node* parent) {
 }
 
 chunk_node* chunk_tree::remove_node(chunk_node* z) {
+    walk_node_ = nullptr;
     chunk_node* next = z->next;
     // The next node's start state came from the removed node.
     if (next)
@@ -473,28 +487,62 @@ chunk_cursor chunk_tree::descend(int64_t position) {
             continue;
         }
         before += left;
-        if (position < before + node->own.characters) {
-            int64_t offset = position - before;
-            // Each step reads a chunk, so the scan starts from the nearer end of the node.
-            if (offset >= node->own.characters / 2) {
-                int64_t from_end = node->own.characters - offset;
-                for (uint32_t i = node->count; i-- > 0;) {
-                    const int64_t n = node->chunks[i]->count;
-                    if (from_end <= n)
-                        return {node, i, uint32_t(n - from_end)};
-                    from_end -= n;
-                }
-            }
-            for (uint32_t i = 0; i < node->count; ++i) {
-                const int64_t n = node->chunks[i]->count;
-                if (offset < n)
-                    return {node, i, uint32_t(offset)};
-                offset -= n;
-            }
-        }
+        if (position < before + node->own.characters)
+            return cursor_in_node(node, position - before);
         before += node->own.characters;
         node = node->right;
     }
+}
+
+int64_t chunk_tree::slot_characters(const chunk_node* node, uint32_t from, uint32_t to) {
+    int64_t n = 0;
+    for (uint32_t i = from; i < to; ++i)
+        n += node->chunk_counts[i];
+    return n;
+}
+
+chunk_cursor chunk_tree::cursor_in_node(chunk_node* node, int64_t offset) {
+    // The scan starts from the nearer end of the node.
+    if (offset >= node->own.characters / 2) {
+        int64_t from_end = node->own.characters - offset;
+        for (uint32_t i = node->count; i-- > 0;) {
+            const int64_t n = node->chunk_counts[i];
+            if (from_end <= n)
+                return {node, i, uint32_t(n - from_end)};
+            from_end -= n;
+        }
+    }
+    for (uint32_t i = 0; i < node->count; ++i) {
+        const int64_t n = node->chunk_counts[i];
+        if (offset < n)
+            return {node, i, uint32_t(offset)};
+        offset -= n;
+    }
+    return {node, node->count, 0};
+}
+
+bool chunk_tree::walk_to(int64_t position, chunk_cursor& out) {
+    constexpr int walk_limit = 8;
+    chunk_node* node = walk_node_;
+    int64_t start = walk_start_;
+    for (int step = 0; node && step < walk_limit; ++step) {
+        if (position < start) {
+            node = node->prev;
+            if (node)
+                start -= node->own.characters;
+            continue;
+        }
+        if (position >= start + node->own.characters) {
+            start += node->own.characters;
+            node = node->next;
+            continue;
+        }
+        out = cursor_in_node(node, position - start);
+        walk_node_ = node;
+        walk_start_ = start;
+        return true;
+    }
+    return false;
 }
 
 chunk_cursor chunk_tree::next_chunk(chunk_cursor c) const {

@@ -39,6 +39,21 @@ public:
     chunk_sums node_total(chunk_node* node);
     // Cursor of a character position in 0 ... size (offset within the chunk).
     chunk_cursor descend(int64_t position);
+    // Code points of the chunks in slots [from, to) of a node.
+    static int64_t slot_characters(const chunk_node* node, uint32_t from, uint32_t to);
+    // The cursor of an offset within a node's characters, as descend finds it.
+    static chunk_cursor cursor_in_node(chunk_node* node, int64_t offset);
+
+    // A node and the position of its first character, good until the tree next changes: a run of
+    // edits at nearby places (typing at many carets, the last first) walks from the node of the
+    // one before along the chain instead of descending from the root.
+    void set_walk_hint(chunk_node* node, int64_t start) {
+        walk_node_ = node;
+        walk_start_ = start;
+    }
+    // descend's cursor for a position before the end, walking a few nodes from the hint; false
+    // without a hint or when the position lies farther.
+    bool walk_to(int64_t position, chunk_cursor& out);
 
     // Node primitives.
     void insert_slots(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count);
@@ -79,6 +94,8 @@ private:
     chunk_node* first_ = nullptr;
     chunk_node* last_ = nullptr;
     chunk_node* hint_ = nullptr;
+    chunk_node* walk_node_ = nullptr;
+    int64_t walk_start_ = 0;
 };
 
 // Character position of a node's first character.

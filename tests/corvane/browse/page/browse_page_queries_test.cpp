@@ -1,5 +1,6 @@
 // The page's read-only queries: which commits the selection names and what it compares against,
 // editing state, whether a commit can start, refs by short name, and the walk over the file tabs.
+#include "corvane/browse/support/deliveries.h"
 #include "corvane/browse/support/page_fixture.h"
 
 #include <gtest/gtest.h>
@@ -186,21 +187,7 @@ TEST(browse_page_queries, the_contents_mode_and_visibility_follow_the_details_an
 
 } // namespace
 
-namespace {
-
-blob_delivery blob_at(const ostrel::object_id& commit, const std::string& path) {
-    return {{path, commit}, nullptr};
-}
-
-blame_delivery blame_of(const ostrel::object_id& from, const ostrel::object_id& target,
-                        const std::string& path, const std::string& found_at) {
-    blame_delivery d;
-    d.key = {from, target, path};
-    d.blame.path = found_at;
-    return d;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(browse_page_queries, loaded_blobs_blames_and_search_matches_by_their_keys) {
     page_fixture f;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -420,6 +421,57 @@ TEST_F(merge_tool, the_panes_draw_their_hunk_edges_and_the_side_buttons_sit_on_t
 
     // A resolved conflict loses its band.
     EXPECT_EQ(c.merged_text_control().bands().size(), 1u);
+}
+
+// The merged pane measures only the bands it draws: the ones that reach into the clip, found by
+// halving, and each at the height of its conflict's text.
+TEST_F(merge_tool, the_merged_pane_draws_the_bands_that_reach_into_the_clip) {
+    std::string base, left, right;
+    for (int i = 0; i < 60; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\n";
+        base += line;
+        left += i % 6 == 3 ? "left " + line : line;
+        right += i % 6 == 3 ? "right " + line : line;
+    }
+    merge_container_control& c = make(base, left, right);
+    merge_result_text_control& text = c.merged_text_control();
+    const std::vector<std::pair<double, double>> bands = text.bands();
+    ASSERT_EQ(bands.size(), 10u);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        int64_t begin = 0, end = 0;
+        ASSERT_TRUE(c.hunk_region(i, begin, end));
+        EXPECT_EQ(bands[i].first, text.view().text_to_layout(begin).y);
+        EXPECT_EQ(bands[i].second, text.view().text_to_layout(end).y);
+    }
+    const auto drawn_bands = [&](double top, double bottom) {
+        test_support::recording_render_context context;
+        text.draw(context, rect{0, top, text.width(), bottom});
+        size_t n = 0;
+        for (const test_support::recorded_call& call : context.calls_of("draw_rect"))
+            n += call.arguments.find(" color=30") != std::string::npos;
+        return n;
+    };
+    const auto reaching = [&](double top, double bottom) {
+        return size_t(std::count_if(bands.begin(), bands.end(),
+                                    [&](const auto& b) { return b.second >= top && b.first <= bottom; }));
+    };
+    const double h = text.view().line_height();
+    struct row {
+        double top, bottom;
+    };
+    const row clips[] = {
+        {0, bands.back().second + h},                            // all of them
+        {bands[3].first + 1, bands[5].first + 1},                // from inside the fourth to the sixth's top
+        {bands[2].second + 1, bands[3].first - 1},               // between two bands
+        {bands.back().second + h, bands.back().second + 10 * h}, // below the last
+        {0, bands[0].first - 1},                                 // above the first
+    };
+    for (const row& r : clips) {
+        SCOPED_TRACE("clip " + std::to_string(r.top) + " to " + std::to_string(r.bottom));
+        EXPECT_EQ(drawn_bands(r.top, r.bottom), reaching(r.top, r.bottom));
+    }
+    EXPECT_EQ(reaching(clips[0].top, clips[0].bottom), 10u);
+    EXPECT_EQ(reaching(clips[1].top, clips[1].bottom), 3u);
 }
 
 TEST_F(merge_tool, the_builder_keeps_the_tool_only_for_the_same_merge_and_path) {

@@ -1,6 +1,7 @@
 // What the details panel shows for each selection and mode, the keys that decide when its
 // content is rebuilt, and how long it keeps the old picture.
 #include "../support/frame_fixture.h"
+#include "corvane/browse/support/deliveries.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/page/frame/details_panel.h"
 #include "corvane/page/frame/header_body_container.h"
@@ -309,18 +310,6 @@ std::vector<ostrel::diff_summary_entry> numbered_files(int count) {
     for (int i = 0; i < count; ++i)
         out.push_back(changed_file("f" + std::to_string(i)));
     return out;
-}
-
-blob_delivery blob_at(const ostrel::object_id& commit, const std::string& path) {
-    return {{path, commit}, nullptr};
-}
-
-blame_delivery blame_of(const ostrel::object_id& from, const ostrel::object_id& target,
-                        const std::string& path, const std::string& found_at) {
-    blame_delivery d;
-    d.key = {from, target, path};
-    d.blame.path = found_at;
-    return d;
 }
 
 TEST(details_panel, a_commits_details_wait_for_enough_file_diffs) {

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace {
 
 using pair_list = std::vector<std::pair<int64_t, int64_t>>;
@@ -220,8 +225,9 @@ TEST(selection, snapshots_leave_out_view_entries_and_undo_keeps_transient_ones) 
     s->keyed_regions()[region_key("primary")] = plain;
     s->keyed_regions()[region_key("hover")] = transient;
     const selection_snapshot snap = s->snapshot();
-    ASSERT_EQ(snap.keyed_regions.size(), 1u);
-    EXPECT_EQ(snap.keyed_regions.begin()->first, region_key("bookmarks"));
+    ASSERT_TRUE(snap.keyed_regions.forms);
+    ASSERT_EQ(snap.keyed_regions.forms->size(), 1u);
+    EXPECT_EQ(snap.keyed_regions.forms->front().key, region_key("bookmarks"));
 
     f.buffer->clear_undo();
     f.buffer->begin_edit("edit");
@@ -235,6 +241,80 @@ TEST(selection, snapshots_leave_out_view_entries_and_undo_keeps_transient_ones) 
     // The transient entry is the current one, moved back by the undone insertion.
     EXPECT_EQ(selection_pairs(s->keyed_regions()[region_key("hover")].regions), (pair_list{{3, 4}}));
     EXPECT_FALSE(s->keyed_regions().contains(region_key("find")));
+}
+
+// Everything of the keyed entries that undo must bring back, keys by name.
+struct keyed_entry_view {
+    std::string key;
+    pair_list regions;
+    int32_t counter;
+    const atom* scope;
+    int32_t flags;
+    const region_items* items;
+    bool operator==(const keyed_entry_view&) const = default;
+};
+
+std::vector<keyed_entry_view> keyed_view(TextBufferSelection& s) {
+    std::vector<keyed_entry_view> out;
+    for (const auto& [key, entry] : s.keyed_regions())
+        out.push_back({key->text().to_string(), selection_pairs(entry.regions), entry.regions.counter,
+                       entry.scope, entry.flags, entry.items.get()});
+    return out;
+}
+
+// Each group changes the keyed entries another way: positions only, an entry's scope and flags,
+// regions merged by an erasure, an entry added and one removed, items given. Undoing every group
+// brings back each state in turn, redoing them each later one, whatever the snapshots share.
+TEST(selection, undo_and_redo_restore_keyed_entries_group_by_group) {
+    buffer_fixture f(U"0123456789abcdefghij");
+    SP<TextBufferSelection> s = f.buffer->add_selection();
+    const atom* marks = region_key("marks");
+    const atom* notes = region_key("notes");
+    const atom* extra = region_key("extra");
+    s->keyed_regions()[marks].regions = make_set({{1, 2}, {4, 5}, {7, 8}});
+    s->keyed_regions()[notes].regions = make_set({{10, 12}});
+    s->keyed_regions()[notes].scope = region_key("comment");
+    f.buffer->clear_undo();
+    const std::function<void()> groups[] = {
+        [&] { f.insert(0, U"x"); },
+        [&] { f.insert(15, U"yy"); },
+        [&] {
+            s->keyed_regions()[notes].scope = region_key("string");
+            s->keyed_regions()[notes].flags = region_entry::saved_flag;
+            f.insert(3, U"z");
+        },
+        // Two regions end on the same place and become one.
+        [&] { f.erase(3, 11); },
+        [&] {
+            s->keyed_regions()[extra].regions = make_set({{0, 1}});
+            s->keyed_regions().erase(notes);
+            f.insert(1, U"w");
+        },
+        [&] {
+            s->keyed_regions()[marks].items = std::make_shared<region_items>();
+            f.erase(0, 1);
+        },
+    };
+    std::vector<std::vector<keyed_entry_view>> states{keyed_view(*s)};
+    std::vector<std::u32string> texts{f.text()};
+    for (const auto& group : groups) {
+        f.buffer->begin_edit("edit");
+        group();
+        f.buffer->end_edit();
+        states.push_back(keyed_view(*s));
+        texts.push_back(f.text());
+    }
+    ASSERT_EQ(f.buffer->undo_history().size(), std::size(groups));
+    for (size_t i = std::size(groups); i-- > 0;) {
+        f.buffer->undo(nullptr);
+        EXPECT_EQ(f.text(), texts[i]) << "undo to " << i;
+        EXPECT_TRUE(keyed_view(*s) == states[i]) << "undo to " << i;
+    }
+    for (size_t i = 1; i <= std::size(groups); ++i) {
+        f.buffer->redo(nullptr);
+        EXPECT_EQ(f.text(), texts[i]) << "redo to " << i;
+        EXPECT_TRUE(keyed_view(*s) == states[i]) << "redo to " << i;
+    }
 }
 
 TEST(selection, the_match_cache_searches_only_where_it_must) {

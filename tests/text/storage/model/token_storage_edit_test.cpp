@@ -427,11 +427,20 @@ namespace {
 
 // Edits of a batch that has lexed its share leave their lines to later lexing; whatever is then
 // lexed, by shown lines, slices or readers, ends equal to a fresh lex.
-void deferred_edits_equal_a_fresh_lex(uint32_t seed) {
+// long_line: the text holds a line of some thousand chunks, so that lines reach over several nodes
+// and whole nodes hold no line break.
+void deferred_edits_equal_a_fresh_lex(uint32_t seed, bool long_line = false) {
     std::mt19937 random(seed);
     const std::u32string typed[] = {U"a", U"(", U"x1", U"/*", U"*/", U"`", U" ", U"\t", U"}", U"?<", U"!"};
     for (int round = 0; round < 8; ++round) {
-        storage_fixture f(random_text(random, 60));
+        std::u32string start = random_text(random, 60);
+        if (long_line) {
+            std::u32string line = U"\n";
+            for (int i = 0; i < 1200; ++i)
+                line += i % 100 == 99 ? U"/* c */ " : U"x1 ";
+            start.insert(start.size() / 2, line + U"\n");
+        }
+        storage_fixture f(start);
         std::u32string expected = f.text();
         for (int step = 0; step < 40; ++step) {
             const std::string context = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
@@ -473,6 +482,10 @@ void deferred_edits_equal_a_fresh_lex(uint32_t seed) {
 
 TEST(token_storage_edits, batched_edits_with_deferred_lexing_equal_a_fresh_lex) {
     deferred_edits_equal_a_fresh_lex(test_seed("deferred lexing differential"));
+}
+
+TEST(token_storage_edits, batched_edits_on_a_line_over_several_nodes_equal_a_fresh_lex) {
+    deferred_edits_equal_a_fresh_lex(test_seed("deferred lexing on a long line"), true);
 }
 
 // Seeds whose batches once went wrong: lines after a fail kept unlexed tokens when lexing met

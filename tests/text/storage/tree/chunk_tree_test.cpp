@@ -1,5 +1,6 @@
-// The chunk tree against a plain vector of chunks: sums, locate, the node chain, red-black rules
-// and node fill after random inserts and erasures, and the node-boundary cases.
+// The chunk tree against a plain vector of chunks: sums, the counts and line breaks kept per slot,
+// locate and rows, the node chain, red-black rules and node fill after random inserts and erasures,
+// and the node-boundary cases.
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/chunk_walk.h"
 #include "text/storage/support/test_lexer.h"
@@ -106,8 +107,11 @@ void check_tree(tree_fixture& f, const std::vector<chunk*>& expected, const std:
         if (nodes.size() > 1)
             EXPECT_GT(n->count, 0u) << "only a lone node may be empty";
         chunk_sums own;
-        for (uint32_t i = 0; i < n->count; ++i)
+        for (uint32_t i = 0; i < n->count; ++i) {
             own.add(chunk_contribution(*n->chunks[i]));
+            EXPECT_EQ(n->chunk_counts[i], n->chunks[i]->count) << "slot " << i;
+            EXPECT_EQ(n->line_break_flags[i] != 0, n->chunks[i]->is_line_break()) << "slot " << i;
+        }
         EXPECT_EQ(own, n->own);
         EXPECT_EQ(tree.node_total(n), brute_sums(n));
     }
@@ -126,15 +130,35 @@ void check_tree(tree_fixture& f, const std::vector<chunk*>& expected, const std:
     EXPECT_EQ(totals.utf16, utf16);
     EXPECT_EQ(f.storage.line_count(), lines);
 
+    // A walk from a node's start finds what descending finds, a few nodes either way. The hint
+    // stays for the probes below and must be gone once the tree changes.
+    std::uniform_int_distribution<int64_t> any(0, int64_t(text.size()));
+    chunk_node* hinted = nodes[random() % nodes.size()];
+    const int64_t hinted_start = chunk_tree_offset(tree, hinted);
+    tree.set_walk_hint(hinted, hinted_start);
+    for (int probe = 0; probe < 12; ++probe) {
+        const int64_t p =
+            std::clamp<int64_t>(hinted_start + int64_t(random() % 6001) - 3000, 0, int64_t(text.size()));
+        chunk_cursor walked;
+        if (tree.walk_to(p, walked))
+            EXPECT_TRUE(walked == tree.descend(p)) << "position " << p;
+    }
+
     // Random positions, then steps of one either way through the locate cache.
     f.storage.invalidate_locate_cache();
-    std::uniform_int_distribution<int64_t> any(0, int64_t(text.size()));
     int64_t position = any(random);
     for (int probe = 0; probe < 12; ++probe) {
         if (probe % 4 == 0)
             position = any(random);
         else
             position = std::clamp<int64_t>(position + (random() % 2 ? 1 : -1), 0, int64_t(text.size()));
+        // Rows read the counts and line breaks the nodes keep beside their chunks.
+        const int64_t row = std::count(text.begin(), text.begin() + position, U'\n');
+        EXPECT_EQ(f.storage.row_at(position), row) << "position " << position;
+        const size_t row_begin = text.rfind(U'\n', position == 0 ? 0 : size_t(position - 1));
+        EXPECT_EQ(f.storage.row_start(row),
+                  position == 0 || row_begin == std::u32string::npos ? 0 : int64_t(row_begin) + 1)
+            << "row " << row;
         const chunk_cursor c = f.storage.locate(position);
         if (position == int64_t(text.size())) {
             EXPECT_TRUE(tree.is_end(c)) << position;
@@ -230,45 +254,50 @@ TEST(chunk_tree, node_boundaries) {
         void (*act)(chunk_tree& tree, const std::vector<chunk*>& many);
         std::vector<uint32_t> expected;
     };
+    // C pointers fill a node; neighbours merge up to C - 1.
+    constexpr uint32_t C = chunk_node_capacity;
+    static_assert(chunk_node_merge_limit == C - 1 && C > 300);
     const boundary_case cases[] = {
-        {"492 pointers fill one node",
-         [](chunk_tree& t, const std::vector<chunk*>& m) { t.insert_chunks(t.end_cursor(), m.data(), 492); },
-         {492}},
-        {"the 493rd starts a second node",
-         [](chunk_tree& t, const std::vector<chunk*>& m) { t.insert_chunks(t.end_cursor(), m.data(), 493); },
-         {492, 1}},
+        {"C pointers fill one node",
+         [](chunk_tree& t, const std::vector<chunk*>& m) { t.insert_chunks(t.end_cursor(), m.data(), C); },
+         {C}},
+        {"pointer C + 1 starts a second node",
+         [](chunk_tree& t, const std::vector<chunk*>& m) {
+             t.insert_chunks(t.end_cursor(), m.data(), C + 1);
+         },
+         {C, 1}},
         {"the tail of a full node moves into a next node with room",
          [](chunk_tree& t, const std::vector<chunk*>& m) {
-             t.insert_chunks(t.end_cursor(), m.data(), 600); // 492 + 108
-             t.insert_chunks({t.first(), 400, 0}, m.data(), 1);
+             t.insert_chunks(t.end_cursor(), m.data(), C + 108);
+             t.insert_chunks({t.first(), C - 92, 0}, m.data(), 1);
          },
-         {401, 200}},
+         {C - 91, 200}},
         {"a tail that does not fit the next node gets a new node",
          [](chunk_tree& t, const std::vector<chunk*>& m) {
-             t.insert_chunks(t.end_cursor(), m.data(), 492 + 400);
-             t.insert_chunks({t.first(), 300, 0}, m.data(), 1);
+             t.insert_chunks(t.end_cursor(), m.data(), C + C - 92);
+             t.insert_chunks({t.first(), C - 192, 0}, m.data(), 1);
          },
-         {301, 192, 400}},
-        // Nodes of 245 and 246 (or 247) before a node of 300; the hint sits on the first when an
+         {C - 191, 192, C - 92}},
+        // Nodes of C - 247 and 246 (or 247) before a node of 300; the hint sits on the first when an
         // insertion moves on to the last.
-        {"neighbours of 245 and 246 merge (491)",
+        {"neighbours that fill C - 1 merge",
          [](chunk_tree& t, const std::vector<chunk*>& m) {
-             t.insert_chunks(t.end_cursor(), m.data(), 492 + 492 + 300);
+             t.insert_chunks(t.end_cursor(), m.data(), C + C + 300);
              t.erase_chunks({t.first(), 0, 0}, {t.first(), 248, 0});
-             t.erase_chunks({t.first()->next, 0, 0}, {t.first()->next, 246, 0});
+             t.erase_chunks({t.first()->next, 0, 0}, {t.first()->next, C - 246, 0});
              t.insert_chunks({t.first(), t.first()->count, 0}, m.data(), 1);
              t.insert_chunks({t.last(), 0, 0}, m.data(), 1);
          },
-         {491, 1, 300}},
-        {"neighbours of 245 and 247 stay apart (492)",
+         {C - 1, 1, 300}},
+        {"neighbours that would fill C stay apart",
          [](chunk_tree& t, const std::vector<chunk*>& m) {
-             t.insert_chunks(t.end_cursor(), m.data(), 492 + 492 + 300);
+             t.insert_chunks(t.end_cursor(), m.data(), C + C + 300);
              t.erase_chunks({t.first(), 0, 0}, {t.first(), 248, 0});
-             t.erase_chunks({t.first()->next, 0, 0}, {t.first()->next, 245, 0});
+             t.erase_chunks({t.first()->next, 0, 0}, {t.first()->next, C - 247, 0});
              t.insert_chunks({t.first(), t.first()->count, 0}, m.data(), 1);
              t.insert_chunks({t.last(), 0, 0}, m.data(), 1);
          },
-         {245, 247, 1, 300}},
+         {C - 247, 247, 1, 300}},
         {"erasing everything leaves one empty node",
          [](chunk_tree& t, const std::vector<chunk*>& m) {
              t.insert_chunks(t.end_cursor(), m.data(), 1500);
