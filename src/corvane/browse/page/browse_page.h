@@ -17,6 +17,8 @@
 #include "corvane/browse/page/browse_page_state_records.h"
 #include "corvane/browse/page/file_diff_style.h"
 #include "corvane/browse/page/image_diff_handler.h"
+#include "corvane/browse/page/locked_graph.h"
+#include "corvane/browse/page/page_location.h"
 #include "corvane/browse/page/page_tables.h"
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/operations/graph/ancestry.h"
@@ -29,6 +31,7 @@
 #include "ostrel/repository/repository_snapshot.h"
 #include "ostrel/status/working_changes.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -53,54 +56,34 @@ struct loaded_tree_diff {
 };
 
 struct app_effect;
-struct repo_client_context;
 class symbol_index_settings;
 
 enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
 enum class side_bar_tab_kind : int32_t { locations = 0, history = 1, table_of_contents = 2 };
 enum class page_overlay : int32_t { none = 0, command_palette = 1, command_history = 2, merge_helper = 3 };
 
-class browse_page {
-public:
-    // A page that shows no repository yet: nothing is discovered.
-    browse_page();
-    // Discovers the repository holding path (any folder inside it); outside every repository the
-    // page still shows path, with path + "/.git" as its git directory.
-    browse_page(std::string path, std::vector<std::string> previous_commit_messages);
-    ~browse_page();
-    browse_page(const browse_page&) = delete;
-    browse_page& operator=(const browse_page&) = delete;
-
-    // Handles one message: changes the page, records row changes, appends effects (none when
-    // effects is null) and may post further messages, which later calls handle. Then brings the
-    // loaded diffs and the table of contents in line with the page.
-    void update(const repo_client_context& context, browse_page_changes* changes,
-                std::vector<app_effect>* effects, browse_page_post post, browse_page_message&& message);
-
-    // Everything the page wants loaded now, with callbacks that post through `post`. Reads the
-    // page only.
-    repository_subscription subscriptions(const browse_page_post& post) const;
-
-    // The saved page state: the layout keys alone, or the layout and everything else.
-    void save_layout_state(value::object& state) const;
-    void save_state(value::object& state) const;
-    // Adds a used message at the end, once; the oldest goes beyond ten.
-    void remember_commit_message(std::string message);
-
-    // --- Location and identity ---
+// --- Location and identity ---
+struct browse_location_state {
     std::string git_dir;
     std::string working_dir;
     // The working directory came from the repository's "core.worktree".
     bool worktree_from_config = false;
     clock_format time_format = clock_format::system; // the "time_format" setting
     bool display_author_date = false;
-    SP<ostrel::config> repository_config; // the repository configuration of the last snapshot
+    // The repository configuration of the last snapshot.
+    SP<ostrel::config> repository_config{new ostrel::config};
     std::string user_name;
     int32_t user_name_level = static_cast<int32_t>(ostrel::config_level::global);
     std::optional<std::string> user_email;
     int32_t user_email_level = static_cast<int32_t>(ostrel::config_level::global);
 
-    // --- Repository state from snapshots ---
+    // Snapshot slice: a configuration other than the last one brings the user's name and e-mail
+    // with the levels they were set at.
+    void fold_config(const SP<ostrel::config>& config);
+};
+
+// --- Repository state from snapshots ---
+struct browse_repository_state {
     bool in_rebase = false;
     // Set by the first completely scanned snapshot; never cleared.
     bool repository_loaded = false;
@@ -121,7 +104,17 @@ public:
     // A rebase directory exists, whether or not the rebase stopped with a REBASE_HEAD.
     bool rebase_in_progress = false;
 
-    // --- Working directory ---
+    // Snapshot slice: the operations' ids and refs, HEAD and the merge heads as graph commits.
+    struct operation_fold {
+        bool head_changed = false;
+        bool head_ref_changed = false;
+        bool merge_heads_changed = false;
+    };
+    operation_fold fold_operation(const ostrel::operation_state& op, const locked_graph& graph);
+};
+
+// --- Working directory ---
+struct browse_working_state {
     std::vector<ostrel::working_diff_entry> working_directory;
     std::vector<ostrel::working_diff_entry> modified_files;
     std::vector<ostrel::working_diff_entry> untracked_files;
@@ -130,7 +123,22 @@ public:
     // The file lists beside the diff.
     table_of_contents_model table_of_contents;
 
-    // --- Refs ---
+    // Unmerged, modified or staged files; untracked files do not count.
+    bool has_local_changes() const;
+    // Snapshot slice: the four file lists, with their rows' changes. The untracked rows are
+    // recorded only when `untracked_rows_shown`.
+    struct working_fold {
+        // The last modified or unmerged file went and nothing unmerged is left.
+        bool changes_resolved = false;
+        // The staged list emptied or lost its last entry: the commit sections size again.
+        bool staged_shrank = false;
+    };
+    working_fold fold_working_tree(ostrel::working_tree_state& tree, bool untracked_rows_shown,
+                                   browse_page_changes& changes, row_animation kind);
+};
+
+// --- Refs ---
+struct browse_refs_state {
     std::vector<std::string> remotes;
     std::vector<page_ref> local_branches;
     std::vector<page_ref> remote_branches;
@@ -164,7 +172,37 @@ public:
     std::vector<ostrel::submodule_state> submodules;
     branch_upstream_counts upstream_status;
 
-    // --- History ---
+    // The refs filter without surrounding spaces, and whether it filters anything.
+    std::string refs_filter_text() const;
+    bool refs_filter_active() const;
+    void refilter_refs(browse_page_changes& changes, row_animation kind);
+    void refilter_local_branches(browse_page_changes& changes, row_animation kind);
+    void refilter_remote_tree(browse_page_changes& changes, row_animation kind);
+    void refilter_tags(browse_page_changes& changes, row_animation kind);
+    // `previous_count`: the length of the list `visible_stashes` indexes, when the stashes were
+    // just replaced.
+    void refilter_stashes(browse_page_changes& changes, row_animation kind, size_t previous_count = SIZE_MAX);
+    void update_shown_refs();
+    bool is_ref_excluded(const ostrel::owning_parsed_ref& ref) const;
+    bool is_ref_prefix_excluded(const ostrel::owning_parsed_ref& prefix) const;
+    bool has_excluded_refs() const;
+    void set_ref_excluded(const ostrel::owning_parsed_ref& ref, bool hidden);
+
+    // Snapshot slices. The HEAD reflog with the undo and redo stacks, and the stashes; true when
+    // the stashes changed.
+    bool fold_reflogs(ostrel::ref_lists& refs, browse_page_changes& changes, row_animation kind);
+    void fold_submodules(std::vector<ostrel::submodule_state>& fresh, bool ignore_case,
+                         browse_page_changes& changes, row_animation kind);
+    // Branches, remotes and tags with their filtered rows; true when a branch or tag changed.
+    bool fold_ref_lists(ostrel::ref_lists& refs, browse_page_changes& changes, row_animation kind);
+    // The checked-out branch is never hidden: the ref of a symbolic HEAD, shown again.
+    ostrel::owning_parsed_ref unhide_checked_out(const ostrel::ref_target& head_ref);
+    // Hidden refs whose branch or tag is gone are forgotten.
+    void forget_gone_hidden_refs();
+};
+
+// --- History ---
+struct browse_history_state {
     history_rows history; // every commit, merges collapsed as the user chose
     // The rows in search and blame modes: every result is a row.
     history_rows filtered_history{.collapse_merges = false};
@@ -180,7 +218,19 @@ public:
     int32_t first_visible_row = 0;
     int32_t visible_row_extent = 0;
 
-    // --- Commit message ---
+    // Snapshot slices. The history starts from HEAD and the merge heads; new merge heads lay its
+    // rows out again.
+    void fold_history_starts(commit_summary* head_commit, const std::vector<commit_summary*>& merge_heads,
+                             bool relayout, history_lane_state& lanes, browse_page_changes& changes);
+    // While the working directory is shown, the details keep their file through the list changes
+    // recorded from `counts_before` on, else show the first file of the most pressing list.
+    void keep_working_details(const browse_working_state& working, uint32_t change_bits,
+                              const std::array<size_t, change_list_count>& counts_before,
+                              browse_page_changes& changes);
+};
+
+// --- Commit message ---
+struct browse_commit_message_state {
     std::string commit_message;
     std::string commit_message_status;
     std::string message_before_commit;
@@ -190,7 +240,19 @@ public:
     std::vector<std::string> previous_commit_messages; // oldest first, at most ten
     bool empty_message_warning = false;
 
-    // --- Side bar and layout ---
+    // Adds a used message at the end, once; the oldest goes beyond ten.
+    void remember_commit_message(std::string message);
+    // Snapshot slices. A rebase ended: the draft set aside comes back.
+    void fold_rebase_end(bool was_in_rebase, bool in_rebase_now);
+    // A merge, revert or cherry-pick ended: an edited message is remembered, the box resets.
+    void fold_operation_end(std::string& merge_message, const ostrel::config* config);
+    // The message git prepared replaces a box that is empty or holds what git or the template put
+    // there.
+    void fold_merge_message(std::string& merge_message, std::string prepared);
+};
+
+// --- Side bar and layout ---
+struct browse_layout_state {
     side_bar_tab_kind side_bar_tab = side_bar_tab_kind::history;
     // The table of contents shows the commit's tree rather than its list of files.
     bool toc_mode = false;
@@ -201,8 +263,10 @@ public:
     bool console_visible = false;
     bool show_untracked_files = false;
     bool resize_commit_sections = true;
+};
 
-    // --- Delivered data ---
+// --- Delivered data ---
+struct browse_delivered_state {
     std::vector<commit_handle> commits;
     // The wanted commits whose object could not be read, with why; and every id whose failure the
     // user has been told of, so that a read that fails again after a rescan is not told twice.
@@ -215,8 +279,10 @@ public:
     std::vector<blame_delivery> blames;
     std::vector<blob_delivery> blobs;
     std::map<ostrel::object_id, std::shared_ptr<tree_data>> trees;
+};
 
-    // --- File views ---
+// --- File views ---
+struct browse_file_view_state {
     file_diff_style automatic_diff_style = file_diff_style::inline_hunks;
     // Per-file records cleared with the selection; the page-wide style starts from the setting.
     image_diff_handler image_diff_state;
@@ -239,8 +305,16 @@ public:
     symbol_index_settings* symbol_settings = nullptr;
     history_lane_state lane_state;
 
-    // --- Modes ---
-    std::unique_ptr<commit_graph> graph;
+    // The recorded collapse flag of the file key, else `collapsed_by_default`.
+    bool is_file_collapsed(std::string_view key, bool collapsed_by_default) const;
+    // Flips the key's flag; a key seen first gets the opposite of its default. Beyond
+    // max_collapsed_files keys the oldest recorded key is forgotten.
+    void toggle_file_collapsed(const std::string& key, bool collapsed_by_default);
+};
+
+// --- Modes ---
+struct browse_mode_state {
+    std::unique_ptr<commit_graph> graph = std::make_unique<commit_graph>();
     // Whether refs are ancestors of HEAD, as the commands' visibility asks; cleared per snapshot.
     mutable reachability_cache head_ancestry;
     ui_mode mode = ui_mode::history;
@@ -259,14 +333,23 @@ public:
     std::map<ostrel::object_id, std::string> edited_commit_messages;
     std::string merge_message; // the last merge message a snapshot carried
 
-    // --- Command history ---
+    // The graph, locked for the caller's step (locked_graph says what that allows).
+    locked_graph lock_graph() const { return locked_graph(*graph); }
+    // Snapshot slice: a blame of the working directory follows a HEAD that moved.
+    void fold_head_into_blame(const ostrel::object_id& head);
+};
+
+// --- Command history ---
+struct browse_command_history_state {
     command_history_ring command_history;
     bool command_status_visible = false;
     bool always_show_command_status = false;
     int32_t command_history_row = -1;
     value command_history_state;
+};
 
-    // --- Banners, merge helper, navigation ---
+// --- Banners, merge helper, navigation ---
+struct browse_navigation_state {
     bool diverged_banner_visible = false;
     bool ignoring_symlinks = false;
     merge_target_record merge_helper_target;
@@ -274,6 +357,44 @@ public:
     uint8_t merge_options = 0;
     std::vector<location_record> back_locations;
     std::vector<location_record> forward_locations;
+};
+
+// The page is its parts, each with its fields, its slice of the snapshot fold and what it answers
+// alone; `page.<field>` names a part's field directly. What spans several parts stays here.
+class browse_page : public browse_location_state,
+                    public browse_repository_state,
+                    public browse_working_state,
+                    public browse_refs_state,
+                    public browse_history_state,
+                    public browse_commit_message_state,
+                    public browse_layout_state,
+                    public browse_delivered_state,
+                    public browse_file_view_state,
+                    public browse_mode_state,
+                    public browse_command_history_state,
+                    public browse_navigation_state {
+public:
+    // A page that shows no repository yet: nothing is discovered.
+    browse_page();
+    // The page of the repository found at `location` (discover_page_location finds it).
+    browse_page(page_location location, std::vector<std::string> previous_commit_messages);
+    ~browse_page();
+    browse_page(const browse_page&) = delete;
+    browse_page& operator=(const browse_page&) = delete;
+
+    // Handles one message: changes the page, records row changes and appends effects (none when
+    // effects is null). Then brings the loaded diffs and the table of contents in line with the
+    // page, and posts the messages the handler asked to follow, which later calls handle.
+    void update(browse_page_changes* changes, std::vector<app_effect>* effects, browse_page_post post,
+                browse_page_message&& message);
+
+    // Everything the page wants loaded now, with callbacks that post through `post`. Reads the
+    // page only.
+    repository_subscription subscriptions(const browse_page_post& post) const;
+
+    // The saved page state: the layout keys alone, or the layout and everything else.
+    void save_layout_state(value::object& state) const;
+    void save_state(value::object& state) const;
 
     // --- Saved state and settings ---
     // Brings back what save_state wrote; missing keys and keys of another type leave the page.
@@ -282,29 +403,15 @@ public:
     void load_settings(const value::object& values, browse_page_changes& changes);
 
     // --- Snapshots and refs ---
-    // Folds a rescan's snapshot into the page, recording what each list lost and gained.
+    // Folds a rescan's snapshot into the page, recording what each list lost and gained; what the
+    // page handles next goes to `follow_ups` (none when null).
     void apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
                                    browse_page_changes& changes, std::vector<app_effect>* effects,
-                                   const browse_page_post& post);
-    // The refs filter without surrounding spaces, and whether it filters anything.
-    std::string refs_filter_text() const;
-    bool refs_filter_active() const;
-    void refilter_refs(browse_page_changes& changes, row_animation kind);
-    void refilter_local_branches(browse_page_changes& changes, row_animation kind);
-    void refilter_remote_tree(browse_page_changes& changes, row_animation kind);
-    void refilter_tags(browse_page_changes& changes, row_animation kind);
-    // `previous_count`: the length of the list `visible_stashes` indexes, when the stashes were
-    // just replaced.
-    void refilter_stashes(browse_page_changes& changes, row_animation kind, size_t previous_count = SIZE_MAX);
-    void update_shown_refs();
+                                   std::vector<browse_page_message>* follow_ups);
     // The commits the history starts from: a detached HEAD first, then stashes, shown branches
     // and tags.
     std::vector<commit_summary*> history_tips() const;
     void refresh_upstream_status();
-    bool is_ref_excluded(const ostrel::owning_parsed_ref& ref) const;
-    bool is_ref_prefix_excluded(const ostrel::owning_parsed_ref& prefix) const;
-    bool has_excluded_refs() const;
-    void set_ref_excluded(const ostrel::owning_parsed_ref& ref, bool hidden);
     void set_refs_excluded(const std::vector<ostrel::owning_parsed_ref>& refs, bool hidden,
                            browse_page_changes& changes);
     void set_refs_excluded_except(const std::vector<ostrel::owning_parsed_ref>& refs,
@@ -380,6 +487,9 @@ public:
                                         const std::string& path) const;
     // What the current search found in the commit; null when it is no result.
     const filter_commit_data* search_match(const ostrel::object_id& commit) const;
+    // Whether enough of what the details show has arrived to show them: at least `threshold` file
+    // diffs (or all of them) of a commit or of the working directory, a blame with its text.
+    bool details_loaded(size_t threshold) const;
     bool table_of_contents_visible() const;
     // 0 the changes, 1 the tree.
     int32_t table_of_contents_mode() const;
@@ -396,15 +506,8 @@ public:
     // The file tab after (or before) current: the working files' sections in turn, or with a commit
     // selected its changed files, each cycle passing through the overview.
     file_selection_target next_file_tab(file_selection_target current, bool forward) const;
-    // Unmerged, modified or staged files; untracked files do not count.
-    bool has_local_changes() const;
 
     // --- File view state ---
-    // The recorded collapse flag of the file key, else `collapsed_by_default`.
-    bool is_file_collapsed(std::string_view key, bool collapsed_by_default) const;
-    // Flips the key's flag; a key seen first gets the opposite of its default. Beyond
-    // max_collapsed_files keys the oldest recorded key is forgotten.
-    void toggle_file_collapsed(const std::string& key, bool collapsed_by_default);
     // "Collapse all" / "expand all" over whole sections: when any of their files is open every
     // open one closes, else every closed one opens. Section 5 is the selection's changed files,
     // whose flag is their default (false: only deleted files start collapsed).

@@ -5,12 +5,12 @@
 
 #include <utility>
 
-bool browse_page::is_file_collapsed(std::string_view key, bool collapsed_by_default) const {
+bool browse_file_view_state::is_file_collapsed(std::string_view key, bool collapsed_by_default) const {
     const auto found = file_expansion.find(std::string(key));
     return found == file_expansion.end() ? collapsed_by_default : found->second;
 }
 
-void browse_page::toggle_file_collapsed(const std::string& key, bool collapsed_by_default) {
+void browse_file_view_state::toggle_file_collapsed(const std::string& key, bool collapsed_by_default) {
     if (auto found = file_expansion.find(key); found != file_expansion.end()) {
         found->second = !found->second;
         return;

@@ -65,6 +65,8 @@ struct commit_graph_loaded {
     bool rebuilt = false;
     bool streamed = false;
     std::vector<commit_summary*> commits;
+    // When the commits arrived, in seconds since the program started, for the start-up timing.
+    double arrived_at = 0;
 };
 
 struct filtered_graph {

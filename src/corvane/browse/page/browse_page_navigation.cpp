@@ -32,8 +32,8 @@ std::vector<hidden_ref_candidate> ref_candidates(const browse_page& page) {
 }
 
 // The candidate that reaches wanted in the fewest steps, walking from every candidate's commit
-// down the loaded parents, newest commit first. 0 when none reaches it. Holds the graph's lock.
-size_t nearest_candidate(commit_graph& graph, const std::vector<hidden_ref_candidate>& candidates,
+// down the loaded parents, newest commit first. 0 when none reaches it.
+size_t nearest_candidate(const locked_graph& graph, const std::vector<hidden_ref_candidate>& candidates,
                          const commit_summary* wanted) {
     struct reach {
         size_t candidate = 0;
@@ -47,7 +47,6 @@ size_t nearest_candidate(commit_graph& graph, const std::vector<hidden_ref_candi
     std::priority_queue<queued, std::vector<queued>, decltype(older)> heap(older);
     std::unordered_map<const commit_summary*, reach> reached;
 
-    mutex_lock hold(graph.lock);
     for (size_t i = 1; i < candidates.size(); ++i) {
         if (ostrel::object_id_is_zero(candidates[i].id))
             continue;
@@ -103,10 +102,7 @@ location_record browse_page::current_location() const {
 bool browse_page::select_commit(const ostrel::object_id& id, browse_page_changes& changes) {
     push_location();
     commit_summary* node = nullptr;
-    {
-        mutex_lock hold(graph->lock);
-        node = graph->find_commit(id);
-    }
+    { node = lock_graph().find_commit(id); }
     auto select_shown = [&] {
         const int32_t row = node ? row_of(rows(), node) : -1;
         if (row >= 0)
@@ -129,7 +125,7 @@ bool browse_page::select_commit(const ostrel::object_id& id, browse_page_changes
             return true;
     }
     const std::vector<hidden_ref_candidate> candidates = ref_candidates(*this);
-    const size_t found = nearest_candidate(*graph, candidates, node);
+    const size_t found = nearest_candidate(lock_graph(), candidates, node);
     if (found == 0)
         return false;
     set_ref_excluded(candidates[found].ref, false);
@@ -166,9 +162,9 @@ void browse_page::go_to_location(const location_record& place) {
     const commit_summary* top = nullptr;
     const commit_summary* bottom = nullptr;
     {
-        mutex_lock hold(graph->lock);
-        top = graph->find_commit(place.first_selected);
-        bottom = graph->find_commit(place.last_selected);
+        const locked_graph locked = lock_graph();
+        top = locked.find_commit(place.first_selected);
+        bottom = locked.find_commit(place.last_selected);
     }
     index_set selection;
     for (const commit_summary* c : {top, bottom})

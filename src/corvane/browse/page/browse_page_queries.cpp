@@ -71,7 +71,7 @@ ostrel::object_id browse_page::selected_commit_id() const {
     const commit_summary* node = row_at(rows(), first);
     if (!node)
         return {};
-    mutex_lock hold(graph->lock);
+    const locked_graph held = lock_graph();
     if (!node->is_loaded() || node->parent_count == 0)
         return {};
     return node->parent(0)->id;

@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cstdint>
 
-std::string browse_page::refs_filter_text() const {
+std::string browse_refs_state::refs_filter_text() const {
     const size_t first = refs_filter.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
     return refs_filter.substr(first, refs_filter.find_last_not_of(' ') + 1 - first);
 }
 
-bool browse_page::refs_filter_active() const {
+bool browse_refs_state::refs_filter_active() const {
     return refs_filter_visible && !refs_filter_text().empty();
 }
 
@@ -39,7 +39,7 @@ std::vector<location_row> tree_rows(const std::vector<page_ref>& refs) {
 }
 
 // Filters one ref list into its visible list and location rows, recording the row changes.
-void filter_ref_list(const browse_page& page, const std::vector<page_ref>& all,
+void filter_ref_list(const browse_refs_state& page, const std::vector<page_ref>& all,
                      std::vector<page_ref>& visible, location_bar_model& model,
                      std::vector<list_change>& changes, row_animation kind) {
     visible.clear();
@@ -62,16 +62,16 @@ void filter_ref_list(const browse_page& page, const std::vector<page_ref>& all,
 
 } // namespace
 
-void browse_page::refilter_local_branches(browse_page_changes& changes, row_animation kind) {
+void browse_refs_state::refilter_local_branches(browse_page_changes& changes, row_animation kind) {
     filter_ref_list(*this, local_branches, visible_local_branches, local_branch_rows,
                     changes.list(change_list::local_branch_rows), kind);
 }
 
-void browse_page::refilter_tags(browse_page_changes& changes, row_animation kind) {
+void browse_refs_state::refilter_tags(browse_page_changes& changes, row_animation kind) {
     filter_ref_list(*this, tags, visible_tags, tag_rows, changes.list(change_list::tag_rows), kind);
 }
 
-void browse_page::refilter_remote_tree(browse_page_changes& changes, row_animation kind) {
+void browse_refs_state::refilter_remote_tree(browse_page_changes& changes, row_animation kind) {
     std::vector<page_ref> folders;
     for (const std::string& remote : remotes) {
         const atom* interned = ref_name_atoms.intern(substring(remote + "/"));
@@ -88,7 +88,7 @@ void browse_page::refilter_remote_tree(browse_page_changes& changes, row_animati
                     kind);
 }
 
-void browse_page::refilter_stashes(browse_page_changes& changes, row_animation kind, size_t previous_count) {
+void browse_refs_state::refilter_stashes(browse_page_changes& changes, row_animation kind, size_t previous_count) {
     if (previous_count == SIZE_MAX)
         previous_count = stashes.size();
     std::vector<uint32_t> visible;
@@ -117,7 +117,7 @@ void browse_page::refilter_stashes(browse_page_changes& changes, row_animation k
     visible_stashes = std::move(visible);
 }
 
-void browse_page::refilter_refs(browse_page_changes& changes, row_animation kind) {
+void browse_refs_state::refilter_refs(browse_page_changes& changes, row_animation kind) {
     refilter_local_branches(changes, kind);
     refilter_remote_tree(changes, kind);
     refilter_tags(changes, kind);
@@ -153,18 +153,18 @@ ostrel::owning_parsed_ref whole_kind(ostrel::ref_kind kind) {
 
 } // namespace
 
-bool browse_page::is_ref_excluded(const ostrel::owning_parsed_ref& ref) const {
+bool browse_refs_state::is_ref_excluded(const ostrel::owning_parsed_ref& ref) const {
     if (const auto* entry = excluded_refs.find(ref))
         return entry->value;
     return inherited_state(excluded_ref_prefixes, ref).value_or(false);
 }
 
-bool browse_page::is_ref_prefix_excluded(const ostrel::owning_parsed_ref& prefix) const {
+bool browse_refs_state::is_ref_prefix_excluded(const ostrel::owning_parsed_ref& prefix) const {
     const auto* entry = excluded_ref_prefixes.find(prefix);
     return entry && entry->value;
 }
 
-bool browse_page::has_excluded_refs() const {
+bool browse_refs_state::has_excluded_refs() const {
     if (solo_ref)
         return true;
     for (const auto& entry : excluded_refs)
@@ -190,7 +190,7 @@ void erase_beneath(ref_hash_set& table, const ostrel::owning_parsed_ref& prefix)
 
 } // namespace
 
-void browse_page::set_ref_excluded(const ostrel::owning_parsed_ref& ref, bool hidden) {
+void browse_refs_state::set_ref_excluded(const ostrel::owning_parsed_ref& ref, bool hidden) {
     if (!is_prefix(ref)) {
         if (hidden == inherited_state(excluded_ref_prefixes, ref).value_or(false))
             excluded_refs.erase(ref);
@@ -203,7 +203,7 @@ void browse_page::set_ref_excluded(const ostrel::owning_parsed_ref& ref, bool hi
     erase_beneath(excluded_refs, ref);
 }
 
-void browse_page::update_shown_refs() {
+void browse_refs_state::update_shown_refs() {
     shown_local_branches.clear();
     shown_remote_branches.clear();
     for (const page_ref& ref : local_branches)
@@ -241,13 +241,13 @@ std::vector<commit_summary*> browse_page::history_tips() const {
     std::vector<commit_summary*> tips;
     if (!head_ref.symbolic && head_commit)
         tips.push_back(head_commit);
-    mutex_lock hold(graph->lock);
+    const locked_graph locked = lock_graph();
     if (!is_ref_prefix_excluded(whole_kind(ostrel::ref_kind::tag)))
         for (const page_ref& tag : tags)
-            ids.push_back(graph->resolve_tag(substring(tag.name)));
+            ids.push_back(locked.resolve_tag(substring(tag.name)));
     for (const ostrel::object_id& id : ids)
         if (!ostrel::object_id_is_zero(id))
-            tips.push_back(graph->get_or_add_commit(id));
+            tips.push_back(locked.get_or_add_commit(id));
     return tips;
 }
 
@@ -255,8 +255,7 @@ void browse_page::refresh_upstream_status() {
     branch_upstream_counts fresh;
     if (head_ref.symbolic) {
         const ostrel::parsed_ref parsed = ostrel::parse_ref(substring(head_ref.target));
-        mutex_lock hold(graph->lock);
-        fresh = graph->find_branch_upstream(parsed.name.to_string());
+        fresh = lock_graph().find_branch_upstream(parsed.name.to_string());
     }
     const bool was_diverged = upstream_status.ahead > 0 && upstream_status.behind > 0;
     const bool diverged = fresh.ahead > 0 && fresh.behind > 0;

@@ -101,7 +101,7 @@ void browse_page::save_state(value::object& state) const {
     state["search"] = value(std::move(search));
 }
 
-void browse_page::remember_commit_message(std::string message) {
+void browse_commit_message_state::remember_commit_message(std::string message) {
     if (message.empty())
         return;
     std::erase(previous_commit_messages, message);

@@ -18,12 +18,12 @@
 #include <utility>
 #include <variant>
 
-void browse_page::update(const repo_client_context& context, browse_page_changes* changes,
-                         std::vector<app_effect>* effects, browse_page_post post,
-                         browse_page_message&& message) {
+void browse_page::update(browse_page_changes* changes, std::vector<app_effect>* effects,
+                         browse_page_post post, browse_page_message&& message) {
     browse_page_changes unrecorded;
     browse_page_changes& record = changes ? *changes : unrecorded;
-    const browse_page_update_call call{context, record, effects, post};
+    std::vector<browse_page_message> follow_ups;
+    const browse_page_update_call call{record, effects, post, follow_ups};
     browse_page_message handled = std::move(message);
     // Overload resolution picks the handler of the record's kind; a kind without one is a compile
     // error here.
@@ -39,4 +39,8 @@ void browse_page::update(const repo_client_context& context, browse_page_changes
         handled.payload);
     if (next == after_step::run)
         run_update_after_step(*this, record);
+    // The loop handles them after this message, as any message posted now.
+    if (post)
+        for (browse_page_message& follow_up : follow_ups)
+            post(std::move(follow_up));
 }

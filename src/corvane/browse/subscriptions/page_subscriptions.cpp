@@ -1,5 +1,6 @@
 // What the browse page asks its repository service to load, rebuilt after every update pass.
 #include "core/fs/path.h"
+#include "core/system/clock.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/browse/page/tree_entry_path.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
@@ -98,7 +99,7 @@ void add_tree_diffs(const browse_page& page, const ostrel::object_id& selected, 
 }
 
 const filter_commit_data* search_match_of(const browse_page& page, const ostrel::object_id& id) {
-    mutex_lock hold(page.graph->lock);
+    const locked_graph held = page.lock_graph();
     for (size_t i = 0; i < page.search_matches.size() && i < page.search_match_data.size(); ++i) {
         if (page.search_matches[i] && page.search_matches[i]->id == id)
             return &page.search_match_data[i];
@@ -248,7 +249,7 @@ void add_callbacks(const browse_page_post& post, repository_subscription& s) {
         post(m::repository_snapshot{std::move(snapshot), changes});
     };
     s.on_graph_loaded = [post](bool rebuilt, bool streamed, std::vector<commit_summary*> commits) {
-        post(m::commit_graph_loaded{rebuilt, streamed, std::move(commits)});
+        post(m::commit_graph_loaded{rebuilt, streamed, std::move(commits), process_uptime_seconds()});
     };
     s.on_graph_idle = [post] { post(m::refresh_upstream_status{}); };
     s.on_filtered = [post](std::string query, bool first, bool complete, std::vector<commit_summary*> commits,

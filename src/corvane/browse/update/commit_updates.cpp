@@ -24,7 +24,7 @@ bool identity_complete(const browse_page& page) {
 }
 
 void post_run(const browse_page_update_call& call, git_command command) {
-    call.post(browse_messages::run_git_command{std::move(command)});
+    call.follow_up(browse_messages::run_git_command{std::move(command)});
 }
 
 std::string short_hex(const ostrel::object_id& id) {
@@ -57,7 +57,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::commit& message) {
     if (!identity_complete(page)) {
-        call.post(browse_messages::edit_git_user{true});
+        call.follow_up(browse_messages::edit_git_user{true});
         return;
     }
     page.message_before_commit = page.commit_message;
@@ -107,7 +107,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     }
     // The edit stays until the rewrite succeeds, so the view keeps showing it meanwhile.
     if (!identity_complete(page)) {
-        call.post(browse_messages::edit_git_user{true});
+        call.follow_up(browse_messages::edit_git_user{true});
         return;
     }
     post_run(call, git_command::edit_commit(message.commit, page.graph.get(), cleaned, page.user_name,
@@ -125,7 +125,7 @@ void handle_message(browse_page&, const browse_page_update_call& call,
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::squash_with_parent&) {
     if (!identity_complete(page)) {
-        call.post(browse_messages::edit_git_user{true});
+        call.follow_up(browse_messages::edit_git_user{true});
         return;
     }
     const commit* child = page.find_loaded_commit(page.selected_commit());
@@ -136,8 +136,8 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         return;
     std::vector<ostrel::object_id> grandparents;
     {
-        mutex_lock hold(page.graph->lock);
-        const commit_summary* node = page.graph->find_commit(parent->id);
+        const locked_graph graph = page.lock_graph();
+        const commit_summary* node = graph.find_commit(parent->id);
         if (!node)
             return;
         for (uint32_t i = 0; i < node->parent_count; ++i)
@@ -155,7 +155,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         message += '\n';
         message += parent->message;
     }
-    call.post(browse_messages::confirm_git_command{
+    call.follow_up(browse_messages::confirm_git_command{
         "Do you want to squash " + short_hex(child->id) + " with its parent, " + short_hex(parent->id) +
             "?\n\nThis will remove both commits, and replace them with a single combined one.",
         "Squash?", "Squash",

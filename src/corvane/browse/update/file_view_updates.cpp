@@ -53,8 +53,7 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
     report_commit_failures(page, call);
     if (!page.graph)
         return after_step::run;
-    commit_graph& graph = *page.graph;
-    mutex_lock hold(graph.lock);
+    const locked_graph graph = page.lock_graph();
     for (const commit_handle& loaded : page.commits) {
         if (!loaded)
             continue;
@@ -86,9 +85,9 @@ namespace {
 void store_changed_file_counts(browse_page& page) {
     if (!page.graph)
         return;
-    mutex_lock hold(page.graph->lock);
+    const locked_graph graph = page.lock_graph();
     for (const loaded_tree_diff& diff : page.tree_diffs) {
-        commit_summary* node = page.graph->find_commit(diff.key.new_id);
+        commit_summary* node = graph.find_commit(diff.key.new_id);
         // A failed comparison's empty list says nothing about the commit's files.
         if (!node || ostrel::object_id_is_zero(diff.key.new_id) || !node->is_loaded() || !diff.error.empty())
             continue;
@@ -184,7 +183,7 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
     contents.filter_visible = !contents.filter_visible;
     contents.filter_dirty = true;
     if (contents.filter_visible)
-        call.post(browse_page_message(browse_messages::focus_files_filter{}));
+        call.follow_up(browse_messages::focus_files_filter{});
     return after_step::run;
 }
 

@@ -57,7 +57,7 @@ void after_success(browse_page& page, const browse_page_update_call& call, const
         }
     } else if (const auto* trust = command.get_if<safe_directory_payload>()) {
         if (trust->rerun)
-            call.post(browse_messages::run_git_command{*trust->rerun});
+            call.follow_up(browse_messages::run_git_command{*trust->rerun});
     }
 }
 
@@ -119,7 +119,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     if (dropped)
         rows.push_back({0, 1, 0, row_animation::none});
     rows.push_back({page.command_history.size() - 1, 0, 1, row_animation::none});
-    call.post(browse_messages::set_command_history_row{0});
+    call.follow_up(browse_messages::set_command_history_row{0});
 }
 
 void handle_message(browse_page& page, const browse_page_update_call&,
@@ -147,7 +147,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
             (page.commit_message.empty() || page.commit_message == page.commit_template))
             page.commit_message = page.message_before_commit;
         if (reports_unsafe_repository(entry->output) || reports_unsafe_repository(entry->error)) {
-            call.post(unsafe_repository_repair(page, entry->command));
+            call.follow_up(unsafe_repository_repair(page, entry->command));
             return;
         }
         show = page.overlay != page_overlay::command_history;

@@ -3,7 +3,6 @@
 #include "corvane/browse/update/history_row_updates.h"
 
 #include "core/base/log.h"
-#include "core/system/clock.h"
 #include "corvane/browse/history/row_lookup.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/operations/graph/similar_commit.h"
@@ -113,7 +112,7 @@ void reselect_after_rebuild(browse_page& page, const std::vector<selected_pair>&
             continue;
         }
         const commit_summary* lost = a < 0 ? pair.first : pair.last;
-        mutex_lock hold(page.graph->lock);
+        const locked_graph held = page.lock_graph();
         if (const commit_summary* replacement = follow_rewrite(page, lost, pairs.back().last, rows)) {
             page.select_row(row_of(rows, replacement));
             return;
@@ -151,7 +150,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     // walked for this request. Logged for start-up timing, with debug output only; a request that
     // a newer one cuts short logs its part, so the count tells the whole history apart.
     if (message.streamed && debug_output_enabled)
-        log_stream() << "history loaded time: " << process_uptime_seconds() << " (" << message.commits.size()
+        log_stream() << "history loaded time: " << message.arrived_at << " (" << message.commits.size()
                      << " commits, " << page.history.rows.size() << " rows)";
     if (old_selection.empty())
         return;
@@ -244,13 +243,13 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::collapse_merge&) {
     selected_merge merge = bottom_selected_merge(page);
     if (merge.commit && merge.open)
-        call.post(browse_page_message(browse_messages::set_merge_expanded{merge.commit, false}));
+        call.follow_up(browse_messages::set_merge_expanded{merge.commit, false});
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::expand_merge&) {
     selected_merge merge = bottom_selected_merge(page);
     if (merge.commit && !merge.open)
-        call.post(browse_page_message(browse_messages::set_merge_expanded{merge.commit, true}));
+        call.follow_up(browse_messages::set_merge_expanded{merge.commit, true});
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,

@@ -68,7 +68,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::edit_gitflow_config&) {
     // A first set-up may make a commit, which needs the user's identity.
     if (page.user_name.empty() || !page.user_email) {
-        call.post(browse_messages::edit_git_user{true});
+        call.follow_up(browse_messages::edit_git_user{true});
         return;
     }
     if (!page.repository_config)
@@ -159,10 +159,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
     if (ostrel::object_id_is_zero(id) || !page.head_commit)
         return;
     commit_summary* node = nullptr;
-    {
-        mutex_lock hold(page.graph->lock);
-        node = page.graph->find_commit(id);
-    }
+    { node = page.lock_graph().find_commit(id); }
     if (!node)
         return;
     if (node == page.head_commit) {

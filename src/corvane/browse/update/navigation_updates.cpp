@@ -40,10 +40,10 @@ bool selects_and_focuses(browse_page& page, const browse_page_update_call& call,
 // The commit behind a recorded location's top row, when it has a row in the history and lists
 // child among its parents.
 bool is_recorded_child(browse_page& page, const location_record& place, const commit_summary* child) {
-    mutex_lock hold(page.graph->lock);
+    const locked_graph graph = page.lock_graph();
     if (ostrel::object_id_is_zero(place.first_selected))
         return false;
-    const commit_summary* node = page.graph->find_commit(place.first_selected);
+    const commit_summary* node = graph.find_commit(place.first_selected);
     if (!node || !node->is_loaded() || page.history.index_of(node) < 0)
         return false;
     for (uint32_t i = 0; i < node->parent_count; ++i)
@@ -180,7 +180,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
 
 void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::hide_overlay&) {
     page.overlay = page_overlay::none;
-    call.post(browse_messages::set_command_history_row{0});
+    call.follow_up(browse_messages::set_command_history_row{0});
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
@@ -201,10 +201,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     }
     commit_summary* found = nullptr;
     int matches = 0;
-    {
-        mutex_lock hold(page.graph->lock);
-        matches = page.graph->find_commit_by_prefix(substring(text), &found);
-    }
+    { matches = page.lock_graph().find_commit_by_prefix(substring(text), &found); }
     if (matches != 1 || !found) {
         show_error(call, "Unable to find commit " + text);
         return;
@@ -220,7 +217,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         const commit_summary* bottom = page.bottom_commit();
         if (!bottom)
             return;
-        mutex_lock hold(page.graph->lock);
+        const locked_graph held = page.lock_graph();
         if (!bottom->is_loaded() || bottom->parent_count == 0)
             return;
         target = bottom->parent(0)->id;
@@ -251,7 +248,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     }
     std::vector<commit_summary*> children;
     {
-        mutex_lock hold(page.graph->lock);
+        const locked_graph held = page.lock_graph();
         commit_graph::for_each_child(const_cast<commit_summary*>(bottom),
                                      [&](commit_summary* child) { children.push_back(child); });
     }

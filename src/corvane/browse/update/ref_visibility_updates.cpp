@@ -25,7 +25,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     page.refs_filter_visible = !page.refs_filter_visible;
     page.refilter_refs(call.changes, row_animation::none);
     if (page.refs_filter_visible)
-        call.post(browse_page_message(browse_messages::focus_refs_filter{}));
+        call.follow_up(browse_messages::focus_refs_filter{});
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,

@@ -6,7 +6,7 @@
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::repository_snapshot& message) {
     page.apply_repository_snapshot(std::move(message.snapshot), message.changes, call.changes, call.effects,
-                                   call.post);
+                                   &call.follow_ups);
 }
 
 void handle_message(browse_page& page, const browse_page_update_call&,

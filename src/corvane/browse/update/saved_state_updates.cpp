@@ -81,12 +81,12 @@ void browse_page::restore_state(const value::object& state) {
             if (flag.is_boolean())
                 expanded_refs.insert(name, flag.boolean_value());
     if (const value* commits = find_key(state, "expanded_commits"); commits && commits->is_object()) {
-        mutex_lock hold(graph->lock);
+        const locked_graph locked = lock_graph();
         for (const auto& [hex, flag] : commits->members()) {
             if (!is_commit_hex(hex) || !flag.is_boolean())
                 continue;
             commit_summary* node =
-                graph->get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
+                locked.get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
             history.merge_expansion[node] = flag.boolean_value();
         }
     }

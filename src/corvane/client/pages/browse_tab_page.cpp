@@ -6,13 +6,13 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/pages/empty_builder.h"
 
-void browse_tab_page::update(const repo_client_context& context, repo_client_changes& changes,
+void browse_tab_page::update(const repo_client_context&, repo_client_changes& changes,
                              std::vector<app_effect>* effects, const page_posts& posts,
                              repo_client_message&& message) {
     auto* browse = std::get_if<browse_page_message>(&message.payload);
     if (!browse)
         return;
-    page_->update(context, &changes.browse, effects, posts.browse, std::move(*browse));
+    page_->update(&changes.browse, effects, posts.browse, std::move(*browse));
 }
 
 repository_subscription browse_tab_page::subscriptions(const page_posts& posts) {

@@ -1,5 +1,6 @@
 #include "corvane/client/pages/make_tab_page.h"
 
+#include "corvane/browse/page/page_location.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/pages/basic_pages.h"
 #include "corvane/client/pages/browse_tab_page.h"
@@ -12,7 +13,8 @@ std::unique_ptr<tab_page> make_browse_tab_page(const repo_client_context& contex
     std::vector<std::string> messages;
     if (context.previous_commit_messages)
         messages = *context.previous_commit_messages;
-    return std::make_unique<browse_tab_page>(std::make_unique<browse_page>(path, std::move(messages)));
+    return std::make_unique<browse_tab_page>(
+        std::make_unique<browse_page>(discover_page_location(path), std::move(messages)));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ git_answer ask_git(const std::string& folder) {
 void expect_as_git(const std::string& folder, bool from_config) {
     SCOPED_TRACE(folder);
     const git_answer expected = ask_git(folder);
-    const browse_page page(folder, {});
+    const browse_page page(discover_page_location(folder), {});
     EXPECT_EQ(page.git_dir, expected.git_dir);
     EXPECT_EQ(page.working_dir, expected.top_level);
     EXPECT_EQ(page.worktree_from_config, from_config);
@@ -55,7 +55,7 @@ TEST(browse_page_location_test, core_worktree_names_the_working_directory) {
     repo.git({"config", "core.worktree", "../../tree"});
     // Opened from the folder that holds the git directory.
     expect_as_git(repo.path(), true);
-    EXPECT_EQ(browse_page(repo.path(), {}).working_dir, repo.folder() / "tree");
+    EXPECT_EQ(browse_page(discover_page_location(repo.path()), {}).working_dir, repo.folder() / "tree");
 }
 
 TEST(browse_page_location_test, a_linked_worktree_finds_its_own_git_directory) {
@@ -80,7 +80,7 @@ TEST(browse_page_location_test, a_missing_folder_inside_a_repository_lies_in_no_
     // around it instead.
     git_repository repo;
     const std::string missing = repo / "gone/deeper";
-    const browse_page page(missing, {});
+    const browse_page page(discover_page_location(missing), {});
     EXPECT_EQ(page.git_dir, missing + "/.git");
     EXPECT_EQ(page.working_dir, missing);
     EXPECT_FALSE(page.worktree_from_config);
@@ -91,7 +91,7 @@ TEST(browse_page_location_test, a_git_file_that_leads_nowhere_is_no_repository) 
     std::filesystem::create_directories(repo / "broken");
     repo.write("broken/.git", "gitdir: ../nowhere\n");
     EXPECT_NE(test_support::git(repo / "broken", {"rev-parse", "--absolute-git-dir"}).exit_code, 0);
-    const browse_page page(repo / "broken", {});
+    const browse_page page(discover_page_location(repo / "broken"), {});
     EXPECT_EQ(page.git_dir, repo / "broken/.git");
     EXPECT_EQ(page.working_dir, repo / "broken");
 }
@@ -99,7 +99,7 @@ TEST(browse_page_location_test, a_git_file_that_leads_nowhere_is_no_repository) 
 TEST(browse_page_location_test, a_folder_outside_every_repository_still_makes_a_page) {
     test_support::temp_dir folder;
     EXPECT_NE(test_support::git(folder.path(), {"rev-parse", "--absolute-git-dir"}).exit_code, 0);
-    const browse_page page(folder.path(), {"kept"});
+    const browse_page page(discover_page_location(folder.path()), {"kept"});
     EXPECT_EQ(page.git_dir, folder.path() + "/.git");
     EXPECT_EQ(page.working_dir, folder.path());
     EXPECT_FALSE(page.worktree_from_config);
@@ -107,7 +107,7 @@ TEST(browse_page_location_test, a_folder_outside_every_repository_still_makes_a_
 }
 
 TEST(browse_page_location_test, a_new_page_starts_from_its_defaults) {
-    const browse_page page(std::string(), {});
+    const browse_page page(discover_page_location(std::string()), {});
     EXPECT_EQ(page.working_dir, "");
     EXPECT_EQ(page.side_bar_tab, side_bar_tab_kind::history);
     EXPECT_TRUE(page.side_bar_visible);

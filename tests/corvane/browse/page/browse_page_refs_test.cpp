@@ -134,13 +134,13 @@ TEST(browse_page_refs, hiding_a_commits_refs_hides_its_branches_not_its_tags) {
     page.tags = {{"v1", at}};
     repo_client_context context;
     browse_page_changes changes;
-    page.update(context, &changes, nullptr, {}, browse_messages::hide_commit_refs{at});
+    page.update(&changes, nullptr, {}, browse_messages::hide_commit_refs{at});
     EXPECT_TRUE(page.is_ref_excluded(local("main")));
     EXPECT_TRUE(page.is_ref_excluded(remote("origin/main")));
     EXPECT_FALSE(page.is_ref_excluded(local("other")));
     EXPECT_FALSE(page.is_ref_excluded({ref_kind::tag, "v1"}));
 
-    page.update(context, &changes, nullptr, {}, browse_messages::show_all_refs{});
+    page.update(&changes, nullptr, {}, browse_messages::show_all_refs{});
     EXPECT_FALSE(page.has_excluded_refs());
 }
 
@@ -152,12 +152,12 @@ TEST(browse_page_refs, showing_the_filter_asks_for_its_focus_with_the_text_selec
     std::vector<app_effect> effects;
     std::vector<browse_page_message> posted;
     const browse_page_post post = [&](browse_page_message&& m) { posted.push_back(std::move(m)); };
-    page.update(context, &changes, &effects, post, browse_messages::focus_refs_filter{});
+    page.update(&changes, &effects, post, browse_messages::focus_refs_filter{});
     EXPECT_TRUE(effects.empty()); // no field to focus while the filter is hidden
 
-    page.update(context, &changes, &effects, post, browse_messages::toggle_refs_filter{});
+    page.update(&changes, &effects, post, browse_messages::toggle_refs_filter{});
     ASSERT_EQ(posted.size(), 1u);
-    page.update(context, &changes, &effects, post, std::move(posted[0]));
+    page.update(&changes, &effects, post, std::move(posted[0]));
     ASSERT_EQ(effects.size(), 1u);
     const auto& focus = std::get<control_effect>(effects[0].payload);
     EXPECT_EQ(focus.selector.class_words, "skyline_text_control filter_input locations_filter");

@@ -31,7 +31,7 @@ struct update_fixture : browse_test::page_fixture {
 
     void update(browse_page_message&& message, bool with_effects = true) {
         page.update(
-            context, &changes, with_effects ? &effects : nullptr,
+            &changes, with_effects ? &effects : nullptr,
             [this](browse_page_message&& m) { posted.push_back(std::move(m)); }, std::move(message));
     }
 

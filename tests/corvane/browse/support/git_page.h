@@ -25,7 +25,7 @@ struct git_page {
     // Handles the message, then everything it posted, in order.
     void update(browse_page_message&& message) {
         page.update(
-            context, &changes, &effects, [this](browse_page_message&& m) { posted.push_back(std::move(m)); },
+            &changes, &effects, [this](browse_page_message&& m) { posted.push_back(std::move(m)); },
             std::move(message));
         while (!posted.empty()) {
             browse_page_message next = std::move(posted.front());

@@ -31,7 +31,7 @@ struct view_fixture : browse_test::page_fixture {
 
     void update(browse_page_message&& message) {
         page.update(
-            context, &changes, &effects, [this](browse_page_message&& m) { posted.push_back(std::move(m)); },
+            &changes, &effects, [this](browse_page_message&& m) { posted.push_back(std::move(m)); },
             std::move(message));
     }
 };

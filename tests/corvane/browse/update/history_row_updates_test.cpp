@@ -82,7 +82,7 @@ TEST(history_row_updates, collapsing_and_expanding_keep_the_merge_selected) {
     EXPECT_EQ(h.selected_subject(), "M");
     // Expanding an open merge asks nothing.
     h.page.update(
-        h.context, &h.changes, nullptr, [&](browse_page_message&& m) { h.posted.push_back(std::move(m)); },
+        &h.changes, nullptr, [&](browse_page_message&& m) { h.posted.push_back(std::move(m)); },
         browse_messages::expand_merge{});
     EXPECT_TRUE(h.posted.empty());
 

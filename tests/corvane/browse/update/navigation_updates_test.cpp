@@ -165,7 +165,7 @@ TEST(navigation_updates, typed_commit_ids) {
         std::vector<app_effect> effects;
         browse_page_changes changes;
         f.page.update(
-            context, &changes, &effects, [](browse_page_message&&) {},
+            &changes, &effects, [](browse_page_message&&) {},
             browse_messages::navigate_to_commit_text{c.text});
         std::vector<std::string> errors;
         for (const app_effect& e : effects)

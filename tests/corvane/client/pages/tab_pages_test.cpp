@@ -211,8 +211,8 @@ class tab_pages_in_a_tab_test : public tab_fixture {};
 
 TEST_F(tab_pages_in_a_tab_test, the_tab_flags_its_title_in_safe_mode) {
     test_support::git_repository repo;
-    tab->model().set_page(std::make_unique<browse_tab_page>(
-                              std::make_unique<browse_page>(repo.path(), std::vector<std::string>{})),
+    tab->model().set_page(std::make_unique<browse_tab_page>(std::make_unique<browse_page>(
+                              discover_page_location(repo.path()), std::vector<std::string>{})),
                           {browse_page_arguments{repo.path()}});
     tab->post({browse_page_message{browse_messages::hide_overlay{}}});
     update();
@@ -246,8 +246,8 @@ int record_box_text(px_window_t*, px_dialog_box& box) {
 
 TEST_F(tab_pages_in_a_tab_test, a_browse_message_reaches_the_page_and_its_dialog_opens_after_the_pass) {
     test_support::git_repository repo;
-    tab->model().set_page(std::make_unique<browse_tab_page>(
-                              std::make_unique<browse_page>(repo.path(), std::vector<std::string>{})),
+    tab->model().set_page(std::make_unique<browse_tab_page>(std::make_unique<browse_page>(
+                              discover_page_location(repo.path()), std::vector<std::string>{})),
                           {browse_page_arguments{repo.path()}});
     std::vector<std::string> texts;
     shown_texts = &texts;

@@ -187,8 +187,8 @@ void apply_through_page(commands_test::git_page& page, browse_page_message&& mes
     std::vector<app_effect> effects;
     page.posted.clear();
     page.page.update(
-        context, &changes, &effects,
-        [&](browse_page_message&& next) { page.posted.push_back(std::move(next)); }, std::move(message));
+        &changes, &effects, [&](browse_page_message&& next) { page.posted.push_back(std::move(next)); },
+        std::move(message));
     // Git commands the page hands to the repository service directly run after those it posted.
     for (app_effect& effect : effects)
         if (auto* repository = std::get_if<repository_effect>(&effect.payload))

@@ -68,7 +68,7 @@ struct visibility_page : git_page {
         }
         for (browse_page_message& message : pending)
             page.update(
-                context, &changes, &effects, [](browse_page_message&&) {}, std::move(message));
+                &changes, &effects, [](browse_page_message&&) {}, std::move(message));
     }
 
     // The history rows' ids, sorted.

@@ -26,7 +26,7 @@ struct git_page : command_fixture {
     // Reads the repository again into the page.
     void refresh() {
         browse_page_changes changes;
-        page.apply_repository_snapshot(harness.rescan(), 0, changes, nullptr, [](browse_page_message&&) {});
+        page.apply_repository_snapshot(harness.rescan(), 0, changes, nullptr, nullptr);
     }
 
     // Runs the command, then every record it posted (confirming every dialog), then reads the

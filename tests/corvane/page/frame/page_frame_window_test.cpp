@@ -54,7 +54,7 @@ TEST_F(page_frame_window_test, repository_page_shows_its_frame) {
     repo.commit_all("First commit");
     repo.write("README", "hello again\n");
 
-    browse_page page(repo.path() + "/", {});
+    browse_page page(discover_page_location(repo.path() + "/"), {});
     const std::string top = std::filesystem::canonical(repo.path()).string();
     ASSERT_EQ(std::filesystem::canonical(page.working_dir).string(), top);
     page.locations_as_column = false;

@@ -158,7 +158,7 @@ protected:
 
     // The page in merge mode on f.txt with the three sides git left in the index.
     merge_container_control& open(git_repository& repo, uint8_t normalisation, uint8_t eol) {
-        page = std::make_unique<browse_page>(repo.path(), std::vector<std::string>{});
+        page = std::make_unique<browse_page>(discover_page_location(repo.path()), std::vector<std::string>{});
         page->working_dir = repo.path();
         page->merge_tool_file.path = "f.txt";
         page->merge_tool_file.newline_normalisation = normalisation;

@@ -3,6 +3,7 @@
 
 #include "core/json/json_value.h"
 #include "corvane/browse/effects/app_effect.h"
+#include "corvane/browse/page/page_location.h"
 #include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client_message.h"
 
@@ -10,7 +11,8 @@
 
 welcome_page::welcome_page(value* saved_state, std::string last_clone_folder)
     : saved_state_(saved_state), clone_(std::move(last_clone_folder)),
-      browse_(std::make_unique<browse_page>(std::string(), std::vector<std::string>())) {}
+      browse_(
+          std::make_unique<browse_page>(discover_page_location(std::string()), std::vector<std::string>())) {}
 
 welcome_page::~welcome_page() {
     browse_.reset();
