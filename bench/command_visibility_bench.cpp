@@ -3,7 +3,7 @@
 // branch would lose work (the question "delete_branch" asks). The page keeps the answers for the
 // snapshot, so a menu opened again answers from them; the first menu after a new snapshot walks the
 // commit graph, which the *_after_a_new_snapshot runs time.
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/branch/branch_commands.h"
 #include "corvane/commands/set/create_commands.h"
 

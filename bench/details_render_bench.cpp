@@ -2,7 +2,7 @@
 // selected) in a 1920 x 1080 headless raster window. Each frame renders the page's builder again,
 // updates the control with it (as the tab's pass does) and lays out and paints; a second run only
 // renders and reconciles. Goal: under 16 ms a frame.
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/views/details/commit_details.h"
 #include "ostrel/diff/tree_diff.h"

@@ -1,7 +1,7 @@
 // The commit dialog's tab bar over 2,000 and 20,000 modified files: each iteration renders the bar's
 // builder from the page and reconciles the control made by the first render with it, as every page
 // render does; and the first render, which makes every control. Goal: under 16 ms a render.
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/details_tab_bar.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/control.h"

@@ -4,7 +4,7 @@
 // (against git log --graph --oneline --all to /dev/null in the same run), and hiding one branch
 // with the selection kept.
 #include "core/system/clock.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "ostrel/layout/discovery.h"
 #include "support/loaded_history_page.h"
 #include "support/synthetic_history.h"

@@ -4,7 +4,7 @@
 // updates the control with it (as the tab's pass does), scrolls, then lays out and paints: 3 rows a
 // frame over 1,000 frames, then jumps of a whole page. Goal: under 4 ms a frame. The heap's growth
 // over the frames is reported beside the row count, to show it does not follow the rows.
-#include "corvane/page/history/history_table.h"
+#include "corvane/page_render/history/history_table.h"
 #include "platform/px_headless.h"
 #include "platform/px_window.h"
 #include "support/headless_raster.h"

@@ -11,7 +11,7 @@
 #include "core/fs/default_file_system.h"
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/set/create_commands.h"
 #include "platform/px_headless.h"
 #include "platform/px_window.h"

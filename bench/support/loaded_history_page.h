@@ -6,7 +6,7 @@
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/operations/graph/graph_request.h"
 #include "corvane/operations/source/ostrel_repository_source.h"

@@ -6,7 +6,7 @@
 #include "corvane/milestone/milestone_support.h"
 
 #include "corvane/app/shell/main_application.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "platform/loop/platform_state.h"
 #include "platform/px_menu.h"

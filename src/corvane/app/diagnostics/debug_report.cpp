@@ -6,7 +6,7 @@
 #include "core/system/clock.h"
 #include "corvane/app/settings/key_value_lines.h"
 #include "corvane/app_core/command_line/command_line.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/operations/commands/file_mode_name.h"
 #include "corvane/operations/git/git_binary.h"
 #include "corvane/operations/git/git_run.h"

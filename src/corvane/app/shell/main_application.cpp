@@ -15,7 +15,7 @@
 #include "corvane/client/service/repository_service.h"
 #include "corvane/commands/dialogs/git_user_window.h"
 #include "corvane/commands/dialogs/gitflow_config_window.h"
-#include "corvane/page/frame/browse_page_render.h"
+#include "corvane/page_render/frame/browse_page_render.h"
 #include "corvane/palette/commands/command_loader.h"
 #include "platform/px_ipc.h"
 #include "platform/px_menu.h"

@@ -7,7 +7,7 @@
 
 #include "core/json/json_value.h"
 #include "core/memory/ref_counted.h"
-#include "corvane/app/update/update_dialog.h"
+#include "corvane/app/self_update/update_dialog.h"
 #include "corvane/app/windows/root_control.h"
 #include "corvane/client/loop/repo_client_arguments.h"
 #include "corvane/client/shell/application.h"

@@ -1,8 +1,8 @@
 // What the browse page asks its repository service to load, rebuilt after every update pass.
 #include "core/fs/path.h"
 #include "core/system/clock.h"
-#include "corvane/browse/page/browse_page.h"
-#include "corvane/browse/page/tree_entry_path.h"
+#include "corvane/browse/model/browse_page.h"
+#include "corvane/browse/model/tree_entry_path.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 

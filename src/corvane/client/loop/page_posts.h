@@ -2,7 +2,7 @@
 // so a function that outlives the tab drops its message.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "corvane/client/pages/page_messages.h"
 
 #include <functional>

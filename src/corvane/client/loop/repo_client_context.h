@@ -1,7 +1,7 @@
 // The read-only environment every page update and render gets: application-wide objects.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 
 #include <functional>
 #include <memory>

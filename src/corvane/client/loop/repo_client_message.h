@@ -2,7 +2,7 @@
 // browse page. Moved from the poster to the update, never copied.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "corvane/client/pages/page_messages.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The preferences and merge pages, and the welcome page beside them.
 #pragma once
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/client/pages/clone_page.h"
 #include "corvane/client/pages/merge_page.h"
 #include "corvane/client/pages/tab_page.h"

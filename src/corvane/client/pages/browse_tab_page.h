@@ -2,7 +2,7 @@
 // render joins it with the page's views.
 #pragma once
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/client/pages/tab_page.h"
 
 class browse_tab_page : public tab_page {

@@ -1,6 +1,6 @@
 #include "corvane/client/pages/make_tab_page.h"
 
-#include "corvane/browse/page/page_location.h"
+#include "corvane/browse/model/page_location.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/pages/basic_pages.h"
 #include "corvane/client/pages/browse_tab_page.h"

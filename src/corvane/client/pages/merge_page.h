@@ -3,7 +3,7 @@
 // cancels, telling every waiter (a command-line client waiting for the result) how it ended.
 #pragma once
 
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/client/pages/tab_page.h"
 
 #include <array>

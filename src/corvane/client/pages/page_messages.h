@@ -3,7 +3,7 @@
 // without its handler does not compile.
 #pragma once
 
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/client/pages/clone_page_message.h"
 
 #include <cstdint>

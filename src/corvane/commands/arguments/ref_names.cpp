@@ -1,7 +1,7 @@
 // Branch and ref name rules.
 #include "corvane/commands/arguments/ref_names.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 
 #include <algorithm>
 

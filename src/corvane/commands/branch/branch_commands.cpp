@@ -1,12 +1,12 @@
 // The branch commands and their steps.
 #include "corvane/commands/branch/branch_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/arguments/ref_names.h"
-#include "corvane/commands/page/confirmation.h"
-#include "corvane/commands/page/missing_arguments.h"
-#include "corvane/commands/page/page_queries.h"
+#include "corvane/commands/browse_page/confirmation.h"
+#include "corvane/commands/browse_page/missing_arguments.h"
+#include "corvane/commands/browse_page/page_queries.h"
 #include "corvane/operations/graph/ancestry.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 #include "corvane/commands/branch/merge_commands.h"
 
 #include "core/json/json_reader.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/missing_arguments.h"
-#include "corvane/commands/page/page_queries.h"
+#include "corvane/commands/browse_page/missing_arguments.h"
+#include "corvane/commands/browse_page/page_queries.h"
 #include "corvane/operations/graph/ancestry.h"
 
 #include <utility>

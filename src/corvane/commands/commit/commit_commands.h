@@ -2,7 +2,7 @@
 // families.
 #pragma once
 
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "ui/controls/commands/input_command.h"
 

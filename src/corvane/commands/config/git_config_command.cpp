@@ -1,7 +1,7 @@
 // The git config command.
 #include "corvane/commands/config/git_config_command.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/operations/commands/git_command.h"
 

@@ -1,7 +1,7 @@
 // The custom git command: its placeholders, steps, substitution and enabled test.
 #include "corvane/commands/custom/adhoc_command.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "text/snippets/content/snippet_content.h"
 

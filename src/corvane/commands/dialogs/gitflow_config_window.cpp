@@ -1,7 +1,7 @@
 // The Git Flow settings dialog's layout, check and answer.
 #include "corvane/commands/dialogs/gitflow_config_window.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "platform/px_dialog.h"
 #include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_line_control.h"

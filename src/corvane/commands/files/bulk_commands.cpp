@@ -2,8 +2,8 @@
 #include "corvane/commands/files/bulk_commands.h"
 
 #include "core/memory/inline_buffer.h"
-#include "corvane/browse/page/browse_page.h"
-#include "corvane/browse/page/browse_page_message_builders.h"
+#include "corvane/browse/model/browse_page.h"
+#include "corvane/browse/model/browse_page_message_builders.h"
 #include "corvane/commands/arguments/command_arguments.h"
 
 #include <utility>

@@ -2,7 +2,7 @@
 // commit's change of it or revert it, settle a conflict by one side, apply a patch file.
 #pragma once
 
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 
 // "stage_file", "unstage_file", "discard_file" and "delete_file": the file named by "path", enabled

@@ -1,9 +1,9 @@
 // The Git Flow commands and their steps.
 #include "corvane/commands/gitflow/gitflow_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/missing_arguments.h"
+#include "corvane/commands/browse_page/missing_arguments.h"
 #include "corvane/commands/set/create_commands.h"
 
 #include <utility>

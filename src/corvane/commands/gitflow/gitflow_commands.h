@@ -2,7 +2,7 @@
 // finish, publish and rebase the branches of each kind with the git-flow extension.
 #pragma once
 
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/commands/steps/name_steps.h"
 #include "corvane/commands/steps/ref_steps.h"

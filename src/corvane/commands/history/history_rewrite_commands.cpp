@@ -2,9 +2,9 @@
 #include "corvane/commands/history/history_rewrite_commands.h"
 
 #include "core/json/json_value.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/page_queries.h"
+#include "corvane/commands/browse_page/page_queries.h"
 #include "corvane/operations/editing/interactive_edit_commit_operation.h"
 
 #include <optional>

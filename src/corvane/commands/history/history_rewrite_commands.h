@@ -2,7 +2,7 @@
 // commit to edit its contents. Each posts one interactive commit edit; the operation checks it.
 #pragma once
 
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 
 // "move_commit": "commit", and "down" (false moves it towards HEAD). "drop_commits",
 // "squash_commits" and "fixup_commits": the commits of "commits" (an array of texts), else those of

@@ -1,9 +1,9 @@
 // The fetch, pull and push commands and their steps.
 #include "corvane/commands/network/network_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/page_queries.h"
+#include "corvane/commands/browse_page/page_queries.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,8 +2,8 @@
 #include "corvane/commands/network/remote_commands.h"
 
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/confirmation.h"
-#include "corvane/commands/page/missing_arguments.h"
+#include "corvane/commands/browse_page/confirmation.h"
+#include "corvane/commands/browse_page/missing_arguments.h"
 
 #include <utility>
 

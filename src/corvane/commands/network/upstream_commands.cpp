@@ -1,10 +1,10 @@
 // The upstream and remote URL commands and their steps.
 #include "corvane/commands/network/upstream_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/missing_arguments.h"
-#include "corvane/commands/page/page_queries.h"
+#include "corvane/commands/browse_page/missing_arguments.h"
+#include "corvane/commands/browse_page/page_queries.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 // The cherry-pick and patch commands.
 #include "corvane/commands/patch/cherry_pick_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/page_queries.h"
+#include "corvane/commands/browse_page/page_queries.h"
 #include "corvane/operations/commands/git_command.h"
 
 #include <algorithm>

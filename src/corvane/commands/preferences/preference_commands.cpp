@@ -2,7 +2,7 @@
 #include "corvane/commands/preferences/preference_commands.h"
 
 #include "core/memory/inline_buffer.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"

@@ -4,7 +4,7 @@
 
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 
 #include <memory>
 #include <string>

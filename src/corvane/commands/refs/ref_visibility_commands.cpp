@@ -1,7 +1,7 @@
 // The ref visibility commands.
 #include "corvane/commands/refs/ref_visibility_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/steps/ref_steps.h"
 

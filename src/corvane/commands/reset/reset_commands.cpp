@@ -1,7 +1,7 @@
 // The undo, redo and reset commands.
 #include "corvane/commands/reset/reset_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Undoing and redoing HEAD's moves through its reflog, and resetting the current branch.
 #pragma once
 
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/operations/commands/git_command.h"
 

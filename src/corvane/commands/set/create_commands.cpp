@@ -3,6 +3,7 @@
 
 #include "corvane/commands/branch/branch_commands.h"
 #include "corvane/commands/branch/merge_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 #include "corvane/commands/commit/commit_commands.h"
 #include "corvane/commands/config/git_config_command.h"
 #include "corvane/commands/custom/adhoc_command.h"
@@ -13,7 +14,6 @@
 #include "corvane/commands/network/network_commands.h"
 #include "corvane/commands/network/remote_commands.h"
 #include "corvane/commands/network/upstream_commands.h"
-#include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/patch/cherry_pick_commands.h"
 #include "corvane/commands/preferences/preference_commands.h"
 #include "corvane/commands/refs/ref_visibility_commands.h"

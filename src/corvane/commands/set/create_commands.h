@@ -2,7 +2,7 @@
 // one fixed order for the tab's main container control, whose command map then owns them.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "ui/controls/commands/command.h"
 
 #include <memory>

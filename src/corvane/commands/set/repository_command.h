@@ -2,7 +2,7 @@
 // function and, when it reads the page, a pointer to the page model, which outlives the commands.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "ui/controls/commands/command.h"
 
 #include <utility>

@@ -1,10 +1,10 @@
 // The stash commands and their steps.
 #include "corvane/commands/stash/stash_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/confirmation.h"
-#include "corvane/commands/page/missing_arguments.h"
+#include "corvane/commands/browse_page/confirmation.h"
+#include "corvane/commands/browse_page/missing_arguments.h"
 #include "corvane/operations/commands/git_command_text.h"
 
 #include <utility>

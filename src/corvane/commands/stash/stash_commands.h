@@ -2,7 +2,7 @@
 // stash flags, the message and a stash.
 #pragma once
 
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/operations/commands/git_command.h"
 #include "ui/controls/commands/command_builder_input_handler.h"

@@ -1,7 +1,7 @@
 // The commit step.
 #include "corvane/commands/steps/commit_steps.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 
 int32_t partial_commit_id_input_handler::items(const value&, const context_variable_map&, input_items& out) {
     if (!page_->graph)

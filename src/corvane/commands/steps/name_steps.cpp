@@ -1,7 +1,7 @@
 // The remote, URL and branch name steps.
 #include "corvane/commands/steps/name_steps.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 
 int32_t select_remote_input_handler::items(const value& args, const context_variable_map& context,

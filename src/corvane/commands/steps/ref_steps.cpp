@@ -1,7 +1,7 @@
 // The ref, branch and tag steps.
 #include "corvane/commands/steps/ref_steps.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/ref_names.h"
 
 #include <utility>

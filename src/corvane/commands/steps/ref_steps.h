@@ -1,7 +1,7 @@
 // Palette steps that pick one of the page's refs: any ref, a branch, or a tag.
 #pragma once
 
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "ostrel/refs/refs.h"
 #include "ui/controls/commands/command_input_handler.h"
 

@@ -2,9 +2,9 @@
 #include "corvane/commands/submodules/submodule_commands.h"
 
 #include "core/fs/path.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/missing_arguments.h"
+#include "corvane/commands/browse_page/missing_arguments.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // The submodule commands: add one, open one in its own tab, update (and initialise) and sync.
 #pragma once
 
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 #include "corvane/commands/set/repository_command.h"
 #include "corvane/commands/steps/name_steps.h"
 #include "ostrel/repository/repository_records.h"

@@ -1,7 +1,7 @@
 // The file tab and side bar tab commands.
 #include "corvane/commands/tabs/file_tab_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 
 namespace {

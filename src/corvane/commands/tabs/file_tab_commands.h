@@ -2,7 +2,7 @@
 // and back from a file to the commit summary.
 #pragma once
 
-#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/browse_page/page_commands.h"
 
 // "next_file_tab" and "prev_file_tab": the file view after or before the current one, enabled in
 // the history and search modes and not while the file tree is shown. "select_sidebar_tab": "tab"

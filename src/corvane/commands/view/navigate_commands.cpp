@@ -1,7 +1,7 @@
 // The commands that go to a commit, a branch, a tag or a stash.
 #include "corvane/commands/view/navigate_commands.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/stash/stash_commands.h"
 #include "corvane/commands/steps/commit_steps.h"

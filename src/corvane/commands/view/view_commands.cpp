@@ -2,9 +2,9 @@
 #include "corvane/commands/view/view_commands.h"
 
 #include "core/memory/inline_buffer.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
-#include "corvane/commands/page/merge_tool_guard.h"
+#include "corvane/commands/browse_page/merge_tool_guard.h"
 #include "ostrel/objects/file_tree.h"
 #include "ui/controls/tree/control.h"
 

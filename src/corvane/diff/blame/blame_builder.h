@@ -2,7 +2,7 @@
 // lines.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "corvane/diff/blame/blame_text_control.h"
 #include "ui/builders/protocol/control_builder.h"
 

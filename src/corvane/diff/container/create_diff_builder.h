@@ -3,7 +3,7 @@
 // line action reaches the page.
 #pragma once
 
-#include "corvane/browse/page/file_diff_style.h"
+#include "corvane/browse/model/file_diff_style.h"
 #include "corvane/diff/hunk/hunk_actions_handler.h"
 #include "corvane/diff/image/image_diff_style.h"
 #include "corvane/lexed/display/lexed_diff.h"

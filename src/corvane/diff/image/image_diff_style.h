@@ -2,13 +2,13 @@
 // opacity of the new image over the old one.
 #pragma once
 
-#include "corvane/browse/page/image_diff_handler.h"
+#include "corvane/browse/model/image_diff_table.h"
 
 #include <cstdint>
 
 struct image_diff_style {
-    int32_t mode = image_diff_side_by_side; // image_diff_side_by_side or image_diff_onion_skin
-    double onion_opacity = 0.5;             // 0 to 1
+    image_diff_mode mode = image_diff_side_by_side;
+    double onion_opacity = 0.5; // 0 to 1
 
     bool operator==(const image_diff_style&) const = default;
 };

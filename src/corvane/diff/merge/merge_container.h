@@ -3,7 +3,7 @@
 // hunk or by side, and the merged text saved, optionally followed by staging it.
 #pragma once
 
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/diff/merge/merge_hunks.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/basic_container_control.h"

@@ -2,7 +2,7 @@
 // remain, a menu of further actions, Cancel and Save (or "Save and Stage" with its options).
 #pragma once
 
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "ui/builders/protocol/control_builder.h"
 
 #include <functional>

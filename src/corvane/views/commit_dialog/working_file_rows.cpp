@@ -1,8 +1,8 @@
 // The commit dialog's file rows: unmerged, modified, untracked and staged.
 #include "corvane/views/commit_dialog/working_file_rows.h"
 
-#include "corvane/browse/page/browse_page_state_records.h"
-#include "corvane/browse/page/image_diff_handler.h"
+#include "corvane/browse/model/browse_page_state_records.h"
+#include "corvane/browse/model/image_diff_table.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/diff/file/file_diff_builder.h"
 #include "corvane/diff/file/file_diff_header.h"

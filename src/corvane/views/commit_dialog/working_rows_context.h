@@ -3,7 +3,7 @@
 // callback, so a callback stays valid after the render that made it.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "corvane/diff/container/create_diff_builder.h"
 #include "ui/builders/lists/row_changes.h"
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class image_diff_handler;
+class image_diff_table;
 class resource_loader;
 class text_control_environment;
 class timer_scheduler;
@@ -30,7 +30,7 @@ struct working_rows_context {
     // Asks for the file's diff despite its size.
     std::function<void(const std::string& key)> load_large_diff;
     const std::vector<loaded_file_diff>* file_diffs = nullptr;
-    const image_diff_handler* image_diffs = nullptr;
+    const image_diff_table* image_diffs = nullptr;
     text_control_environment* environment = nullptr;
     timer_scheduler* timers = nullptr;
     resource_loader* menus = nullptr;

@@ -2,7 +2,7 @@
 #include "corvane/views/console/git_command_history.h"
 
 #include "core/json/json_value.h"
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/operations/commands/git_command_text.h"
 #include "corvane/views/commit/commit_metadata_container.h"
 #include "corvane/views/repo_view_context.h"

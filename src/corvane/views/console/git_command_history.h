@@ -2,7 +2,7 @@
 // time, beside the output of the selected one.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "corvane/operations/dates/date_text.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/panes/split_container.h"

@@ -1,8 +1,8 @@
 // The selected commit's list beside the diff: its changes or its file tree under one heading, the
 // tree part held back by a lazy container while a new commit's data loads, and the mode switch.
 #include "corvane/browse/contents/file_tree_entries.h"
-#include "corvane/browse/page/browse_page.h"
-#include "corvane/browse/page/tree_entry_path.h"
+#include "corvane/browse/model/browse_page.h"
+#include "corvane/browse/model/tree_entry_path.h"
 #include "corvane/views/contents/table_of_contents.h"
 #include "corvane/views/contents/table_of_contents_rows.h"
 #include "corvane/views/search/filter_bar.h"

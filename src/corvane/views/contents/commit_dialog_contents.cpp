@@ -1,7 +1,7 @@
 // The working directory's list beside the diff: unmerged, modified, untracked and staged files,
 // each group under its heading, the untracked heading marking files changed within the last day.
 #include "corvane/browse/contents/file_tree_entries.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/views/contents/table_of_contents.h"
 #include "corvane/views/contents/table_of_contents_rows.h"
 #include "corvane/views/search/filter_bar.h"

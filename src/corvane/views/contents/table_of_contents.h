@@ -4,7 +4,7 @@
 // visible; picking a row selects that file for the diff area.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "corvane/views/repo_view_context.h"
 #include "ostrel/objects/object_id.h"
 

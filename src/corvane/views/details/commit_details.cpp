@@ -4,7 +4,7 @@
 
 #include "core/text/line_endings.h"
 #include "core/text/unicode.h"
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/diff/file/file_diff_builder.h"

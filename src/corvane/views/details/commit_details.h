@@ -5,9 +5,9 @@
 
 #include "core/base/context_variables.h"
 #include "core/text/substring.h"
-#include "corvane/browse/page/browse_page_message.h"
-#include "corvane/browse/page/browse_page_records.h"
-#include "corvane/browse/page/file_diff_style.h"
+#include "corvane/browse/model/browse_page_message.h"
+#include "corvane/browse/model/browse_page_records.h"
+#include "corvane/browse/model/file_diff_style.h"
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/operations/operations/verify_signature_operation.h"
 #include "corvane/operations/reads/load_commit_operation.h"
@@ -22,7 +22,7 @@
 
 class commit_annotations_builder;
 class control_builder;
-class image_diff_handler;
+class image_diff_table;
 class memory_arena;
 class resource_loader;
 class text_control_environment;
@@ -43,7 +43,7 @@ struct commit_details_context {
     file_diff_style diff_style = file_diff_style::inline_hunks;
     // (file key, default) → collapsed.
     std::function<bool(const std::string& key, bool collapsed_by_default)> is_file_collapsed;
-    const image_diff_handler* image_diffs = nullptr;
+    const image_diff_table* image_diffs = nullptr;
     timer_scheduler* timers = nullptr;
     text_control_environment* environment = nullptr;
     resource_loader* menus = nullptr;

@@ -1,7 +1,7 @@
 // One changed file of the commit details: which delivered diff is its, its header (icon and path or
 // rename title, line counts, collapse toggle or close form, menu) and the diff view's actions.
-#include "corvane/browse/page/browse_page_state_records.h"
-#include "corvane/browse/page/image_diff_handler.h"
+#include "corvane/browse/model/browse_page_state_records.h"
+#include "corvane/browse/model/image_diff_table.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/diff/container/create_diff_builder.h"

@@ -2,7 +2,7 @@
 // prepared merge message; the tool and its header with the callbacks that post to the page.
 #include "corvane/views/merge/merge_tool_view.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/diff/merge/merge_container.h"
 #include "corvane/diff/merge/merge_tool_header.h"
 #include "corvane/operations/graph/commit_graph.h"

@@ -2,7 +2,7 @@
 // labels and subjects of the two sides, and the messages its actions post to the page.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "ostrel/layout/repository_files.h"
 #include "ui/builders/protocol/control_builder.h"
 

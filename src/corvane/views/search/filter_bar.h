@@ -3,7 +3,7 @@
 // beside a selected file row.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 // messages posted to the page, and menus read by name from the resource packages.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "platform/px_event.h"
 
 #include <cstdint>

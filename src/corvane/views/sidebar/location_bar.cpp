@@ -3,7 +3,7 @@
 #include "corvane/views/sidebar/location_bar.h"
 
 #include "core/concurrency/locks.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/operations/git/git_run.h"
 #include "corvane/views/search/filter_bar.h"
 #include "corvane/views/sidebar/format_count.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/text/substring.h"
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "corvane/views/repo_view_context.h"
 #include "ostrel/refs/refs.h"
 

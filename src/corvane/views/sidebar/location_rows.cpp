@@ -1,7 +1,7 @@
 // The Locations tree's flat numbering, keys, shape and context variables over the page model.
 #include "corvane/views/sidebar/location_rows.h"
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "ostrel/config/config.h"
 #include "ostrel/objects/object_id.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/fs/path.h"
 #include "corvane/browse/contents/file_tree_entries.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/file_badges.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ui/builders/containers/context_variable_builder.h"

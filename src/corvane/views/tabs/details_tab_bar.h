@@ -3,7 +3,7 @@
 // with one tab per changed file. Choosing a tab selects that file (or the summary) in the page.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // every tab's control and shows the selected one.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "corvane/app/startup/app_main.h"
 
 #include "core/fs/file.h"
-#include "corvane/app/update/installer_handoff.h"
+#include "corvane/app/self_update/installer_handoff.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app_core/pipe/instance_client.h"
 #include "corvane/folders/data_folders.h"

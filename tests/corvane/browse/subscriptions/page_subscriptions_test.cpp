@@ -1,6 +1,6 @@
 // The browse page's subscription over page fixtures: which commits, comparisons, file diffs,
 // blames, blobs and trees it asks for, and the keys it names them by.
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/browse/support/page_fixture.h"

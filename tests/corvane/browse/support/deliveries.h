@@ -1,7 +1,7 @@
 // Deliveries a test hands a page: a blob without text, a blame found at a path.
 #pragma once
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 
 #include <string>
 

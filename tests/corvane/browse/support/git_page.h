@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/operations/support/git_history_graph.h"
 #include "support/git_fixture.h"

@@ -1,7 +1,7 @@
 // One sample message of every browse page kind, each payload owning heap memory where it can.
 #pragma once
 
-#include "corvane/browse/page/browse_page_message.h"
+#include "corvane/browse/model/browse_page_message.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/reads/load_tree_operation.h"
 

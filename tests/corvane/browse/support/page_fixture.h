@@ -1,7 +1,7 @@
 // A browse page over a small history made in its own commit graph, for the subscription tables.
 #pragma once
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // and the messages the commands post recorded in order.
 #pragma once
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/set/create_commands.h"
 #include "ui/controls/tree/control.h"
 

@@ -3,7 +3,7 @@
 #include "corvane/views/console/git_command_history.h"
 
 #include "core/json/json_value.h"
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/operations/commands/git_command.h"
 #include "corvane/views/repo_view_context.h"
 #include "platform/px_clipboard.h"

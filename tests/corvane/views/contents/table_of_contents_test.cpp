@@ -5,7 +5,7 @@
 #include "corvane/views/contents/table_of_contents.h"
 
 #include "core/memory/memory_arena.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/operations/reads/load_tree_operation.h"
 #include "corvane/views/contents/table_of_contents_rows.h"
 #include "ostrel/diff/tree_diff.h"

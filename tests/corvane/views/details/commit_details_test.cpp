@@ -6,7 +6,7 @@
 #include "corvane/views/details/commit_details.h"
 #include "ui/widgets/labels/link_label_control.h"
 
-#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/operations/commands/diff_selection.h"

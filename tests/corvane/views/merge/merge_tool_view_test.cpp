@@ -3,7 +3,7 @@
 #include "corvane/views/merge/merge_tool_view.h"
 
 #include "core/fs/file.h"
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/diff/merge/merge_container.h"
 #include "corvane/diff/support/diff_view_fixture.h"
 #include "corvane/lexed/display/lexed_diff.h"

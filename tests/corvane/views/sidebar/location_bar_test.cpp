@@ -5,7 +5,7 @@
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
-#include "corvane/page/support/loaded_page.h"
+#include "corvane/page_render/support/loaded_page.h"
 #include "corvane/views/sidebar/format_count.h"
 #include "corvane/views/sidebar/location_actions.h"
 #include "corvane/views/sidebar/location_rows.h"

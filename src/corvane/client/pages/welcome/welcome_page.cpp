@@ -3,7 +3,7 @@
 
 #include "core/json/json_value.h"
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/browse/page/page_location.h"
+#include "corvane/browse/model/page_location.h"
 #include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client_message.h"
 

@@ -2,7 +2,7 @@
 // and the clone form, as a dialog over an empty repository page.
 #pragma once
 
-#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/model/browse_page.h"
 #include "corvane/client/pages/clone_page.h"
 #include "corvane/client/pages/tab_page.h"
 

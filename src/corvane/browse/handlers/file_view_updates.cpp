@@ -1,0 +1,304 @@
+// The browse page's update for loaded repository data and the file views: deliveries replace
+// what the page holds and keep the graph's summaries and changed-file counts current; view
+// messages change how files and diffs are shown.
+#include "corvane/browse/handlers/file_view_updates.h"
+
+#include "corvane/browse/effects/effect_builders.h"
+#include "corvane/browse/model/browse_page.h"
+#include "corvane/browse/model/loaded_file_diffs.h"
+#include "corvane/lexed/display/diff_lines.h"
+#include "corvane/lexed/display/lexed_diff.h"
+#include "ostrel/objects/commit_parser.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Short ids as the history shows them elsewhere; the whole id would only make the box wider.
+std::string unreadable_commit_short_id(const ostrel::object_id& id) {
+    return ostrel::to_hex(id).substr(0, 12);
+}
+
+// One box for the failures the user has not heard of yet: a damaged object must not pass as an
+// empty commit, and a read that fails again after every rescan must not bring the box back.
+void report_commit_failures(browse_page& page, const browse_page_update_call& call) {
+    std::vector<const commit_read_failure*> fresh;
+    for (const commit_read_failure& failure : page.commit_failures)
+        if (page.reported_commit_failures.insert(failure.id).second)
+            fresh.push_back(&failure);
+    if (fresh.empty())
+        return;
+    std::string text;
+    if (fresh.size() == 1) {
+        text = "The commit " + unreadable_commit_short_id(fresh[0]->id) + " cannot be read.\n\n" +
+               fresh[0]->error;
+    } else {
+        constexpr size_t listed_failures = 5;
+        text = std::to_string(fresh.size()) + " commits cannot be read.\n";
+        for (size_t i = 0; i < fresh.size() && i < listed_failures; ++i)
+            text += "\n" + unreadable_commit_short_id(fresh[i]->id) + ": " + fresh[i]->error;
+        if (fresh.size() > listed_failures)
+            text += "\n\u2026";
+    }
+    call.emit(make_dialog_app_effect(dialog_effect{dialog_error{std::move(text)}}));
+}
+
+} // namespace
+
+after_step handle_message(browse_page& page, const browse_page_update_call& call,
+                          browse_messages::deliver_commits& message) {
+    page.commits = std::move(message.commits);
+    page.commit_failures = std::move(message.failures);
+    report_commit_failures(page, call);
+    if (!page.graph)
+        return after_step::run;
+    const locked_graph graph = page.lock_graph();
+    for (const commit_handle& loaded : page.commits) {
+        if (!loaded)
+            continue;
+        commit_summary* node = graph.find_commit(loaded->id);
+        if (!node)
+            continue;
+        if (!node->subject)
+            graph.set_subject(node, ostrel::first_line(substring(loaded->message)));
+        // A visible row whose details the loader's readers have not reached yet: they come from
+        // this read, through the same claim, and the rows are built again after this step.
+        if (node->details() == commit_details_state::missing)
+            graph.fill_details(node, substring(loaded->author_name), substring(loaded->author_email),
+                               loaded->author_time,
+                               ostrel::packed_time_offset_minutes(loaded->committer_time));
+    }
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::deliver_signatures& message) {
+    page.signatures = std::move(message.signatures);
+    return after_step::run;
+}
+
+namespace {
+
+// A comparison with a commit's first parent (or of a root commit with nothing) gives the commit's
+// changed-file count; one against another parent says nothing about it.
+void store_changed_file_counts(browse_page& page) {
+    if (!page.graph)
+        return;
+    const locked_graph graph = page.lock_graph();
+    for (const loaded_tree_diff& diff : page.tree_diffs) {
+        commit_summary* node = graph.find_commit(diff.key.new_id);
+        // A failed comparison's empty list says nothing about the commit's files.
+        if (!node || ostrel::object_id_is_zero(diff.key.new_id) || !node->is_loaded() || !diff.error.empty())
+            continue;
+        const ostrel::object_id first_parent = node->parent_count ? node->parent(0)->id : ostrel::object_id{};
+        const auto count = static_cast<int32_t>(diff.entries.size());
+        if (diff.key.old_id == first_parent && node->file_count != count)
+            node->file_count = count;
+    }
+}
+
+} // namespace
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::deliver_tree_diffs& message) {
+    page.tree_diffs.clear();
+    page.tree_diffs.reserve(message.diffs.size());
+    for (tree_diff_delivery& delivered : message.diffs)
+        page.tree_diffs.push_back(
+            {delivered.key, std::move(delivered.entries), {}, std::move(delivered.error)});
+    page.update_search_file_matches();
+    store_changed_file_counts(page);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::deliver_file_diffs& message) {
+    page.file_diffs.clear();
+    page.file_diffs.reserve(message.diffs.size());
+    for (file_diff_delivery& delivered : message.diffs)
+        page.file_diffs.push_back(make_loaded_file_diff(std::move(delivered)));
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::deliver_merges& message) {
+    page.file_merges = std::move(message.merges);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::deliver_blames& message) {
+    page.blames = std::move(message.blames);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::deliver_blobs& message) {
+    page.blobs = std::move(message.blobs);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::deliver_trees& message) {
+    page.trees.clear();
+    for (tree_delivery& delivered : message.trees)
+        page.trees[delivered.id] = std::move(delivered.tree);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call& call,
+                          browse_messages::toggle_untracked_files&) {
+    page.show_untracked_rows(!page.show_untracked_files, call.changes);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::toggle_file_collapsed& message) {
+    page.toggle_file_collapsed(message.key, message.collapsed_by_default);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call& call,
+                          browse_messages::toggle_section_files& message) {
+    page.toggle_section_files({{message.section, message.flag}}, call.changes);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call& call,
+                          browse_messages::toggle_working_files&) {
+    page.toggle_section_files({{section_unmerged, false}, {section_modified, false}}, call.changes);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::expand_directory& message) {
+    page.load_anyway_files.insert(std::move(message.file_key));
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call& call,
+                          browse_messages::toggle_files_filter&) {
+    table_of_contents_model& contents = page.table_of_contents;
+    contents.filter_visible = !contents.filter_visible;
+    contents.filter_dirty = true;
+    if (contents.filter_visible)
+        call.follow_up(browse_messages::focus_files_filter{});
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call& call,
+                          browse_messages::focus_files_filter&) {
+    if (!page.table_of_contents.filter_visible)
+        return after_step::run;
+    region_set all;
+    region_set_push_back(all, text_region{0, static_cast<int64_t>(page.table_of_contents.filter.size())});
+    call.emit(app_effect{
+        make_focus_and_select_effect("skyline_text_control filter_input table_of_contents_filter", all)});
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::set_files_filter& message) {
+    page.table_of_contents.set_filter(message.text);
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::set_automatic_diff_style& message) {
+    page.automatic_diff_style = message.style;
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::toggle_image_diff_style&) {
+    page.image_diff_state.toggle_style();
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::set_image_diff_state& message) {
+    page.image_diff_state.set(message.path, message.record.style,
+                              {message.record.split, message.record.position});
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::set_ignore_whitespace& message) {
+    page.ignore_diff_white_space = message.ignore;
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::set_resize_commit_sections& message) {
+    // The unstage timer releases the sections only when no unstage began after the one it followed.
+    if (!message.unstage_generation || *message.unstage_generation == page.unstage_generation)
+        page.resize_commit_sections = message.resize;
+    return after_step::run;
+}
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::toggle_full_context& message) {
+    // Two files with the same change share their ids; the path tells them apart.
+    auto found = std::find_if(page.file_diffs.begin(), page.file_diffs.end(), [&](const loaded_file_diff& d) {
+        return d.key.old_id == message.old_id && d.key.new_id == message.new_id &&
+               d.key.path() == message.path;
+    });
+    lexed_diff* lexed = found == page.file_diffs.end() ? nullptr : loaded_lexed_diff(*found);
+    if (!lexed)
+        return after_step::skip;
+    lexed->entire_file = !lexed->entire_file;
+    rebuild_diff_lines(*found, *lexed, page.symbol_settings);
+    if (lexed->entire_file)
+        page.full_context_files.insert(message.path);
+    else
+        page.full_context_files.erase(message.path);
+    return after_step::run;
+}
+
+namespace {
+
+// Unchanged new-side lines between the hunk and its neighbour (or the file's end).
+uint64_t lines_above(const std::vector<diff_display_hunk>& hunks, size_t i) {
+    const diff_display_hunk& hunk = hunks[i];
+    const uint64_t floor = i == 0 ? 0 : hunks[i - 1].new_start + hunks[i - 1].new_count;
+    return hunk.new_start > floor ? hunk.new_start - floor : 0;
+}
+
+uint64_t lines_below(const std::vector<diff_display_hunk>& hunks, size_t i, uint64_t new_line_count) {
+    const diff_display_hunk& hunk = hunks[i];
+    const uint64_t end = hunk.new_start + hunk.new_count;
+    const uint64_t ceiling = i + 1 < hunks.size() ? hunks[i + 1].new_start : new_line_count;
+    return ceiling > end ? ceiling - end : 0;
+}
+
+// More context never means less: at least what the hunk shows, and at least three lines.
+uint64_t widened(uint64_t current, int32_t lines, uint64_t available) {
+    constexpr uint64_t least = 3;
+    const uint64_t more = lines > 0 ? static_cast<uint64_t>(lines) : 0;
+    return std::max({least, current, std::min(available, current + more)});
+}
+
+} // namespace
+
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::expand_hunk_context& message) {
+    auto found = std::find_if(page.file_diffs.begin(), page.file_diffs.end(),
+                              [&](const loaded_file_diff& d) { return d.key == message.key; });
+    lexed_diff* lexed = found == page.file_diffs.end() ? nullptr : loaded_lexed_diff(*found);
+    if (!lexed)
+        return after_step::skip;
+    diff_hunks_for_display(*lexed); // the white-space-ignoring hunks exist from here on
+    std::vector<diff_display_hunk>& hunks = lexed->ignore_whitespace ? lexed->whitespace_hunks : lexed->hunks;
+    if (message.hunk_index < 0 || static_cast<uint64_t>(message.hunk_index) >= hunks.size())
+        return after_step::run;
+    const auto i = static_cast<size_t>(message.hunk_index);
+    diff_display_hunk& hunk = hunks[i];
+    if (message.above)
+        hunk.context_before = widened(hunk.context_before, message.lines, lines_above(hunks, i));
+    else
+        hunk.context_after =
+            widened(hunk.context_after, message.lines, lines_below(hunks, i, lexed->new_side.lines.size()));
+    rebuild_diff_lines(*found, *lexed, page.symbol_settings);
+    return after_step::run;
+}

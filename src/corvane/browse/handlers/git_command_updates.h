@@ -1,0 +1,27 @@
+// The browse page's update for one group of messages: git commands and the command history.
+#pragma once
+
+#include "corvane/browse/model/browse_page_message.h"
+#include "corvane/browse/model/browse_page_update_call.h"
+
+class browse_page;
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::run_git_command& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::confirm_git_command& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::cancel_git_command& message);
+void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::rescan& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::show_git_command_history& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_command_history_row& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::command_started& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::command_output& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::command_finished& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::hide_command_status& message);

@@ -1,0 +1,23 @@
+// The browse page's update for one group of messages: git Flow, submodules, the merge helper and the merge
+// tool.
+#pragma once
+
+#include "corvane/browse/model/browse_page_message.h"
+#include "corvane/browse/model/browse_page_update_call.h"
+
+class browse_page;
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::open_merge_tool& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_merge_tool_view& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::edit_gitflow_config& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_gitflow_config& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::open_submodule& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::show_merge_helper& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_merge_options& message);

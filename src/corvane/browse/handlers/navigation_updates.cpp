@@ -1,0 +1,375 @@
+// The browse page's update for navigation, selection, page modes and search: the side bar and
+// overlay switches, back and forward, going to a commit, its parent or child, HEAD or the commit
+// dialog, and entering and leaving search, blame and the tree view.
+#include "corvane/browse/handlers/navigation_updates.h"
+
+#include "core/base/log.h"
+#include "corvane/browse/effects/effect_builders.h"
+#include "corvane/browse/history/row_lookup.h"
+#include "corvane/browse/model/browse_page.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <utility>
+
+namespace {
+
+void focus(const browse_page_update_call& call, const char* selector) {
+    call.emit(make_focus_app_effect(selector));
+}
+
+void show_error(const browse_page_update_call& call, std::string text) {
+    call.emit(make_dialog_app_effect(dialog_effect{dialog_error{std::move(text)}}));
+}
+
+// The merge tool shows the history's rows; navigating leaves it for the plain history.
+void leave_merge_tool(browse_page& page, const browse_page_update_call& call) {
+    if (page.mode == ui_mode::merge)
+        page.set_mode(ui_mode::history, true, call.changes);
+}
+
+bool selects_and_focuses(browse_page& page, const browse_page_update_call& call,
+                         const ostrel::object_id& id) {
+    if (!page.select_commit(id, call.changes))
+        return false;
+    focus(call, "commit_table");
+    return true;
+}
+
+// The commit behind a recorded location's top row, when it has a row in the history and lists
+// child among its parents.
+bool is_recorded_child(browse_page& page, const location_record& place, const commit_summary* child) {
+    const locked_graph graph = page.lock_graph();
+    if (ostrel::object_id_is_zero(place.first_selected))
+        return false;
+    const commit_summary* node = graph.find_commit(place.first_selected);
+    if (!node || !node->is_loaded() || page.history.index_of(node) < 0)
+        return false;
+    for (uint32_t i = 0; i < node->parent_count; ++i)
+        if (node->parent(i) == child)
+            return true;
+    return false;
+}
+
+// The blame target as the user's request names it; true when it differs from the blame shown.
+bool blame_changes(const browse_page& page, const ostrel::object_id& commit, const std::string& path,
+                   int64_t line) {
+    return page.mode != ui_mode::blame || page.blame.path != path || page.blame.line != line ||
+           page.blame.commit_id != commit;
+}
+
+void start_blame(browse_page& page, const browse_page_update_call& call, const ostrel::object_id& commit,
+                 std::string path, int64_t line, bool keep) {
+    page.push_location();
+    page.set_mode(ui_mode::blame, keep, call.changes);
+    page.blame.path = std::move(path);
+    page.blame.line = line;
+    page.blame.commit_id = commit;
+}
+
+ostrel::object_id selected_or_head(const browse_page& page) {
+    const ostrel::object_id selected = page.selected_commit();
+    return ostrel::object_id_is_zero(selected) ? page.head : selected;
+}
+
+} // namespace
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::set_history_selection& message) {
+    if (page.mode != ui_mode::search || page.commit_row_selected())
+        page.push_location();
+    page.set_selection(std::move(message.rows));
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::set_details_view& message) {
+    page.details_view = message.target;
+    if (message.target.section == section_commit_changes)
+        page.toc_mode = false;
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::set_visible_history_rows& message) {
+    page.first_visible_row = message.first;
+    page.visible_row_extent = message.extent;
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::toggle_side_bar&) {
+    page.side_bar_visible = !page.side_bar_visible;
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::toggle_console&) {
+    page.console_visible = !page.console_visible;
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::set_side_bar_state& message) {
+    page.side_bar_state = std::move(message.state);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::set_command_history_state& message) {
+    page.command_history_state = std::move(message.state);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::show_history&) {
+    if (page.locations_as_column) {
+        if (!page.commit_graph_as_column)
+            page.side_bar_tab = side_bar_tab_kind::history;
+    } else if (!page.commit_graph_as_column) {
+        page.side_bar_visible = true;
+        page.side_bar_tab = side_bar_tab_kind::history;
+    }
+    focus(call, "commit_table");
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::show_table_of_contents&) {
+    if (!page.locations_as_column)
+        page.side_bar_visible = true;
+    page.side_bar_tab = side_bar_tab_kind::table_of_contents;
+    focus(call, "table_of_contents");
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::show_locations&) {
+    page.side_bar_visible = true;
+    if (!page.locations_as_column)
+        page.side_bar_tab = side_bar_tab_kind::locations;
+    focus(call, "location_bar_tree");
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::toggle_layout&) {
+    if (page.history_layout == history_layout_kind::zigzag) {
+        log_stream() << "switching layout to twin";
+        page.history_layout = history_layout_kind::twin;
+    } else {
+        log_stream() << "switching layout to zigzag";
+        page.history_layout = history_layout_kind::zigzag;
+    }
+    page.details_view = file_selection_target::none();
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::navigate_back&) {
+    if (page.back_locations.empty())
+        return;
+    page.forward_locations.push_back(page.current_location());
+    const location_record place = std::move(page.back_locations.back());
+    page.back_locations.pop_back();
+    page.go_to_location(place);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::navigate_forward&) {
+    if (page.forward_locations.empty())
+        return;
+    page.back_locations.push_back(page.current_location());
+    const location_record place = std::move(page.forward_locations.back());
+    page.forward_locations.pop_back();
+    page.go_to_location(place);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::show_command_palette& message) {
+    page.command_status_visible = false;
+    page.overlay = page_overlay::command_palette;
+    page.palette_command = std::move(message.command);
+    page.palette_args = std::move(message.arguments);
+    page.palette_context = std::move(message.context);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::hide_overlay&) {
+    page.overlay = page_overlay::none;
+    call.follow_up(browse_messages::set_command_history_row{0});
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_commit& message) {
+    if (!page.select_commit(message.commit, call.changes))
+        log_stream() << "Unable to find commit " << ostrel::to_hex(message.commit);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_commit_text& message) {
+    const std::string& text = message.text;
+    const bool hexadecimal = text.size() <= 40 && std::all_of(text.begin(), text.end(), [](char c) {
+                                 return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                             });
+    if (!hexadecimal) {
+        show_error(call, text + " doesn't look like a commit id");
+        return;
+    }
+    commit_summary* found = nullptr;
+    int matches = 0;
+    { matches = page.lock_graph().find_commit_by_prefix(substring(text), &found); }
+    if (matches != 1 || !found) {
+        show_error(call, "Unable to find commit " + text);
+        return;
+    }
+    page.select_commit(found->id, call.changes);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_parent&) {
+    leave_merge_tool(page, call);
+    ostrel::object_id target;
+    if (page.commit_row_selected()) {
+        const commit_summary* bottom = page.bottom_commit();
+        if (!bottom)
+            return;
+        const locked_graph held = page.lock_graph();
+        if (!bottom->is_loaded() || bottom->parent_count == 0)
+            return;
+        target = bottom->parent(0)->id;
+    } else if (page.head_commit) {
+        target = page.head_commit->id;
+    } else {
+        return;
+    }
+    selects_and_focuses(page, call, target);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_child&) {
+    leave_merge_tool(page, call);
+    const commit_summary* bottom = page.bottom_commit();
+    if (!bottom || !bottom->is_loaded())
+        return;
+    if (bottom == page.head_commit) {
+        page.reset_selection(call.changes);
+        return;
+    }
+    // The way the user came down is the way back up: a recorded place just above this commit.
+    // Selecting pushes onto the stack, so the walk counts down from the entries it started with.
+    for (size_t i = page.back_locations.size(); i-- > 0;) {
+        const location_record place = page.back_locations[i];
+        if (is_recorded_child(page, place, bottom) && selects_and_focuses(page, call, place.first_selected))
+            return;
+    }
+    std::vector<commit_summary*> children;
+    {
+        const locked_graph held = page.lock_graph();
+        commit_graph::for_each_child(const_cast<commit_summary*>(bottom),
+                                     [&](commit_summary* child) { children.push_back(child); });
+    }
+    for (commit_summary* child : children)
+        if (page.history.index_of(child) >= 0) {
+            selects_and_focuses(page, call, child->id);
+            return;
+        }
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_head&) {
+    page.push_location();
+    leave_merge_tool(page, call);
+    int32_t row = row_of(page.rows(), page.head_commit);
+    if (row < 0 && (page.mode == ui_mode::search || page.mode == ui_mode::blame)) {
+        page.set_mode(ui_mode::history, false, call.changes);
+        row = row_of(page.rows(), page.head_commit);
+    }
+    if (row >= 0)
+        page.select_row(row);
+    focus(call, "commit_table");
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_commit_dialog&) {
+    page.push_location();
+    page.reset_selection(call.changes);
+    focus(call, "details_panel");
+    focus(call, "commit_message_container");
+    control_effect highlight;
+    highlight.kind = control_effect_kind::show_focus_highlight;
+    call.emit(app_effect{std::move(highlight)});
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::toggle_search&) {
+    page.push_location();
+    if (page.mode == ui_mode::search) {
+        page.set_mode(ui_mode::history, true, call.changes);
+        return;
+    }
+    if (!page.commit_graph_as_column)
+        page.side_bar_tab = side_bar_tab_kind::history;
+    page.set_mode(ui_mode::search, true, call.changes);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::search& message) {
+    if (message.remember)
+        page.push_location();
+    page.set_mode(ui_mode::search, true, call.changes);
+    page.search_input.submit();
+    page.search_input.set_text(std::move(message.query));
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::exit_blame&) {
+    if (page.mode != ui_mode::blame)
+        return;
+    page.push_location();
+    page.set_mode(ui_mode::history, true, call.changes);
+    page.blame.commit_id = {};
+    page.blame.path.clear();
+    page.blame.line = 0;
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::blame_file& message) {
+    const ostrel::object_id commit = selected_or_head(page);
+    page.details_view = file_selection_target::none();
+    if (blame_changes(page, commit, message.path, message.line))
+        start_blame(page, call, commit, std::move(message.path), message.line, true);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::set_blame_line& message) {
+    if (page.mode == ui_mode::blame)
+        page.blame.line = message.line;
+}
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::blame_file_at& message) {
+    const ostrel::object_id commit =
+        ostrel::object_id_is_zero(message.commit) ? selected_or_head(page) : message.commit;
+    if (blame_changes(page, commit, message.path, message.line))
+        start_blame(page, call, commit, std::move(message.path), message.line, false);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::view_tree&) {
+    const bool contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
+    if (contents_tab && !page.toc_mode) {
+        page.push_location();
+        page.toc_mode = true;
+        page.details_view = file_selection_target::none();
+    } else if (contents_tab && page.details_view.section == section_commit_tree) {
+        return;
+    } else {
+        page.side_bar_tab = side_bar_tab_kind::table_of_contents;
+        page.details_view = {section_commit_tree, -1};
+    }
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::exit_tree_mode&) {
+    const bool contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
+    if (contents_tab && page.toc_mode) {
+        page.push_location();
+        page.toc_mode = false;
+        page.details_view = file_selection_target::none();
+    } else if (contents_tab && page.details_view.section != section_commit_tree) {
+        return;
+    } else {
+        page.details_view = file_selection_target::none();
+    }
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::toggle_diverged_banner&) {
+    if (page.upstream_status.ahead > 0 && page.upstream_status.behind > 0)
+        page.diverged_banner_visible = !page.diverged_banner_visible;
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::search_input& message) {
+    page.search_input.update(message.input);
+}

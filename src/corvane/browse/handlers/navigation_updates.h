@@ -1,0 +1,69 @@
+// The browse page's update for one group of messages: navigation, selection, page modes and search.
+#pragma once
+
+#include "corvane/browse/model/browse_page_message.h"
+#include "corvane/browse/model/browse_page_update_call.h"
+
+class browse_page;
+
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_history_selection& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_details_view& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_visible_history_rows& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::toggle_side_bar& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::toggle_console& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_side_bar_state& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_command_history_state& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::show_history& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::show_table_of_contents& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::show_locations& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::toggle_layout& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_back& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_forward& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::show_command_palette& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::hide_overlay& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_commit& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_commit_text& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_parent& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_child& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_head& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::navigate_to_commit_dialog& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::toggle_search& message);
+void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::search& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::exit_blame& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::blame_file& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_blame_line& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::blame_file_at& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::view_tree& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::exit_tree_mode& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::toggle_diverged_banner& message);
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::search_input& message);

@@ -1,0 +1,257 @@
+// The questions the page's render, subscriptions, commands and update ask of it, answered once:
+// the selected commits, the loaded data that belongs to them, and the file tab that comes next.
+#include "corvane/browse/model/browse_page.h"
+
+#include <algorithm>
+
+namespace {
+
+const commit_summary* row_at(const std::vector<commit_summary*>& rows, int64_t row) {
+    if (row < 0 || row >= static_cast<int64_t>(rows.size()))
+        return nullptr;
+    return rows[static_cast<size_t>(row)];
+}
+
+// The commit of the ref with exactly that short name in a list sorted by name.
+ostrel::object_id find_in(const std::vector<page_ref>& refs, const std::string& name) {
+    auto at = std::lower_bound(refs.begin(), refs.end(), name,
+                               [](const page_ref& ref, const std::string& n) { return ref.name < n; });
+    return at != refs.end() && at->name == name ? at->id : ostrel::object_id{};
+}
+
+const blob_delivery* find_blob(const std::vector<blob_delivery>& blobs, const ostrel::object_id& commit,
+                               const std::string& path) {
+    for (const blob_delivery& blob : blobs)
+        if (blob.first.id == commit && blob.first.path == path)
+            return &blob;
+    return nullptr;
+}
+
+const blame_delivery* find_blame(const std::vector<blame_delivery>& blames, const ostrel::object_id& commit,
+                                 const ostrel::object_id& target, const std::string& path) {
+    for (const blame_delivery& blame : blames)
+        if (blame.key.commit_id == commit && blame.key.target_id == target && blame.key.path == path)
+            return &blame;
+    return nullptr;
+}
+
+} // namespace
+
+const commit_summary* browse_page::top_commit() const {
+    if (history_selection.empty())
+        return nullptr;
+    return row_at(rows(), history_selection.ranges().front().begin);
+}
+
+const commit_summary* browse_page::bottom_commit() const {
+    if (history_selection.empty())
+        return nullptr;
+    return row_at(rows(), history_selection.ranges().back().end - 1);
+}
+
+ostrel::object_id browse_page::bottom_commit_id() const {
+    const commit_summary* node = bottom_commit();
+    return node ? node->id : ostrel::object_id{};
+}
+
+ostrel::object_id browse_page::selected_commit() const {
+    if (!commit_row_selected())
+        return {};
+    const commit_summary* node = top_commit();
+    return node ? node->id : ostrel::object_id{};
+}
+
+ostrel::object_id browse_page::selected_commit_id() const {
+    if (!commit_row_selected())
+        return {};
+    const int64_t first = history_selection.ranges().front().begin;
+    const int64_t last = history_selection.ranges().back().end - 1;
+    if (last != first)
+        return bottom_commit_id();
+    const commit_summary* node = row_at(rows(), first);
+    if (!node)
+        return {};
+    const locked_graph held = lock_graph();
+    if (!node->is_loaded() || node->parent_count == 0)
+        return {};
+    return node->parent(0)->id;
+}
+
+std::vector<ostrel::object_id> browse_page::selected_commit_ids() const {
+    std::vector<ostrel::object_id> ids;
+    for (const index_set::range& range : history_selection.ranges())
+        for (int32_t row = range.begin; row < range.end; ++row)
+            if (const commit_summary* node = row_at(rows(), row);
+                node && !ostrel::object_id_is_zero(node->id))
+                ids.push_back(node->id);
+    return ids;
+}
+
+const std::vector<ostrel::diff_summary_entry>* browse_page::find_tree_diff(const ostrel::object_id& base,
+                                                                           const ostrel::object_id& top,
+                                                                           bool unfiltered) const {
+    for (const loaded_tree_diff& diff : tree_diffs)
+        if (diff.key.old_id == base && diff.key.new_id == top)
+            return !unfiltered && (mode == ui_mode::search || mode == ui_mode::blame) ? &diff.matched_entries
+                                                                                      : &diff.entries;
+    return nullptr;
+}
+
+const commit* browse_page::find_loaded_commit(const ostrel::object_id& id) const {
+    for (const commit_handle& c : commits)
+        if (c && c->id == id)
+            return c.get();
+    return nullptr;
+}
+
+const std::string* browse_page::commit_read_error(const ostrel::object_id& id) const {
+    for (const commit_read_failure& failure : commit_failures)
+        if (failure.id == id)
+            return &failure.error;
+    return nullptr;
+}
+
+const std::string* browse_page::tree_diff_error(const ostrel::object_id& base,
+                                                const ostrel::object_id& top) const {
+    for (const loaded_tree_diff& diff : tree_diffs)
+        if (diff.key.old_id == base && diff.key.new_id == top)
+            return diff.error.empty() ? nullptr : &diff.error;
+    return nullptr;
+}
+
+const commit* browse_page::selected_loaded_commit() const {
+    const commit_summary* node = top_commit();
+    return node ? find_loaded_commit(node->id) : nullptr;
+}
+
+std::string_view browse_page::edited_message(const ostrel::object_id& id) const {
+    auto found = edited_commit_messages.find(id);
+    return found == edited_commit_messages.end() ? std::string_view() : std::string_view(found->second);
+}
+
+bool browse_page::is_editing_selected_commit() const {
+    const ostrel::object_id selected = selected_commit();
+    if (ostrel::object_id_is_zero(selected) || !edited_commit_messages.contains(selected))
+        return false;
+    for (size_t i = command_history.size(); i-- > 0;) {
+        const command_record& entry = command_history[i];
+        if (entry.finished())
+            break;
+        const edit_commit_payload* edit = entry.command.get_if<edit_commit_payload>();
+        if (edit && edit->commit == selected)
+            return false;
+    }
+    return true;
+}
+
+const tree_data* browse_page::selected_tree() const {
+    const ostrel::object_id selected = selected_commit();
+    if (ostrel::object_id_is_zero(selected))
+        return nullptr;
+    auto found = trees.find(selected);
+    return found == trees.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<lexed_file> browse_page::find_loaded_blob(const ostrel::object_id& commit,
+                                                          const std::string& path) const {
+    const blob_delivery* blob = find_blob(blobs, commit, path);
+    return blob ? blob->second : nullptr;
+}
+
+const blame_data* browse_page::find_loaded_blame(const ostrel::object_id& commit,
+                                                 const ostrel::object_id& target,
+                                                 const std::string& path) const {
+    const blame_delivery* blame = find_blame(blames, commit, target, path);
+    return blame ? &blame->blame : nullptr;
+}
+
+const filter_commit_data* browse_page::search_match(const ostrel::object_id& commit) const {
+    const auto* entry = search_match_index.find(commit);
+    if (!entry || entry->value >= search_match_data.size())
+        return nullptr;
+    return &search_match_data[entry->value];
+}
+
+bool browse_page::table_of_contents_visible() const {
+    return ((locations_as_column || side_bar_visible) &&
+            side_bar_tab == side_bar_tab_kind::table_of_contents) ||
+           (locations_as_column && commit_graph_as_column);
+}
+
+bool browse_page::commit_dialog_shown() const {
+    return history_selection.ranges().size() == 1 && history_selection.ranges().front().begin == -1 &&
+           history_selection.ranges().front().end == 0;
+}
+
+int32_t browse_page::table_of_contents_mode() const {
+    if (details_view.section == section_commit_changes || commit_dialog_shown())
+        return 0;
+    if (details_view.section == section_commit_tree)
+        return 1;
+    return toc_mode ? 1 : 0;
+}
+
+bool browse_page::can_commit() const {
+    if (!unmerged_files.empty())
+        return false;
+    if (staged_files.empty() && merge_heads.empty())
+        return false;
+    return history_selection.empty() || commit_dialog_shown();
+}
+
+ostrel::object_id browse_page::find_ref_commit(const std::string& name) const {
+    for (const std::vector<page_ref>* refs : {&local_branches, &remote_branches, &tags})
+        if (ostrel::object_id id = find_in(*refs, name); !ostrel::object_id_is_zero(id))
+            return id;
+    return {};
+}
+
+file_selection_target browse_page::next_file_tab(file_selection_target current, bool forward) const {
+    const int32_t step = forward ? 1 : -1;
+    const bool commit_cycle = commit_row_selected();
+    auto file_count = [&](int32_t section) -> int64_t {
+        switch (section) {
+        case section_unmerged:
+            return static_cast<int64_t>(unmerged_files.size());
+        case section_modified:
+            return static_cast<int64_t>(modified_files.size());
+        case section_untracked:
+            return untracked_files.empty() ? 0 : 1;
+        case section_staged:
+            return static_cast<int64_t>(staged_files.size());
+        case section_commit_changes: {
+            const auto* diff = find_tree_diff(selected_commit_id(), selected_commit(), false);
+            return diff ? static_cast<int64_t>(diff->size()) : 0;
+        }
+        default:
+            return 0;
+        }
+    };
+    auto next_section = [&](int32_t section) -> int32_t {
+        if (commit_cycle)
+            return section == section_none ? section_commit_changes : section_none;
+        return (section + (forward ? 1 : 4)) % 5;
+    };
+    int32_t section = current.section;
+    int64_t index = current.index;
+    if (section != section_untracked && section != section_none) {
+        index += step;
+        if (index >= 0 && index < file_count(section))
+            return {section, static_cast<int32_t>(index)};
+    }
+    // At most one turn of the cycle: the overview ends it.
+    for (int turn = 0; turn < 6; ++turn) {
+        section = next_section(section);
+        if (section == section_none)
+            return file_selection_target::none();
+        if (section == section_untracked) {
+            if (!untracked_files.empty())
+                return {section_untracked, -1};
+            continue;
+        }
+        const int64_t count = file_count(section);
+        if (count > 0)
+            return {section, static_cast<int32_t>(forward ? 0 : count - 1)};
+    }
+    return file_selection_target::none();
+}

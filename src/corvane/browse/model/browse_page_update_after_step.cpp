@@ -1,0 +1,61 @@
+// The after-step of the browse page's update. Whatever a message changed, the next render sees
+// diffs and file lists that agree with the page's whitespace setting and selection.
+#include "corvane/browse/model/browse_page_update_after_step.h"
+
+#include "corvane/browse/model/browse_page.h"
+#include "corvane/browse/model/loaded_file_diffs.h"
+#include "corvane/lexed/display/lexed_diff.h"
+
+namespace {
+
+void apply_whitespace_setting(browse_page& page) {
+    for (loaded_file_diff& diff : page.file_diffs) {
+        if (diff.state != loaded_file_diff::load_state::loaded ||
+            diff.ignore_whitespace == page.ignore_diff_white_space)
+            continue;
+        diff.ignore_whitespace = page.ignore_diff_white_space;
+        if (lexed_diff* lexed = loaded_lexed_diff(diff)) {
+            lexed->ignore_whitespace = page.ignore_diff_white_space;
+            rebuild_diff_lines(diff, *lexed, page.symbol_settings);
+        } else {
+            ++diff.revision; // its views re-read it
+        }
+    }
+}
+
+// The changed files of the loaded comparison from base to commit, whatever a search matched; null
+// while it is not loaded.
+const std::vector<ostrel::diff_summary_entry>* unfiltered_tree_diff(const browse_page& page,
+                                                                    const ostrel::object_id& base,
+                                                                    const ostrel::object_id& commit) {
+    for (const loaded_tree_diff& diff : page.tree_diffs)
+        if (diff.key.old_id == base && diff.key.new_id == commit)
+            return &diff.entries;
+    return nullptr;
+}
+
+void refresh_table_of_contents(browse_page& page, browse_page_changes& changes) {
+    const ostrel::object_id commit = page.selected_commit();
+    // Rows animate once the page knows its HEAD; the first snapshot's lists just appear.
+    const row_animation animate =
+        ostrel::object_id_is_zero(page.head) ? row_animation::none : row_animation::animated;
+    if (page.toc_mode) {
+        const auto found = page.trees.find(commit);
+        const tree_data* tree = found == page.trees.end() ? nullptr : found->second.get();
+        page.table_of_contents.set_commit_tree(commit, tree, changes, animate, false);
+        // A changed files filter narrows the lists now.
+        page.table_of_contents.refilter(commit, {}, nullptr, tree, changes);
+        return;
+    }
+    const ostrel::object_id base = page.selected_commit_id();
+    const std::vector<ostrel::diff_summary_entry>* records = unfiltered_tree_diff(page, base, commit);
+    page.table_of_contents.set_commit_changes(commit, base, records, changes, animate, false);
+    page.table_of_contents.refilter(commit, base, records, nullptr, changes);
+}
+
+} // namespace
+
+void run_update_after_step(browse_page& page, browse_page_changes& changes) {
+    apply_whitespace_setting(page);
+    refresh_table_of_contents(page, changes);
+}

@@ -1,0 +1,46 @@
+// The browse page's one way into the commit graph that the loading thread fills while the page
+// reads it. A locked_graph holds the graph's lock from its making to its end: what is read or
+// added through it, and the nodes it hands out (their parents, children, loaded state and
+// counts), stay consistent for its lifetime, and nothing outside one is safe. Hold one for a
+// short step of the update and never across a post or an effect: the loading thread waits.
+#pragma once
+
+#include "core/concurrency/locks.h"
+#include "core/text/substring.h"
+#include "corvane/operations/graph/commit_graph.h"
+
+#include <string>
+
+class locked_graph {
+public:
+    explicit locked_graph(commit_graph& graph) : graph_(graph), hold_(graph.lock) {}
+    locked_graph(const locked_graph&) = delete;
+    locked_graph& operator=(const locked_graph&) = delete;
+
+    // Null when the graph has no node for the id; the zero id gives the root placeholder.
+    commit_summary* find_commit(const ostrel::object_id& id) const { return graph_.find_commit(id); }
+    // The id's node, added unloaded when the graph has none yet.
+    commit_summary* get_or_add_commit(const ostrel::object_id& id) const {
+        return graph_.get_or_add_commit(id);
+    }
+    // 0 none, 1 found (in *out), 2 ambiguous; fewer than forty digits match loaded nodes only.
+    int find_commit_by_prefix(substring text, commit_summary** out) const {
+        return graph_.find_commit_by_prefix(text, out);
+    }
+    // The commit the tag of that name points at, through tag objects; zero when none.
+    ostrel::object_id resolve_tag(substring name) const { return graph_.resolve_tag(name); }
+    branch_upstream_counts find_branch_upstream(const std::string& branch) const {
+        return graph_.find_branch_upstream(branch);
+    }
+    void set_subject(commit_summary* node, substring text) const { graph_.set_subject(node, text); }
+    // The author and zone of a node whose details no reader has yet; false when another thread
+    // claimed them first.
+    bool fill_details(commit_summary* node, substring author_name, substring author_email,
+                      ostrel::packed_time author_time, int32_t committer_zone) const {
+        return graph_.fill_details(node, author_name, author_email, author_time, committer_zone);
+    }
+
+private:
+    commit_graph& graph_;
+    mutex_lock hold_;
+};

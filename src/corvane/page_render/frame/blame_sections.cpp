@@ -1,0 +1,62 @@
+// The page's blame sections over the blame view of the diff library.
+#include "corvane/page_render/frame/blame_sections.h"
+
+#include "corvane/browse/model/browse_page.h"
+#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/diff/blame/blame_builder.h"
+#include "corvane/diff/file/file_diff_header.h"
+#include "corvane/operations/reads/blame_operation.h"
+#include "corvane/page_render/frame/header_body_container.h"
+#include "corvane/page_render/frame/page_builders.h"
+#include "ui/builders/containers/scroll_area_builder.h"
+#include "ui/builders/controls/button_builders.h"
+
+#include <algorithm>
+
+std::unique_ptr<control_builder> render_blame_details(const page_render_call& call,
+                                                      const ostrel::object_id& commit) {
+    const browse_page& page = call.page;
+    const blame_data* blame = page.find_loaded_blame(page.blame.commit_id, commit, page.blame.path);
+    // The blame follows the file through renames: its text is read under the path it had here.
+    const std::string& path = blame ? blame->path : page.blame.path;
+    const uint64_t line = uint64_t(std::max<int64_t>(page.blame.line, 0));
+    auto contents =
+        render_blame_contents(call.post, path, line, commit, blame, page.find_loaded_blob(commit, path),
+                              page.graph.get(), page.time_format, call.client.text_environment);
+
+    auto header = std::make_unique<file_diff_header_builder>(path + " at commit " + ostrel::to_hex(commit),
+                                                             nullptr, "file_diff_header");
+    const browse_page_post post = call.post;
+    auto close = std::make_unique<button_builder>("Close", [post] {
+        if (post)
+            post(browse_messages::exit_blame{});
+    });
+    close->theme_class = "button_control file_button";
+    header->right_action = std::move(close);
+
+    std::unique_ptr<control_builder> body;
+    if (contents) {
+        auto area = std::make_unique<scroll_area_builder>(std::move(contents));
+        // Neither edge holds the view while the text grows: the first scroll shows the line asked
+        // for, and a blame must not open at the file's end.
+        area->stick_to_top = 0;
+        area->stick_to_bottom = 0;
+        body = std::move(area);
+    } else {
+        body = std::make_unique<noop_builder>();
+    }
+    return std::make_unique<header_body_container_builder>(nullptr, std::move(header), std::move(body));
+}
+
+std::unique_ptr<control_builder> render_blame_contents(const page_render_call& call,
+                                                       const ostrel::object_id& commit,
+                                                       const std::string& path) {
+    const browse_page& page = call.page;
+    auto contents =
+        render_blame_contents(call.post, path, 0, commit, page.find_loaded_blame(commit, commit, path),
+                              page.find_loaded_blob(commit, path), page.graph.get(), page.time_format,
+                              call.client.text_environment);
+    if (!contents)
+        return render_loading_indicator();
+    return contents;
+}

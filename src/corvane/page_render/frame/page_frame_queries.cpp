@@ -1,0 +1,116 @@
+// The page's key-binding flags and command arguments.
+#include "corvane/page_render/frame/page_frame_queries.h"
+
+#include "corvane/browse/model/browse_page.h"
+#include "corvane/operations/editing/commit_message_cleanup.h"
+#include "corvane/page_render/frame/main_container.h"
+#include "corvane/page_render/frame/page_keys.h"
+#include "platform/window/key_binding.h"
+
+#include <string_view>
+
+bool commit_dialog_in_details(const browse_page& page) {
+    return page.mode == ui_mode::history && first_selected_row(page) < 0;
+}
+
+bool details_show_tree(const browse_page& page) {
+    if (page.details_view.section == section_commit_changes || commit_dialog_in_details(page))
+        return false;
+    if (page.details_view.section == section_commit_tree)
+        return true;
+    return page.toc_mode;
+}
+
+bool tree_mode(const browse_page& page) {
+    return page.table_of_contents_visible() && details_show_tree(page);
+}
+
+namespace {
+
+bool working_file_selected(const browse_page& page) {
+    const int32_t section = page.details_view.section;
+    return section >= section_unmerged && section <= section_staged;
+}
+
+std::optional<bool> page_flag(const browse_page& page, std::string_view key) {
+    if (key == "search_mode")
+        return page.mode == ui_mode::search;
+    if (key == "blame_mode")
+        return page.mode == ui_mode::blame;
+    if (key == "tree_mode")
+        return tree_mode(page);
+    if (key == "merge_mode")
+        return page.mode == ui_mode::merge;
+    if (key == "console_visible")
+        return page.console_visible;
+    if (key == "viewing_file")
+        return !(page.details_view == file_selection_target::none());
+    if (key == "can_commit")
+        return page.can_commit();
+    if (key == "is_editing_commit")
+        return page.is_editing_selected_commit();
+    if (key == "has_modified")
+        return !page.modified_files.empty() || (page.snapshot_change_bits & 4) != 0;
+    if (key == "has_untracked")
+        return !page.untracked_files.empty();
+    if (key == "has_staged")
+        return !page.staged_files.empty() || (page.snapshot_change_bits & 2) != 0;
+    if (key == "command_status_visible")
+        return page.command_status_visible;
+    if (key == "command_palette_visible")
+        return page.overlay == page_overlay::command_palette;
+    if (key == "is_staged" && commit_dialog_in_details(page) && working_file_selected(page))
+        return page.details_view.section == section_staged;
+    return std::nullopt;
+}
+
+std::string_view trim_message(std::string_view text) {
+    constexpr std::string_view blanks = "\n \t";
+    const size_t begin = text.find_first_not_of(blanks);
+    if (begin == std::string_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
+}
+
+const std::vector<file_tree_entry>* section_entries(const browse_page& page, int32_t section) {
+    switch (section) {
+    case section_unmerged:
+        return &page.table_of_contents.unmerged_entries;
+    case section_modified:
+        return &page.table_of_contents.modified_entries;
+    case section_untracked:
+        return &page.table_of_contents.untracked_entries;
+    case section_staged:
+        return &page.table_of_contents.staged_entries;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::optional<bool> answer_page_context(const browse_page& page, const context_rule& query) {
+    const std::optional<bool> flag = page_flag(page, query.key);
+    if (!flag)
+        return std::nullopt;
+    return answer_context_flag(query, *flag);
+}
+
+void fill_command_arguments(const browse_page& page, context_variable_map& arguments) {
+    page.context_variables(arguments);
+    const bool dialog = commit_dialog_in_details(page);
+    if (first_selected_row(page) >= 0) {
+        if (const commit* loaded = page.selected_loaded_commit())
+            arguments["commit_message"] = std::string(trim_message(loaded->message));
+    } else if (dialog) {
+        arguments["commit_message"] =
+            cleanup_commit_message(page.commit_message, page.repository_config.get());
+    }
+    if (!dialog)
+        return;
+    const std::vector<file_tree_entry>* entries = section_entries(page, page.details_view.section);
+    const int32_t index = page.details_view.index;
+    if (entries && index >= 0 && static_cast<size_t>(index) < entries->size() &&
+        (*entries)[static_cast<size_t>(index)].item >= 0)
+        arguments["path"] = (*entries)[static_cast<size_t>(index)].path;
+}

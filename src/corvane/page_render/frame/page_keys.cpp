@@ -1,0 +1,37 @@
+// The lazy details key and the questions it is made from.
+#include "corvane/page_render/frame/page_keys.h"
+
+#include "corvane/browse/model/browse_page.h"
+
+int32_t first_selected_row(const browse_page& page) {
+    if (page.history_selection.empty())
+        return -1;
+    const int32_t first = page.history_selection.ranges().front().begin;
+    return first < 0 ? -1 : first;
+}
+
+bool has_unstaged_changes(const browse_page& page) {
+    return !page.modified_files.empty() || !page.untracked_files.empty() ||
+           (page.snapshot_change_bits & 4) != 0;
+}
+
+bool has_staged_changes(const browse_page& page) {
+    return !page.staged_files.empty() || (page.snapshot_change_bits & 2) != 0;
+}
+
+lazy_details_key_t make_lazy_details_key(const browse_page& page) {
+    lazy_details_key_t key;
+    if (first_selected_row(page) >= 0) {
+        key.commit = page.selected_commit();
+        key.last_selected = page.bottom_commit_id();
+    }
+    key.selected_file = page.details_view;
+    key.mode = page.mode == ui_mode::blame ? 2 : 0;
+    if (ostrel::object_id_is_zero(key.commit) && ostrel::object_id_is_zero(key.last_selected)) {
+        if (has_unstaged_changes(page))
+            key.commit.bytes[0] = 1;
+        if (has_staged_changes(page))
+            key.commit.bytes[1] = 1;
+    }
+    return key;
+}

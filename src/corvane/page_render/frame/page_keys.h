@@ -1,0 +1,62 @@
+// The keys that decide which parts of the page's control tree survive a render: the details
+// content, the details panel's lazy container and each side-bar column.
+#pragma once
+
+#include "corvane/browse/model/browse_page_records.h"
+#include "ostrel/objects/object_id.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class browse_page;
+
+// What the details panel shows; any change builds its content anew.
+struct details_key {
+    ostrel::object_id commit;
+    ostrel::object_id base;
+    file_selection_target selected_file;
+    int32_t kind = 0; // 0 commit details or commit dialog, 1 search message banner, 2 blame details
+    std::optional<std::string> query;
+
+    struct blamed_file {
+        ostrel::object_id commit;
+        std::string path;
+        bool operator==(const blamed_file&) const = default;
+    };
+    std::optional<blamed_file> blame_file;
+
+    bool operator==(const details_key&) const = default;
+};
+
+// The key of the details panel's lazy container. For the working-directory row both ids are zero
+// but for two marks in `commit`: byte 0 is 1 while there are unstaged changes and byte 1 while
+// there are staged ones, so that the panel waits again when either kind appears or goes.
+struct lazy_details_key_t {
+    ostrel::object_id commit;
+    ostrel::object_id last_selected;
+    file_selection_target selected_file;
+    int32_t mode = 0; // 2 in blame mode, else 0
+
+    bool operator==(const lazy_details_key_t&) const = default;
+};
+
+// One side-bar column under one layout.
+struct side_bar_key_t {
+    int32_t column = 0;
+    bool locations_as_column = false;
+    bool commit_graph_as_column = false;
+
+    bool operator==(const side_bar_key_t&) const = default;
+};
+
+// The first selected row; -1 when nothing is selected or the selection starts at the
+// working-directory row.
+int32_t first_selected_row(const browse_page& page);
+
+// The working directory has unstaged changes (modified or untracked files, or a predicted
+// unstaging) and staged changes (staged files, or a predicted staging).
+bool has_unstaged_changes(const browse_page& page);
+bool has_staged_changes(const browse_page& page);
+
+lazy_details_key_t make_lazy_details_key(const browse_page& page);

@@ -1,0 +1,28 @@
+// Chooses which table of contents the page shows and hands it the page's loaded data.
+#include "corvane/page_render/frame/table_of_contents_section.h"
+
+#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/page_render/frame/page_keys.h"
+#include "corvane/views/contents/table_of_contents.h"
+#include "ostrel/repository/repository.h"
+#include "ui/builders/keyed/keyed_builder.h"
+
+std::unique_ptr<control_builder> render_table_of_contents(const page_render_call& call) {
+    const browse_page& page = call.page;
+    const table_of_contents_services services{
+        repo_view_context{call.client.timers, call.client.text_environment, call.client.windows},
+        call.client.resources};
+    if (page.working_directory_shown()) {
+        // The same key as the working directory's details, so the tree lives as long as they do.
+        return std::make_unique<keyed_builder<details_key>>(
+            details_key{}, render_commit_dialog_table_of_contents(page, services, call.changes, call.post,
+                                                                  ostrel::now_nanoseconds()));
+    }
+    const ostrel::object_id commit = page.selected_commit();
+    commit_contents_inputs inputs;
+    inputs.page = &page;
+    inputs.changes = page.find_tree_diff(page.selected_commit_id(), commit, true);
+    const auto tree = page.trees.find(commit);
+    inputs.tree = tree == page.trees.end() ? nullptr : tree->second.get();
+    return render_commit_details_table_of_contents(inputs, services, call.changes, call.post);
+}

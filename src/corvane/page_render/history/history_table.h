@@ -1,0 +1,29 @@
+// The history table of the repository page: one row per commit with its graph lanes and ref
+// badges, the working-directory row on top in the history mode, the end-of-list row below
+// search and blame results; and the ref badges of one commit, which the commit details share.
+#pragma once
+
+#include "corvane/browse/model/browse_page_message.h"
+
+#include <cstdint>
+#include <memory>
+
+class browse_page;
+struct browse_page_changes;
+struct repo_client_context;
+class control_builder;
+class commit_annotations_builder;
+namespace ostrel {
+struct object_id;
+}
+
+std::unique_ptr<control_builder> render_history_table(const browse_page& page,
+                                                      const repo_client_context& context,
+                                                      const browse_page_changes& changes,
+                                                      const browse_page_post& post);
+
+// The badges of the commit: local and remote branches shown in the history (and a detached
+// HEAD) when `branches`, its tags when `tags`, the stash mark when `stash`; coloured by `lane`.
+std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& page,
+                                                            const ostrel::object_id& commit, bool branches,
+                                                            bool tags, bool stash, int32_t lane);
