@@ -16,6 +16,13 @@ class history_rows {
 public:
     enum visibility_state : int32_t { undecided = 0, hidden = 1, shown = 2 };
 
+    // Rows that show every commit, as search and blame list them.
+    static history_rows every_commit() {
+        history_rows made;
+        made.collapse_merges = false;
+        return made;
+    }
+
     std::vector<commit_summary*> rows; // top first
     std::vector<history_row_lanes> row_lanes;
     bool collapse_merges = true; // when false every commit is a row

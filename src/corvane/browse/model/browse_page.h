@@ -205,7 +205,7 @@ struct browse_refs_state {
 struct browse_history_state {
     history_rows history; // every commit, merges collapsed as the user chose
     // The rows in search and blame modes: every result is a row.
-    history_rows filtered_history{.collapse_merges = false};
+    history_rows filtered_history = history_rows::every_commit();
     // The current search's matches, parallel; read under the graph's lock.
     std::vector<commit_summary*> search_matches;
     std::vector<filter_commit_data> search_match_data;
