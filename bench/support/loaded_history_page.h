@@ -38,7 +38,7 @@ struct loaded_page {
         std::vector<app_effect> effects;
         std::vector<browse_page_message> posted;
         page.update(
-            context, &changes, &effects, [&](browse_page_message&& m) { posted.push_back(std::move(m)); },
+            &changes, &effects, [&](browse_page_message&& m) { posted.push_back(std::move(m)); },
             std::move(message));
         for (browse_page_message& next : posted)
             update(std::move(next));
