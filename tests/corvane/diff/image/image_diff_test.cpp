@@ -91,21 +91,21 @@ TEST(render_image_diff, each_kind_of_change_builds_its_own_pieces) {
         const char* name;
         ostrel::object_id old_id, new_id;
         bool differs;
-        int32_t mode;
+        image_diff_mode mode;
         std::string expected;
     } rows[] = {
-        {"added", {}, id_of(2), true, 0, "image_diff_container[" + new_image + "]"},
-        {"deleted", id_of(1), {}, true, 0, "image_diff_container[" + old_image + "]"},
-        {"unchanged", id_of(1), id_of(1), false, 1,
+        {"added", {}, id_of(2), true, image_diff_side_by_side, "image_diff_container[" + new_image + "]"},
+        {"deleted", id_of(1), {}, true, image_diff_side_by_side, "image_diff_container[" + old_image + "]"},
+        {"unchanged", id_of(1), id_of(1), false, image_diff_onion_skin,
          "image_diff_container['Image unchanged' " + old_image + "]"},
-        {"side by side", id_of(1), id_of(2), true, 0,
+        {"side by side", id_of(1), id_of(2), true, image_diff_side_by_side,
          "image_diff_container[image_diff_style_toggle_container['Side by side'* 'Onion skin'] "
          "side_by_side_image_container[" +
              old_image + " " + new_image + "]]"},
-        {"onion skin", id_of(1), id_of(2), true, 1,
+        {"onion skin", id_of(1), id_of(2), true, image_diff_onion_skin,
          "image_diff_container[image_diff_style_toggle_container['Side by side' 'Onion skin'*] "
          "image(30x20,40x10,1) side_by_side_min_size_container{[onion_skin_slider(0.25)]}]"},
-        {"unknown mode", id_of(1), id_of(2), true, 7,
+        {"unknown mode", id_of(1), id_of(2), true, static_cast<image_diff_mode>(7),
          "image_diff_container[image_diff_style_toggle_container['Side by side'* 'Onion skin']]"},
     };
     for (const row& r : rows) {
@@ -130,14 +130,14 @@ TEST(render_image_diff, metadata_labels_carry_the_pixel_sizes_as_tool_tips) {
 
 TEST(render_image_diff, toggles_and_slider_report_the_new_style_and_the_selected_toggle_does_nothing) {
     struct row {
-        int32_t mode;
+        image_diff_mode mode;
         int toggle; // 0 "Side by side", 1 "Onion skin"
         std::vector<image_diff_style> expected;
     } rows[] = {
-        {0, 0, {}},
-        {0, 1, {{1, 0.3}}},
-        {1, 0, {{0, 0.3}}},
-        {1, 1, {}},
+        {image_diff_side_by_side, 0, {}},
+        {image_diff_side_by_side, 1, {{image_diff_onion_skin, 0.3}}},
+        {image_diff_onion_skin, 0, {{image_diff_side_by_side, 0.3}}},
+        {image_diff_onion_skin, 1, {}},
     };
     file_diff_key key;
     key.old_id = id_of(1);
@@ -153,14 +153,14 @@ TEST(render_image_diff, toggles_and_slider_report_the_new_style_and_the_selected
     }
 
     std::vector<image_diff_style> seen;
-    const std::unique_ptr<control_builder> built =
-        render_image_diff(key, two_images(true), {1, 0.3}, [&](image_diff_style s) { seen.push_back(s); });
+    const std::unique_ptr<control_builder> built = render_image_diff(
+        key, two_images(true), {image_diff_onion_skin, 0.3}, [&](image_diff_style s) { seen.push_back(s); });
     auto& column = static_cast<linear_container_builder&>(*built);
     auto& holder = static_cast<min_size_themed_container_builder&>(*column.children[2]);
     auto& slider =
         static_cast<slider_builder&>(*static_cast<linear_container_builder&>(*holder.child).children[0]);
     slider.on_change(0.75);
-    EXPECT_EQ(seen, (std::vector<image_diff_style>{{1, 0.75}}));
+    EXPECT_EQ(seen, (std::vector<image_diff_style>{{image_diff_onion_skin, 0.75}}));
 }
 
 TEST(slider_builder, an_update_keeps_the_value_and_takes_the_new_callback) {
@@ -391,7 +391,8 @@ TEST_P(image_diff_golden_test, a_png_with_alpha_against_a_jpeg) {
 }
 
 INSTANTIATE_TEST_SUITE_P(styles, image_diff_golden_test,
-                         testing::Values(golden_case{"image_diff_side_by_side", {0, 0.5}},
-                                         golden_case{"image_diff_onion_skin", {1, 0.5}}));
+                         testing::Values(golden_case{"image_diff_side_by_side",
+                                                     {image_diff_side_by_side, 0.5}},
+                                         golden_case{"image_diff_onion_skin", {image_diff_onion_skin, 0.5}}));
 
 } // namespace
