@@ -307,12 +307,12 @@ TEST(file_view_updates, full_context_flips_the_named_file_only_and_is_remembered
     // A new selection forgets the per-selection state.
     f.page.full_context_files = {"a.txt"};
     f.page.load_anyway_files = {"k"};
-    f.update(browse_messages::set_image_diff_state{"p.png", {1, 5, 6}});
+    f.update(browse_messages::set_image_diff_state{"p.png", {image_diff_onion_skin, 5, 6}});
     f.make_history(2);
     f.page.set_selection(index_set({{0, 1}}));
     EXPECT_TRUE(f.page.full_context_files.empty());
     EXPECT_TRUE(f.page.load_anyway_files.empty());
-    EXPECT_EQ(f.page.image_diff_state.lookup("p.png"), (image_diff_lookup{1, 0, 0}))
+    EXPECT_EQ(f.page.image_diff_state.lookup("p.png"), (image_diff_lookup{image_diff_onion_skin, 0, 0}))
         << "the records go, the user's style stays";
 }
 
@@ -340,7 +340,7 @@ TEST(file_view_updates, the_files_filter_shows_focuses_and_narrows_the_lists) {
     f.update(std::move(f.posted[0]));
     ASSERT_EQ(f.effects.size(), 1u);
     const auto& effect = std::get<control_effect>(f.effects[0].payload);
-    EXPECT_EQ(effect.selector.class_words, "skyline_text_control filter_input table_of_contents_filter");
+    EXPECT_EQ(effect.target, page_control::table_of_contents_filter);
     ASSERT_EQ(effect.selection.size(), 1u);
     EXPECT_EQ(effect.selection[0].b, 3) << "the whole filter text is selected";
 

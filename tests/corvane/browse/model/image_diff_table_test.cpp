@@ -29,9 +29,11 @@ TEST(image_diff_table, style_changes_follow_the_user_once_overridden) {
         bool overridden;
     };
     const step steps[] = {
-        {"toggle from the setting", image_diff_side_by_side, 't', image_diff_side_by_side, image_diff_onion_skin, true},
+        {"toggle from the setting", image_diff_side_by_side, 't', image_diff_side_by_side,
+         image_diff_onion_skin, true},
         {"toggle back", image_diff_side_by_side, 't', image_diff_side_by_side, image_diff_side_by_side, true},
-        {"a new setting no longer applies", image_diff_onion_skin, 't', image_diff_side_by_side, image_diff_onion_skin, true},
+        {"a new setting no longer applies", image_diff_onion_skin, 't', image_diff_side_by_side,
+         image_diff_onion_skin, true},
         {"setting the default style keeps the override", image_diff_onion_skin, 's', image_diff_onion_skin,
          image_diff_onion_skin, true},
         {"the user's other style", image_diff_onion_skin, 's', image_diff_side_by_side,

@@ -136,7 +136,7 @@ std::vector<kind_case> every_kind() {
         m::set_automatic_diff_style{file_diff_style::side_by_side});
     add(k::toggle_image_diff_style, "toggle_image_diff_style", m::toggle_image_diff_style{});
     add(k::set_image_diff_state, "set_image_diff_state",
-        m::set_image_diff_state{long_text("image"), {1, 2, 3}});
+        m::set_image_diff_state{long_text("image"), {image_diff_onion_skin, 2, 3}});
     add(k::set_ignore_whitespace, "set_ignore_whitespace", m::set_ignore_whitespace{true});
     add(k::set_resize_commit_sections, "set_resize_commit_sections", m::set_resize_commit_sections{true});
     add(k::toggle_full_context, "toggle_full_context",
