@@ -16,6 +16,7 @@
 #include "corvane/commands/dialogs/git_user_window.h"
 #include "corvane/commands/dialogs/gitflow_config_window.h"
 #include "corvane/page_render/frame/browse_page_render.h"
+#include "corvane/page_render/frame/page_controls.h"
 #include "corvane/palette/commands/command_loader.h"
 #include "platform/px_ipc.h"
 #include "platform/px_menu.h"
@@ -341,6 +342,7 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     setup.timer_scheduler = services_.timers;
     setup.main_queue = &px_main_queue;
     setup.dialog_windows = repository_dialog_windows();
+    setup.page_controls = page_control_selector;
 
     repo_client_context context;
     context.timers = services_.timers;

@@ -1,7 +1,7 @@
 // Effects on the tab's own controls, applied after the render that made them.
 #pragma once
 
-#include "corvane/browse/effects/control_selector.h"
+#include "corvane/browse/effects/page_control.h"
 #include "text/buffer/regions/region_set.h"
 
 #include <cstdint>
@@ -17,6 +17,6 @@ enum class control_effect_kind : int32_t {
 
 struct control_effect {
     control_effect_kind kind = control_effect_kind::focus;
-    control_selector selector; // unused by show_focus_highlight
-    region_set selection;      // focus_and_select only
+    page_control target = page_control::commit_table; // unused by show_focus_highlight
+    region_set selection;                             // focus_and_select only
 };

@@ -29,17 +29,17 @@ app_effect make_open_repository_app_effect(std::string path) {
     return {open_repository_at_effect{std::move(path)}};
 }
 
-app_effect make_focus_app_effect(std::string selector) {
+app_effect make_focus_app_effect(page_control target) {
     control_effect effect;
     effect.kind = control_effect_kind::focus;
-    effect.selector.class_words = std::move(selector);
+    effect.target = target;
     return {std::move(effect)};
 }
 
-control_effect make_focus_and_select_effect(std::string selector, region_set selection) {
+control_effect make_focus_and_select_effect(page_control target, region_set selection) {
     control_effect effect;
     effect.kind = control_effect_kind::focus_and_select;
-    effect.selector.class_words = std::move(selector);
+    effect.target = target;
     effect.selection = std::move(selection);
     return effect;
 }

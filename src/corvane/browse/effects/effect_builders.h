@@ -18,7 +18,7 @@ dialog_effect make_confirmation_dialog(std::string message, std::string title, s
 app_effect make_timeout_app_effect(std::function<void()> callback, int32_t milliseconds);
 // Opens the repository that holds path, in a tab that is selected.
 app_effect make_open_repository_app_effect(std::string path);
-// Focuses the first control the selector text names.
-app_effect make_focus_app_effect(std::string selector);
-// Focuses the first control the selector text names, then sets its selection.
-control_effect make_focus_and_select_effect(std::string selector, region_set selection);
+// Focuses the target.
+app_effect make_focus_app_effect(page_control target);
+// Focuses the target, then sets its selection.
+control_effect make_focus_and_select_effect(page_control target, region_set selection);

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t global_level = static_cast<int32_t>(ostrel::config_level::global);
 
 void focus_message_box(const browse_page_update_call& call) {
-    call.emit(make_focus_app_effect("commit_message_container"));
+    call.emit(make_focus_app_effect(page_control::commit_message_container));
 }
 
 bool identity_complete(const browse_page& page) {
@@ -93,7 +93,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::cancel_edit_commit_message& message) {
     page.edited_commit_messages.erase(message.commit);
-    call.emit(make_focus_app_effect("commit_table"));
+    call.emit(make_focus_app_effect(page_control::commit_table));
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
@@ -110,7 +110,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         call.follow_up(browse_messages::edit_git_user{true});
         return;
     }
-    post_run(call, git_command::edit_commit(message.commit, page.graph.get(), cleaned, page.user_name,
+    post_run(call, git_command::edit_commit(message.commit, page.lend_graph(), cleaned, page.user_name,
                                             *page.user_email, now_packed_time(), loaded->parents));
 }
 
@@ -118,7 +118,7 @@ void handle_message(browse_page&, const browse_page_update_call& call,
                     browse_messages::show_commit_message_history&) {
     control_effect effect;
     effect.kind = control_effect_kind::press;
-    effect.selector.class_words = "recent_commit_messages icon_options_dropdown";
+    effect.target = page_control::recent_commit_messages_button;
     call.emit(app_effect{std::move(effect)});
 }
 
@@ -159,7 +159,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         "Do you want to squash " + short_hex(child->id) + " with its parent, " + short_hex(parent->id) +
             "?\n\nThis will remove both commits, and replace them with a single combined one.",
         "Squash?", "Squash",
-        git_command::edit_commit(child->id, page.graph.get(), std::move(message), page.user_name,
+        git_command::edit_commit(child->id, page.lend_graph(), std::move(message), page.user_name,
                                  *page.user_email, now_packed_time(), std::move(grandparents))});
 }
 

@@ -193,8 +193,7 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
         return after_step::run;
     region_set all;
     region_set_push_back(all, text_region{0, static_cast<int64_t>(page.table_of_contents.filter.size())});
-    call.emit(app_effect{
-        make_focus_and_select_effect("skyline_text_control filter_input table_of_contents_filter", all)});
+    call.emit(app_effect{make_focus_and_select_effect(page_control::table_of_contents_filter, all)});
     return after_step::run;
 }
 

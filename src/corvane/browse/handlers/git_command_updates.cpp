@@ -69,7 +69,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     call.emit(
         make_repository_app_effect(make_repository_effect(page.working_dir, std::move(message.command))));
     if (stage_all)
-        call.emit(make_focus_app_effect("commit_message_container"));
+        call.emit(make_focus_app_effect(page_control::commit_message_container));
 }
 
 void handle_message(browse_page&, const browse_page_update_call& call,

@@ -15,8 +15,8 @@
 
 namespace {
 
-void focus(const browse_page_update_call& call, const char* selector) {
-    call.emit(make_focus_app_effect(selector));
+void focus(const browse_page_update_call& call, page_control target) {
+    call.emit(make_focus_app_effect(target));
 }
 
 void show_error(const browse_page_update_call& call, std::string text) {
@@ -33,7 +33,7 @@ bool selects_and_focuses(browse_page& page, const browse_page_update_call& call,
                          const ostrel::object_id& id) {
     if (!page.select_commit(id, call.changes))
         return false;
-    focus(call, "commit_table");
+    focus(call, page_control::commit_table);
     return true;
 }
 
@@ -121,7 +121,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call, brow
         page.side_bar_visible = true;
         page.side_bar_tab = side_bar_tab_kind::history;
     }
-    focus(call, "commit_table");
+    focus(call, page_control::commit_table);
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
@@ -129,7 +129,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     if (!page.locations_as_column)
         page.side_bar_visible = true;
     page.side_bar_tab = side_bar_tab_kind::table_of_contents;
-    focus(call, "table_of_contents");
+    focus(call, page_control::table_of_contents);
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
@@ -137,7 +137,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     page.side_bar_visible = true;
     if (!page.locations_as_column)
         page.side_bar_tab = side_bar_tab_kind::locations;
-    focus(call, "location_bar_tree");
+    focus(call, page_control::location_bar_tree);
 }
 
 void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::toggle_layout&) {
@@ -270,15 +270,15 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     }
     if (row >= 0)
         page.select_row(row);
-    focus(call, "commit_table");
+    focus(call, page_control::commit_table);
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::navigate_to_commit_dialog&) {
     page.push_location();
     page.reset_selection(call.changes);
-    focus(call, "details_panel");
-    focus(call, "commit_message_container");
+    focus(call, page_control::details_panel);
+    focus(call, page_control::commit_message_container);
     control_effect highlight;
     highlight.kind = control_effect_kind::show_focus_highlight;
     call.emit(app_effect{std::move(highlight)});

@@ -34,8 +34,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         return;
     region_set all;
     region_set_push_back(all, text_region{0, static_cast<int64_t>(page.refs_filter.size())});
-    call.emit(
-        app_effect{make_focus_and_select_effect("skyline_text_control filter_input locations_filter", all)});
+    call.emit(app_effect{make_focus_and_select_effect(page_control::locations_filter, all)});
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,

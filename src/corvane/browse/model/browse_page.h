@@ -17,12 +17,13 @@
 #include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/browse/model/file_diff_style.h"
 #include "corvane/browse/model/image_diff_table.h"
-#include "corvane/browse/model/locked_graph.h"
 #include "corvane/browse/model/page_location.h"
 #include "corvane/browse/model/page_tables.h"
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/operations/graph/ancestry.h"
 #include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/graph_handle.h"
+#include "corvane/operations/graph/locked_graph.h"
 #include "corvane/operations/reads/load_tree_operation.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
@@ -335,6 +336,8 @@ struct browse_mode_state {
 
     // The graph, locked for the caller's step (locked_graph says what that allows).
     locked_graph lock_graph() const { return locked_graph(*graph); }
+    // The graph as the commands that edit commits carry it to the git thread.
+    graph_handle lend_graph() const { return graph_handle(*graph); }
     // Snapshot slice: a blame of the working directory follows a HEAD that moved.
     void fold_head_into_blame(const ostrel::object_id& head);
 };

@@ -528,7 +528,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
     if (working.changes_resolved && overlay == page_overlay::none && effects) {
         control_effect focus;
         focus.kind = control_effect_kind::focus;
-        focus.selector.class_words = "commit_message_container";
+        focus.target = page_control::commit_message_container;
         effects->push_back(app_effect{std::move(focus)});
     }
     if (working.staged_shrank)

@@ -12,9 +12,10 @@
 
 app_service::app_service(app_service_setup setup)
     : application_(setup.application), repository_service_(std::move(setup.repository_service)),
-      clone_service_(std::move(setup.clone_service)), window_factory_(setup.window_factory),
-      text_control_environment_(setup.text_control_environment), timer_scheduler_(setup.timer_scheduler),
-      main_queue_(setup.main_queue), dialog_windows_(std::move(setup.dialog_windows)), alive_(this) {}
+      clone_service_(std::move(setup.clone_service)), control_effects_(setup.page_controls),
+      window_factory_(setup.window_factory), text_control_environment_(setup.text_control_environment),
+      timer_scheduler_(setup.timer_scheduler), main_queue_(setup.main_queue),
+      dialog_windows_(std::move(setup.dialog_windows)), alive_(this) {}
 
 app_service::~app_service() {
     alive_.clear();

@@ -43,6 +43,9 @@ struct app_service_setup {
     // The main thread's work queue: dialogs run from it, after the pass.
     work_queue* main_queue = nullptr;
     ::dialog_windows dialog_windows;
+    // Which control stands for each target of the page's control effects; the application installs
+    // the page render's.
+    page_control_map page_controls = nullptr;
 };
 
 class app_service {

@@ -1,7 +1,7 @@
 // Finding the control of a tab that an effect's selector names.
 #pragma once
 
-#include "corvane/browse/effects/control_selector.h"
+#include "corvane/client/effects/control_selector.h"
 
 class control;
 

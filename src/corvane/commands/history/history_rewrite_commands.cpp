@@ -55,7 +55,7 @@ std::vector<ostrel::object_id> selected_row_commits(const browse_page& page) {
 
 browse_page_message edit_message(const browse_page& page, edit_request request) {
     return browse_messages::run_git_command{
-        git_command::interactive_edit_commit(std::move(request), page.graph.get())};
+        git_command::interactive_edit_commit(std::move(request), page.lend_graph())};
 }
 
 edit_request one_commit_edit(commit_edit_action_kind kind, const ostrel::object_id& commit) {

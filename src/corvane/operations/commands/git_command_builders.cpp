@@ -11,7 +11,7 @@ git_command git_command::commit(int32_t mode, std::string message, bool no_verif
     return {commit_payload{mode, std::move(message), no_verify}};
 }
 
-git_command git_command::edit_commit(ostrel::object_id commit, commit_graph* graph, std::string message,
+git_command git_command::edit_commit(ostrel::object_id commit, graph_handle graph, std::string message,
                                      std::string committer_name, std::string committer_email,
                                      ostrel::packed_time committer_date,
                                      std::vector<ostrel::object_id> parents) {
@@ -39,6 +39,6 @@ git_command git_command::push(int32_t mode, std::string remote, std::string bran
     return {push_payload{mode, std::move(remote), std::move(branch), set_upstream}};
 }
 
-git_command git_command::interactive_edit_commit(edit_request request, commit_graph* graph) {
+git_command git_command::interactive_edit_commit(edit_request request, graph_handle graph) {
     return {interactive_edit_payload{std::move(request), graph}};
 }

@@ -7,6 +7,7 @@
 #include "corvane/operations/commands/fetch_mode.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/commands/git_command_kind.h"
+#include "corvane/operations/graph/graph_handle.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/packed_time.h"
 
@@ -14,8 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class commit_graph; // the page's graph, lent to the commit-editing operations
 
 // A kind with nothing to say beyond what it is.
 template <git_command_kind kind>
@@ -99,7 +98,7 @@ struct apply_patch_payload {
 struct edit_commit_payload {
     static constexpr git_command_kind command_kind = git_command_kind::edit_commit;
     ostrel::object_id commit;
-    commit_graph* graph = nullptr;
+    graph_handle graph; // the page's, lent to the operation
     std::string message;
     std::string committer_name;
     std::string committer_email;
@@ -409,7 +408,7 @@ struct edit_request {
 struct interactive_edit_payload {
     static constexpr git_command_kind command_kind = git_command_kind::interactive_edit_commit;
     edit_request request;
-    commit_graph* graph = nullptr;
+    graph_handle graph; // the page's, lent to the operation
     bool operator==(const interactive_edit_payload&) const = default;
 };
 

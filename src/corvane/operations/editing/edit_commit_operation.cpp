@@ -1,12 +1,12 @@
-// Commit editing: the path search from HEAD to the target, the breadth-first rewrite and the ref
-// update.
+// Commit editing: the path search from HEAD to the target under the graph's lock, then with the
+// lock released the breadth-first rewrite and the ref update.
 #include "corvane/operations/editing/edit_commit_operation.h"
 
 #include "core/concurrency/work_queue.h"
 #include "core/text/substring.h"
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/operations/git/git_run.h"
-#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 #include "ostrel/config/config.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_store.h"
@@ -23,16 +23,32 @@ constexpr int max_older_steps = 100;
 constexpr int max_depth = 1000;
 constexpr size_t hex_id_length = 40;
 
-// Each node of a path from HEAD down to the target, mapped to its rewritten id (zero until
-// written). Nodes stand for their ids: the graph keeps one node per id.
-using rewrite_map = std::unordered_map<const commit_summary*, ostrel::object_id>;
+struct id_hash {
+    size_t operator()(const ostrel::object_id& id) const { return object_id_hash(id); }
+};
+
+template <class T>
+using id_map = std::unordered_map<ostrel::object_id, T, id_hash>;
+using node_set = std::unordered_set<const commit_summary*>;
+
+// What the rewrite needs of the graph, read under one lock so that it runs without the graph:
+// the commits on the paths from HEAD down to the target, by id (the graph keeps one node per id),
+// each with its children on the paths in the graph's child order.
+struct edit_paths {
+    ostrel::object_id head;
+    ostrel::object_id target;
+    id_map<std::vector<ostrel::object_id>> children_on_paths; // a key for every commit on a path
+};
+
+// Each commit on a path, mapped to its rewritten id (zero until written).
+using rewrite_map = id_map<ostrel::object_id>;
 
 // Finds the commits on the paths from HEAD to the target within the two budgets: every parent
 // step spends depth, and a step through a commit older than the target spends one of the older
-// steps, which a newer commit gives back in full.
+// steps, which a newer commit gives back in full. Walks under the graph's lock.
 class path_search {
 public:
-    path_search(const commit_summary* target, rewrite_map& on_path) : target_(target), on_path_(on_path) {}
+    path_search(const commit_summary* target, node_set& on_path) : target_(target), on_path_(on_path) {}
 
     bool reaches_target(const commit_summary* node, int steps_left, int depth_left) {
         if (steps_left == 0 || depth_left == 0) {
@@ -40,15 +56,14 @@ public:
             return false;
         }
         if (node == target_) {
-            on_path_.emplace(node, ostrel::object_id());
+            on_path_.insert(node);
             return true;
         }
         if (on_path_.count(node))
             return true;
         if (dead_ends_.count(node))
             return false;
-        // Parent links and the time are fixed once the state reads non-zero; the loader may be
-        // writing them into an unloaded node, which leads nowhere yet.
+        // An unloaded node's parents are not known yet: it leads nowhere.
         if (node->is_unloaded()) {
             dead_ends_.insert(node);
             return false;
@@ -60,7 +75,7 @@ public:
         for (uint32_t i = 0; i < parent_count; ++i)
             any |= reaches_target(node->parent(i), next_steps, depth_left - 1);
         if (any)
-            on_path_.emplace(node, ostrel::object_id());
+            on_path_.insert(node);
         else
             dead_ends_.insert(node);
         return any;
@@ -68,9 +83,39 @@ public:
 
 private:
     const commit_summary* target_;
-    rewrite_map& on_path_;
-    std::unordered_set<const commit_summary*> dead_ends_;
+    node_set& on_path_;
+    node_set dead_ends_;
 };
+
+// HEAD's and the target's nodes, the paths between them and their child links, read under the
+// lock the caller holds.
+result<edit_paths> find_edit_paths(const locked_graph& graph, const ostrel::object_id& head_id,
+                                   const ostrel::object_id& target_id) {
+    // The zero id would find the graph's placeholder root, which names no commit.
+    const commit_summary* head = ostrel::object_id_is_zero(head_id) ? nullptr : graph.find_commit(head_id);
+    const commit_summary* target =
+        ostrel::object_id_is_zero(target_id) ? nullptr : graph.find_commit(target_id);
+    if (!head || head->is_unloaded())
+        return error("Unable to find HEAD");
+    if (!target || target->is_unloaded())
+        return error("Unable to find target commit");
+
+    node_set on_path;
+    path_search(target, on_path).reaches_target(head, max_older_steps, max_depth);
+    // Nothing is written for a commit HEAD does not reach.
+    if (!on_path.count(head))
+        return error("This commit is not reachable from HEAD, so cannot be edited");
+
+    edit_paths paths{head->id, target->id, {}};
+    for (const commit_summary* node : on_path) {
+        std::vector<ostrel::object_id>& children = paths.children_on_paths[node->id];
+        graph.for_each_child(const_cast<commit_summary*>(node), [&](commit_summary* child) {
+            if (on_path.count(child))
+                children.push_back(child->id);
+        });
+    }
+    return paths;
+}
 
 bool is_hex_id(substring text) {
     if (text.size() != hex_id_length)
@@ -130,19 +175,21 @@ struct commit_writer {
 // Writes every commit of the paths anew, breadth first from the target, each once all of its
 // rewritten parents are written; the rewritten HEAD.
 result<ostrel::object_id> rewrite_paths(const commit_writer& writer, ostrel::object_store& objects,
-                                        commit_graph& graph, const commit_summary* head,
-                                        const commit_summary* target,
-                                        const std::vector<ostrel::object_id>& target_parents,
-                                        rewrite_map& rewritten) {
-    std::deque<const commit_summary*> pending{target};
+                                        const edit_paths& paths,
+                                        const std::vector<ostrel::object_id>& target_parents) {
+    rewrite_map rewritten;
+    for (const auto& [id, children] : paths.children_on_paths)
+        rewritten.emplace(id, ostrel::object_id());
+    std::deque<ostrel::object_id> pending{paths.target};
     while (!pending.empty()) {
-        const commit_summary* node = pending.front();
+        const ostrel::object_id id = pending.front();
         pending.pop_front();
-        const auto entry = rewritten.find(node);
+        const auto entry = rewritten.find(id);
         if (entry == rewritten.end() || !ostrel::object_id_is_zero(entry->second))
             continue;
-        const std::string hex = ostrel::to_hex(node->id);
-        auto found = objects.find_object(node->id, nullptr, ostrel::size_limit::object);
+        const bool is_target = id == paths.target;
+        const std::string hex = ostrel::to_hex(id);
+        auto found = objects.find_object(id, nullptr, ostrel::size_limit::object);
         if (!found.ok())
             return error("Unable to find commit " + hex);
         const ostrel::commit parsed = found.value().type == ostrel::object_type::commit
@@ -153,13 +200,11 @@ result<ostrel::object_id> rewrite_paths(const commit_writer& writer, ostrel::obj
 
         std::vector<ostrel::object_id> parents;
         bool parents_ready = true;
-        if (node == target) {
+        if (is_target) {
             parents = target_parents;
         } else {
-            mutex_lock held(graph.lock);
             for (uint64_t i = 0; i < parsed.parent_count() && parents_ready; ++i) {
-                const commit_summary* parent = graph.find_commit(parsed.parent(i));
-                const auto mapped = parent ? rewritten.find(parent) : rewritten.end();
+                const auto mapped = rewritten.find(parsed.parent(i));
                 if (mapped == rewritten.end())
                     parents.push_back(parsed.parent(i));
                 else if (ostrel::object_id_is_zero(mapped->second))
@@ -170,17 +215,13 @@ result<ostrel::object_id> rewrite_paths(const commit_writer& writer, ostrel::obj
         }
         if (!parents_ready)
             continue;
-        rewritten[node] = TRY(writer.write(parsed, node == target, parents, hex));
-
-        mutex_lock held(graph.lock);
-        graph.for_each_child(const_cast<commit_summary*>(node), [&](commit_summary* child) {
-            if (rewritten.count(child))
-                pending.push_back(child);
-        });
+        rewritten[id] = TRY(writer.write(parsed, is_target, parents, hex));
+        for (const ostrel::object_id& child : paths.children_on_paths.at(id))
+            pending.push_back(child);
     }
-    const ostrel::object_id& new_head = rewritten[head];
+    const ostrel::object_id& new_head = rewritten[paths.head];
     if (ostrel::object_id_is_zero(new_head))
-        return error("Failed to update commit " + ostrel::to_hex(head->id));
+        return error("Failed to update commit " + ostrel::to_hex(paths.head));
     return new_head;
 }
 
@@ -199,33 +240,16 @@ void edit_commit_operation::work(work_queue& delivery, const edit_commit_reposit
 }
 
 result<void> edit_commit_operation::edit(work_queue& delivery, const edit_commit_repository& repository) {
-    commit_graph* graph = payload_.graph;
-    const commit_summary* head = nullptr;
-    const commit_summary* target = nullptr;
-    // The zero id would find the graph's placeholder root, which names no commit.
-    if (graph) {
-        mutex_lock held(graph->lock);
-        if (!ostrel::object_id_is_zero(repository.head_id))
-            head = graph->find_commit(repository.head_id);
-        if (!ostrel::object_id_is_zero(payload_.commit))
-            target = graph->find_commit(payload_.commit);
-    }
-    if (!head || head->is_unloaded())
+    if (!payload_.graph)
         return error("Unable to find HEAD");
-    if (!target || target->is_unloaded())
-        return error("Unable to find target commit");
-
-    rewrite_map rewritten;
-    path_search(target, rewritten).reaches_target(head, max_older_steps, max_depth);
-    // Nothing is written for a commit HEAD does not reach.
-    if (!rewritten.count(head))
-        return error("This commit is not reachable from HEAD, so cannot be edited");
+    // The lock ends with the walk: the writes and git's runs below go without it.
+    const edit_paths paths = TRY(find_edit_paths(payload_.graph.lock(), repository.head_id, payload_.commit));
 
     commit_writer writer{payload_, settings_, repository.common_dir};
     if (repository.config)
         repository.config->get_bool("commit.gpgsign", writer.sign);
     const ostrel::object_id new_head =
-        TRY(rewrite_paths(writer, *repository.objects, *graph, head, target, payload_.parents, rewritten));
+        TRY(rewrite_paths(writer, *repository.objects, paths, payload_.parents));
 
     // The starting HEAD as the old value: a commit made meanwhile makes the update fail rather
     // than leave that commit behind.

@@ -1,11 +1,12 @@
-// Interactive commit editing: the checks, the rebase state and todo list, and git's runs.
+// Interactive commit editing: the checks, the base and todo list planned under the graph's lock,
+// then without it the rebase state and git's runs.
 #include "corvane/operations/editing/interactive_edit_commit_operation.h"
 
 #include "core/concurrency/work_queue.h"
 #include "core/fs/file.h"
 #include "corvane/operations/git/git_run.h"
 #include "corvane/operations/graph/ancestry.h"
-#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 #include "ostrel/config/config.h"
 
 #include <algorithm>
@@ -46,18 +47,14 @@ uint32_t loaded_parent_count(const commit_summary* node) {
 
 // The commit the rewrite starts from: one first-parent step below the commit (two for move_down),
 // the last listed commit for drop.
-result<const commit_summary*> find_edit_base(commit_graph& graph, const edit_request& action) {
+result<const commit_summary*> find_edit_base(const locked_graph& graph, const edit_request& action) {
     const auto kind = static_cast<commit_edit_action_kind>(action.sub_kind);
     if (action.sub_kind > static_cast<uint32_t>(commit_edit_action_kind::edit_contents))
         return error(edit_not_reachable);
     ostrel::object_id start = action.commit;
     if (kind == commit_edit_action_kind::drop)
         start = action.commits.empty() ? ostrel::object_id() : action.commits.back();
-    const commit_summary* node = nullptr;
-    if (!ostrel::object_id_is_zero(start)) {
-        mutex_lock held(graph.lock);
-        node = graph.find_commit(start);
-    }
+    const commit_summary* node = ostrel::object_id_is_zero(start) ? nullptr : graph.find_commit(start);
     if (node && kind == commit_edit_action_kind::edit_contents && loaded_parent_count(node) == 0)
         return error("Error: cannot edit the contents of a commit with no parents");
     for (int step = kind == commit_edit_action_kind::move_down ? 2 : 1; node && step > 0; --step) {
@@ -153,16 +150,20 @@ result<void> write_rebase_state(const std::string& state, const interactive_edit
     return write("git-rebase-todo", todo);
 }
 
-// The base and todo list checked and written into the state folder.
-result<ostrel::object_id> plan_rebase(commit_graph& graph, const commit_summary* head,
-                                      const edit_request& action, const std::string& state,
-                                      const interactive_edit_repository& repository) {
+// What the rebase needs of the graph: the commit it starts from and git's todo list.
+struct rebase_plan {
+    ostrel::object_id base;
+    std::string todo;
+};
+
+// The base and todo list checked, with the graph's lock held by the caller.
+result<rebase_plan> plan_rebase(const locked_graph& graph, const commit_summary* head,
+                                const edit_request& action) {
     const commit_summary* base = TRY(find_edit_base(graph, action));
     if (reachable_from({head->id}, base->id, graph) != 0)
         return error(edit_not_reachable);
-    const std::string todo = TRY(edit_todo_list(head, base, action));
-    TRY(write_rebase_state(state, repository, base->id, todo));
-    return base->id;
+    std::string todo = TRY(edit_todo_list(head, base, action));
+    return rebase_plan{base->id, std::move(todo)};
 }
 
 } // namespace
@@ -193,29 +194,37 @@ void interactive_edit_commit_operation::work(work_queue& delivery,
 
 result<void> interactive_edit_commit_operation::edit(work_queue& delivery,
                                                      const interactive_edit_repository& repository) {
-    commit_graph* graph = payload_.graph;
-    if (!repository.available || !graph)
+    if (!repository.available || !payload_.graph)
         return error(edit_cannot_access);
     if (repository.uncommitted_changes)
         return error("Error: cannot edit commits while there are uncommitted changes");
-    const commit_summary* head = nullptr;
-    if (!ostrel::object_id_is_zero(repository.head_id)) {
-        mutex_lock held(graph->lock);
-        head = graph->find_commit(repository.head_id);
+    // The graph is read under one lock, released before the state folder is written and git runs;
+    // a plan that fails is reported after the checks of the repository's state, which come first.
+    bool head_found = false;
+    result<rebase_plan> plan = error(edit_cannot_access);
+    {
+        const locked_graph graph = payload_.graph.lock();
+        const commit_summary* head =
+            ostrel::object_id_is_zero(repository.head_id) ? nullptr : graph.find_commit(repository.head_id);
+        head_found = head != nullptr;
+        if (head)
+            plan = plan_rebase(graph, head, payload_.request);
     }
-    if (!head)
+    if (!head_found)
         return error(edit_cannot_access);
     if (const char* busy = operation_in_progress(repository.git_dir))
         return error(busy);
     const std::string state = repository.git_dir + "/rebase-merge";
     if (!create_directory(state.c_str()))
         return error(edit_cannot_write);
-    result<ostrel::object_id> base = plan_rebase(*graph, head, payload_.request, state, repository);
-    if (!base.ok()) {
+    result<void> written = plan.ok()
+                               ? write_rebase_state(state, repository, plan.value().base, plan.value().todo)
+                               : plan.take_error();
+    if (!written.ok()) {
         delete_directory_tree(state);
-        return base.take_error();
+        return written.take_error();
     }
-    TRY(rebase(delivery, repository, base.value(), state));
+    TRY(rebase(delivery, repository, plan.value().base, state));
     if (static_cast<commit_edit_action_kind>(payload_.request.sub_kind) !=
         commit_edit_action_kind::edit_contents)
         return {};

@@ -2,6 +2,7 @@
 #include "corvane/operations/graph/ancestry.h"
 
 #include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 #include "corvane/operations/graph/node_table.h"
 
 #include <algorithm>
@@ -13,22 +14,23 @@ namespace {
 // Breadth first, so a target near the start is found before the walk goes deep. The queue is a
 // vector read from the front (each node enters once); nodes are marked by address with the walk's
 // number, so a table kept between walks needs no clearing.
-int walk_to_ancestor(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
-                     commit_graph& graph, node_map<uint32_t>& marks, uint32_t walk,
-                     std::vector<commit_summary*>& queue) {
-    if (ostrel::object_id_is_zero(target))
-        return reachability_unknown;
+struct ancestor_walk {
+    node_map<uint32_t>& marks;
+    uint32_t walk;
+    std::vector<commit_summary*>& queue;
     int answer = not_reachable;
-    queue.clear();
-    const auto mark = [&](commit_summary* node) {
+
+    bool mark(commit_summary* node) {
         const uint32_t* seen = marks.find(node);
         if (seen && *seen == walk)
             return false;
         marks.insert(node, walk);
         return true;
-    };
-    {
-        mutex_lock hold(graph.lock);
+    }
+
+    // Queues the from commits' nodes; the answer is unknown when one has none.
+    void start(const std::vector<ostrel::object_id>& from, const locked_graph& graph) {
+        queue.clear();
         for (const ostrel::object_id& id : from) {
             if (ostrel::object_id_is_zero(id))
                 continue;
@@ -39,19 +41,33 @@ int walk_to_ancestor(const std::vector<ostrel::object_id>& from, const ostrel::o
                 queue.push_back(node);
         }
     }
-    for (size_t next = 0; next < queue.size(); ++next) {
-        commit_summary* node = queue[next];
-        if (node->is_unloaded()) {
-            answer = reachability_unknown;
-            continue;
+
+    int run(const ostrel::object_id& target) {
+        for (size_t next = 0; next < queue.size(); ++next) {
+            commit_summary* node = queue[next];
+            if (node->is_unloaded()) {
+                answer = reachability_unknown;
+                continue;
+            }
+            if (same_object_id(node->id, target))
+                return reachable;
+            for (uint32_t i = 0; i < node->parent_count; ++i)
+                if (commit_summary* parent = node->parent(i); mark(parent))
+                    queue.push_back(parent);
         }
-        if (same_object_id(node->id, target))
-            return reachable;
-        for (uint32_t i = 0; i < node->parent_count; ++i)
-            if (commit_summary* parent = node->parent(i); mark(parent))
-                queue.push_back(parent);
+        return answer;
     }
-    return answer;
+};
+
+// Takes the graph's lock only for the lookups: loaded nodes' parents no longer change.
+int walk_to_ancestor(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
+                     commit_graph& graph, node_map<uint32_t>& marks, uint32_t walk,
+                     std::vector<commit_summary*>& queue) {
+    if (ostrel::object_id_is_zero(target))
+        return reachability_unknown;
+    ancestor_walk walker{marks, walk, queue};
+    walker.start(from, locked_graph(graph));
+    return walker.run(target);
 }
 
 } // namespace
@@ -61,6 +77,17 @@ int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::obj
     node_map<uint32_t> marks;
     std::vector<commit_summary*> queue;
     return walk_to_ancestor(from, target, graph, marks, 1, queue);
+}
+
+int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
+                   const locked_graph& graph) {
+    if (ostrel::object_id_is_zero(target))
+        return reachability_unknown;
+    node_map<uint32_t> marks;
+    std::vector<commit_summary*> queue;
+    ancestor_walk walker{marks, 1, queue};
+    walker.start(from, graph);
+    return walker.run(target);
 }
 
 int reachability_cache::reachable_from(const ostrel::object_id& from, const ostrel::object_id& target,

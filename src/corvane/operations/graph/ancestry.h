@@ -9,6 +9,7 @@
 #include <vector>
 
 class commit_graph;
+class locked_graph;
 
 enum reachability : int {
     reachable = 0,
@@ -20,6 +21,9 @@ enum reachability : int {
 // to look up the from ids; any thread.
 int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
                    commit_graph& graph);
+// The same inside a step that holds the graph's lock already.
+int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
+                   const locked_graph& graph);
 
 // Menus ask whether branches are ancestors of HEAD as they open; in a long history each question
 // walks it. A commit's ancestry never changes, so a definite answer holds for as long as the

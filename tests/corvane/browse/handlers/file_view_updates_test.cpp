@@ -340,7 +340,7 @@ TEST(file_view_updates, the_files_filter_shows_focuses_and_narrows_the_lists) {
     f.update(std::move(f.posted[0]));
     ASSERT_EQ(f.effects.size(), 1u);
     const auto& effect = std::get<control_effect>(f.effects[0].payload);
-    EXPECT_EQ(effect.selector.class_words, "skyline_text_control filter_input table_of_contents_filter");
+    EXPECT_EQ(effect.target, page_control::table_of_contents_filter);
     ASSERT_EQ(effect.selection.size(), 1u);
     EXPECT_EQ(effect.selection[0].b, 3) << "the whole filter text is selected";
 

@@ -213,8 +213,7 @@ TEST(git_command_updates, run_confirm_and_rescan_become_repository_effects) {
     const auto& run = std::get<repository_run>(std::get<repository_effect>(p.effects[0].payload).payload);
     EXPECT_EQ(run.text, "/srv/repo");
     EXPECT_EQ(run.command.kind(), gk::stage_all);
-    EXPECT_EQ(std::get<control_effect>(p.effects[1].payload).selector.class_words,
-              "commit_message_container");
+    EXPECT_EQ(std::get<control_effect>(p.effects[1].payload).target, page_control::commit_message_container);
 
     p.effects.clear();
     p.update(browse_messages::confirm_git_command{"Sure?", "Title", "Go", command_of(gk::discard_all)});

@@ -117,7 +117,7 @@ TEST(history_row_updates, a_rebuilt_graph_after_rewording_selects_the_reworded_c
     // Reword B with the command the page runs for it.
     edit_commit_payload edit;
     edit.commit = h.id("HEAD~2");
-    edit.graph = h.page.graph.get();
+    edit.graph = h.page.lend_graph();
     edit.message = "B reworded\n";
     edit.committer_name = "Edit Or";
     edit.committer_email = "editor@example.com";

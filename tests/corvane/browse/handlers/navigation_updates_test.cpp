@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@ struct navigation : browse_test::git_page {
             out.push_back(subject(c->id));
         return out;
     }
-    std::vector<std::string> focused() const {
-        std::vector<std::string> out;
+    // The targets focused, in order; the focus highlight as no target.
+    std::vector<std::optional<page_control>> focused() const {
+        std::vector<std::optional<page_control>> out;
         for (const app_effect& e : effects)
             if (const auto* c = std::get_if<control_effect>(&e.payload))
-                out.push_back(c->kind == control_effect_kind::focus ? c->selector.class_words : "highlight");
+                out.push_back(c->kind == control_effect_kind::focus ? std::optional(c->target)
+                                                                    : std::nullopt);
         return out;
     }
 };
@@ -202,7 +205,7 @@ TEST(navigation_updates, parent_and_child_go_back_up_the_way_they_came) {
     // Nothing selected: the parent of the working directory is HEAD.
     n.update(browse_messages::navigate_to_parent{});
     EXPECT_EQ(n.selected_subject(), "M");
-    EXPECT_EQ(n.focused(), std::vector<std::string>{"commit_table"});
+    EXPECT_EQ(n.focused(), std::vector<std::optional<page_control>>{page_control::commit_table});
     for (const char* expected : {"C", "B", "A"}) {
         n.update(browse_messages::navigate_to_parent{});
         EXPECT_EQ(n.selected_subject(), expected);
@@ -252,7 +255,8 @@ TEST(navigation_updates, head_and_the_commit_dialog) {
     EXPECT_TRUE(n.page.history_selection.empty());
     EXPECT_TRUE(n.page.working_directory_shown());
     EXPECT_EQ(n.focused(),
-              (std::vector<std::string>{"details_panel", "commit_message_container", "highlight"}));
+              (std::vector<std::optional<page_control>>{
+                  page_control::details_panel, page_control::commit_message_container, std::nullopt}));
     EXPECT_EQ(n.page.back_locations.size(), places + 1);
     n.update(browse_messages::navigate_back{});
     EXPECT_EQ(n.selected_subject(), "M");

@@ -160,7 +160,7 @@ TEST(browse_page_refs, showing_the_filter_asks_for_its_focus_with_the_text_selec
     page.update(&changes, &effects, post, std::move(posted[0]));
     ASSERT_EQ(effects.size(), 1u);
     const auto& focus = std::get<control_effect>(effects[0].payload);
-    EXPECT_EQ(focus.selector.class_words, "skyline_text_control filter_input locations_filter");
+    EXPECT_EQ(focus.target, page_control::locations_filter);
     ASSERT_EQ(focus.selection.size(), 1u);
     EXPECT_EQ(focus.selection[0].b, 4);
 }

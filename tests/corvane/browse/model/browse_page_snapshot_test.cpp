@@ -118,7 +118,7 @@ TEST(browse_page_snapshot, staging_records_one_removal_and_one_insertion_that_re
     ASSERT_EQ(s.effects.size(), 1u);
     const auto* focus = std::get_if<control_effect>(&s.effects[0].payload);
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->selector.class_words, "commit_message_container");
+    EXPECT_EQ(focus->target, page_control::commit_message_container);
     EXPECT_EQ(s.page.details_view, (file_selection_target{section_staged, 0}));
 }
 

@@ -155,13 +155,13 @@ TEST_F(effects_test, the_two_dialog_windows_open_only_with_a_native_window) {
 
 TEST_F(effects_test, a_press_reaches_only_a_button) {
     on("press label", [](std::vector<app_effect>& e) {
-        e.push_back(control_on(control_effect_kind::press, "counter_label"));
+        e.push_back(control_on(control_effect_kind::press, counter_label_target));
     });
     on("press button", [](std::vector<app_effect>& e) {
-        e.push_back(control_on(control_effect_kind::press, "counter_button"));
+        e.push_back(control_on(control_effect_kind::press, counter_button_target));
     });
     on("press nothing", [](std::vector<app_effect>& e) {
-        e.push_back(control_on(control_effect_kind::press, "no_such_class"));
+        e.push_back(control_on(control_effect_kind::press, unmatched_target));
     });
     post("press label");
     post("press nothing");
@@ -177,7 +177,7 @@ TEST_F(effects_test, the_focus_highlight_goes_to_the_deepest_focused_control) {
     tab->service().control_effects().set_focus_highlight_hook(
         [&](control& leaf, control_effects&) { highlighted = &leaf; });
     on("highlight", [](std::vector<app_effect>& e) {
-        e.push_back(control_on(control_effect_kind::focus, "counter_button"));
+        e.push_back(control_on(control_effect_kind::focus, counter_button_target));
         e.push_back({control_effect{control_effect_kind::show_focus_highlight, {}, {}}});
     });
     post("highlight");

@@ -29,7 +29,7 @@ TEST_F(loop_test, effects_run_in_emission_order_batch_after_batch) {
             effects->push_back({open_repository_at_effect{"/r"}});
             effects->push_back({prompt_new_repository_effect{}});
             effects->push_back({timeout_effect{[this] { log.push_back("timeout"); }, 0}});
-            effects->push_back(control_on(control_effect_kind::focus, "counter_button"));
+            effects->push_back(control_on(control_effect_kind::focus, counter_button_target));
             effects->push_back({git_user_dialog_effect{nullptr, "Ann", "ann@example.com", false, false}});
             effects->push_back({gitflow_dialog_effect{nullptr, nullptr, {}, true}});
             effects->push_back({close_window_effect{}});
@@ -64,8 +64,8 @@ TEST_F(loop_test, control_effects_wait_for_the_render_that_makes_their_control) 
     page->on_update = [](counter_page&, const counter_message& m, std::vector<app_effect>* effects,
                          const page_posts&) {
         if (m.text == "go") {
-            effects->push_back(control_on(control_effect_kind::focus, "counter_button"));
-            effects->push_back(control_on(control_effect_kind::press, "counter_button"));
+            effects->push_back(control_on(control_effect_kind::focus, counter_button_target));
+            effects->push_back(control_on(control_effect_kind::press, counter_button_target));
         }
     };
     ASSERT_EQ(tab->content(), nullptr);

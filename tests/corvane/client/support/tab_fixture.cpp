@@ -1,5 +1,7 @@
 #include "corvane/client/support/tab_fixture.h"
 
+#include "corvane/client/support/effect_makers.h"
+
 #include "platform/px_dialog.h"
 
 #include <deque>
@@ -64,6 +66,7 @@ tab_harness::tab_harness(std::function<std::unique_ptr<repository_service>(tab_h
     setup.timer_scheduler = &timers.timers;
     setup.main_queue = &timers.queue;
     setup.dialog_windows = dialog_hooks;
+    setup.page_controls = test_page_controls;
     tab = new repo_client_control(std::move(context), std::move(setup), std::move(counter), nullptr);
     posts = tab->make_posts();
 }

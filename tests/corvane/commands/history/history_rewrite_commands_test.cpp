@@ -59,7 +59,7 @@ TEST(history_rewrite_commands, post_the_edit_of_their_arguments_or_selection) {
             continue;
         }
         ASSERT_EQ(f.posted.size(), 1u);
-        EXPECT_EQ(f.command_of(0), git_command::interactive_edit_commit(*r.posted, f.page.graph.get()));
+        EXPECT_EQ(f.command_of(0), git_command::interactive_edit_commit(*r.posted, f.page.lend_graph()));
     }
 }
 

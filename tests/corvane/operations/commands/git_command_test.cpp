@@ -214,7 +214,9 @@ std::vector<git_command> heap_owning_records() {
     key.new_path = t + "new";
     const std::vector<diff_line_bounds> bounds = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     const std::vector<ostrel::object_id> ids = {id(id_a), id(id_b)};
-    auto* graph = reinterpret_cast<commit_graph*>(uintptr_t{0x1000});
+    // The records only carry the handle; the graph outlives every test that keeps them.
+    static commit_graph lent;
+    const graph_handle graph(lent);
     return {
         {stage_files_payload{{t + "1", t + "2"}}},
         {stage_all_payload{true}},
@@ -391,7 +393,8 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
 
     ostrel::object_id id;
     id.bytes.fill(7);
-    const git_command edit = git_command::edit_commit(id, nullptr, "new text", "A U Thor", "a@x", 1234, {id});
+    const git_command edit =
+        git_command::edit_commit(id, graph_handle(), "new text", "A U Thor", "a@x", 1234, {id});
     EXPECT_EQ(edit.kind(), k::edit_commit);
     const auto& record = edit.get<edit_commit_payload>();
     EXPECT_EQ(record.commit, id);
@@ -429,10 +432,11 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
     EXPECT_EQ(git_command::fetch(fetch_mode::fetch_all, "o"),
               git_command(fetch_or_pull_payload{fetch_mode::fetch_all, "o"}));
     EXPECT_EQ(git_command::push(2, "o", "main", true), git_command(push_payload{2, "o", "main", true}));
-    auto* graph = reinterpret_cast<commit_graph*>(uintptr_t{0x2000});
-    const git_command edit_commit = git_command::interactive_edit_commit(edit_request{4, id, {id}}, graph);
+    commit_graph lent;
+    const git_command edit_commit =
+        git_command::interactive_edit_commit(edit_request{4, id, {id}}, graph_handle(lent));
     EXPECT_EQ(edit_commit.kind(), k::interactive_edit_commit);
-    EXPECT_EQ(edit_commit.get<interactive_edit_payload>().graph, graph);
+    EXPECT_TRUE(edit_commit.get<interactive_edit_payload>().graph == graph_handle(lent));
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.sub_kind, 4u);
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.commits,
               std::vector<ostrel::object_id>{id});

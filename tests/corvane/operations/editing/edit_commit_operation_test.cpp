@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using test_support::command_log;
@@ -83,7 +87,7 @@ protected:
 
         edit_commit_payload payload;
         payload.commit = id_of(repo, revision);
-        payload.graph = &graph;
+        payload.graph = graph_handle(graph);
         payload.message = message;
         payload.committer_name = editor_name;
         payload.committer_email = editor_email;
@@ -319,6 +323,31 @@ TEST_F(edit_commit_test, an_unreachable_target_runs_no_git) {
     EXPECT_EQ(git({"rev-parse", "HEAD"}), head);
 }
 
+// The page's thread takes the graph's lock on every update: the edit must not hold it while git
+// runs. Each run waits until the test has taken and released the lock; one that waits in vain
+// notes it.
+TEST_F(edit_commit_test, git_runs_while_the_graph_stays_free_to_lock) {
+    commit("a", "first");
+    commit("b", "second");
+    const std::string go = folder / "go";
+    use_wrapper("i=0; while [ ! -e \"" + go + "\" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done; " +
+                "[ -e \"" + go + "\" ] || echo 'waited in vain' >> \"" + folder / "runs" + "\"");
+    std::atomic<bool> done{false};
+    std::thread page_thread([&] {
+        // The wrapper notes a run before it waits.
+        while (runs().empty() && !done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        { mutex_lock held(graph.lock); }
+        std::ofstream(go).put('\n');
+    });
+    const auto log = edit("HEAD~1", "first, reworded\n");
+    done = true;
+    page_thread.join();
+    ASSERT_TRUE(log->result.success) << log->result.message;
+    EXPECT_EQ(runs().find("waited in vain"), std::string::npos) << runs();
+    EXPECT_EQ(git({"log", "--format=%s"}), "second\nfirst, reworded\n");
+}
+
 TEST_F(edit_commit_test, a_commit_made_before_the_ref_moves_keeps_the_branch) {
     commit("a", "first");
     commit("b", "second");
@@ -368,7 +397,7 @@ std::string edit_over_graph(commit_graph& graph, const ostrel::object_id& head,
     repository.common_dir = "/nonexistent";
     edit_commit_payload payload;
     payload.commit = target;
-    payload.graph = &graph;
+    payload.graph = graph_handle(graph);
     auto log = std::make_shared<command_log>();
     git_process_settings settings;
     settings.git_binary = "/nonexistent/git";

@@ -69,8 +69,8 @@ std::shared_ptr<command_log> edit(const git_repository& repository, act kind, co
     for (const std::string& listed : commits)
         request.commits.push_back(id_of(repository, listed));
     auto log = std::make_shared<command_log>();
-    harness.source->run_command(git_command::interactive_edit_commit(request, &graph), file_diff_texts{},
-                                std::make_unique<logging_events>(log));
+    harness.source->run_command(git_command::interactive_edit_commit(request, graph_handle(graph)),
+                                file_diff_texts{}, std::make_unique<logging_events>(log));
     EXPECT_TRUE(pump_until(harness.runner, [&] { return log->finished; }));
     return log;
 }

@@ -56,7 +56,7 @@ TEST(graph_readers_concurrency, blame_and_rewording_beside_the_loader) {
 
     edit_commit_payload payload;
     payload.commit = id_of(repo, "HEAD~5");
-    payload.graph = &graph;
+    payload.graph = graph_handle(graph);
     payload.message = "reworded\n";
     payload.committer_name = "Edit Or";
     payload.committer_email = "editor@example.com";

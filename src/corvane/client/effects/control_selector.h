@@ -1,6 +1,5 @@
-// How an effect names a control of the tab: class words that must appear in order, and attribute
-// bits that must be set or clear. The tab matches it against its controls
-// (corvane/client/effects/control_selector_match.h); the page only names.
+// How the tab finds the control an effect's target stands for: class words that must appear in
+// order, and attribute bits that must be set or clear (matched in control_selector_match.h).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
-// The browse page's one way into the commit graph that the loading thread fills while the page
-// reads it. A locked_graph holds the graph's lock from its making to its end: what is read or
-// added through it, and the nodes it hands out (their parents, children, loaded state and
-// counts), stay consistent for its lifetime, and nothing outside one is safe. Hold one for a
-// short step of the update and never across a post or an effect: the loading thread waits.
+// The one way into a commit graph that another thread fills while it is read: the browse page's
+// reads of the history the loading thread loads, and the commit-editing operations' walks on the
+// git thread (through a graph_handle). A locked_graph holds the graph's lock from its making to its
+// end: what is read or added through it, and the nodes it hands out (their parents, children,
+// loaded state and counts), stay consistent for its lifetime, and nothing outside one is safe.
+// Hold one for a short step and never across a post, an effect, a git run or a disk write: the
+// loading thread and the page wait.
 #pragma once
 
 #include "core/concurrency/locks.h"
@@ -10,6 +12,7 @@
 #include "corvane/operations/graph/commit_graph.h"
 
 #include <string>
+#include <utility>
 
 class locked_graph {
 public:
@@ -31,6 +34,11 @@ public:
     ostrel::object_id resolve_tag(substring name) const { return graph_.resolve_tag(name); }
     branch_upstream_counts find_branch_upstream(const std::string& branch) const {
         return graph_.find_branch_upstream(branch);
+    }
+    // Every child of the node the graph knows so far, in the order they were linked.
+    template <class F>
+    void for_each_child(commit_summary* parent, F&& f) const {
+        commit_graph::for_each_child(parent, std::forward<F>(f));
     }
     void set_subject(commit_summary* node, substring text) const { graph_.set_subject(node, text); }
     // The author and zone of a node whose details no reader has yet; false when another thread
