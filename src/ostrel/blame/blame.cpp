@@ -259,8 +259,8 @@ private:
     }
 
     // Hands `suspects` (the node's lines to explain) on to its parents; what stays is the node's.
-    result<void> hand_on_from(blame_node* n, std::vector<suspect_run>& suspects, std::vector<suspect_run>& kept,
-                              std::vector<blame_node*>& queue) {
+    result<void> hand_on_from(blame_node* n, std::vector<suspect_run>& suspects,
+                              std::vector<suspect_run>& kept, std::vector<blame_node*>& queue) {
         make_parents(n);
         for (uint64_t p = 0; p < n->parent_count; ++p) {
             blame_node* q = n->parents[p];
@@ -302,7 +302,8 @@ private:
             const auto add = [&](uint64_t from, uint64_t to, uint64_t parent_from) {
                 if (to <= from || parent_from >= parent_count)
                     return;
-                unchanged.push_back({from, from + std::min(to - from, parent_count - parent_from), parent_from});
+                unchanged.push_back(
+                    {from, from + std::min(to - from, parent_count - parent_from), parent_from});
             };
             uint64_t from = 0, parent_from = 0;
             for (const line_range_change& h : diff_numbered_texts(numbering_, *theirs, *own)) {
@@ -327,7 +328,8 @@ private:
                         continue;
                     if (at < begin)
                         kept.push_back({run.final + (at - run.line), at, begin - at});
-                    taken.push_back({run.final + (begin - run.line), u.parent_from + (begin - u.from), stop - begin});
+                    taken.push_back(
+                        {run.final + (begin - run.line), u.parent_from + (begin - u.from), stop - begin});
                     at = stop;
                 }
                 if (at < end)
@@ -346,8 +348,8 @@ private:
         if (n->parents || object_id_is_zero(n->blob))
             return;
         const uint32_t count = n->parent_count;
-        n->parents = static_cast<blame_node**>(arena_.allocate_aligned(
-            alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(count, 1)));
+        n->parents = static_cast<blame_node**>(
+            arena_.allocate_aligned(alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(count, 1)));
         for (uint64_t i = 0; i < count; ++i) {
             const object_id& id = n->parent_ids[i];
             blame_node* q = by_commit_.find(id);
