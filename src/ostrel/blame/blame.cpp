@@ -216,8 +216,9 @@ public:
             blame_node* n = queue.back();
             queue.pop_back();
             n->waiting = false;
-            suspects.swap(n->version->suspects);
-            n->version->suspects.clear();
+            // Taken whole: a node that waits no longer keeps room for lines.
+            suspects = std::move(n->version->suspects);
+            n->version->suspects = {};
             TRY(hand_on_from(n, suspects, kept, queue));
             for (const suspect_run& run : suspects)
                 for (uint64_t i = 0; i < run.count; ++i)
