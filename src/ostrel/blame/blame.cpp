@@ -71,7 +71,8 @@ struct id_prefix_hash {
 
 // The nodes by commit: open addressing on the id's first 32 bits, probed with steps 1, 2, 3...,
 // doubled when 4 x count + 4 exceeds 3 x capacity. One slot per node and no allocation per node.
-// Phase 1 alone looks nodes up: phase 2 rewrites the commit of every node it folds.
+// Nodes are looked up while parents are made; the folding after the target's search rewrites
+// the commit of every node it folds, and every node it leaves has its parents by then.
 class node_set {
 public:
     blame_node* find(const object_id& id) const {
@@ -216,7 +217,7 @@ public:
             blame_node* n = queue.back();
             queue.pop_back();
             n->waiting = false;
-            // Taken whole: a node that waits no longer keeps room for lines.
+            // Taken out: once they are handed on, the node keeps no room for them.
             suspects = std::move(n->version->suspects);
             n->version->suspects = {};
             TRY(hand_on_from(n, suspects, kept, queue));
