@@ -3,9 +3,11 @@
 // bench/make_project_history.py (tens of thousands of commits over thousands of files, long-lived
 // branches merged often; blame src/core/engine.c, src/core/parser.c or lib/util/strings.c),
 // bench/make_blame_history.py (one file's edits) or bench/make_long_history.py, or point the
-// variables at any repository, this project's own included: CORVANE_BENCH_REPO (the work tree) and
+// variables at any repository, this project's own included (git clone --no-local of the main
+// checkout gives a short history; blame README.md): CORVANE_BENCH_REPO (the work tree) and
 // CORVANE_BENCH_BLAME_PATH (the file).
-// Compare the two figures for the ratio.
+// Compare the two figures for the ratio. A blame of a short history takes tens of milliseconds, so
+// each side runs for at least two seconds; a long one runs a few times.
 #include "support/timed_command.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +51,6 @@ void git_blame(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(probe_blame)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(git_blame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(probe_blame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(git_blame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK_MAIN();

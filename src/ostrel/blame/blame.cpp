@@ -1,6 +1,6 @@
-// Blame in three passes over the history graph: find the file in every commit (following renames),
-// merge runs of commits that left it unchanged, then hand line origins from parents to children
-// through line diffs.
+// Blame as git runs it: the lines still to be explained are handed from a commit to its parents
+// through line diffs, newest commit first, and a commit is read only while it holds such lines.
+// A target other than the start is found first by a walk of the whole history from the start.
 #include "ostrel/blame/blame.h"
 
 #include "core/memory/memory_arena.h"
@@ -24,13 +24,20 @@ struct line_origin {
     uint64_t line = 0;
 };
 
-enum node_state : uint8_t { state_new = 0, state_parents_pending = 1, state_done = 2 };
+// Lines of the target still to be explained, as a run of lines of one node's version: final lines
+// [final, final + count) are that version's lines [line, line + count).
+struct suspect_run {
+    uint64_t final = 0;
+    uint64_t line = 0;
+    uint64_t count = 0;
+};
 
-// What phase 3 gives a node: only the nodes left after folding get one, so the many nodes of
-// the walk do not carry it.
+// What the hand-on gives a node that holds lines to explain: only such nodes get one, so the many
+// nodes of a walk do not carry it.
 struct node_version {
-    std::vector<line_origin> origins;
-    // The blob's numbered lines, kept as long as the origins: children diff against them.
+    std::vector<suspect_run> suspects;
+    // The blob's numbered lines, kept while the node waits in the queue: children diff against
+    // them before the node itself is taken.
     std::shared_ptr<const numbered_text> lines;
 };
 
@@ -40,20 +47,17 @@ struct blame_node {
     object_id commit;
     object_id blob; // zero: the path does not exist in this commit
     uint32_t parent_count = 0;
-    uint32_t serial = 0;                   // the order in which phase 1 made the node
+    uint32_t serial = 0;                   // the order in which the node was made
     substring path;                        // arena copy
-    blame_node** parents = nullptr;        // arena array
-    const object_id* parent_ids = nullptr; // arena array, phase 1: the commit's parents
+    blame_node** parents = nullptr;        // arena array, made once the node is examined
+    const object_id* parent_ids = nullptr; // arena array: the commit's parents
     blame_node* child = nullptr;           // the node through which this one was first reached
-    int64_t time = 0;                      // the commit's, for the order of phase 3
-    uint32_t reference_count = 0;          // examined nodes that list this one as a parent
-    uint32_t consumed_count = 0;           // of those, how many have taken its origins
-    uint32_t parents_left = 0;             // phase 3: parent slots whose node is not done yet
-    uint32_t reached = 0;                  // phase 3: where the node is in the list of nodes reached
-    bool resolved = false;                 // phase 1: commit, time, path and blob read
-    bool queued = false;                   // phase 1: its parents are (to be) read
-    node_state state = state_new;
-    node_version* version = nullptr; // phase 3, for a node that holds the file
+    int64_t time = 0;                      // the commit's, for the order of the hand-on
+    uint32_t reference_count = 0;          // the target's search: examined nodes listing this one
+    bool resolved = false;                 // commit, time, path and blob read
+    bool queued = false;                   // the target's search: its parents are (to be) read
+    bool waiting = false;                  // the hand-on: in the queue with lines to explain
+    node_version* version = nullptr;       // the hand-on's lines and suspects
 };
 
 // The first 32 bits of the id, as the node table is keyed.
@@ -67,7 +71,8 @@ struct id_prefix_hash {
 
 // The nodes by commit: open addressing on the id's first 32 bits, probed with steps 1, 2, 3...,
 // doubled when 4 x count + 4 exceeds 3 x capacity. One slot per node and no allocation per node.
-// Phase 1 alone looks nodes up: phase 2 rewrites the commit of every node it folds.
+// Nodes are looked up while parents are made; the folding after the target's search rewrites
+// the commit of every node it folds, and every node it leaves has its parents by then.
 class node_set {
 public:
     blame_node* find(const object_id& id) const {
@@ -127,12 +132,9 @@ public:
         return &node;
     }
 
-    // Phase 1: every commit reached from the start, with the file's path and blob in it. A merge
-    // whose parent holds the same version takes all its lines from the first such parent, as git
-    // hands them on, so the parents after it are not walked at all and those before it only read:
-    // on a long history of merges that leave the file alone, the walk follows one line of commits.
-    // `prune` only where nothing else must be met through a skipped parent. False when cancelled.
-    result<bool> find_file_in_history(blame_node* start, bool prune) {
+    // The target's search, when it is not the start: every commit reached from the start, with the
+    // file's path and blob in it. False when cancelled.
+    result<bool> find_file_in_history(blame_node* start) {
         std::vector<blame_node*> stack{start};
         start->queued = true;
         while (!stack.empty()) {
@@ -143,26 +145,7 @@ public:
             TRY(resolve(n));
             if (object_id_is_zero(n->blob))
                 continue;
-            const uint32_t count = n->parent_count;
-            n->parents = static_cast<blame_node**>(arena_.allocate_aligned(
-                alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(count, 1)));
-            for (uint64_t i = 0; i < count; ++i) {
-                const object_id& id = n->parent_ids[i];
-                blame_node* q = by_commit_.find(id);
-                if (!q)
-                    q = make_node(id, n->path, n, true);
-                n->parents[i] = q;
-                if (!prune || count < 2)
-                    continue;
-                if (history_.cancelled())
-                    return false;
-                TRY(resolve(q));
-                if (q->blob == n->blob) {
-                    n->parents[0] = q;
-                    n->parent_count = 1;
-                    break;
-                }
-            }
+            make_parents(n);
             for (uint64_t i = 0; i < n->parent_count; ++i) {
                 blame_node* q = n->parents[i];
                 if (!q->queued) {
@@ -174,7 +157,7 @@ public:
         return true;
     }
 
-    // Phase 2: a node whose parents all hold the same version takes over its first parent, so that
+    // Then a node whose parents all hold the same version takes over its first parent, so that
     // it names the commit that introduced the version. Merges are folded only once the target has
     // been seen, so that a target reachable through another parent is not lost.
     blame_node* merge_unchanged_runs(blame_node* start, const object_id& target) {
@@ -206,71 +189,188 @@ public:
         return target_node;
     }
 
-    // Phase 3: origins, every node after its parents, oldest commit first among the nodes whose
-    // parents are done. A version's origins and lines are dropped once all its children have
-    // taken them; taking the oldest first keeps about as many alive as there are branches at one
-    // time, where a depth-first walk would keep every side commit whose merge is not done yet.
-    // The order changes no result. False when cancelled.
-    result<bool> compute_origins(blame_node* start) {
-        // The nodes reachable from the start, and for each its children, once per parent slot.
-        std::vector<blame_node*> reached{start};
-        start->state = state_parents_pending;
-        for (size_t i = 0; i < reached.size(); ++i) {
-            blame_node* n = reached[i];
-            n->parents_left = static_cast<uint32_t>(n->parent_count);
-            for (uint64_t p = 0; p < n->parent_count; ++p) {
-                blame_node* q = n->parents[p];
-                if (q->state == state_new) {
-                    q->state = state_parents_pending;
-                    reached.push_back(q);
-                }
-            }
-        }
-        for (size_t i = 0; i < reached.size(); ++i)
-            reached[i]->reached = static_cast<uint32_t>(i);
-        std::vector<uint32_t> child_start(reached.size() + 1, 0);
-        for (blame_node* n : reached)
-            for (uint64_t p = 0; p < n->parent_count; ++p)
-                ++child_start[n->parents[p]->reached + 1];
-        for (size_t i = 0; i < reached.size(); ++i)
-            child_start[i + 1] += child_start[i];
-        std::vector<blame_node*> children(child_start.back());
-        std::vector<uint32_t> filled(child_start.begin(), child_start.end() - 1);
-        for (blame_node* n : reached)
-            for (uint64_t p = 0; p < n->parent_count; ++p)
-                children[filled[n->parents[p]->reached]++] = n;
-        std::vector<uint32_t>().swap(filled);
-
-        // Oldest first; among equal times the node phase 1 made last (the deeper one).
-        const auto later = [](const blame_node* a, const blame_node* b) {
-            return a->time != b->time ? a->time > b->time : a->serial < b->serial;
-        };
-        std::vector<blame_node*> ready;
-        for (blame_node* n : reached)
-            if (n->parents_left == 0)
-                ready.push_back(n);
-        std::make_heap(ready.begin(), ready.end(), later);
-        while (!ready.empty()) {
+    // Every line of the target's version gets the node that wrote it and its number there. The
+    // lines are handed from a node to its parents, newest commit first: a parent holding the same
+    // version takes them all (the first such parent), otherwise each parent in order takes those
+    // its diff leaves unchanged and that earlier parents did not take, and the node keeps the
+    // rest. A node is read only while it holds lines, so the walk stops where every line has its
+    // origin, and a side branch is not entered past the commits that wrote lines still there.
+    // The order of the queue changes no result: a node handed more lines after it was taken
+    // is taken again for them. False when cancelled; `origins` is empty when the target holds no
+    // readable version.
+    result<bool> hand_on_lines(blame_node* target, std::vector<line_origin>& origins) {
+        TRY(resolve(target));
+        const std::shared_ptr<const numbered_text> held = TRY(lines_of(target));
+        if (!held)
+            return true;
+        // Line feeds + 1: a text ending in a line feed has an empty last line.
+        const uint64_t count = line_count(*held);
+        origins.assign(count, line_origin{});
+        version_of(target).suspects.push_back({0, 0, count});
+        std::vector<blame_node*> queue;
+        enqueue(queue, target);
+        std::vector<suspect_run> suspects, kept;
+        while (!queue.empty()) {
             if (history_.cancelled())
                 return false;
-            std::pop_heap(ready.begin(), ready.end(), later);
-            blame_node* n = ready.back();
-            ready.pop_back();
-            TRY(compute_node_origins(n));
-            n->state = state_done;
-            const uint32_t i = n->reached;
-            for (uint32_t c = child_start[i]; c < child_start[i + 1]; ++c) {
-                blame_node* child = children[c];
-                if (--child->parents_left == 0) {
-                    ready.push_back(child);
-                    std::push_heap(ready.begin(), ready.end(), later);
-                }
-            }
+            std::pop_heap(queue.begin(), queue.end(), taken_later);
+            blame_node* n = queue.back();
+            queue.pop_back();
+            n->waiting = false;
+            // Taken out: once they are handed on, the node keeps no room for them.
+            suspects = std::move(n->version->suspects);
+            n->version->suspects = {};
+            TRY(hand_on_from(n, suspects, kept, queue));
+            for (const suspect_run& run : suspects)
+                for (uint64_t i = 0; i < run.count; ++i)
+                    origins[run.final + i] = {n, run.line + i};
+            // Lines are held only by nodes that wait: a parent that took nothing lets them go.
+            n->version->lines.reset();
+            for (uint64_t p = 0; p < n->parent_count; ++p)
+                if (n->parents[p]->version && !n->parents[p]->waiting)
+                    n->parents[p]->version->lines.reset();
         }
         return true;
     }
 
 private:
+    // Newest commit first; among equal times the node made first (nearer the target).
+    static bool taken_later(const blame_node* a, const blame_node* b) {
+        return a->time != b->time ? a->time < b->time : a->serial > b->serial;
+    }
+
+    void enqueue(std::vector<blame_node*>& queue, blame_node* n) {
+        if (n->waiting)
+            return;
+        n->waiting = true;
+        queue.push_back(n);
+        std::push_heap(queue.begin(), queue.end(), taken_later);
+    }
+
+    node_version& version_of(blame_node* n) {
+        if (!n->version) {
+            versions_.emplace_back();
+            n->version = &versions_.back();
+        }
+        return *n->version;
+    }
+
+    static uint64_t line_count(const numbered_text& lines) {
+        return lines.lines.size() +
+               (lines.lines.empty() || lines.lines.back().text[lines.lines.back().size - 1] == '\n');
+    }
+
+    // Hands `suspects` (the node's lines to explain) on to its parents; what stays is the node's.
+    result<void> hand_on_from(blame_node* n, std::vector<suspect_run>& suspects,
+                              std::vector<suspect_run>& kept, std::vector<blame_node*>& queue) {
+        make_parents(n);
+        for (uint64_t p = 0; p < n->parent_count; ++p) {
+            blame_node* q = n->parents[p];
+            if (history_.cancelled())
+                return {};
+            TRY(resolve(q));
+            if (q->blob == n->blob) {
+                // The same version: its lines, once numbered, go along.
+                if (n->version && n->version->lines && !(q->version && q->version->lines))
+                    version_of(q).lines = n->version->lines;
+                std::vector<suspect_run>& taken = version_of(q).suspects;
+                taken.insert(taken.end(), suspects.begin(), suspects.end());
+                suspects.clear();
+                enqueue(queue, q);
+                return {};
+            }
+        }
+        const std::shared_ptr<const numbered_text> own = TRY(lines_of(n));
+        if (!own)
+            return {};
+        // Sorted by line, so that each run meets the diff's unchanged stretches in order.
+        std::sort(suspects.begin(), suspects.end(),
+                  [](const suspect_run& a, const suspect_run& b) { return a.line < b.line; });
+        const uint64_t own_count = line_count(*own);
+        for (uint64_t p = 0; p < n->parent_count && !suspects.empty(); ++p) {
+            blame_node* q = n->parents[p];
+            if (object_id_is_zero(q->blob))
+                continue;
+            const std::shared_ptr<const numbered_text> theirs = TRY(lines_of(q));
+            if (!theirs)
+                continue;
+            // The stretches the diff leaves unchanged: lines [from, to) here are the parent's
+            // from `parent_from` on, cut where the parent's lines end.
+            struct stretch {
+                uint64_t from, to, parent_from;
+            };
+            std::vector<stretch> unchanged;
+            const uint64_t parent_count = line_count(*theirs);
+            const auto add = [&](uint64_t from, uint64_t to, uint64_t parent_from) {
+                if (to <= from || parent_from >= parent_count)
+                    return;
+                unchanged.push_back(
+                    {from, from + std::min(to - from, parent_count - parent_from), parent_from});
+            };
+            uint64_t from = 0, parent_from = 0;
+            for (const line_range_change& h : diff_numbered_texts(numbering_, *theirs, *own)) {
+                add(from, h.new_start, parent_from);
+                from = h.new_start + h.new_count;
+                parent_from = h.old_start + h.old_count;
+            }
+            add(from, own_count, parent_from);
+            std::vector<suspect_run>& taken = version_of(q).suspects;
+            const size_t taken_before = taken.size();
+            kept.clear();
+            size_t first = 0;
+            for (const suspect_run& run : suspects) {
+                const uint64_t end = run.line + run.count;
+                uint64_t at = run.line;
+                while (first < unchanged.size() && unchanged[first].to <= run.line)
+                    ++first;
+                for (size_t s = first; s < unchanged.size() && unchanged[s].from < end; ++s) {
+                    const stretch& u = unchanged[s];
+                    const uint64_t begin = std::max(at, u.from), stop = std::min(end, u.to);
+                    if (begin >= stop)
+                        continue;
+                    if (at < begin)
+                        kept.push_back({run.final + (at - run.line), at, begin - at});
+                    taken.push_back(
+                        {run.final + (begin - run.line), u.parent_from + (begin - u.from), stop - begin});
+                    at = stop;
+                }
+                if (at < end)
+                    kept.push_back({run.final + (at - run.line), at, end - at});
+            }
+            suspects.swap(kept);
+            if (taken.size() > taken_before)
+                enqueue(queue, q);
+        }
+        return {};
+    }
+
+    // The parents' nodes, made once: a commit already met keeps its node (and the path it was
+    // first met with).
+    void make_parents(blame_node* n) {
+        if (n->parents || object_id_is_zero(n->blob))
+            return;
+        const uint32_t count = n->parent_count;
+        n->parents = static_cast<blame_node**>(
+            arena_.allocate_aligned(alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(count, 1)));
+        for (uint64_t i = 0; i < count; ++i) {
+            const object_id& id = n->parent_ids[i];
+            blame_node* q = by_commit_.find(id);
+            if (!q)
+                q = make_node(id, n->path, n, true);
+            n->parents[i] = q;
+        }
+    }
+
+    // The node's numbered lines, kept with it until it has been taken.
+    result<std::shared_ptr<const numbered_text>> lines_of(blame_node* n) {
+        if (n->version && n->version->lines)
+            return n->version->lines;
+        std::shared_ptr<const numbered_text> lines = TRY(numbered_blob(n->blob));
+        if (lines)
+            version_of(n).lines = lines;
+        return lines;
+    }
+
     // The node's commit time, path, blob and parents, read once. An absent commit (beyond a
     // shallow clone's end) holds no version of the file.
     result<void> resolve(blame_node* n) {
@@ -350,62 +450,6 @@ private:
         renumber_at_ = 2 * numbering_.held_bytes() + renumber_margin;
     }
 
-    result<void> compute_node_origins(blame_node* n) {
-        std::shared_ptr<const numbered_text> held = TRY(numbered_blob(n->blob));
-        if (!held)
-            return {};
-        versions_.emplace_back();
-        node_version& version = versions_.back();
-        n->version = &version;
-        version.lines = std::move(held);
-        const numbered_text& lines = *version.lines;
-        // Line feeds + 1: a text ending in a line feed has an empty last line.
-        const uint64_t count =
-            lines.lines.size() +
-            (lines.lines.empty() || lines.lines.back().text[lines.lines.back().size - 1] == '\n');
-        version.origins.resize(count);
-        for (uint64_t i = 0; i < count; ++i)
-            version.origins[i] = {n, i};
-        // As git hands lines on: a parent holding the same version takes every line (the first
-        // such parent); otherwise each parent in order takes the unchanged lines that earlier
-        // parents left, so taking the parents last to first with overwriting leaves each line
-        // with the first parent that kept it.
-        const blame_node* same = nullptr;
-        for (uint64_t p = 0; p < n->parent_count && !same; ++p)
-            if (n->parents[p]->blob == n->blob)
-                same = n->parents[p];
-        if (same && same->version)
-            version.origins = same->version->origins;
-        for (uint64_t p = n->parent_count; p-- > 0;) {
-            blame_node* q = n->parents[p];
-            if (!same && q->version && q->version->lines)
-                copy_unchanged_runs(*q->version, version);
-            // Once every child has taken them, a parent's origins are no longer needed.
-            if (++q->consumed_count == q->reference_count && q->version) {
-                std::vector<line_origin>().swap(q->version->origins);
-                q->version->lines.reset();
-            }
-        }
-        return {};
-    }
-
-    // Lines the diff leaves unchanged keep the parent's origins.
-    void copy_unchanged_runs(const node_version& parent, node_version& n) {
-        auto copy_run = [&](uint64_t from, uint64_t to, uint64_t parent_from) {
-            if (to <= from || parent_from >= parent.origins.size())
-                return;
-            const uint64_t length = std::min(to - from, parent.origins.size() - parent_from);
-            std::copy_n(parent.origins.begin() + long(parent_from), length, n.origins.begin() + long(from));
-        };
-        uint64_t from = 0, parent_from = 0;
-        for (const line_range_change& h : diff_numbered_texts(numbering_, *parent.lines, *n.lines)) {
-            copy_run(from, h.new_start, parent_from);
-            from = h.new_start + h.new_count;
-            parent_from = h.old_start + h.old_count;
-        }
-        copy_run(from, n.origins.size(), parent_from);
-    }
-
     blame_history& history_;
     memory_arena arena_{4096, 4096};
     static constexpr size_t node_block = 1024;
@@ -445,21 +489,19 @@ result<std::vector<object_id>> blame_lines(blame_history& history, const object_
                                            std::vector<std::string>* line_paths) {
     using lines = std::vector<object_id>;
     blame_graph graph(history);
-    blame_node* start_node = graph.make_node(start, path, nullptr);
-    // A target other than the start may lie behind a merge's skipped parent.
-    if (!TRY(graph.find_file_in_history(start_node, start == target)))
-        return lines();
-    blame_node* target_node = graph.merge_unchanged_runs(start_node, target);
-    if (!target_node)
-        return lines();
-    // The target's origins must survive its children taking them.
-    ++target_node->reference_count;
-    if (!TRY(graph.compute_origins(start_node)))
+    blame_node* target_node = graph.make_node(start, path, nullptr);
+    if (start != target) {
+        // The target's path is the one the start's file had there, across renames.
+        if (!TRY(graph.find_file_in_history(target_node)))
+            return lines();
+        target_node = graph.merge_unchanged_runs(target_node, target);
+        if (!target_node)
+            return lines();
+    }
+    std::vector<line_origin> origins;
+    if (!TRY(graph.hand_on_lines(target_node, origins)))
         return lines();
 
-    static const std::vector<line_origin> no_origins;
-    const std::vector<line_origin>& origins =
-        target_node->version ? target_node->version->origins : no_origins;
     std::vector<object_id> commits;
     commits.reserve(origins.size());
     line_numbers.resize(origins.size());

@@ -30,9 +30,12 @@ content_fingerprint select_fingerprint_bits(const uint32_t (&counts)[fingerprint
     pair pairs[fingerprint_buckets];
     for (uint32_t b = 0; b < fingerprint_buckets; ++b)
         pairs[b] = {counts[b], b};
-    std::sort(pairs, pairs + fingerprint_buckets, [](const pair& x, const pair& y) {
-        return x.count != y.count ? x.count < y.count : x.bucket < y.bucket;
-    });
+    // The order is total (no two pairs share a bucket), so the upper half is the same set that a
+    // full sort would leave there: only that half needs placing.
+    std::nth_element(pairs, pairs + fingerprint_buckets / 2, pairs + fingerprint_buckets,
+                     [](const pair& x, const pair& y) {
+                         return x.count != y.count ? x.count < y.count : x.bucket < y.bucket;
+                     });
     content_fingerprint fingerprint;
     for (unsigned i = fingerprint_buckets / 2; i < fingerprint_buckets; ++i)
         if (pairs[i].count)

@@ -11,20 +11,48 @@
 
 namespace ostrel {
 
+namespace {
+
+// A line's key in the numbering's table. Any function of its bytes serves, as lines with equal
+// keys are still compared byte by byte: this one takes eight bytes at a step, where a byte at a
+// time made hashing most of the cost of numbering a long file.
+uint32_t line_key(const char* text, size_t size) {
+    constexpr uint64_t multiplier = 0xbf58476d1ce4e5b9ull;
+    uint64_t hash = 0x9e3779b97f4a7c15ull ^ size;
+    uint64_t word = 0;
+    if (size >= 8) {
+        for (size_t at = 0; at + 8 <= size; at += 8) {
+            std::memcpy(&word, text + at, 8);
+            hash = (hash ^ word) * multiplier;
+            hash ^= hash >> 31;
+        }
+        // The last eight bytes again, overlapping the steps before: no byte-sized tail.
+        std::memcpy(&word, text + size - 8, 8);
+    } else {
+        for (size_t at = 0; at < size; ++at)
+            word = (word << 8) | static_cast<unsigned char>(text[at]);
+    }
+    hash = (hash ^ word) * multiplier;
+    hash ^= hash >> 29;
+    hash *= 0x94d049bb133111ebull;
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+} // namespace
+
 numbered_text line_numbering::number(substring text) {
     numbered_text out;
-    const text_span span{text.begin, int64_t(text.length())};
-    out.lines.reserve(size_t(line_diff_detail::count_lines(span)));
-    if (!span.data || span.size <= 0)
+    if (!text.begin || text.empty())
         return out;
-    const char* cursor = span.data;
-    const char* end = span.data + span.size;
+    const char* cursor = text.begin;
+    const char* end = text.end;
     while (cursor < end) {
-        const char* start = cursor;
-        const uint32_t hash = line_diff_detail::hash_line(cursor, end, 0);
-        const int64_t size = cursor - start;
-        const uint64_t id = number_of(start, size, hash);
+        const char* feed = static_cast<const char*>(std::memchr(cursor, '\n', size_t(end - cursor)));
+        const char* next = feed ? feed + 1 : end;
+        const int64_t size = next - cursor;
+        const uint64_t id = number_of(cursor, size, line_key(cursor, size_t(size)));
         out.lines.push_back({distinct_[id].text, size, id});
+        cursor = next;
     }
     return out;
 }
@@ -58,9 +86,7 @@ void line_numbering::renumber(const std::vector<numbered_text*>& kept) {
     held_bytes_ = 0;
     for (numbered_text* text : kept)
         for (numbered_line& line : text->lines) {
-            const char* cursor = line.text;
-            const uint32_t hash = line_diff_detail::hash_line(cursor, line.text + line.size, 0);
-            line.number = number_of(line.text, line.size, hash);
+            line.number = number_of(line.text, line.size, line_key(line.text, size_t(line.size)));
             line.text = distinct_[line.number].text;
         }
 }

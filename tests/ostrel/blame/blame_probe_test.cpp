@@ -1,5 +1,5 @@
-// repo_probe blame beside git blame on linear histories and histories with renames, and moved-line
-// detection over a real repository.
+// repo_probe blame beside git blame on linear histories, merges and histories with renames, and
+// moved-line detection over a real repository.
 #include "core/memory/memory_arena.h"
 #include "ostrel/blame/blame_object_store.h"
 #include "ostrel/io/posix_file_system.h"
@@ -172,6 +172,61 @@ TEST(blame_probe, merges_hand_shared_lines_to_the_first_parent_as_git_blame_does
     repo.write("f.txt", "a\nshared\nb\nmain\nside\nend\n");
     repo.git({"commit", "-q", "-a", "--amend", "--no-edit"});
     EXPECT_EQ(probe_blame(repo, "f.txt"), git_blame_origins(repo, "f.txt"));
+}
+
+// Side branches that edit the file apart (or leave it alone), joined into main by merges that keep
+// one side's version, join our first half to their second half, or edit on top of that; the seed
+// makes the history.
+void expect_merge_history_blame_equals_git(unsigned seed) {
+    std::mt19937 random(seed);
+    git_repository repo({"-b", "main"});
+    std::vector<std::string> lines = diff_test::source_like_lines(random, 3 + int(seed % 6));
+    repo.write("f.c", diff_test::join_lines(lines));
+    repo.write("other.txt", "0\n");
+    repo.commit_all("base");
+    const auto add_commits = [&](std::vector<std::string>& text, const std::string& tag, int count) {
+        for (int c = 0; c < count; ++c) {
+            const std::string name = tag + std::to_string(c);
+            if (random() % 4 == 0)
+                repo.write("other.txt", name + "\n");
+            else
+                text = diff_test::edit_lines(text, random, 1 + int(random() % 3), name + " ");
+            repo.write("f.c", diff_test::join_lines(text));
+            repo.commit_all(name);
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        const std::string side = "side" + std::to_string(round);
+        repo.git({"checkout", "-q", "-b", side});
+        std::vector<std::string> theirs = lines;
+        add_commits(theirs, side + ".", 1 + int(random() % 3));
+        repo.git({"checkout", "-q", "main"});
+        std::vector<std::string> ours = lines;
+        add_commits(ours, "main" + std::to_string(round) + ".", int(random() % 3));
+        repo.git({"merge", "-q", "--no-ff", "--no-commit", "-s", "ours", side});
+        const unsigned kind = random() % 4;
+        std::vector<std::string> merged = kind == 1 ? theirs : ours;
+        if (kind >= 2) {
+            merged.resize(ours.size() / 2);
+            merged.insert(merged.end(), theirs.begin() + long(theirs.size() / 2), theirs.end());
+            if (kind == 3)
+                merged = diff_test::edit_lines(merged, random, 1, "merge" + std::to_string(round) + " ");
+        }
+        repo.write("f.c", diff_test::join_lines(merged));
+        repo.commit_all("merge " + side);
+        lines = merged;
+    }
+    EXPECT_EQ(probe_blame(repo, "f.c"), git_blame_origins(repo, "f.c")) << "seed " << seed;
+}
+
+// A few seeds in every run; CORVANE_BLAME_SEEDS and CORVANE_BLAME_FIRST_SEED ask for others.
+TEST(blame_probe, merge_histories_of_many_seeds_equal_git_blame) {
+    const char* count_text = std::getenv("CORVANE_BLAME_SEEDS");
+    const char* first_text = std::getenv("CORVANE_BLAME_FIRST_SEED");
+    const unsigned count = count_text ? unsigned(std::strtoul(count_text, nullptr, 10)) : 3;
+    const unsigned first = first_text ? unsigned(std::strtoul(first_text, nullptr, 10)) : 1;
+    for (unsigned seed = first; seed < first + count; ++seed)
+        expect_merge_history_blame_equals_git(seed);
 }
 
 TEST(blame_probe, empty_files_and_missing_paths) {

@@ -169,6 +169,32 @@ TEST(blame, absent_objects_are_absence_and_damaged_ones_stop_the_walk) {
     }
 }
 
+// The walk reads a commit only while it holds lines still to explain: once a rewrite explains
+// them all, the history behind the rewrite is not read (git does not read it either), and a side
+// branch is entered only as far as its lines go.
+TEST(blame, history_behind_the_last_origin_is_not_read) {
+    memory_history h;
+    const object_id c1 = h.commit("c1", {}, {{"f", "a"}});
+    const object_id c2 = h.commit("c2", {c1}, {{"f", "b"}});
+    const object_id c3 = h.commit("c3", {c2}, {{"f", "x\ny"}});
+    const object_id c4 = h.commit("c4", {c3}, {{"f", "x\ny"}, {"g", "other\n"}});
+    h.damage(c1);
+    EXPECT_EQ(blame(h, c4, c4, "f"), (std::vector<blamed_line>{{c3, 0}, {c3, 1}}));
+
+    memory_history branched;
+    const object_id base = branched.commit("base", {}, {{"f", "1\n2\n3\n"}});
+    const object_id older = branched.commit("older", {base}, {{"f", "1\n2\n3\nolder\n"}});
+    const object_id early = branched.commit("early", {older}, {{"f", "1\n2\n3\nearly\n"}});
+    const object_id side = branched.commit("side", {early}, {{"f", "1\nS\n3\nearly\n"}});
+    const object_id main = branched.commit("main", {base}, {{"f", "1\n2\n3\nmain\n"}});
+    const object_id merge = branched.commit("merge", {main, side}, {{"f", "1\nS\n3\nmain\n"}});
+    // Only the changed line came from the side: its commit is compared with its parent, and
+    // nothing of the side before that is read.
+    branched.damage(older);
+    EXPECT_EQ(blame(branched, merge, merge, "f"),
+              (std::vector<blamed_line>{{base, 0}, {side, 1}, {base, 2}, {main, 3}, {base, 3}}));
+}
+
 TEST(blame, counts_lines_as_line_feeds_plus_one) {
     EXPECT_EQ(blame_line_count(""), 1u);
     EXPECT_EQ(blame_line_count("a"), 1u);
