@@ -25,7 +25,7 @@ bool same_pixel_rect(const pixel_rect& a, const pixel_rect& b) {
 bool same_draw_key(const gl_draw_key& a, const gl_draw_key& b) {
     return a.kind == b.kind && a.slot == b.slot && a.texture == b.texture &&
            a.texture_width == b.texture_width && a.texture_height == b.texture_height &&
-           a.per_channel == b.per_channel;
+           a.per_channel == b.per_channel && a.opaque == b.opaque;
 }
 
 } // namespace
@@ -152,6 +152,8 @@ void gl_draw_queue::draw(gl_render_data& data, step& s) {
     const bool glyphs = key.kind == gl_draw_kind::glyphs;
     if (key.per_channel)
         glBlendFunc(GL_SRC1_COLOR, GL_ONE_MINUS_SRC1_COLOR);
+    if (key.opaque)
+        glDisable(GL_BLEND);
     // Glyphs sample their atlas on unit 0 and read instances on unit 1; rectangles the other way.
     const uint32_t texture_unit = glyphs ? GL_TEXTURE0 : GL_TEXTURE1;
     const uint32_t instance_unit = glyphs ? GL_TEXTURE1 : GL_TEXTURE0;
@@ -174,7 +176,7 @@ void gl_draw_queue::draw(gl_render_data& data, step& s) {
             data.upload_glyph_instances(records, bytes);
         else
             data.upload_rect_instances(records, bytes);
-        data.draw_quads_instanced(static_cast<int>(count));
+        data.draw_quads(static_cast<int>(count));
     }
     glBindTexture(GL_TEXTURE_BUFFER, 0);
     if (key.texture) {
@@ -184,4 +186,6 @@ void gl_draw_queue::draw(gl_render_data& data, step& s) {
     gl::glActiveTexture(GL_TEXTURE0);
     if (key.per_channel)
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (key.opaque)
+        glEnable(GL_BLEND);
 }

@@ -28,6 +28,9 @@ struct gl_draw_key {
     float texture_height = 0;
     // Coverage blended per colour channel (dual-source), else premultiplied over.
     bool per_channel = false;
+    // Every instance covers its pixels with an opaque colour: drawn without blending, which gives
+    // the same pixels for less work.
+    bool opaque = false;
 };
 
 class gl_draw_queue {

@@ -244,7 +244,10 @@ void gl_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, bor
         for (int i = 0; i < 4; ++i)
             gl_color_floats(rgba_of_argb(border->colors[sides[i]].value), true, shaped.border_colors[i]);
     }
-    queue_shaped_rect(data_, slot, shaped);
+    if (slot == gl_program_slot::rect_rounded)
+        queue_rounded_rect(data_, shaped);
+    else
+        queue_shaped_rect(data_, slot, shaped);
 }
 
 void gl_render_context::draw_checkerboard(rect* r, rgba8 front, rgba8 back, float cell_size) {

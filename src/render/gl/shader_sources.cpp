@@ -8,7 +8,6 @@ namespace shader_text {
 // a time: eight texels per instance (position and size, tint, radii, border widths, then the left,
 // top, right and bottom border colours).
 const char* const rect_vertex = R"glsl(
-layout(location = 0) in vec2 a_position;
 uniform vec2 viewport;
 uniform samplerBuffer instances;
 flat out vec2 size;
@@ -27,7 +26,10 @@ flat out vec4 border_color_bottom;
 out vec2 local_position;
 #endif
 void main() {
-    int base = gl_InstanceID * 8;
+    int record = gl_VertexID >> 2;
+    int corner = gl_VertexID & 3;
+    vec2 a_position = vec2(float(corner >> 1), float(1 - (corner & 1)));
+    int base = record * 8;
     vec4 placed = texelFetch(instances, base);
     size = placed.zw;
     tint = texelFetch(instances, base + 1);
@@ -257,7 +259,6 @@ void main() {
 
 // Rectangles drawn many at a time, tinted and optionally textured (stretched or tiled).
 const char* const instanced_rect_vertex = R"glsl(
-layout(location = 0) in vec2 a_position;
 uniform vec2 viewport;
 uniform samplerBuffer instances;
 #ifdef TEXTURED
@@ -276,7 +277,10 @@ flat out vec2 v_size;
 flat out vec4 v_source;
 #endif
 void main() {
-    int base = gl_InstanceID * texels;
+    int record = gl_VertexID >> 2;
+    int corner = gl_VertexID & 3;
+    vec2 a_position = vec2(float(corner >> 1), float(1 - (corner & 1)));
+    int base = record * texels;
     v_tint = texelFetch(instances, base);
     vec4 placed = texelFetch(instances, base + 1);
     vec2 local = a_position * placed.zw;
@@ -353,7 +357,6 @@ void main() {
 
 // Glyphs from an atlas of per-channel coverage, for dual-source blending.
 const char* const glyph_vertex = R"glsl(
-layout(location = 0) in vec2 a_position;
 uniform vec2 viewport;
 uniform samplerBuffer instances;
 uniform float texture_size;
@@ -371,7 +374,10 @@ flat out float right_edge;
 flat out float subpixel;
 #endif
 void main() {
-    int base = gl_InstanceID * 3;
+    int record = gl_VertexID >> 2;
+    int corner = gl_VertexID & 3;
+    vec2 a_position = vec2(float(corner >> 1), float(1 - (corner & 1)));
+    int base = record * 3;
     v_tint = texelFetch(instances, base);
     vec4 placed = texelFetch(instances, base + 1);
     vec4 source = texelFetch(instances, base + 2);
