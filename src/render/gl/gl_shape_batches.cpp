@@ -10,7 +10,7 @@
 #include "render/gl/gl_render_data.h"
 
 static_assert(gl_max_glyph_instances <= gl_max_queued_quads && gl_max_rect_instances <= gl_max_queued_quads &&
-                  gl_max_shaped_rect_instances <= gl_max_queued_quads,
+                  gl_max_shaped_rect_instances <= gl_max_queued_quads && gl_max_corner_instances <= gl_max_queued_quads,
               "a step's draw fits the quad indices");
 
 namespace {
@@ -75,6 +75,18 @@ void queue_solid_rect(gl_render_data& data, const float tint[4], double x, doubl
     data.queue().add_quad(solid_key(tint[3] == 1.0f), record, x, y, w, h);
 }
 
+void queue_corner_square(gl_render_data& data, const gl_corner_square& c) {
+    static_assert(sizeof(gl_corner_square) == 16 * sizeof(float), "four texels, no padding");
+    gl_draw_key key;
+    key.kind = gl_draw_kind::shaped_rects;
+    key.slot = gl_program_slot::rect_corner;
+    key.floats = 16;
+    key.max_per_draw = gl_max_corner_instances;
+    float record[16];
+    std::memcpy(record, &c, sizeof record);
+    data.queue().add_quad(key, record, c.x, c.y, c.side, c.side);
+}
+
 void queue_rounded_rect(gl_render_data& data, const gl_shaped_rect& r) {
     // The corner squares are as wide as the largest radius, in whole pixels: a pixel lies wholly in
     // one piece, and every sample of a pixel outside the squares is inside the shape.
@@ -94,16 +106,21 @@ void queue_rounded_rect(gl_render_data& data, const gl_shaped_rect& r) {
             queue_solid_rect(data, r.tint, corner_x[i], corner_y[i], side, side);
             continue;
         }
-        // The square with that corner's radius alone: its samples lie where they lie in the whole
-        // rectangle, measured from the same corner.
-        gl_shaped_rect corner;
+        // The corner's box and centre where the whole rectangle has them, measured from the same
+        // corner: the samples fall as they fall there.
+        const float r_i = r.radii[i];
+        const bool left = i % 2 == 0, top = i < 2;
+        gl_corner_square corner;
         corner.x = static_cast<float>(corner_x[i]);
         corner.y = static_cast<float>(corner_y[i]);
-        corner.width = side;
-        corner.height = side;
+        corner.side = side;
+        corner.radius = r_i;
         std::copy(r.tint, r.tint + 4, corner.tint);
-        corner.radii[i] = r.radii[i];
-        queue_shaped_rect(data, gl_program_slot::rect_rounded, corner);
+        const float box[4] = {left ? 0 : side - r_i, top ? side - r_i : 0, left ? r_i : side, top ? side : r_i};
+        std::copy(box, box + 4, corner.box);
+        corner.center[0] = left ? r_i : side - r_i;
+        corner.center[1] = top ? side - r_i : r_i;
+        queue_corner_square(data, corner);
     }
     // The fills after the corners: a fill queued first would cover the corners in the queue's
     // bookkeeping once it joins a neighbouring fill, and push them into a draw of their own.

@@ -204,12 +204,12 @@ TEST_F(gl_draw_queue, keeps_later_draws_over_earlier_ones_they_touch) {
     EXPECT_EQ(im.at(90, 10), image_word(0xFFFFFF00u)) << "the rectangle apart";
     EXPECT_EQ(im.at(5, 90), image_word(0xFFFF00FFu)) << "inside its clip";
     EXPECT_EQ(im.at(15, 90), 0u) << "outside its clip";
-    const uint32_t rounded = program_id(gl_program_slot::rect_rounded);
+    const uint32_t corners = program_id(gl_program_slot::rect_corner);
     const uint32_t fill = program_id(gl_program_slot::filled_rect);
     // Each rounded rectangle goes as its corners and then its fills: the blue fill joins the first
     // one's fills, the second one's corners draw above it, the rectangle apart joins those draws,
     // and the clipped one's fills draw under a scissor of their own.
-    EXPECT_EQ(log.programs, (std::vector<uint32_t>{rounded, fill, rounded, fill}));
+    EXPECT_EQ(log.programs, (std::vector<uint32_t>{corners, fill, corners, fill}));
 }
 
 TEST_F(gl_draw_queue, draws_rounded_rectangles_in_pieces_as_one_rounded_quad_does) {
