@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_data.h"
@@ -45,6 +46,12 @@ void gl_draw_queue::begin(int width, int height, pixel_rect base_clip) {
         tile.clear();
     base_clip_ = base_clip;
     clip_ = base_clip;
+    clear_pending_ = true;
+    std::fill(std::begin(clear_color_), std::end(clear_color_), 0.0f);
+}
+
+void gl_draw_queue::clear_with(const float color[4]) {
+    std::copy(color, color + 4, clear_color_);
 }
 
 int64_t gl_draw_queue::last_step_touching(const pixel_rect& bounds) const {
@@ -85,6 +92,14 @@ void gl_draw_queue::remember(uint32_t step, const pixel_rect& bounds) {
 }
 
 void gl_draw_queue::add(const gl_draw_key& key, const float* record, pixel_rect bounds) {
+    const bool covers_base = bounds.x0 <= base_clip_.x0 && bounds.y0 <= base_clip_.y0 &&
+                             bounds.x1 >= base_clip_.x1 && bounds.y1 >= base_clip_.y1;
+    if (clear_pending_ && used_ == 0 && key.kind == gl_draw_kind::solid_rects && key.opaque &&
+        same_pixel_rect(clip_, base_clip_) && covers_base) {
+        // A solid record starts with its tint.
+        std::copy(record, record + 4, clear_color_);
+        return;
+    }
     const pixel_rect visible = intersect_pixel_rects(bounds, clip_);
     if (visible.empty())
         return;
@@ -128,6 +143,15 @@ void gl_draw_queue::add_quad(const gl_draw_key& key, const float* record, double
 }
 
 void gl_draw_queue::flush(gl_render_data& data) {
+    if (clear_pending_) {
+        clear_pending_ = false;
+        glClearColor(clear_color_[0], clear_color_[1], clear_color_[2], clear_color_[3]);
+        glScissor(base_clip_.x0, height_ - base_clip_.y1, std::max(0, base_clip_.x1 - base_clip_.x0),
+                  std::max(0, base_clip_.y1 - base_clip_.y0));
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(clip_.x0, height_ - clip_.y1, std::max(0, clip_.x1 - clip_.x0),
+                  std::max(0, clip_.y1 - clip_.y0));
+    }
     if (used_ == 0)
         return;
     for (size_t i = 0; i < used_; ++i) {

@@ -172,7 +172,10 @@ TEST_F(gl_draw_queue, draws_a_page_of_cells_with_as_many_draws_whatever_the_numb
         draws.push_back(log.programs.size());
     }
     EXPECT_EQ(draws[0], draws[1]) << "24 and 96 cells";
-    EXPECT_LE(draws[0], 6u) << "the background, plain and bordered cells, labels";
+    // The background is the frame's clear; opaque and translucent fills draw apart, corners and
+    // bordered cells apart, and the labels once after the first fills and again after the first
+    // fills of the other kind.
+    EXPECT_LE(draws[0], 7u) << "plain, translucent and bordered cells, corners, labels";
 }
 
 TEST_F(gl_draw_queue, keeps_later_draws_over_earlier_ones_they_touch) {
@@ -243,6 +246,45 @@ TEST_F(gl_draw_queue, draws_rounded_rectangles_in_pieces_as_one_rounded_quad_doe
         for (size_t i = 0; i < whole.pixels.size(); ++i)
             differing += pieces.pixels[i] != whole.pixels[i];
         EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(gl_draw_queue, clears_the_frame_to_an_opaque_fill_over_all_of_it_queued_first) {
+    const auto fill = [](rect r, uint32_t color) {
+        return [r, color](px_render_context& c) {
+            rect at = r;
+            c.draw_rect(&at, solid(rgba8{color}));
+        };
+    };
+    const rect all{0, 0, 100, 100};
+    const struct {
+        const char* name;
+        std::vector<step_function> steps;
+        size_t draws;
+        uint32_t corner, middle;
+    } cases[] = {
+        {"opaque, first: the clear", {fill(all, 0xFF0000FFu)}, 0, 0xFFFF0000u, 0xFFFF0000u},
+        {"opaque, first, then more", {fill(all, 0xFF0000FFu), fill({40, 40, 60, 60}, 0xFF00FF00u)}, 1,
+         0xFFFF0000u, 0xFF00FF00u},
+        {"after another fill: drawn over it", {fill({40, 40, 60, 60}, 0xFF00FF00u), fill(all, 0xFF0000FFu)}, 1,
+         0xFFFF0000u, 0xFFFF0000u},
+        {"translucent: blended over the clear", {fill(all, 0x800000FFu)}, 1, 0x80800000u, 0x80800000u},
+        {"under a smaller clip: drawn under it",
+         {[](px_render_context& c) { c.clip_rect({20, 20, 80, 80}); }, fill(all, 0xFF0000FFu)},
+         1,
+         0u,
+         0xFFFF0000u},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        draw_log log;
+        const image im = gl_image(100, 100, 1, [&](px_render_context& c) {
+            for (const step_function& step : k.steps)
+                step(c);
+        });
+        EXPECT_EQ(log.programs.size(), k.draws);
+        EXPECT_EQ(im.at(5, 5), k.corner);
+        EXPECT_EQ(im.at(50, 50), k.middle);
     }
 }
 
