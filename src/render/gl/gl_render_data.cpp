@@ -45,9 +45,9 @@ std::vector<uint16_t> gl_quad_indices(int quads) {
     indices.reserve(static_cast<size_t>(quads) * 6);
     for (int k = 0; k < quads; ++k) {
         const auto first = static_cast<uint16_t>(4 * k);
-        indices.insert(indices.end(), {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
-                                       static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 1),
-                                       static_cast<uint16_t>(first + 3)});
+        indices.insert(indices.end(), {first, static_cast<uint16_t>(first + 1),
+                                       static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 2),
+                                       static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 3)});
     }
     return indices;
 }
@@ -57,7 +57,8 @@ gl_render_data::gl_render_data(std::shared_ptr<gl_render_data_loader> loader) : 
 bool gl_render_data::init(std::string& error) {
     if (!load_gl_programs(*loader_, error))
         return false;
-    if (!make_strip_vertex_array(error) || !make_polygon_vertex_array(error) || !make_quad_vertex_array(error))
+    if (!make_strip_vertex_array(error) || !make_polygon_vertex_array(error) ||
+        !make_quad_vertex_array(error))
         return false;
     for (const gl_instance_kind kind : {gl_instance_kind::glyphs, gl_instance_kind::rects,
                                         gl_instance_kind::lines, gl_instance_kind::stencil_quads}) {

@@ -10,7 +10,8 @@
 #include "render/gl/gl_render_data.h"
 
 static_assert(gl_max_glyph_instances <= gl_max_queued_quads && gl_max_rect_instances <= gl_max_queued_quads &&
-                  gl_max_shaped_rect_instances <= gl_max_queued_quads && gl_max_corner_instances <= gl_max_queued_quads,
+                  gl_max_shaped_rect_instances <= gl_max_queued_quads &&
+                  gl_max_corner_instances <= gl_max_queued_quads,
               "a step's draw fits the quad indices");
 
 namespace {
@@ -116,7 +117,8 @@ void queue_rounded_rect(gl_render_data& data, const gl_shaped_rect& r) {
         corner.side = side;
         corner.radius = r_i;
         std::copy(r.tint, r.tint + 4, corner.tint);
-        const float box[4] = {left ? 0 : side - r_i, top ? side - r_i : 0, left ? r_i : side, top ? side : r_i};
+        const float box[4] = {left ? 0 : side - r_i, top ? side - r_i : 0, left ? r_i : side,
+                              top ? side : r_i};
         std::copy(box, box + 4, corner.box);
         corner.center[0] = left ? r_i : side - r_i;
         corner.center[1] = top ? side - r_i : r_i;

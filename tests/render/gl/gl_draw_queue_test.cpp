@@ -238,10 +238,12 @@ TEST_F(gl_draw_queue, draws_rounded_rectangles_in_pieces_as_one_rounded_quad_doe
         std::copy(c.tint, c.tint + 4, shaped.tint);
         std::copy(c.radii, c.radii + 4, shaped.radii);
         draw_log log;
-        const image pieces = gl_image(160, 100, 1, [&](px_render_context&) { queue_rounded_rect(*data, shaped); });
+        const image pieces =
+            gl_image(160, 100, 1, [&](px_render_context&) { queue_rounded_rect(*data, shaped); });
         EXPECT_GT(log.programs.size(), 1u) << "drawn in pieces";
-        const image whole = gl_image(
-            160, 100, 1, [&](px_render_context&) { queue_shaped_rect(*data, gl_program_slot::rect_rounded, shaped); });
+        const image whole = gl_image(160, 100, 1, [&](px_render_context&) {
+            queue_shaped_rect(*data, gl_program_slot::rect_rounded, shaped);
+        });
         int differing = 0;
         for (size_t i = 0; i < whole.pixels.size(); ++i)
             differing += pieces.pixels[i] != whole.pixels[i];
@@ -264,13 +266,22 @@ TEST_F(gl_draw_queue, clears_the_frame_to_an_opaque_fill_over_all_of_it_queued_f
         uint32_t corner, middle;
     } cases[] = {
         {"opaque, first: the clear", {fill(all, 0xFF0000FFu)}, 0, 0xFFFF0000u, 0xFFFF0000u},
-        {"opaque, first, then more", {fill(all, 0xFF0000FFu), fill({40, 40, 60, 60}, 0xFF00FF00u)}, 1,
-         0xFFFF0000u, 0xFF00FF00u},
-        {"after another fill: drawn over it", {fill({40, 40, 60, 60}, 0xFF00FF00u), fill(all, 0xFF0000FFu)}, 1,
-         0xFFFF0000u, 0xFFFF0000u},
+        {"opaque, first, then more",
+         {fill(all, 0xFF0000FFu), fill({40, 40, 60, 60}, 0xFF00FF00u)},
+         1,
+         0xFFFF0000u,
+         0xFF00FF00u},
+        {"after another fill: drawn over it",
+         {fill({40, 40, 60, 60}, 0xFF00FF00u), fill(all, 0xFF0000FFu)},
+         1,
+         0xFFFF0000u,
+         0xFFFF0000u},
         {"translucent: blended over the clear", {fill(all, 0x800000FFu)}, 1, 0x80800000u, 0x80800000u},
         {"under a smaller clip: drawn under it",
-         {[](px_render_context& c) { c.clip_rect({20, 20, 80, 80}); }, fill(all, 0xFF0000FFu)},
+         {[](px_render_context& c) {
+              c.clip_rect({20, 20, 80, 80});
+          },
+          fill(all, 0xFF0000FFu)},
          1,
          0u,
          0xFFFF0000u},
