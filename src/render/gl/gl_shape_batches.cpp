@@ -124,17 +124,13 @@ void queue_rounded_rect(gl_render_data& data, const gl_shaped_rect& r) {
         corner.center[1] = top ? side - r_i : r_i;
         queue_corner_square(data, corner);
     }
-    // The fills after the corners: a fill queued first would cover the corners in the queue's
-    // bookkeeping once it joins a neighbouring fill, and push them into a draw of their own.
-    if (r.tint[3] == 1.0f) {
-        // Opaque: two overlapping fills (a pixel drawn twice without blending takes the same colour).
-        queue_solid_rect(data, r.tint, x, y + side, w, h - 2 * side);
-        queue_solid_rect(data, r.tint, x + side, y, w - 2 * side, h);
-    } else {
-        queue_solid_rect(data, r.tint, x + side, y, w - 2 * side, h);
-        queue_solid_rect(data, r.tint, x, y + side, side, h - 2 * side);
-        queue_solid_rect(data, r.tint, x + w - side, y + side, side, h - 2 * side);
-    }
+    // Then a cross of three fills that do not overlap: the middle column and the two sides between
+    // the corners (overlapping fills would shade the middle twice). After the corners: a fill queued
+    // first would cover the corners in the queue's bookkeeping once it joins a neighbouring fill,
+    // and push them into a draw of their own.
+    queue_solid_rect(data, r.tint, x + side, y, w - 2 * side, h);
+    queue_solid_rect(data, r.tint, x, y + side, side, h - 2 * side);
+    queue_solid_rect(data, r.tint, x + w - side, y + side, side, h - 2 * side);
 }
 
 gl_rect_batch::~gl_rect_batch() {
