@@ -35,6 +35,7 @@
     X(true, PFNGLDELETESHADERPROC, glDeleteShader) \
     X(true, PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays) \
     X(true, PFNGLDRAWARRAYSINSTANCEDPROC, glDrawArraysInstanced) \
+    X(true, PFNGLDRAWRANGEELEMENTSPROC, glDrawRangeElements) \
     X(true, PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
     X(true, PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer) \
     X(true, PFNGLGENBUFFERSPROC, glGenBuffers) \

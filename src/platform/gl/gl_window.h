@@ -24,6 +24,9 @@ struct px_window_gl {
     int surface_width = 0;
     int surface_height = 0;
     std::vector<uint32_t> read_back;
+    // Whether the driver reads rows top first on request (GL_MESA_pack_invert): 0 not asked yet,
+    // 1 yes, -1 no (the rows are then turned over after reading).
+    int pack_invert = 0;
     uint32_t framebuffer = 0;
     uint32_t renderbuffer = 0;
     int framebuffer_width = 0;

@@ -41,22 +41,39 @@ void clear_to_background(const px_window_t* window, const std::vector<pixel_rect
     glDisable(GL_SCISSOR_TEST);
 }
 
-// Copies the rectangles of the window's frame buffer into its snapshot, top row first. Each is read
-// in place (OpenGL gives the bottom row first) and its rows then turned over.
+// Asks the driver to write read rows top first; false when it cannot (asked once per window, an
+// unknown name being the answer).
+bool read_rows_top_first(px_window_gl& gl) {
+    if (gl.pack_invert < 0)
+        return false;
+    glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+    if (gl.pack_invert == 0)
+        gl.pack_invert = glGetError() == GL_NO_ERROR ? 1 : -1;
+    return gl.pack_invert > 0;
+}
+
+// Copies the rectangles of the window's frame buffer into its snapshot, top row first. OpenGL gives
+// the bottom row first: the driver turns the rows over while reading when it can, else each
+// rectangle's rows are turned over in place.
 void read_back(px_window_t* window, px_window_gl& gl, const std::vector<pixel_rect>& rects, int width,
                int height) {
     gl.read_back.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, width);
+    const bool top_first = read_rows_top_first(gl);
     for (const pixel_rect& r : rects) {
         uint32_t* first_row = gl.read_back.data() + static_cast<size_t>(r.y0) * width + r.x0;
         glReadPixels(r.x0, height - r.y1, r.width(), r.height(), GL_BGRA, GL_UNSIGNED_BYTE, first_row);
+        if (top_first)
+            continue;
         for (int top = 0, bottom = r.height() - 1; top < bottom; ++top, --bottom) {
             uint32_t* upper = first_row + static_cast<size_t>(top) * width;
             std::swap_ranges(upper, upper + r.width(), first_row + static_cast<size_t>(bottom) * width);
         }
     }
+    if (top_first)
+        glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     px_state.backend->present(window, gl.read_back.data(), width, height, width, rects);
 }

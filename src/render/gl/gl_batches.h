@@ -37,6 +37,25 @@ struct gl_shaped_rect {
 constexpr uint64_t gl_max_shaped_rect_instances = 1024;
 // Queues the rectangle for the program of the slot (one of the four rect programs).
 void queue_shaped_rect(gl_render_data& data, gl_program_slot slot, const gl_shaped_rect& r);
+// One corner square of a rounded rectangle drawn in pieces, four texels: placed in pixels with y up,
+// its side and radius, the tint premultiplied, the box the corner's curve cuts (low x, low y, high
+// x, high y) and the curve's centre, both in the square's coordinates.
+struct gl_corner_square {
+    float x = 0, y = 0, side = 0, radius = 0;
+    float tint[4] = {};
+    float box[4] = {};
+    float center[4] = {};
+};
+constexpr uint64_t gl_max_corner_instances = 2048;
+void queue_corner_square(gl_render_data& data, const gl_corner_square& c);
+
+// Queues a rounded rectangle without borders. One placed on whole pixels goes in pieces: its corner
+// squares for the rounded program and the rest as plain fills, so that only the few pixels of the
+// corners run the rounded program's samples. The pieces give the pixels the single quad gives.
+void queue_rounded_rect(gl_render_data& data, const gl_shaped_rect& r);
+// Queues a plain fill of the tint (premultiplied) over the quad at (x, y) of size w x h, in pixels
+// with y up.
+void queue_solid_rect(gl_render_data& data, const float tint[4], double x, double y, double w, double h);
 
 // Glyph modes: plain, faded between the two bounds, clipped to them.
 enum class gl_glyph_mode : int32_t { plain = 0, faded = 1, clipped = 2 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_data.h"
@@ -25,7 +26,7 @@ bool same_pixel_rect(const pixel_rect& a, const pixel_rect& b) {
 bool same_draw_key(const gl_draw_key& a, const gl_draw_key& b) {
     return a.kind == b.kind && a.slot == b.slot && a.texture == b.texture &&
            a.texture_width == b.texture_width && a.texture_height == b.texture_height &&
-           a.per_channel == b.per_channel;
+           a.per_channel == b.per_channel && a.opaque == b.opaque;
 }
 
 } // namespace
@@ -45,6 +46,12 @@ void gl_draw_queue::begin(int width, int height, pixel_rect base_clip) {
         tile.clear();
     base_clip_ = base_clip;
     clip_ = base_clip;
+    clear_pending_ = true;
+    std::fill(std::begin(clear_color_), std::end(clear_color_), 0.0f);
+}
+
+void gl_draw_queue::clear_with(const float color[4]) {
+    std::copy(color, color + 4, clear_color_);
 }
 
 int64_t gl_draw_queue::last_step_touching(const pixel_rect& bounds) const {
@@ -85,6 +92,14 @@ void gl_draw_queue::remember(uint32_t step, const pixel_rect& bounds) {
 }
 
 void gl_draw_queue::add(const gl_draw_key& key, const float* record, pixel_rect bounds) {
+    const bool covers_base = bounds.x0 <= base_clip_.x0 && bounds.y0 <= base_clip_.y0 &&
+                             bounds.x1 >= base_clip_.x1 && bounds.y1 >= base_clip_.y1;
+    if (clear_pending_ && used_ == 0 && key.kind == gl_draw_kind::solid_rects && key.opaque &&
+        same_pixel_rect(clip_, base_clip_) && covers_base) {
+        // A solid record starts with its tint.
+        std::copy(record, record + 4, clear_color_);
+        return;
+    }
     const pixel_rect visible = intersect_pixel_rects(bounds, clip_);
     if (visible.empty())
         return;
@@ -128,6 +143,15 @@ void gl_draw_queue::add_quad(const gl_draw_key& key, const float* record, double
 }
 
 void gl_draw_queue::flush(gl_render_data& data) {
+    if (clear_pending_) {
+        clear_pending_ = false;
+        glClearColor(clear_color_[0], clear_color_[1], clear_color_[2], clear_color_[3]);
+        glScissor(base_clip_.x0, height_ - base_clip_.y1, std::max(0, base_clip_.x1 - base_clip_.x0),
+                  std::max(0, base_clip_.y1 - base_clip_.y0));
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(clip_.x0, height_ - clip_.y1, std::max(0, clip_.x1 - clip_.x0),
+                  std::max(0, clip_.y1 - clip_.y0));
+    }
     if (used_ == 0)
         return;
     for (size_t i = 0; i < used_; ++i) {
@@ -152,6 +176,8 @@ void gl_draw_queue::draw(gl_render_data& data, step& s) {
     const bool glyphs = key.kind == gl_draw_kind::glyphs;
     if (key.per_channel)
         glBlendFunc(GL_SRC1_COLOR, GL_ONE_MINUS_SRC1_COLOR);
+    if (key.opaque)
+        glDisable(GL_BLEND);
     // Glyphs sample their atlas on unit 0 and read instances on unit 1; rectangles the other way.
     const uint32_t texture_unit = glyphs ? GL_TEXTURE0 : GL_TEXTURE1;
     const uint32_t instance_unit = glyphs ? GL_TEXTURE1 : GL_TEXTURE0;
@@ -174,7 +200,7 @@ void gl_draw_queue::draw(gl_render_data& data, step& s) {
             data.upload_glyph_instances(records, bytes);
         else
             data.upload_rect_instances(records, bytes);
-        data.draw_quads_instanced(static_cast<int>(count));
+        data.draw_quads(static_cast<int>(count));
     }
     glBindTexture(GL_TEXTURE_BUFFER, 0);
     if (key.texture) {
@@ -184,4 +210,6 @@ void gl_draw_queue::draw(gl_render_data& data, step& s) {
     gl::glActiveTexture(GL_TEXTURE0);
     if (key.per_channel)
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (key.opaque)
+        glEnable(GL_BLEND);
 }

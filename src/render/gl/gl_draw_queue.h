@@ -28,20 +28,30 @@ struct gl_draw_key {
     float texture_height = 0;
     // Coverage blended per colour channel (dual-source), else premultiplied over.
     bool per_channel = false;
+    // Every instance covers its pixels with an opaque colour: drawn without blending, which gives
+    // the same pixels for less work.
+    bool opaque = false;
 };
 
 class gl_draw_queue {
 public:
-    // At the frame start: nothing queued; the frame's size and the clip of the whole paint.
+    // At the frame start: nothing queued; the frame's size and the clip of the whole paint, which the
+    // first flush clears to transparent before it draws anything.
     void begin(int width, int height, pixel_rect base_clip);
+    // Before anything is queued or drawn: the frame's clear fills the base clip with this colour
+    // (premultiplied) instead of transparent black.
+    void clear_with(const float color[4]);
     // The clip that instances added from now on are drawn under.
     void set_clip(pixel_rect clip) { clip_ = clip; }
     // Queues one instance whose pixels all lie in `bounds` (pixels, y down). An instance wholly
-    // inside the clip needs no scissor of its own; one wholly outside is dropped.
+    // inside the clip needs no scissor of its own; one wholly outside is dropped. An opaque fill over
+    // the whole base clip before anything else is queued or drawn becomes the colour of the frame's
+    // clear: the same pixels, without shading each of them.
     void add(const gl_draw_key& key, const float* record, pixel_rect bounds);
     // The same for an instance drawn as the quad at (x, y) of size w x h, in pixels with y up.
     void add_quad(const gl_draw_key& key, const float* record, double x, double y, double w, double h);
-    // Draws the steps in order, leaves the scissor at the current clip and blending premultiplied.
+    // Makes the pending clear, draws the steps in order, leaves the scissor at the current clip and
+    // blending premultiplied.
     void flush(gl_render_data& data);
 
     bool empty() const { return used_ == 0; }
@@ -71,6 +81,9 @@ private:
     int tile_rows_ = 0;
     pixel_rect base_clip_;
     pixel_rect clip_;
+    // The frame's clear, until the first flush makes it.
+    bool clear_pending_ = false;
+    float clear_color_[4] = {};
     // Steps [0, used_) are live; later ones keep their storage for the next frame.
     std::vector<step> steps_;
     size_t used_ = 0;

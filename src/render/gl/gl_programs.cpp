@@ -46,6 +46,7 @@ const std::array<program_row, gl_program_count>& program_table() {
         {"bezier_line_antialiased_stippled", {"ANTIALIAS", "STIPPLED"}, bezier_vertex, line_fragment},
         {"polygon", {}, view_space_vertex, solid_fragment},
         {"gradient", {}, gradient_vertex, gradient_fragment},
+        {"rect_corner", {}, corner_vertex, corner_fragment},
     }};
     return table;
 }

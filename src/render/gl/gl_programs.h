@@ -1,4 +1,4 @@
-// The renderer's 25 OpenGL programs: their table (names, defines, shader texts), building them once
+// The renderer's 26 OpenGL programs: their table (names, defines, shader texts), building them once
 // per share group, and picking the glyph programs.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 class gl_render_data_loader;
 
-constexpr size_t gl_program_count = 25;
+constexpr size_t gl_program_count = 26;
 
 // Slots of the table, in its order.
 enum class gl_program_slot : size_t {
@@ -40,6 +40,7 @@ enum class gl_program_slot : size_t {
     bezier_line_antialiased_stippled,
     polygon,
     gradient,
+    rect_corner,
 };
 
 // The program's name as logs show it ("checkerboard " keeps its trailing blank).

@@ -162,8 +162,7 @@ gl_render_context::gl_render_context(vec2 size, gl_render_data& data, pixel_rect
     glEnable(GL_BLEND);
     gl::glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The clip is cleared by the queue's first flush (to the first fill when that covers it all).
 }
 
 gl_render_context::~gl_render_context() {
@@ -177,6 +176,12 @@ gl_render_context::~gl_render_context() {
     glBindTexture(GL_TEXTURE_2D, 0);
     gl::glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void gl_render_context::start_from(uint32_t background) {
+    const float color[4] = {float((background >> 16) & 0xFF) / 255, float((background >> 8) & 0xFF) / 255,
+                            float(background & 0xFF) / 255, float(background >> 24) / 255};
+    data_.queue().clear_with(color);
 }
 
 void gl_render_context::apply_clip() {
@@ -244,7 +249,10 @@ void gl_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, bor
         for (int i = 0; i < 4; ++i)
             gl_color_floats(rgba_of_argb(border->colors[sides[i]].value), true, shaped.border_colors[i]);
     }
-    queue_shaped_rect(data_, slot, shaped);
+    if (slot == gl_program_slot::rect_rounded)
+        queue_rounded_rect(data_, shaped);
+    else
+        queue_shaped_rect(data_, slot, shaped);
 }
 
 void gl_render_context::draw_checkerboard(rect* r, rgba8 front, rgba8 back, float cell_size) {

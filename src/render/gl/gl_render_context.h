@@ -17,13 +17,16 @@ class gl_render_data;
 class gl_render_context final : public px_render_context {
 public:
     // Needs the window's context current and its frame buffer bound. Clears the clip to transparent
-    // black; the pixels outside it keep the previous frame.
+    // black (before its first draw); the pixels outside it keep the previous frame.
     gl_render_context(vec2 size, gl_render_data& data, pixel_rect clip, double device_scale,
                       int32_t rendering_params_index);
     // Draws what the open batches, the saved states and the draw queue still hold.
     ~gl_render_context() override;
     gl_render_context(const gl_render_context&) = delete;
     gl_render_context& operator=(const gl_render_context&) = delete;
+    // Before anything is drawn: the clip starts from this premultiplied 0xAARRGGBB colour instead of
+    // transparent black.
+    void start_from(uint32_t background);
 
     void draw_rect(rect* r, const rect_style& style) override;
     void draw_rounded_rect(rect* r, rgba8 fill, float* radii, border_style* border) override;

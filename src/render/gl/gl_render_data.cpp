@@ -40,12 +40,25 @@ std::vector<float> gl_strip_vertices() {
     return vertices;
 }
 
+std::vector<uint16_t> gl_quad_indices(int quads) {
+    std::vector<uint16_t> indices;
+    indices.reserve(static_cast<size_t>(quads) * 6);
+    for (int k = 0; k < quads; ++k) {
+        const auto first = static_cast<uint16_t>(4 * k);
+        indices.insert(indices.end(), {first, static_cast<uint16_t>(first + 1),
+                                       static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 2),
+                                       static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 3)});
+    }
+    return indices;
+}
+
 gl_render_data::gl_render_data(std::shared_ptr<gl_render_data_loader> loader) : loader_(std::move(loader)) {}
 
 bool gl_render_data::init(std::string& error) {
     if (!load_gl_programs(*loader_, error))
         return false;
-    if (!make_strip_vertex_array(error) || !make_polygon_vertex_array(error))
+    if (!make_strip_vertex_array(error) || !make_polygon_vertex_array(error) ||
+        !make_quad_vertex_array(error))
         return false;
     for (const gl_instance_kind kind : {gl_instance_kind::glyphs, gl_instance_kind::rects,
                                         gl_instance_kind::lines, gl_instance_kind::stencil_quads}) {
@@ -86,6 +99,24 @@ bool gl_render_data::make_polygon_vertex_array(std::string& error) {
                              error))
         return false;
     // From here GL_ARRAY_BUFFER stays the polygon buffer: the polygon uploads rely on it.
+    return !check_gl_error(&error);
+}
+
+bool gl_render_data::make_quad_vertex_array(std::string& error) {
+    static_assert(gl_max_queued_quads * 4 <= 65536, "16-bit indices reach every vertex");
+    gl::glGenVertexArrays(1, &quad_vertex_array_);
+    gl::glBindVertexArray(quad_vertex_array_);
+    // No attributes: the vertex stage places each vertex from its number alone. The element binding
+    // is recorded in the bound vertex array.
+    if (loader_->quad_index_buffer) {
+        gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, loader_->quad_index_buffer);
+    } else {
+        const std::vector<uint16_t> indices = gl_quad_indices(gl_max_queued_quads);
+        gl::glGenBuffers(1, &loader_->quad_index_buffer);
+        gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, loader_->quad_index_buffer);
+        gl::glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+                         indices.data(), GL_STATIC_DRAW);
+    }
     return !check_gl_error(&error);
 }
 
@@ -140,6 +171,12 @@ void gl_render_data::draw_quad() {
 void gl_render_data::draw_quads_instanced(int count) {
     gl::glBindVertexArray(strip_vertex_array_);
     gl::glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+}
+
+void gl_render_data::draw_quads(int count) {
+    gl::glBindVertexArray(quad_vertex_array_);
+    gl::glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(4 * count - 1), 6 * count, GL_UNSIGNED_SHORT,
+                            nullptr);
 }
 
 void gl_render_data::draw_bezier_strips(int segments, int count) {

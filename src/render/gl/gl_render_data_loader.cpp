@@ -42,7 +42,7 @@ gl_render_data_loader::~gl_render_data_loader() {
     // The caches' atlases are textures of the share group: they go while a context is current.
     glyph_caches_.clear();
     small_glyph_caches_.clear();
-    for (uint32_t* buffer : {&strip_buffer, &polygon_buffer, &index_buffer}) {
+    for (uint32_t* buffer : {&strip_buffer, &polygon_buffer, &index_buffer, &quad_index_buffer}) {
         if (*buffer)
             gl::glDeleteBuffers(1, buffer);
     }

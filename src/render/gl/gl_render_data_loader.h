@@ -70,6 +70,9 @@ public:
     uint64_t polygon_capacity = 0;
     uint32_t index_buffer = 0;
     uint64_t index_capacity = 0;
+    // Six indices per quad of the queue (two triangles of its four vertices), for the most quads
+    // one draw takes.
+    uint32_t quad_index_buffer = 0;
     std::array<gl_instance_group, 4> instance_groups;
     std::array<gl_program, gl_program_count> programs;
     std::vector<gl_texture> textures;

@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "platform/gl/gl_api.h"
 #include "platform/px_paint_hooks.h"
 #include "render/gl/gl_render_context.h"
 #include "render/gl/gl_render_data.h"
@@ -33,11 +32,8 @@ px_render_context_ptr create_gl_context(void* data, int width, int height, const
     auto* context =
         new gl_render_context({double(width), double(height)}, *static_cast<gl_render_data*>(data), clip,
                               scale, rendering_params_index);
-    // The context cleared its clip to transparent black; the frame starts from the window's background.
-    glClearColor(float((background >> 16) & 0xFF) / 255, float((background >> 8) & 0xFF) / 255,
-                 float(background & 0xFF) / 255, float(background >> 24) / 255);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(0, 0, 0, 0);
+    // The frame starts from the window's background.
+    context->start_from(background);
     return px_render_context_ptr(context, px_render_context_deleter{destroy_gl_context});
 }
 

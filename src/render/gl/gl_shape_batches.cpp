@@ -1,5 +1,6 @@
 // The rect and line batches: instance records of fills, textured and rounded rectangles (queued for
 // the frame), straight lines and cubic curves, drawn 1024 to an instanced draw.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,11 @@
 #include "render/gl/gl_batches.h"
 #include "render/gl/gl_programs.h"
 #include "render/gl/gl_render_data.h"
+
+static_assert(gl_max_glyph_instances <= gl_max_queued_quads && gl_max_rect_instances <= gl_max_queued_quads &&
+                  gl_max_shaped_rect_instances <= gl_max_queued_quads &&
+                  gl_max_corner_instances <= gl_max_queued_quads,
+              "a step's draw fits the quad indices");
 
 namespace {
 
@@ -28,6 +34,20 @@ float round_away(double v) {
     return static_cast<float>(std::round(v));
 }
 
+gl_draw_key solid_key(bool opaque) {
+    gl_draw_key key;
+    key.kind = gl_draw_kind::solid_rects;
+    key.slot = gl_program_slot::filled_rect;
+    key.floats = 8;
+    key.max_per_draw = gl_max_rect_instances;
+    key.opaque = opaque;
+    return key;
+}
+
+bool whole(float v) {
+    return v == std::floor(v);
+}
+
 } // namespace
 
 void queue_shaped_rect(gl_render_data& data, gl_program_slot slot, const gl_shaped_rect& r) {
@@ -40,6 +60,77 @@ void queue_shaped_rect(gl_render_data& data, gl_program_slot slot, const gl_shap
     float record[32];
     std::memcpy(record, &r, sizeof record);
     data.queue().add_quad(key, record, r.x, r.y, r.width, r.height);
+}
+
+void queue_solid_rect(gl_render_data& data, const float tint[4], double x, double y, double w, double h) {
+    if (w <= 0 || h <= 0)
+        return;
+    const float record[8] = {tint[0],
+                             tint[1],
+                             tint[2],
+                             tint[3],
+                             static_cast<float>(x),
+                             static_cast<float>(y),
+                             static_cast<float>(w),
+                             static_cast<float>(h)};
+    data.queue().add_quad(solid_key(tint[3] == 1.0f), record, x, y, w, h);
+}
+
+void queue_corner_square(gl_render_data& data, const gl_corner_square& c) {
+    static_assert(sizeof(gl_corner_square) == 16 * sizeof(float), "four texels, no padding");
+    gl_draw_key key;
+    key.kind = gl_draw_kind::shaped_rects;
+    key.slot = gl_program_slot::rect_corner;
+    key.floats = 16;
+    key.max_per_draw = gl_max_corner_instances;
+    float record[16];
+    std::memcpy(record, &c, sizeof record);
+    data.queue().add_quad(key, record, c.x, c.y, c.side, c.side);
+}
+
+void queue_rounded_rect(gl_render_data& data, const gl_shaped_rect& r) {
+    // The corner squares are as wide as the largest radius, in whole pixels: a pixel lies wholly in
+    // one piece, and every sample of a pixel outside the squares is inside the shape.
+    const float side = std::ceil(std::max({r.radii[0], r.radii[1], r.radii[2], r.radii[3]}));
+    const bool on_pixels = whole(r.x) && whole(r.y) && whole(r.width) && whole(r.height);
+    if (!on_pixels || side <= 0 || 2 * side > r.width || 2 * side > r.height) {
+        queue_shaped_rect(data, gl_program_slot::rect_rounded, r);
+        return;
+    }
+    const double x = r.x, y = r.y, w = r.width, h = r.height;
+    // Radii in the program's order (top-left, top-right, bottom-left, bottom-right) and the corner
+    // squares' bottom-left corners.
+    const double corner_x[4] = {x, x + w - side, x, x + w - side};
+    const double corner_y[4] = {y + h - side, y + h - side, y, y};
+    for (int i = 0; i < 4; ++i) {
+        if (r.radii[i] == 0) {
+            queue_solid_rect(data, r.tint, corner_x[i], corner_y[i], side, side);
+            continue;
+        }
+        // The corner's box and centre where the whole rectangle has them, measured from the same
+        // corner: the samples fall as they fall there.
+        const float r_i = r.radii[i];
+        const bool left = i % 2 == 0, top = i < 2;
+        gl_corner_square corner;
+        corner.x = static_cast<float>(corner_x[i]);
+        corner.y = static_cast<float>(corner_y[i]);
+        corner.side = side;
+        corner.radius = r_i;
+        std::copy(r.tint, r.tint + 4, corner.tint);
+        const float box[4] = {left ? 0 : side - r_i, top ? side - r_i : 0, left ? r_i : side,
+                              top ? side : r_i};
+        std::copy(box, box + 4, corner.box);
+        corner.center[0] = left ? r_i : side - r_i;
+        corner.center[1] = top ? side - r_i : r_i;
+        queue_corner_square(data, corner);
+    }
+    // Then a cross of three fills that do not overlap: the middle column and the two sides between
+    // the corners (overlapping fills would shade the middle twice). After the corners: a fill queued
+    // first would cover the corners in the queue's bookkeeping once it joins a neighbouring fill,
+    // and push them into a draw of their own.
+    queue_solid_rect(data, r.tint, x + side, y, w - 2 * side, h);
+    queue_solid_rect(data, r.tint, x, y + side, side, h - 2 * side);
+    queue_solid_rect(data, r.tint, x + w - side, y + side, side, h - 2 * side);
 }
 
 gl_rect_batch::~gl_rect_batch() {
@@ -95,15 +186,10 @@ void gl_rect_batch::add(const rect& r, const rect_style& style, double texture_s
 }
 
 void gl_rect_batch::draw_solid() {
-    gl_draw_key key;
-    key.kind = gl_draw_kind::solid_rects;
-    key.slot = gl_program_slot::filled_rect;
-    key.floats = 8;
-    key.max_per_draw = gl_max_rect_instances;
     gl_draw_queue& queue = data_.queue();
     for (uint64_t i = 0; i < solid_count_; ++i) {
         const float* record = solid_.data() + i * 8;
-        queue.add_quad(key, record, record[4], record[5], record[6], record[7]);
+        queue.add_quad(solid_key(record[3] == 1.0f), record, record[4], record[5], record[6], record[7]);
     }
     solid_count_ = 0;
     solid_.clear();

@@ -8,7 +8,6 @@ namespace shader_text {
 // a time: eight texels per instance (position and size, tint, radii, border widths, then the left,
 // top, right and bottom border colours).
 const char* const rect_vertex = R"glsl(
-layout(location = 0) in vec2 a_position;
 uniform vec2 viewport;
 uniform samplerBuffer instances;
 flat out vec2 size;
@@ -27,7 +26,10 @@ flat out vec4 border_color_bottom;
 out vec2 local_position;
 #endif
 void main() {
-    int base = gl_InstanceID * 8;
+    int record = gl_VertexID >> 2;
+    int corner = gl_VertexID & 3;
+    vec2 a_position = vec2(float(corner >> 1), float(1 - (corner & 1)));
+    int base = record * 8;
     vec4 placed = texelFetch(instances, base);
     size = placed.zw;
     tint = texelFetch(instances, base + 1);
@@ -255,9 +257,59 @@ void main() {
 }
 )glsl";
 
+// The corner squares of rounded rectangles drawn in pieces: four texels per square (position, side
+// and radius; tint; the box of the square the corner's curve cuts, low and high; the curve's
+// centre), in the square's own coordinates. A sample in the box lies outside the shape when it is
+// as far from the centre as the radius: what the rounded rectangle program finds for the same
+// samples of the whole rectangle, with a fraction of its work on every pixel.
+const char* const corner_vertex = R"glsl(
+uniform vec2 viewport;
+uniform samplerBuffer instances;
+flat out vec4 tint;
+flat out vec4 box;
+flat out vec2 center;
+flat out float radius;
+out vec2 local_position;
+void main() {
+    int record = gl_VertexID >> 2;
+    int corner = gl_VertexID & 3;
+    vec2 a_position = vec2(float(corner >> 1), float(1 - (corner & 1)));
+    int base = record * 4;
+    vec4 placed = texelFetch(instances, base);
+    tint = texelFetch(instances, base + 1);
+    box = texelFetch(instances, base + 2);
+    center = texelFetch(instances, base + 3).xy;
+    radius = placed.w;
+    local_position = a_position * placed.z;
+    vec2 view_position = placed.xy + local_position;
+    gl_Position = vec4(view_position / viewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)glsl";
+
+const char* const corner_fragment = R"glsl(
+flat in vec4 tint;
+flat in vec4 box;
+flat in vec2 center;
+flat in float radius;
+in vec2 local_position;
+out vec4 frag_color;
+void main() {
+    // The rounded rectangle program's samples, summed as it sums them.
+    const vec2 offsets[8] = vec2[8](vec2(-0.375, 0.125), vec2(-0.125, 0.375), vec2(0.125, 0.375),
+                                    vec2(0.375, 0.375), vec2(-0.125, -0.125), vec2(-0.375, -0.375),
+                                    vec2(0.375, -0.125), vec2(0.375, -0.375));
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < 8; ++i) {
+        vec2 q = local_position + offsets[i];
+        bool in_box = all(greaterThanEqual(q, box.xy)) && all(lessThan(q, box.zw));
+        sum += (in_box && length(center - q) >= radius) ? vec4(0.0) : tint;
+    }
+    frag_color = sum / 8.0;
+}
+)glsl";
+
 // Rectangles drawn many at a time, tinted and optionally textured (stretched or tiled).
 const char* const instanced_rect_vertex = R"glsl(
-layout(location = 0) in vec2 a_position;
 uniform vec2 viewport;
 uniform samplerBuffer instances;
 #ifdef TEXTURED
@@ -276,7 +328,10 @@ flat out vec2 v_size;
 flat out vec4 v_source;
 #endif
 void main() {
-    int base = gl_InstanceID * texels;
+    int record = gl_VertexID >> 2;
+    int corner = gl_VertexID & 3;
+    vec2 a_position = vec2(float(corner >> 1), float(1 - (corner & 1)));
+    int base = record * texels;
     v_tint = texelFetch(instances, base);
     vec4 placed = texelFetch(instances, base + 1);
     vec2 local = a_position * placed.zw;
@@ -353,7 +408,6 @@ void main() {
 
 // Glyphs from an atlas of per-channel coverage, for dual-source blending.
 const char* const glyph_vertex = R"glsl(
-layout(location = 0) in vec2 a_position;
 uniform vec2 viewport;
 uniform samplerBuffer instances;
 uniform float texture_size;
@@ -371,7 +425,10 @@ flat out float right_edge;
 flat out float subpixel;
 #endif
 void main() {
-    int base = gl_InstanceID * 3;
+    int record = gl_VertexID >> 2;
+    int corner = gl_VertexID & 3;
+    vec2 a_position = vec2(float(corner >> 1), float(1 - (corner & 1)));
+    int base = record * 3;
     v_tint = texelFetch(instances, base);
     vec4 placed = texelFetch(instances, base + 1);
     vec4 source = texelFetch(instances, base + 2);

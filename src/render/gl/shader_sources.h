@@ -1,4 +1,4 @@
-// The GLSL texts of the renderer's programs: eight vertex and seven fragment texts, each serving a
+// The GLSL texts of the renderer's programs: nine vertex and eight fragment texts, each serving a
 // family of programs whose defines pick the variant. The version line and defines come first.
 #pragma once
 
@@ -6,6 +6,8 @@ namespace shader_text {
 
 extern const char* const rect_vertex;
 extern const char* const rect_fragment;
+extern const char* const corner_vertex;
+extern const char* const corner_fragment;
 extern const char* const instanced_rect_vertex;
 extern const char* const instanced_rect_fragment;
 extern const char* const checkerboard_vertex;

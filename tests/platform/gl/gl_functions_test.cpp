@@ -68,7 +68,7 @@ TEST_F(gl_entry_points, optional_names_may_be_missing) {
         missing = lacking;
         std::string error;
         EXPECT_TRUE(load_gl_functions(error, recording_lookup)) << *lacking.begin() << ": " << error;
-        EXPECT_EQ(asked.size(), 58u);
+        EXPECT_EQ(asked.size(), 59u);
         EXPECT_TRUE(error.empty());
         if (lacking.count("glQueryCounter")) {
             EXPECT_EQ(gl::glQueryCounter, nullptr);
@@ -79,7 +79,7 @@ TEST_F(gl_entry_points, optional_names_may_be_missing) {
 TEST_F(gl_entry_points, the_table_asks_for_every_name_once_in_order_and_a_second_load_asks_nothing) {
     std::string error;
     ASSERT_TRUE(load_gl_functions(error, recording_lookup));
-    ASSERT_EQ(asked.size(), 58u);
+    ASSERT_EQ(asked.size(), 59u);
     EXPECT_EQ(asked.front(), "glActiveTexture");
     EXPECT_EQ(asked.back(), "glVertexAttribPointer");
     // The two the renderer calls beside the original list, right after glGenQueries.

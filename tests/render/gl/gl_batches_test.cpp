@@ -14,7 +14,7 @@ namespace gl_batch_tests {
 using test_support::gl_scene_suite;
 using test_support::solid;
 
-// What the instanced draws and the instance uploads of one test were.
+// What the draws (instanced, or quads of the queue) and the instance uploads of one test were.
 struct capture {
     struct draw {
         int instances;
@@ -25,6 +25,7 @@ struct capture {
 };
 capture* active = nullptr;
 PFNGLDRAWARRAYSINSTANCEDPROC real_draw = nullptr;
+PFNGLDRAWRANGEELEMENTSPROC real_quads = nullptr;
 PFNGLBUFFERSUBDATAPROC real_upload = nullptr;
 
 void GLAPIENTRY counting_draw(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
@@ -32,6 +33,15 @@ void GLAPIENTRY counting_draw(GLenum mode, GLint first, GLsizei count, GLsizei i
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     active->draws.push_back({instances, program});
     real_draw(mode, first, count, instances);
+}
+
+// The queue draws six indices per quad: the draw carries count / 6 records.
+void GLAPIENTRY counting_quads(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                               const void* indices) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    active->draws.push_back({count / 6, program});
+    real_quads(mode, start, end, count, type, indices);
 }
 
 void GLAPIENTRY recording_upload(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
@@ -50,15 +60,19 @@ struct capturing {
         active = &seen;
         if (gl::glDrawArraysInstanced != counting_draw)
             real_draw = gl::glDrawArraysInstanced;
+        if (gl::glDrawRangeElements != counting_quads)
+            real_quads = gl::glDrawRangeElements;
         if (gl::glBufferSubData != recording_upload)
             real_upload = gl::glBufferSubData;
         gl::glDrawArraysInstanced = counting_draw;
+        gl::glDrawRangeElements = counting_quads;
         gl::glBufferSubData = recording_upload;
     }
     ~capturing() {
         if (active != &seen)
             return;
         gl::glDrawArraysInstanced = real_draw;
+        gl::glDrawRangeElements = real_quads;
         gl::glBufferSubData = real_upload;
         active = nullptr;
     }

@@ -7,7 +7,9 @@
 
 #include "gl_scene.h"
 #include "platform/font/font_lookup.h"
+#include "render/gl/gl_batches.h"
 #include "render/gl/gl_programs.h"
+#include "render/gl/gl_render_data.h"
 #include "render/support/solid_style.h"
 
 namespace gl_draw_queue_tests {
@@ -17,24 +19,25 @@ using test_support::image;
 using test_support::solid;
 
 std::vector<uint32_t>* seen_programs = nullptr;
-PFNGLDRAWARRAYSINSTANCEDPROC passed_draw = nullptr;
+PFNGLDRAWRANGEELEMENTSPROC passed_draw = nullptr;
 
-void GLAPIENTRY noting_draw(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+void GLAPIENTRY noting_draw(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                            const void* indices) {
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     seen_programs->push_back(uint32_t(program));
-    passed_draw(mode, first, count, instances);
+    passed_draw(mode, start, end, count, type, indices);
 }
 
-// The programs of the instanced draws made while it lives, in order.
+// The programs of the queue's draws made while it lives, in order.
 struct draw_log {
     std::vector<uint32_t> programs;
     draw_log() {
         seen_programs = &programs;
-        passed_draw = std::exchange(gl::glDrawArraysInstanced, noting_draw);
+        passed_draw = std::exchange(gl::glDrawRangeElements, noting_draw);
     }
     ~draw_log() {
-        gl::glDrawArraysInstanced = passed_draw;
+        gl::glDrawRangeElements = passed_draw;
         seen_programs = nullptr;
     }
 };
@@ -169,7 +172,10 @@ TEST_F(gl_draw_queue, draws_a_page_of_cells_with_as_many_draws_whatever_the_numb
         draws.push_back(log.programs.size());
     }
     EXPECT_EQ(draws[0], draws[1]) << "24 and 96 cells";
-    EXPECT_LE(draws[0], 6u) << "the background, plain and bordered cells, labels";
+    // The background is the frame's clear; opaque and translucent fills draw apart, corners and
+    // bordered cells apart, and the labels once after the first fills and again after the first
+    // fills of the other kind.
+    EXPECT_LE(draws[0], 7u) << "plain, translucent and bordered cells, corners, labels";
 }
 
 TEST_F(gl_draw_queue, keeps_later_draws_over_earlier_ones_they_touch) {
@@ -201,11 +207,96 @@ TEST_F(gl_draw_queue, keeps_later_draws_over_earlier_ones_they_touch) {
     EXPECT_EQ(im.at(90, 10), image_word(0xFFFFFF00u)) << "the rectangle apart";
     EXPECT_EQ(im.at(5, 90), image_word(0xFFFF00FFu)) << "inside its clip";
     EXPECT_EQ(im.at(15, 90), 0u) << "outside its clip";
-    const uint32_t rounded = program_id(gl_program_slot::rect_rounded);
+    const uint32_t corners = program_id(gl_program_slot::rect_corner);
     const uint32_t fill = program_id(gl_program_slot::filled_rect);
-    EXPECT_EQ(log.programs, (std::vector<uint32_t>{rounded, fill, rounded, rounded}))
-        << "the rectangle apart joins the one over the fill; the clipped one draws under a scissor of "
-           "its own";
+    // Each rounded rectangle goes as its corners and then its fills: the blue fill joins the first
+    // one's fills, the second one's corners draw above it, the rectangle apart joins those draws,
+    // and the clipped one's fills draw under a scissor of their own.
+    EXPECT_EQ(log.programs, (std::vector<uint32_t>{corners, fill, corners, fill}));
+}
+
+TEST_F(gl_draw_queue, draws_rounded_rectangles_in_pieces_as_one_rounded_quad_does) {
+    const struct {
+        const char* name;
+        float x, y, width, height;
+        float tint[4];
+        float radii[4];
+    } cases[] = {
+        {"opaque, one radius", 10, 10, 46, 20, {0.2f, 0.2f, 0.23f, 1}, {3, 3, 3, 3}},
+        {"translucent", 70, 10, 40, 30, {0.1f, 0.15f, 0.25f, 0.5f}, {4, 4, 4, 4}},
+        {"radii apart, one of none", 10, 45, 60, 40, {0.1f, 0.25f, 0.9f, 1}, {8, 2, 0, 5}},
+        {"a fractional radius", 80, 50, 30, 30, {0.6f, 0.2f, 0.1f, 0.75f}, {3.75f, 3.75f, 3.75f, 3.75f}},
+        {"corners meeting", 120, 10, 20, 12, {0.05f, 0.7f, 0.25f, 1}, {6, 6, 6, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gl_shaped_rect shaped;
+        shaped.x = c.x;
+        shaped.y = c.y;
+        shaped.width = c.width;
+        shaped.height = c.height;
+        std::copy(c.tint, c.tint + 4, shaped.tint);
+        std::copy(c.radii, c.radii + 4, shaped.radii);
+        draw_log log;
+        const image pieces =
+            gl_image(160, 100, 1, [&](px_render_context&) { queue_rounded_rect(*data, shaped); });
+        EXPECT_GT(log.programs.size(), 1u) << "drawn in pieces";
+        const image whole = gl_image(160, 100, 1, [&](px_render_context&) {
+            queue_shaped_rect(*data, gl_program_slot::rect_rounded, shaped);
+        });
+        int differing = 0;
+        for (size_t i = 0; i < whole.pixels.size(); ++i)
+            differing += pieces.pixels[i] != whole.pixels[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(gl_draw_queue, clears_the_frame_to_an_opaque_fill_over_all_of_it_queued_first) {
+    const auto fill = [](rect r, uint32_t color) {
+        return [r, color](px_render_context& c) {
+            rect at = r;
+            c.draw_rect(&at, solid(rgba8{color}));
+        };
+    };
+    const rect all{0, 0, 100, 100};
+    const struct {
+        const char* name;
+        std::vector<step_function> steps;
+        size_t draws;
+        uint32_t corner, middle;
+    } cases[] = {
+        {"opaque, first: the clear", {fill(all, 0xFF0000FFu)}, 0, 0xFFFF0000u, 0xFFFF0000u},
+        {"opaque, first, then more",
+         {fill(all, 0xFF0000FFu), fill({40, 40, 60, 60}, 0xFF00FF00u)},
+         1,
+         0xFFFF0000u,
+         0xFF00FF00u},
+        {"after another fill: drawn over it",
+         {fill({40, 40, 60, 60}, 0xFF00FF00u), fill(all, 0xFF0000FFu)},
+         1,
+         0xFFFF0000u,
+         0xFFFF0000u},
+        {"translucent: blended over the clear", {fill(all, 0x800000FFu)}, 1, 0x80800000u, 0x80800000u},
+        {"under a smaller clip: drawn under it",
+         {[](px_render_context& c) {
+              c.clip_rect({20, 20, 80, 80});
+          },
+          fill(all, 0xFF0000FFu)},
+         1,
+         0u,
+         0xFFFF0000u},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        draw_log log;
+        const image im = gl_image(100, 100, 1, [&](px_render_context& c) {
+            for (const step_function& step : k.steps)
+                step(c);
+        });
+        EXPECT_EQ(log.programs.size(), k.draws);
+        EXPECT_EQ(im.at(5, 5), k.corner);
+        EXPECT_EQ(im.at(50, 50), k.middle);
+    }
 }
 
 } // namespace gl_draw_queue_tests

@@ -55,7 +55,7 @@ TEST_F(gl_loader, a_second_window_of_the_group_makes_only_its_vertex_arrays) {
     gl::glGenVertexArrays = real_gen_vertex_arrays;
     gl::glCreateShader = real_create_shader;
     ASSERT_TRUE(initialised) << error;
-    EXPECT_EQ(generated_vertex_arrays, 2);
+    EXPECT_EQ(generated_vertex_arrays, 3);
     EXPECT_EQ(generated_buffers, 0);
     EXPECT_EQ(created_shaders, 0);
     EXPECT_NE(second.strip_vertex_array(), data->strip_vertex_array());

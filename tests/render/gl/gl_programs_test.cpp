@@ -93,8 +93,8 @@ TEST_F(gl_programs, all_programs_build_once_per_share_group) {
     texture_cache cache;
     gl_render_data_loader fresh(cache);
     ASSERT_TRUE(load_gl_programs(fresh, error)) << error;
-    EXPECT_EQ(shaders_compiled, 50);
-    EXPECT_EQ(fresh.shaders.size(), 50u);
+    EXPECT_EQ(shaders_compiled, 52);
+    EXPECT_EQ(fresh.shaders.size(), 52u);
     EXPECT_EQ(fresh.shaders.count("checkerboard .vert"), 1u) << "the name keeps its trailing blank";
     EXPECT_EQ(fresh.shaders.count("checkerboard .frag"), 1u);
     EXPECT_STREQ(gl_program_name(gl_program_slot::checkerboard), "checkerboard ");
