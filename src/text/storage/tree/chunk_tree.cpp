@@ -50,6 +50,7 @@ void chunk_tree::reset() {
     }
     root_ = first_ = last_ = hint_ = make_node();
     root_->colour = 1;
+    characters_ = 0;
 }
 
 chunk_node* chunk_tree::make_node() {
@@ -135,12 +136,14 @@ void chunk_tree::insert_slots(chunk_node* node, uint32_t slot, chunk* const* chu
     std::memmove(node->chunk_counts + slot + count, node->chunk_counts + slot, tail);
     std::memmove(node->line_break_flags + slot + count, node->line_break_flags + slot, tail);
     std::memcpy(node->chunks + slot, chunks, count * sizeof(chunk*));
+    const int64_t before = node->own.characters;
     for (size_t i = 0; i < count; ++i) {
         node->own.add(chunk_contribution(*chunks[i]));
         node->chunk_counts[slot + i] = chunks[i]->count;
         node->line_break_flags[slot + i] = chunks[i]->is_line_break() ? 1 : 0;
     }
     node->count += uint32_t(count);
+    characters_ += node->own.characters - before;
     mark_sums_up(node);
     mark_layout(node);
 }
@@ -149,8 +152,10 @@ void chunk_tree::erase_slots(chunk_node* node, uint32_t from, uint32_t to) {
     if (from >= to)
         return;
     walk_node_ = nullptr;
+    const int64_t before = node->own.characters;
     for (uint32_t i = from; i < to; ++i)
         node->own.subtract(chunk_contribution(*node->chunks[i]));
+    characters_ -= before - node->own.characters;
     const size_t tail = node->count - to;
     std::memmove(node->chunks + from, node->chunks + to, tail * sizeof(chunk*));
     std::memmove(node->chunk_counts + from, node->chunk_counts + to, tail);
@@ -344,6 +349,8 @@ void chunk_tree::erase_fixup(chunk_node* x, chunk_node* parent) {
 
 chunk_node* chunk_tree::remove_node(chunk_node* z) {
     walk_node_ = nullptr;
+    // A node removed with its chunks takes their code points with it (merging moved them first).
+    characters_ -= z->own.characters;
     chunk_node* next = z->next;
     // The next node's start state came from the removed node.
     if (next)

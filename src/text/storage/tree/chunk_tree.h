@@ -33,7 +33,8 @@ public:
 
     // Totals over the whole tree.
     chunk_sums totals();
-    int64_t size() { return totals().characters; }
+    // Kept as the slots change, so that asking between edits does not sum the changed paths.
+    int64_t size() const { return characters_; }
     int64_t line_count() { return totals().line_breaks + 1; }
     // Own plus subtree sums of a node (null: zero).
     chunk_sums node_total(chunk_node* node);
@@ -96,6 +97,8 @@ private:
     chunk_node* hint_ = nullptr;
     chunk_node* walk_node_ = nullptr;
     int64_t walk_start_ = 0;
+    // Code points in every node's own chunks.
+    int64_t characters_ = 0;
 };
 
 // Character position of a node's first character.
