@@ -26,6 +26,15 @@ bool is_red(const chunk_node* n) {
     return n && n->colour == 0;
 }
 
+// Walks over positions sum a node's one-byte chunk counts eight at a time: pairs of bytes first, so
+// that no 16-bit lane of the word can overflow (eight counts make at most 2040).
+int64_t sum_of_eight(const uint8_t* counts) {
+    uint64_t x;
+    std::memcpy(&x, counts, sizeof x);
+    x = (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull);
+    return int64_t((x * 0x0001000100010001ull) >> 48);
+}
+
 } // namespace
 
 chunk_tree::chunk_tree(TokenStorage* owner, const layout_registry* layouts)
@@ -503,23 +512,41 @@ chunk_cursor chunk_tree::descend(int64_t position) {
 
 int64_t chunk_tree::slot_characters(const chunk_node* node, uint32_t from, uint32_t to) {
     int64_t n = 0;
-    for (uint32_t i = from; i < to; ++i)
+    uint32_t i = from;
+    for (; i + 8 <= to; i += 8)
+        n += sum_of_eight(node->chunk_counts + i);
+    for (; i < to; ++i)
         n += node->chunk_counts[i];
     return n;
 }
 
 chunk_cursor chunk_tree::cursor_in_node(chunk_node* node, int64_t offset) {
-    // The scan starts from the nearer end of the node.
+    // The scan starts from the nearer end of the node and passes eight chunks at a step until the
+    // eight hold the position.
     if (offset >= node->own.characters / 2) {
         int64_t from_end = node->own.characters - offset;
-        for (uint32_t i = node->count; i-- > 0;) {
+        uint32_t i = node->count;
+        for (; i >= 8; i -= 8) {
+            const int64_t n = sum_of_eight(node->chunk_counts + i - 8);
+            if (from_end <= n)
+                break;
+            from_end -= n;
+        }
+        while (i-- > 0) {
             const int64_t n = node->chunk_counts[i];
             if (from_end <= n)
                 return {node, i, uint32_t(n - from_end)};
             from_end -= n;
         }
     }
-    for (uint32_t i = 0; i < node->count; ++i) {
+    uint32_t i = 0;
+    for (; i + 8 <= node->count; i += 8) {
+        const int64_t n = sum_of_eight(node->chunk_counts + i);
+        if (offset < n)
+            break;
+        offset -= n;
+    }
+    for (; i < node->count; ++i) {
         const int64_t n = node->chunk_counts[i];
         if (offset < n)
             return {node, i, uint32_t(offset)};
