@@ -254,8 +254,7 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text, waiting_inse
     if (from.node->count - 1 + count <= chunk_node_capacity) {
         // The node keeps its start: the next caret before this one walks back from it.
         const int64_t from_start = from.node == c.node ? node_start : node_start - from.node->own.characters;
-        tree_.erase_slots(from.node, from.index, from.index + 1);
-        tree_.insert_slots(from.node, from.index, pieces, count);
+        tree_.replace_slot(from.node, from.index, pieces, count);
         invalidate_locate_cache();
         tree_.set_walk_hint(from.node, from_start);
     } else {

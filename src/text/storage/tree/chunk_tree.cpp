@@ -10,13 +10,20 @@ static_assert(sizeof(chunk_node) <= 4096, "a node is one 4096-byte block");
 chunk_sums chunk_contribution(const chunk& c) {
     chunk_sums sums;
     sums.characters = c.count;
+    // utf8_units and utf16_units as sums of comparisons, which every edit pays for per code point.
     const char32_t* p = c.characters();
+    uint32_t beyond_ascii = 0;
+    uint32_t beyond_two_bytes = 0;
+    uint32_t supplementary = 0;
     for (uint32_t i = 0; i < c.count; ++i) {
-        sums.utf8 += utf8_units(p[i]);
-        sums.utf16 += utf16_units(p[i]);
+        beyond_ascii += p[i] > 127;
+        beyond_two_bytes += p[i] >= 2048;
+        supplementary += p[i] >= 0x10000 && p[i] <= 0x10FFFF;
     }
+    sums.utf8 = c.count + beyond_ascii + beyond_two_bytes + supplementary;
+    sums.utf16 = c.count + supplementary;
     sums.line_breaks = c.is_line_break() ? 1 : 0;
-    sums.misspellings = std::popcount(c.misspellings);
+    sums.misspellings = c.misspellings ? std::popcount(c.misspellings) : 0;
     return sums;
 }
 
@@ -152,6 +159,31 @@ void chunk_tree::insert_slots(chunk_node* node, uint32_t slot, chunk* const* chu
         node->line_break_flags[slot + i] = chunks[i]->is_line_break() ? 1 : 0;
     }
     node->count += uint32_t(count);
+    characters_ += node->own.characters - before;
+    mark_sums_up(node);
+    mark_layout(node);
+}
+
+void chunk_tree::replace_slot(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count) {
+    if (count == 0) {
+        erase_slots(node, slot, slot + 1);
+        return;
+    }
+    walk_node_ = nullptr;
+    const int64_t before = node->own.characters;
+    node->own.subtract(chunk_contribution(*node->chunks[slot]));
+    const size_t tail = node->count - slot - 1;
+    const size_t to = slot + count;
+    std::memmove(node->chunks + to, node->chunks + slot + 1, tail * sizeof(chunk*));
+    std::memmove(node->chunk_counts + to, node->chunk_counts + slot + 1, tail);
+    std::memmove(node->line_break_flags + to, node->line_break_flags + slot + 1, tail);
+    std::memcpy(node->chunks + slot, chunks, count * sizeof(chunk*));
+    for (size_t i = 0; i < count; ++i) {
+        node->own.add(chunk_contribution(*chunks[i]));
+        node->chunk_counts[slot + i] = chunks[i]->count;
+        node->line_break_flags[slot + i] = chunks[i]->is_line_break() ? 1 : 0;
+    }
+    node->count += uint32_t(count) - 1;
     characters_ += node->own.characters - before;
     mark_sums_up(node);
     mark_layout(node);

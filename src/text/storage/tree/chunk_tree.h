@@ -59,6 +59,9 @@ public:
     // Node primitives.
     void insert_slots(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count);
     void erase_slots(chunk_node* node, uint32_t from, uint32_t to);
+    // erase_slots of the one slot and insert_slots of the chunks there, the tail moved once; the
+    // node must have room for them.
+    void replace_slot(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count);
     // Inserts a new empty node before before, or at the end when before is null.
     chunk_node* insert_node_before(chunk_node* before);
     // Returns the removed node's next node.
