@@ -341,6 +341,8 @@ private:
         // Descending, as made; and those that need a relex point just after their text.
         std::vector<int64_t> positions;
         std::vector<int64_t> unnamed;
+        // Index of the first relex point after the latest insertion; past the end at first.
+        size_t first_point_after = size_t(-1);
     };
     // With waiting, the relex points and the edit floor are left to settle_waiting.
     bool insert_unlexed(int64_t position, u32_range text, waiting_insertions* waiting = nullptr);

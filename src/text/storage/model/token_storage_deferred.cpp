@@ -136,6 +136,7 @@ void TokenStorage::settle_waiting(waiting_insertions& waiting) {
         branches_.edit_floor = line;
     waiting.positions.clear();
     waiting.unnamed.clear();
+    waiting.first_point_after = std::numeric_limits<size_t>::max();
 }
 
 bool TokenStorage::insert_unlexed(int64_t position, u32_range text, waiting_insertions* waiting) {
@@ -172,7 +173,9 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text, waiting_inse
     };
     chunk* pieces[3];
     size_t count = 0;
-    const int64_t node_start = position - c.offset - chunk_tree::slot_characters(c.node, 0, c.index);
+    const int64_t hinted_start = tree_.hinted_start(c.node);
+    const int64_t node_start = hinted_start >= 0 ? hinted_start
+                                                 : position - c.offset - chunk_tree::slot_characters(c.node, 0, c.index);
     chunk_cursor from{c.node, c.index, 0};
     chunk_cursor to = tree_.next_chunk(from);
     if (c.offset > 0) {
@@ -233,7 +236,18 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text, waiting_inse
     // The line holding the new text is lexed again from its stored state when it is next read: a
     // point from its start to the new text's end already names it (typing on at a caret). Points
     // after position move past the new text, so the one naming it stands at or before position.
-    const auto after = std::upper_bound(relex_points_.begin(), relex_points_.end(), position);
+    auto after = relex_points_.end();
+    if (waiting) {
+        // The points stay put while insertions wait and those come last first: the first point
+        // after this one's position lies at or before the last one's.
+        size_t& hint = waiting->first_point_after;
+        hint = std::min(hint, relex_points_.size());
+        while (hint > 0 && relex_points_[hint - 1] > position)
+            --hint;
+        after = relex_points_.begin() + std::ptrdiff_t(hint);
+    } else {
+        after = std::upper_bound(relex_points_.begin(), relex_points_.end(), position);
+    }
     bool named = false;
     if (after != relex_points_.begin()) {
         const int64_t last = *(after - 1);

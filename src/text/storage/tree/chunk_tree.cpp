@@ -2,10 +2,22 @@
 #include "text/storage/tree/chunk_tree.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 static_assert(sizeof(chunk_node) <= 4096, "a node is one 4096-byte block");
+
+namespace {
+
+// std::popcount is a library call on the baseline instruction set, and every edit asks for it.
+int32_t count_bits(uint16_t bits) {
+    uint32_t v = bits;
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0F0Fu;
+    return int32_t((v + (v >> 8)) & 0x1Fu);
+}
+
+} // namespace
 
 chunk_sums chunk_contribution(const chunk& c) {
     chunk_sums sums;
@@ -23,7 +35,7 @@ chunk_sums chunk_contribution(const chunk& c) {
     sums.utf8 = c.count + beyond_ascii + beyond_two_bytes + supplementary;
     sums.utf16 = c.count + supplementary;
     sums.line_breaks = c.is_line_break() ? 1 : 0;
-    sums.misspellings = c.misspellings ? std::popcount(c.misspellings) : 0;
+    sums.misspellings = count_bits(c.misspellings);
     return sums;
 }
 
