@@ -174,8 +174,9 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text, waiting_inse
     chunk* pieces[3];
     size_t count = 0;
     const int64_t hinted_start = tree_.hinted_start(c.node);
-    const int64_t node_start = hinted_start >= 0 ? hinted_start
-                                                 : position - c.offset - chunk_tree::slot_characters(c.node, 0, c.index);
+    const int64_t node_start = hinted_start >= 0
+                                   ? hinted_start
+                                   : position - c.offset - chunk_tree::slot_characters(c.node, 0, c.index);
     chunk_cursor from{c.node, c.index, 0};
     chunk_cursor to = tree_.next_chunk(from);
     if (c.offset > 0) {

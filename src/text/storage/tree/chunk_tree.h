@@ -56,7 +56,9 @@ public:
     // without a hint or when the position lies farther.
     bool walk_to(int64_t position, chunk_cursor& out);
     // The start of the node when it is the hint's node, else -1.
-    int64_t hinted_start(const chunk_node* node) const { return node && node == walk_node_ ? walk_start_ : -1; }
+    int64_t hinted_start(const chunk_node* node) const {
+        return node && node == walk_node_ ? walk_start_ : -1;
+    }
 
     // Node primitives.
     void insert_slots(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count);

@@ -21,7 +21,7 @@
 namespace {
 
 // Lines and pieces the test lexer gives meaning to: strings that cross lines, comments, branches.
-const std::u32string pieces[] = {U"int ", U"x", U"42", U" ",  U"\t", U"\n", U"\n", U"`",  U"/*",
+const std::u32string pieces[] = {U"int ", U"x",  U"42", U" ", U"\t", U"\n", U"\n", U"`",  U"/*",
                                  U"*/",   U"?<", U">?", U"!", U"{",  U"}",  U";",  U"ab", U"\u00e9"};
 const std::u32string typed_pieces[] = {U"a", U"`", U"/*", U"*/", U" ", U"(", U"\t", U"?<", U"!", U"\u00e9z"};
 
@@ -134,9 +134,9 @@ struct typing_side {
     std::string state() {
         TextBuffer& b = *f.buffer;
         std::ostringstream out;
-        out << "carets "
-            << regions_text(carets->regions().regions) << "\nother " << regions_text(other->regions().regions)
-            << "\nfolds " << regions_text(other->folds()->regions.regions) << "\nbuffer keyed "
+        out << "carets " << regions_text(carets->regions().regions) << "\nother "
+            << regions_text(other->regions().regions) << "\nfolds "
+            << regions_text(other->folds()->regions.regions) << "\nbuffer keyed "
             << regions_text(b.get_regions(buffer_key).regions);
         for (auto& [key, entry] : carets->keyed_regions()) {
             out << "\nkeyed " << regions_text(entry.regions.regions) << " items";
@@ -144,8 +144,8 @@ struct typing_side {
                 for (const auto& item : *entry.items)
                     out << ' ' << item.first;
         }
-        out << "\nundo " << b.undo_history().size() << " redo "
-            << b.redo_history().size() << " can undo " << b.can_undo();
+        out << "\nundo " << b.undo_history().size() << " redo " << b.redo_history().size() << " can undo "
+            << b.can_undo();
         for (const revert_record& r : b.tracker().revert_records({text_region{0, b.size(), -1.0}}))
             out << "\nrevert " << r.region.a << ',' << r.region.b << ' ' << r.text.size();
         return out.str();
@@ -194,7 +194,8 @@ TEST(text_buffer_many_carets, typing_at_once_matches_typing_one_caret_at_a_time)
             ASSERT_EQ(all.state(), one.state());
             EXPECT_EQ(all.f.buffer->change_count, one.f.buffer->change_count);
             EXPECT_EQ(all.listener.events, one.listener.events);
-            EXPECT_EQ(records_text(all.f.buffer->pending_changes()), records_text(one.f.buffer->pending_changes()));
+            EXPECT_EQ(records_text(all.f.buffer->pending_changes()),
+                      records_text(one.f.buffer->pending_changes()));
             // Read right away, in random order, so that a line waiting to be lexed is met by a
             // query before its end as well as after it.
             std::vector<int64_t> probes = random_positions(rng, all.f.buffer->size(), 12);
