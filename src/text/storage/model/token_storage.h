@@ -331,8 +331,6 @@ private:
     void lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state, std::u32string text,
                         lexer_scratch& scratch);
     void reopen_branches(int64_t s, int64_t line_start);
-    // Puts the text into the chunk beside position without lexing and marks its line for lexing;
-    // false, changing nothing, where that would not keep the other chunks right.
     // Insertions of one batch made unlexed whose relex points have not moved yet: every relex
     // point stands where it stood before the first of them, and those at or before the latest
     // insertion are right as they are. The edit floor waits too.
@@ -344,7 +342,9 @@ private:
         // Index of the first relex point after the latest insertion; past the end at first.
         size_t first_point_after = size_t(-1);
     };
-    // With waiting, the relex points and the edit floor are left to settle_waiting.
+    // Puts the text into the chunk beside position without lexing and marks its line for lexing;
+    // false, changing nothing, where that would not keep the other chunks right. With waiting,
+    // moving the relex points and lowering the edit floor are left to settle_waiting.
     bool insert_unlexed(int64_t position, u32_range text, waiting_insertions* waiting = nullptr);
     // Moves the relex points for the waiting insertions, adds theirs and lowers the edit floor.
     void settle_waiting(waiting_insertions& waiting);
