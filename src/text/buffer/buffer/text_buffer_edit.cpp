@@ -101,22 +101,23 @@ int64_t TextBuffer::insert_at_each(const std::vector<int64_t>& positions, u32_ra
     }
     // The primitive insertions one by one, last first, except that the stored positions move once
     // for all of them: each insertion lies before the ones made already, so it sees the text as it
-    // was, and the same holds for every stored position.
+    // was, and the same holds for every stored position. What the change listeners and the tracker
+    // learn of an insertion depends only on the text before it, so they learn it all first, in the
+    // same order, and the storage then makes the insertions in one pass.
     begin_edit("insertCharacters");
     const int64_t n = int64_t(characters.size());
     const bool tracking = tracking_active();
     for (size_t i = positions.size(); i-- > 0;) {
         const int64_t pos = positions[i];
-        const char32_t before = tracking ? char_at(pos - 1) : 0;
-        const char32_t after = tracking ? char_at(pos) : 0;
         if (wants_change_records())
             record_change(pos, pos, u32_range(), characters);
-        storage_->insert(pos, characters, *edit_batch_);
         if (tracking)
-            tracker_.on_insert(pos, std::u32string(characters.begin, characters.end), before, after);
+            tracker_.on_insert(pos, std::u32string(characters.begin, characters.end), char_at(pos - 1),
+                               char_at(pos));
         ++change_count;
         inserted += n;
     }
+    storage_->insert_at_each(positions, characters, *edit_batch_);
     if (current_group_)
         current_group_->record_insertions(positions, n);
     for (TextBufferSelection* selection : selections_)

@@ -4,6 +4,7 @@
 #include "text/buffer/undo/undo_group.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -54,7 +55,10 @@ void undo_group::record_insertions(const std::vector<int64_t>& positions, int64_
         const int64_t at = positions[next] + length * int64_t(next);
         push(at, at + length);
     }
-    edits.resize(from);
-    for (undo_edit& e : merged)
-        edits.push_back(std::move(e));
+    if (from == 0) {
+        edits = std::move(merged);
+        return;
+    }
+    edits.erase(edits.begin() + std::ptrdiff_t(from), edits.end());
+    edits.insert(edits.end(), std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
 }

@@ -165,6 +165,10 @@ public:
     void insert(int64_t position, u32_range text, edit_batch& batch);
     void erase(text_region region, edit_batch& batch);
     void replace(text_region region, u32_range text, edit_batch& batch);
+    // Typing at many carets: insert of the same text at each of positions (ascending), the last
+    // first. At more than one position every insertion that can leaves its line to the relex
+    // points, the first one too, and the relex points move once for all of them.
+    void insert_at_each(const std::vector<int64_t>& positions, u32_range text, edit_batch& batch);
 
     // Read-only queries. Regions are clamped into the text; either end may be the larger.
     std::u32string substr(text_region region);
@@ -327,9 +331,23 @@ private:
     void lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state, std::u32string text,
                         lexer_scratch& scratch);
     void reopen_branches(int64_t s, int64_t line_start);
+    // Insertions of one batch made unlexed whose relex points have not moved yet: every relex
+    // point stands where it stood before the first of them, and those at or before the latest
+    // insertion are right as they are. The edit floor waits too.
+    struct waiting_insertions {
+        int64_t length = 0;
+        // Descending, as made; and those that need a relex point just after their text.
+        std::vector<int64_t> positions;
+        std::vector<int64_t> unnamed;
+        // Index of the first relex point after the latest insertion; past the end at first.
+        size_t first_point_after = size_t(-1);
+    };
     // Puts the text into the chunk beside position without lexing and marks its line for lexing;
-    // false, changing nothing, where that would not keep the other chunks right.
-    bool insert_unlexed(int64_t position, u32_range text);
+    // false, changing nothing, where that would not keep the other chunks right. With waiting,
+    // moving the relex points and lowering the edit floor are left to settle_waiting.
+    bool insert_unlexed(int64_t position, u32_range text, waiting_insertions* waiting = nullptr);
+    // Moves the relex points for the waiting insertions, adds theirs and lowers the edit floor.
+    void settle_waiting(waiting_insertions& waiting);
     chunk* intern_text(const chunk& like, const char32_t* begin, const char32_t* end,
                        const lexer_state* state, uint8_t lexed_line, bool trailing_blank);
     // The relex rounds behind tokenise_to, tokenise_lines and lex_slice: from the relex points

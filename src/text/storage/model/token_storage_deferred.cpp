@@ -5,6 +5,7 @@
 #include "text/storage/model/token_storage.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -26,6 +27,20 @@ bool blank_chunk(const chunk& c) {
 
 bool trailing_chunk(const chunk& c) {
     return c.flags & chunk_flag::trailing_blank;
+}
+
+// Whether position, the start of the chunk c, begins a line: the chunk before it is a line break.
+// (No phantoms stand in the text here.)
+bool starts_line(chunk_cursor c, int64_t position) {
+    if (position == 0)
+        return true;
+    const chunk_node* node = c.node;
+    uint32_t index = c.index;
+    while (index == 0 && node->prev) {
+        node = node->prev;
+        index = node->count;
+    }
+    return index > 0 && node->line_break_flags[index - 1];
 }
 
 } // namespace
@@ -61,7 +76,70 @@ chunk* TokenStorage::intern_text(const chunk& like, const char32_t* begin, const
     return intern_chunk(run, trailing_blank);
 }
 
-bool TokenStorage::insert_unlexed(int64_t position, u32_range text) {
+void TokenStorage::insert_at_each(const std::vector<int64_t>& positions, u32_range text, edit_batch& batch) {
+    if (positions.size() < 2) {
+        for (size_t i = positions.size(); i-- > 0;)
+            insert(positions[i], text, batch);
+        return;
+    }
+    waiting_insertions waiting;
+    waiting.length = text.end - text.begin;
+    waiting.positions.reserve(positions.size());
+    for (size_t i = positions.size(); i-- > 0;) {
+        if (insert_unlexed(positions[i], text, &waiting))
+            continue;
+        // The lexing path reads the relex points and the floor.
+        settle_waiting(waiting);
+        insert(positions[i], text, batch);
+    }
+    settle_waiting(waiting);
+}
+
+void TokenStorage::settle_waiting(waiting_insertions& waiting) {
+    if (waiting.positions.empty())
+        return;
+    const int64_t n = waiting.length;
+    // Ascending from here on; a position moves by the insertions before it.
+    std::reverse(waiting.positions.begin(), waiting.positions.end());
+    std::reverse(waiting.unnamed.begin(), waiting.unnamed.end());
+    const std::vector<int64_t>& made = waiting.positions;
+    std::vector<int64_t> points;
+    points.reserve(relex_points_.size() + waiting.unnamed.size());
+    size_t before = 0;
+    size_t next_new = 0;
+    // A new point lies just after its insertion's text: behind the insertions up to its own.
+    auto push_new_up_to = [&](int64_t limit) {
+        for (; next_new < waiting.unnamed.size(); ++next_new) {
+            const int64_t at = waiting.unnamed[next_new];
+            const size_t upto = size_t(std::upper_bound(made.begin(), made.end(), at) - made.begin());
+            const int64_t moved = at + n * int64_t(upto);
+            if (moved > limit)
+                return;
+            if (points.empty() || points.back() != moved)
+                points.push_back(moved);
+        }
+    };
+    for (const int64_t p : relex_points_) {
+        // Only an insertion strictly before a point moves it.
+        while (before < made.size() && made[before] < p)
+            ++before;
+        const int64_t moved = p + n * int64_t(before);
+        push_new_up_to(moved);
+        if (points.empty() || points.back() != moved)
+            points.push_back(moved);
+    }
+    push_new_up_to(std::numeric_limits<int64_t>::max());
+    relex_points_ = std::move(points);
+    // Every insertion lies at or after the first one, whose line start the others' cannot undercut.
+    const int64_t line = line_start(made.front());
+    if (branches_.edit_floor < 0 || branches_.edit_floor > line)
+        branches_.edit_floor = line;
+    waiting.positions.clear();
+    waiting.unnamed.clear();
+    waiting.first_point_after = std::numeric_limits<size_t>::max();
+}
+
+bool TokenStorage::insert_unlexed(int64_t position, u32_range text, waiting_insertions* waiting) {
     const int64_t n = text.end - text.begin;
     // Only what keeps every other chunk as it is: no line feed, no phantom, no branch under way,
     // and no chunk before it whose trailing white space the new text would end.
@@ -77,7 +155,15 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text) {
     const chunk& x = *tree_.chunk_at(c);
     if (x.is_phantom() || (x.flags & chunk_flag::in_branch))
         return false;
-    const int64_t line = line_start(position);
+    const bool at_line_start = c.offset == 0 && starts_line(c, position);
+    // The line's start costs a walk back over its chunks, which may be many on a long typed line:
+    // asked for only where the answer is not plain from where the insertion stands.
+    int64_t line = at_line_start ? position : -1;
+    auto line_begin = [&] {
+        if (line < 0)
+            line = line_start(position);
+        return line;
+    };
     char32_t joined_buffer[joined_chunk_limit];
     std::u32string_view joined;
     auto join = [&](const char32_t* a, const char32_t* a_end, const char32_t* b, const char32_t* b_end) {
@@ -87,7 +173,10 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text) {
     };
     chunk* pieces[3];
     size_t count = 0;
-    const int64_t node_start = position - c.offset - chunk_tree::slot_characters(c.node, 0, c.index);
+    const int64_t hinted_start = tree_.hinted_start(c.node);
+    const int64_t node_start = hinted_start >= 0
+                                   ? hinted_start
+                                   : position - c.offset - chunk_tree::slot_characters(c.node, 0, c.index);
     chunk_cursor from{c.node, c.index, 0};
     chunk_cursor to = tree_.next_chunk(from);
     if (c.offset > 0) {
@@ -111,7 +200,6 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text) {
         pieces[count++] = intern_text(x, cut, end, nullptr, 0, rest_trailing);
     } else {
         const bool text_trailing = x.is_line_break() || (blank_chunk(x) && trailing_chunk(x));
-        const bool at_line_start = position == line;
         if (!at_line_start) {
             // After a chunk of the same line: that chunk takes the text when they fit together.
             from = tree_.prev_chunk(c);
@@ -146,28 +234,49 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text) {
             }
         }
     }
-    if (branches_.edit_floor < 0 || branches_.edit_floor > line)
-        branches_.edit_floor = line;
-    for (auto it = std::upper_bound(relex_points_.begin(), relex_points_.end(), position);
-         it != relex_points_.end(); ++it)
-        *it += n;
+    // The line holding the new text is lexed again from its stored state when it is next read: a
+    // point from its start to the new text's end already names it (typing on at a caret). Points
+    // after position move past the new text, so the one naming it stands at or before position.
+    auto after = relex_points_.end();
+    if (waiting) {
+        // The points stay put while insertions wait and those come last first: the first point
+        // after this one's position lies at or before the last one's.
+        size_t& hint = waiting->first_point_after;
+        hint = std::min(hint, relex_points_.size());
+        while (hint > 0 && relex_points_[hint - 1] > position)
+            --hint;
+        after = relex_points_.begin() + std::ptrdiff_t(hint);
+    } else {
+        after = std::upper_bound(relex_points_.begin(), relex_points_.end(), position);
+    }
+    bool named = false;
+    if (after != relex_points_.begin()) {
+        const int64_t last = *(after - 1);
+        named = last == position ? !at_line_start : last > line_begin();
+    }
+    if (waiting) {
+        waiting->positions.push_back(position);
+        if (!named)
+            waiting->unnamed.push_back(position);
+    } else {
+        if (branches_.edit_floor < 0 || branches_.edit_floor > line_begin())
+            branches_.edit_floor = line_begin();
+        for (auto it = after; it != relex_points_.end(); ++it)
+            *it += n;
+    }
     // The pieces take the one chunk's slot in its node: moving the node's tail on to the next node,
     // as an insertion between chunks does, would cost the sums of every chunk moved.
     if (from.node->count - 1 + count <= chunk_node_capacity) {
         // The node keeps its start: the next caret before this one walks back from it.
         const int64_t from_start = from.node == c.node ? node_start : node_start - from.node->own.characters;
-        tree_.erase_slots(from.node, from.index, from.index + 1);
-        tree_.insert_slots(from.node, from.index, pieces, count);
+        tree_.replace_slot(from.node, from.index, pieces, count);
         invalidate_locate_cache();
         tree_.set_walk_hint(from.node, from_start);
     } else {
         tree_.insert_chunks(tree_.erase_chunks(from, to), pieces, count);
         invalidate_locate_cache();
     }
-    // The line holding the new text is lexed again from its stored state when it is next read: a
-    // point from its start to the new text's end already names it (typing on at a caret).
-    const auto named = std::upper_bound(relex_points_.begin(), relex_points_.end(), line);
-    if (named == relex_points_.end() || *named > position + n)
+    if (!waiting && !named)
         add_relex_point(position + n);
     return true;
 }

@@ -474,6 +474,13 @@ int64_t TokenStorage::branch_restart_at(branch_record& branches, int64_t positio
 }
 
 void TokenStorage::tokenise_to(int64_t target) {
+    // A point inside a line (an insertion left unlexed puts one just after its text) leaves the
+    // whole line unlexed, the part before the point too: a target on that line waits on it.
+    if (!relex_points_.empty() && target >= 0 && target < size()) {
+        const auto next = std::upper_bound(relex_points_.begin(), relex_points_.end(), target);
+        if (next != relex_points_.end() && *next < line_end(target))
+            target = *next;
+    }
     relex(-1, target, -1);
 }
 

@@ -2,21 +2,40 @@
 #include "text/storage/tree/chunk_tree.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 static_assert(sizeof(chunk_node) <= 4096, "a node is one 4096-byte block");
 
+namespace {
+
+// std::popcount is a library call on the baseline instruction set, and every edit asks for it.
+int32_t count_bits(uint16_t bits) {
+    uint32_t v = bits;
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0F0Fu;
+    return int32_t((v + (v >> 8)) & 0x1Fu);
+}
+
+} // namespace
+
 chunk_sums chunk_contribution(const chunk& c) {
     chunk_sums sums;
     sums.characters = c.count;
+    // utf8_units and utf16_units as sums of comparisons, which every edit pays for per code point.
     const char32_t* p = c.characters();
+    uint32_t beyond_ascii = 0;
+    uint32_t beyond_two_bytes = 0;
+    uint32_t supplementary = 0;
     for (uint32_t i = 0; i < c.count; ++i) {
-        sums.utf8 += utf8_units(p[i]);
-        sums.utf16 += utf16_units(p[i]);
+        beyond_ascii += p[i] > 127;
+        beyond_two_bytes += p[i] >= 2048;
+        supplementary += p[i] >= 0x10000 && p[i] <= 0x10FFFF;
     }
+    sums.utf8 = c.count + beyond_ascii + beyond_two_bytes + supplementary;
+    sums.utf16 = c.count + supplementary;
     sums.line_breaks = c.is_line_break() ? 1 : 0;
-    sums.misspellings = std::popcount(c.misspellings);
+    sums.misspellings = count_bits(c.misspellings);
     return sums;
 }
 
@@ -24,6 +43,15 @@ namespace {
 
 bool is_red(const chunk_node* n) {
     return n && n->colour == 0;
+}
+
+// Walks over positions sum a node's one-byte chunk counts eight at a time: pairs of bytes first, so
+// that no 16-bit lane of the word can overflow (eight counts make at most 2040).
+int64_t sum_of_eight(const uint8_t* counts) {
+    uint64_t x;
+    std::memcpy(&x, counts, sizeof x);
+    x = (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull);
+    return int64_t((x * 0x0001000100010001ull) >> 48);
 }
 
 } // namespace
@@ -50,6 +78,7 @@ void chunk_tree::reset() {
     }
     root_ = first_ = last_ = hint_ = make_node();
     root_->colour = 1;
+    characters_ = 0;
 }
 
 chunk_node* chunk_tree::make_node() {
@@ -135,12 +164,39 @@ void chunk_tree::insert_slots(chunk_node* node, uint32_t slot, chunk* const* chu
     std::memmove(node->chunk_counts + slot + count, node->chunk_counts + slot, tail);
     std::memmove(node->line_break_flags + slot + count, node->line_break_flags + slot, tail);
     std::memcpy(node->chunks + slot, chunks, count * sizeof(chunk*));
+    const int64_t before = node->own.characters;
     for (size_t i = 0; i < count; ++i) {
         node->own.add(chunk_contribution(*chunks[i]));
         node->chunk_counts[slot + i] = chunks[i]->count;
         node->line_break_flags[slot + i] = chunks[i]->is_line_break() ? 1 : 0;
     }
     node->count += uint32_t(count);
+    characters_ += node->own.characters - before;
+    mark_sums_up(node);
+    mark_layout(node);
+}
+
+void chunk_tree::replace_slot(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count) {
+    if (count == 0) {
+        erase_slots(node, slot, slot + 1);
+        return;
+    }
+    walk_node_ = nullptr;
+    const int64_t before = node->own.characters;
+    node->own.subtract(chunk_contribution(*node->chunks[slot]));
+    const size_t tail = node->count - slot - 1;
+    const size_t to = slot + count;
+    std::memmove(node->chunks + to, node->chunks + slot + 1, tail * sizeof(chunk*));
+    std::memmove(node->chunk_counts + to, node->chunk_counts + slot + 1, tail);
+    std::memmove(node->line_break_flags + to, node->line_break_flags + slot + 1, tail);
+    std::memcpy(node->chunks + slot, chunks, count * sizeof(chunk*));
+    for (size_t i = 0; i < count; ++i) {
+        node->own.add(chunk_contribution(*chunks[i]));
+        node->chunk_counts[slot + i] = chunks[i]->count;
+        node->line_break_flags[slot + i] = chunks[i]->is_line_break() ? 1 : 0;
+    }
+    node->count += uint32_t(count) - 1;
+    characters_ += node->own.characters - before;
     mark_sums_up(node);
     mark_layout(node);
 }
@@ -149,8 +205,10 @@ void chunk_tree::erase_slots(chunk_node* node, uint32_t from, uint32_t to) {
     if (from >= to)
         return;
     walk_node_ = nullptr;
+    const int64_t before = node->own.characters;
     for (uint32_t i = from; i < to; ++i)
         node->own.subtract(chunk_contribution(*node->chunks[i]));
+    characters_ -= before - node->own.characters;
     const size_t tail = node->count - to;
     std::memmove(node->chunks + from, node->chunks + to, tail * sizeof(chunk*));
     std::memmove(node->chunk_counts + from, node->chunk_counts + to, tail);
@@ -344,6 +402,8 @@ void chunk_tree::erase_fixup(chunk_node* x, chunk_node* parent) {
 
 chunk_node* chunk_tree::remove_node(chunk_node* z) {
     walk_node_ = nullptr;
+    // A node removed with its chunks takes their code points with it (merging moved them first).
+    characters_ -= z->own.characters;
     chunk_node* next = z->next;
     // The next node's start state came from the removed node.
     if (next)
@@ -496,23 +556,41 @@ chunk_cursor chunk_tree::descend(int64_t position) {
 
 int64_t chunk_tree::slot_characters(const chunk_node* node, uint32_t from, uint32_t to) {
     int64_t n = 0;
-    for (uint32_t i = from; i < to; ++i)
+    uint32_t i = from;
+    for (; i + 8 <= to; i += 8)
+        n += sum_of_eight(node->chunk_counts + i);
+    for (; i < to; ++i)
         n += node->chunk_counts[i];
     return n;
 }
 
 chunk_cursor chunk_tree::cursor_in_node(chunk_node* node, int64_t offset) {
-    // The scan starts from the nearer end of the node.
+    // The scan starts from the nearer end of the node and passes eight chunks at a step until the
+    // eight hold the position.
     if (offset >= node->own.characters / 2) {
         int64_t from_end = node->own.characters - offset;
-        for (uint32_t i = node->count; i-- > 0;) {
+        uint32_t i = node->count;
+        for (; i >= 8; i -= 8) {
+            const int64_t n = sum_of_eight(node->chunk_counts + i - 8);
+            if (from_end <= n)
+                break;
+            from_end -= n;
+        }
+        while (i-- > 0) {
             const int64_t n = node->chunk_counts[i];
             if (from_end <= n)
                 return {node, i, uint32_t(n - from_end)};
             from_end -= n;
         }
     }
-    for (uint32_t i = 0; i < node->count; ++i) {
+    uint32_t i = 0;
+    for (; i + 8 <= node->count; i += 8) {
+        const int64_t n = sum_of_eight(node->chunk_counts + i);
+        if (offset < n)
+            break;
+        offset -= n;
+    }
+    for (; i < node->count; ++i) {
         const int64_t n = node->chunk_counts[i];
         if (offset < n)
             return {node, i, uint32_t(offset)};

@@ -33,7 +33,8 @@ public:
 
     // Totals over the whole tree.
     chunk_sums totals();
-    int64_t size() { return totals().characters; }
+    // Kept as the slots change, so that asking between edits does not sum the changed paths.
+    int64_t size() const { return characters_; }
     int64_t line_count() { return totals().line_breaks + 1; }
     // Own plus subtree sums of a node (null: zero).
     chunk_sums node_total(chunk_node* node);
@@ -54,10 +55,17 @@ public:
     // descend's cursor for a position before the end, walking a few nodes from the hint; false
     // without a hint or when the position lies farther.
     bool walk_to(int64_t position, chunk_cursor& out);
+    // The start of the node when it is the hint's node, else -1.
+    int64_t hinted_start(const chunk_node* node) const {
+        return node && node == walk_node_ ? walk_start_ : -1;
+    }
 
     // Node primitives.
     void insert_slots(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count);
     void erase_slots(chunk_node* node, uint32_t from, uint32_t to);
+    // erase_slots of the one slot and insert_slots of the chunks there, the tail moved once; the
+    // node must have room for them.
+    void replace_slot(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count);
     // Inserts a new empty node before before, or at the end when before is null.
     chunk_node* insert_node_before(chunk_node* before);
     // Returns the removed node's next node.
@@ -96,6 +104,8 @@ private:
     chunk_node* hint_ = nullptr;
     chunk_node* walk_node_ = nullptr;
     int64_t walk_start_ = 0;
+    // Code points in every node's own chunks.
+    int64_t characters_ = 0;
 };
 
 // Character position of a node's first character.

@@ -429,7 +429,8 @@ namespace {
 // lexed, by shown lines, slices or readers, ends equal to a fresh lex.
 // long_line: the text holds a line of some thousand chunks, so that lines reach over several nodes
 // and whole nodes hold no line break.
-void deferred_edits_equal_a_fresh_lex(uint32_t seed, bool long_line = false) {
+// at_each: the keystroke goes in as one insert_at_each, whose relex points move once at the end.
+void deferred_edits_equal_a_fresh_lex(uint32_t seed, bool long_line = false, bool at_each = false) {
     std::mt19937 random(seed);
     const std::u32string typed[] = {U"a", U"(", U"x1", U"/*", U"*/", U"`", U" ", U"\t", U"}", U"?<", U"!"};
     for (int round = 0; round < 8; ++round) {
@@ -454,8 +455,11 @@ void deferred_edits_equal_a_fresh_lex(uint32_t seed, bool long_line = false) {
             std::sort(carets.begin(), carets.end());
             carets.erase(std::unique(carets.begin(), carets.end()), carets.end());
             const std::u32string& text = typed[random() % std::size(typed)];
+            if (at_each)
+                f.storage.insert_at_each(carets, u32_range(text), batch);
             for (size_t c = carets.size(); c-- > 0;) {
-                f.storage.insert(carets[c], u32_range(text), batch);
+                if (!at_each)
+                    f.storage.insert(carets[c], u32_range(text), batch);
                 expected.insert(size_t(carets[c]), text);
             }
             ASSERT_EQ(f.text(), expected) << context;
@@ -486,6 +490,11 @@ TEST(token_storage_edits, batched_edits_with_deferred_lexing_equal_a_fresh_lex) 
 
 TEST(token_storage_edits, batched_edits_on_a_line_over_several_nodes_equal_a_fresh_lex) {
     deferred_edits_equal_a_fresh_lex(test_seed("deferred lexing on a long line"), true);
+}
+
+TEST(token_storage_edits, insertions_at_many_carets_at_once_equal_a_fresh_lex) {
+    deferred_edits_equal_a_fresh_lex(test_seed("insert_at_each lexing differential"), false, true);
+    deferred_edits_equal_a_fresh_lex(test_seed("insert_at_each on a long line"), true, true);
 }
 
 // Seeds whose batches once went wrong: lines after a fail kept unlexed tokens when lexing met

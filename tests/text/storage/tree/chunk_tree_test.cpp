@@ -1,6 +1,6 @@
 // The chunk tree against a plain vector of chunks: sums, the counts and line breaks kept per slot,
-// locate and rows, the node chain, red-black rules and node fill after random inserts and erasures,
-// and the node-boundary cases.
+// locate and rows, the node chain, red-black rules and node fill after random inserts, erasures and
+// slot replacements, and the node-boundary cases.
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/chunk_walk.h"
 #include "text/storage/support/test_lexer.h"
@@ -210,8 +210,21 @@ TEST(chunk_tree, random_inserts_and_erasures_match_a_vector_of_chunks) {
     tree_fixture f;
     std::vector<chunk*> expected;
     for (int step = 0; step < 600; ++step) {
-        const bool insert = expected.empty() || random() % 100 < 55;
-        if (insert) {
+        const uint32_t op = random() % 100;
+        const bool insert = expected.empty() || op < 55;
+        if (!insert && op < 70) {
+            // One chunk replaced by a few in its own node, as an insertion left unlexed does.
+            const size_t at = random() % expected.size();
+            const chunk_cursor c = cursor_of(f.tree, at);
+            std::vector<chunk*> chunks(1 + random() % 3);
+            for (chunk*& k : chunks)
+                k = kinds[random() % kinds.size()];
+            if (c.node->count - 1 + chunks.size() > chunk_node_capacity)
+                continue;
+            f.tree.replace_slot(c.node, c.index, chunks.data(), chunks.size());
+            expected.erase(expected.begin() + std::ptrdiff_t(at));
+            expected.insert(expected.begin() + std::ptrdiff_t(at), chunks.begin(), chunks.end());
+        } else if (insert) {
             // Mostly short insertions, sometimes several nodes' worth.
             const size_t count = random() % 10 == 0 ? 1 + random() % 1200 : 1 + random() % 40;
             std::vector<chunk*> chunks(count);
