@@ -49,7 +49,7 @@ void after_success(browse_page& page, const browse_page_update_call& call, const
         show = true;
     } else if (const auto* interactive = command.get_if<interactive_edit_payload>()) {
         const edit_request& request = interactive->request;
-        if (request.sub_kind != 5)
+        if (request.sub_kind != commit_edit_action_kind::edit_contents)
             return;
         if (const commit* edited = page.find_loaded_commit(request.commit)) {
             page.saved_commit_message = page.commit_message;

@@ -80,24 +80,28 @@ const commit_summary* follow_rewrite(const browse_page& page, const commit_summa
     if (command.kind() != git_command_kind::interactive_edit_commit)
         return nullptr;
     const edit_request& request = command.get<interactive_edit_payload>().request;
+    using action = commit_edit_action_kind;
     switch (request.sub_kind) {
-    case 4: // drop: the commit below the dropped one
+    case action::drop: // the commit below the dropped one
         if (bottom && names(request, bottom))
             return newest_child(first_parent(first_parent(bottom)), bottom, rows);
         return nullptr;
-    case 1: // moved down past its parent
+    case action::move_down: // past its parent
         if (names(request, lost))
             return newest_child(first_parent(first_parent(lost)), lost, rows);
         return nullptr;
-    case 0: { // moved up past its child
+    case action::move_up: { // past its child
         if (!names(request, lost))
             return nullptr;
         const commit_summary* moved_child = newest_child(first_parent(lost), lost, rows);
         return moved_child ? newest_child(moved_child, lost, rows) : nullptr;
     }
-    default:
+    case action::squash:
+    case action::fixup:
+    case action::edit_contents:
         return nullptr;
     }
+    return nullptr;
 }
 
 // Selects what became of the selection after the history was rebuilt.

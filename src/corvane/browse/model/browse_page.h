@@ -19,6 +19,7 @@
 #include "corvane/browse/model/image_diff_table.h"
 #include "corvane/browse/model/page_location.h"
 #include "corvane/browse/model/page_tables.h"
+#include "corvane/browse/model/side_bar_tab_kind.h"
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/operations/graph/ancestry.h"
 #include "corvane/operations/graph/commit_graph.h"
@@ -60,7 +61,6 @@ struct app_effect;
 class symbol_index_settings;
 
 enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
-enum class side_bar_tab_kind : int32_t { locations = 0, history = 1, table_of_contents = 2 };
 enum class page_overlay : int32_t { none = 0, command_palette = 1, command_history = 2, merge_helper = 3 };
 
 // --- Location and identity ---

@@ -60,7 +60,7 @@ browse_page_message edit_message(const browse_page& page, edit_request request) 
 
 edit_request one_commit_edit(commit_edit_action_kind kind, const ostrel::object_id& commit) {
     edit_request request;
-    request.sub_kind = static_cast<uint32_t>(kind);
+    request.sub_kind = kind;
     request.commit = commit;
     return request;
 }
@@ -87,14 +87,14 @@ std::optional<browse_page_message> fold_message(const page_command_call& call, f
         ids = selected_row_commits(page);
     edit_request request;
     if (action == fold_action::drop) {
-        request.sub_kind = static_cast<uint32_t>(commit_edit_action_kind::drop);
+        request.sub_kind = commit_edit_action_kind::drop;
         request.commits = std::move(ids);
         return edit_message(page, std::move(request));
     }
     if (ids.empty())
         return std::nullopt;
-    request.sub_kind = static_cast<uint32_t>(action == fold_action::squash ? commit_edit_action_kind::squash
-                                                                           : commit_edit_action_kind::fixup);
+    request.sub_kind =
+        action == fold_action::squash ? commit_edit_action_kind::squash : commit_edit_action_kind::fixup;
     request.commit = ids.back();
     ids.pop_back();
     request.commits = std::move(ids);

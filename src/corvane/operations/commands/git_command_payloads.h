@@ -395,10 +395,18 @@ struct gitflow_branch_of {
 using gitflow_publish_payload = gitflow_branch_of<git_command_kind::gitflow_publish>;
 using gitflow_rebase_payload = gitflow_branch_of<git_command_kind::gitflow_rebase>;
 
-// What an interactive edit does: 0 move the commit up, 1 down, 2 squash, 3 fixup (the commits
-// into the target), 4 drop the commits, 5 edit the commit's contents; above 5 nothing.
+// What an interactive edit does; a value past edit_contents does nothing.
+enum class commit_edit_action_kind : uint32_t {
+    move_up = 0,   // the commit one place towards HEAD
+    move_down = 1, // one place away from HEAD
+    squash = 2,    // the listed commits into the target
+    fixup = 3,
+    drop = 4,          // the listed commits
+    edit_contents = 5, // undone, its changes staged to be committed again
+};
+
 struct edit_request {
-    uint32_t sub_kind = 0;
+    commit_edit_action_kind sub_kind = commit_edit_action_kind::move_up;
     ostrel::object_id commit; // moves, edit; the target of squash and fixup
     std::vector<ostrel::object_id> commits;
     bool operator==(const edit_request&) const = default;

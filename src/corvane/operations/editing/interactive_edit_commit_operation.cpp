@@ -48,8 +48,8 @@ uint32_t loaded_parent_count(const commit_summary* node) {
 // The commit the rewrite starts from: one first-parent step below the commit (two for move_down),
 // the last listed commit for drop.
 result<const commit_summary*> find_edit_base(const locked_graph& graph, const edit_request& action) {
-    const auto kind = static_cast<commit_edit_action_kind>(action.sub_kind);
-    if (action.sub_kind > static_cast<uint32_t>(commit_edit_action_kind::edit_contents))
+    const commit_edit_action_kind kind = action.sub_kind;
+    if (kind > commit_edit_action_kind::edit_contents)
         return error(edit_not_reachable);
     ostrel::object_id start = action.commit;
     if (kind == commit_edit_action_kind::drop)
@@ -72,7 +72,7 @@ result<const commit_summary*> find_edit_base(const locked_graph& graph, const ed
 // with the action's change made to it.
 result<std::string> edit_todo_list(const commit_summary* head, const commit_summary* base,
                                    const edit_request& action) {
-    const auto kind = static_cast<commit_edit_action_kind>(action.sub_kind);
+    const auto kind = action.sub_kind;
     std::vector<ostrel::object_id> listed;
     if (kind == commit_edit_action_kind::drop || kind == commit_edit_action_kind::squash ||
         kind == commit_edit_action_kind::fixup)
@@ -225,8 +225,7 @@ result<void> interactive_edit_commit_operation::edit(work_queue& delivery,
         return written.take_error();
     }
     TRY(rebase(delivery, repository, plan.value().base, state));
-    if (static_cast<commit_edit_action_kind>(payload_.request.sub_kind) !=
-        commit_edit_action_kind::edit_contents)
+    if (payload_.request.sub_kind != commit_edit_action_kind::edit_contents)
         return {};
     git_run reset;
     reset.arguments = {"git", "reset", "--soft", "HEAD~1"};

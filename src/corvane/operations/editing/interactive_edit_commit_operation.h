@@ -23,16 +23,6 @@ namespace ostrel {
 class config;
 } // namespace ostrel
 
-// The kinds of edit_request::sub_kind.
-enum class commit_edit_action_kind : uint32_t {
-    move_up = 0,   // one place towards HEAD
-    move_down = 1, // one place away from HEAD
-    squash = 2,    // the listed commits into the target
-    fixup = 3,
-    drop = 4,
-    edit_contents = 5, // undone, its changes staged to be committed again
-};
-
 // Staged changes, or unstaged ones other than new files and submodules checked out at another
 // commit, would be carried into (or lost by) the rewrite.
 bool has_uncommitted_changes(const std::vector<ostrel::working_diff_entry>& working,

@@ -27,7 +27,7 @@ std::string tab_command(int32_t tab) {
     return "select_sidebar_tab {\"tab\": " + std::to_string(tab) + "}";
 }
 
-side_bar_column make_column(int32_t column, std::vector<side_bar_mode> modes, int32_t first_tab,
+side_bar_column make_column(int32_t column, std::vector<side_bar_tab_kind> modes, int32_t first_tab,
                             const char* theme_class, uint64_t width) {
     side_bar_column made{column, std::move(modes), {}, theme_class, width};
     for (size_t i = 0; i < made.modes.size(); ++i)
@@ -135,20 +135,21 @@ file_diff_style diff_style_from_setting(const browse_page& page, const std::stri
 }
 
 std::vector<side_bar_column> side_bar_columns_of_layout(const browse_page& page) {
-    using m = side_bar_mode;
+    using m = side_bar_tab_kind;
     const bool locations = page.locations_as_column;
     const bool graph = page.commit_graph_as_column;
     if (locations && graph)
         return {make_column(0, {m::locations}, 1, "side_bar_container", 250),
-                make_column(1, {m::commits}, 2, "side_bar_container with_graph", 400),
-                make_column(2, {m::files}, 3, "side_bar_container", 300)};
+                make_column(1, {m::history}, 2, "side_bar_container with_graph", 400),
+                make_column(2, {m::table_of_contents}, 3, "side_bar_container", 300)};
     if (locations)
         return {make_column(0, {m::locations}, 1, "side_bar_container", 250),
-                make_column(1, {m::commits, m::files}, 2, "side_bar_container with_graph", 400)};
+                make_column(1, {m::history, m::table_of_contents}, 2, "side_bar_container with_graph", 400)};
     if (graph)
-        return {make_column(0, {m::locations, m::files}, 1, "side_bar_container", 250),
-                make_column(1, {m::commits}, 3, "side_bar_container with_graph", 400)};
-    return {make_column(0, {m::locations, m::commits, m::files}, 1, "side_bar_container with_graph", 400)};
+        return {make_column(0, {m::locations, m::table_of_contents}, 1, "side_bar_container", 250),
+                make_column(1, {m::history}, 3, "side_bar_container with_graph", 400)};
+    return {make_column(0, {m::locations, m::history, m::table_of_contents}, 1,
+                        "side_bar_container with_graph", 400)};
 }
 
 std::vector<side_bar_column> side_bar_columns(const browse_page& page) {

@@ -14,20 +14,21 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_cal
                                                            const side_bar_column& column) {
     const browse_page& page = call.page;
     side_bar_tabs_state state;
-    state.selected = static_cast<side_bar_mode>(page.side_bar_tab);
+    state.selected = page.side_bar_tab;
     state.refs_filter_visible = page.refs_filter_visible;
     state.files_filter_visible = page.table_of_contents.filter_visible;
-    const side_bar_tab_contents contents = [&call](side_bar_mode mode) -> std::unique_ptr<control_builder> {
+    const side_bar_tab_contents contents =
+        [&call](side_bar_tab_kind mode) -> std::unique_ptr<control_builder> {
         switch (mode) {
-        case side_bar_mode::locations: {
+        case side_bar_tab_kind::locations: {
             const location_bar_services services{
                 {call.client.timers, call.client.text_environment, call.client.windows},
                 call.client.resources};
             return render_location_bar_locations(call.page, services, call.changes, call.post);
         }
-        case side_bar_mode::commits:
+        case side_bar_tab_kind::history:
             return render_history_table(call.page, call.client, call.changes, call.post);
-        case side_bar_mode::files:
+        case side_bar_tab_kind::table_of_contents:
             return render_table_of_contents(call);
         }
         return render_loading_indicator();

@@ -14,7 +14,7 @@
 // One column of the side bar: its tabs' modes, their commands and the column's theme class.
 struct side_bar_column {
     int32_t column = 0;
-    std::vector<side_bar_mode> modes;
+    std::vector<side_bar_tab_kind> modes;
     std::vector<std::string> tab_commands;
     const char* theme_class = nullptr;
     uint64_t default_width = 0;

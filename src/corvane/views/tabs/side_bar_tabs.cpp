@@ -21,15 +21,15 @@ namespace {
 
 const char* const captions[] = {"Locations", "Commits", "Files"};
 
-void select_tab(side_bar_mode mode, const browse_page_post& post) {
+void select_tab(side_bar_tab_kind mode, const browse_page_post& post) {
     switch (mode) {
-    case side_bar_mode::files:
+    case side_bar_tab_kind::table_of_contents:
         post(browse_messages::show_table_of_contents{});
         break;
-    case side_bar_mode::commits:
+    case side_bar_tab_kind::history:
         post(browse_messages::show_history{});
         break;
-    case side_bar_mode::locations:
+    case side_bar_tab_kind::locations:
         post(browse_messages::show_locations{});
         break;
     }
@@ -44,15 +44,15 @@ const char* lasting_command(const std::string& command) {
 
 } // namespace
 
-std::unique_ptr<control_builder> render_tab_contents(side_bar_mode mode, bool selected,
+std::unique_ptr<control_builder> render_tab_contents(side_bar_tab_kind mode, bool selected,
                                                      const side_bar_tabs_state& state,
                                                      const browse_page_post& post) {
     auto label = std::make_unique<label_builder>(captions[static_cast<size_t>(mode)]);
     label->theme_class = "label_control location_bar_tab_label";
-    if (!selected || mode == side_bar_mode::commits)
+    if (!selected || mode == side_bar_tab_kind::history)
         return label;
     std::unique_ptr<icon_button_builder> button;
-    if (mode == side_bar_mode::files)
+    if (mode == side_bar_tab_kind::table_of_contents)
         button = render_filter_button(
             state.files_filter_visible, [post] { post(browse_messages::toggle_files_filter{}); },
             "toggle_files_filter");
@@ -63,10 +63,12 @@ std::unique_ptr<control_builder> render_tab_contents(side_bar_mode mode, bool se
     return std::make_unique<label_with_button_container_builder>(std::move(label), std::move(button));
 }
 
-std::unique_ptr<control_builder>
-render_side_bar_with_tabs(const std::vector<side_bar_mode>& modes, const std::vector<std::string>& commands,
-                          const char* theme_class, const side_bar_tabs_state& state,
-                          const side_bar_tab_contents& contents, const browse_page_post& post) {
+std::unique_ptr<control_builder> render_side_bar_with_tabs(const std::vector<side_bar_tab_kind>& modes,
+                                                           const std::vector<std::string>& commands,
+                                                           const char* theme_class,
+                                                           const side_bar_tabs_state& state,
+                                                           const side_bar_tab_contents& contents,
+                                                           const browse_page_post& post) {
     if (modes.empty())
         return std::make_unique<themed_container_builder>(std::make_unique<label_builder>(""));
     const auto found = std::find(modes.begin(), modes.end(), state.selected);
@@ -78,7 +80,7 @@ render_side_bar_with_tabs(const std::vector<side_bar_mode>& modes, const std::ve
     auto body = std::make_unique<tab_body_builder>();
     body->shown = static_cast<int32_t>(selected);
     for (size_t i = 0; i < modes.size(); ++i) {
-        const side_bar_mode mode = modes[i];
+        const side_bar_tab_kind mode = modes[i];
         std::function<void()> click;
         if (several)
             click = [mode, post] { select_tab(mode, post); };

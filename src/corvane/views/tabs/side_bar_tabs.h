@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corvane/browse/model/browse_page_message.h"
+#include "corvane/browse/model/side_bar_tab_kind.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,27 +13,26 @@
 
 class control_builder;
 
-// The modes a side-bar tab can show.
-enum class side_bar_mode : int32_t { locations = 0, commits = 1, files = 2 };
-
 // What the column reads of the page besides its own modes.
 struct side_bar_tabs_state {
-    side_bar_mode selected = side_bar_mode::commits;
+    side_bar_tab_kind selected = side_bar_tab_kind::history;
     bool refs_filter_visible = false;
     bool files_filter_visible = false;
 };
 
 // The body of one mode's tab.
-using side_bar_tab_contents = std::function<std::unique_ptr<control_builder>(side_bar_mode)>;
+using side_bar_tab_contents = std::function<std::unique_ptr<control_builder>(side_bar_tab_kind)>;
 
 // The column: commands[i] is tab i's binding command (its key shows in the tab's tool tip), and
 // theme_class (kept by the control, so a literal) the column's class.
-std::unique_ptr<control_builder>
-render_side_bar_with_tabs(const std::vector<side_bar_mode>& modes, const std::vector<std::string>& commands,
-                          const char* theme_class, const side_bar_tabs_state& state,
-                          const side_bar_tab_contents& contents, const browse_page_post& post);
+std::unique_ptr<control_builder> render_side_bar_with_tabs(const std::vector<side_bar_tab_kind>& modes,
+                                                           const std::vector<std::string>& commands,
+                                                           const char* theme_class,
+                                                           const side_bar_tabs_state& state,
+                                                           const side_bar_tab_contents& contents,
+                                                           const browse_page_post& post);
 
 // The label of one tab and, for the selected Locations or Files tab, its filter button.
-std::unique_ptr<control_builder> render_tab_contents(side_bar_mode mode, bool selected,
+std::unique_ptr<control_builder> render_tab_contents(side_bar_tab_kind mode, bool selected,
                                                      const side_bar_tabs_state& state,
                                                      const browse_page_post& post);

@@ -171,7 +171,7 @@ TEST(history_row_updates, a_lost_commit_without_a_rewrite_to_follow_goes_to_the_
 // than what they replace.
 TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) {
     struct drop_or_move {
-        uint32_t mode;
+        commit_edit_action_kind mode;
         const char* selected;           // the commit the edit named, selected before
         const char* expected;           // selected after
         std::vector<std::string> after; // the rewritten history, newest first
@@ -179,9 +179,9 @@ TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) 
     // Before: A B C D (D newest). Drop C: D' on B, B selected. Move C down: C' on A, B' on C', D'.
     // Move C up: D' on B, C' on D'.
     const drop_or_move cases[] = {
-        {4, "C", "B", {"D2", "B", "A"}},
-        {1, "C", "C2", {"D2", "B2", "C2", "A"}},
-        {0, "C", "C2", {"C2", "D2", "B", "A"}},
+        {commit_edit_action_kind::drop, "C", "B", {"D2", "B", "A"}},
+        {commit_edit_action_kind::move_down, "C", "C2", {"D2", "B2", "C2", "A"}},
+        {commit_edit_action_kind::move_up, "C", "C2", {"C2", "D2", "B", "A"}},
     };
     for (const drop_or_move& c : cases) {
         history_updates h;
@@ -213,7 +213,7 @@ TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) 
         edit.request.commit = h.page.selected_commit();
         h.page.command_history.push_back({1, {edit}, "", "", command_status::succeeded, 0});
         h.arrive(true, false, h.load_graph());
-        EXPECT_EQ(h.selected_subject(), c.expected) << "mode " << c.mode;
+        EXPECT_EQ(h.selected_subject(), c.expected) << "mode " << static_cast<int>(c.mode);
     }
 }
 

@@ -437,7 +437,7 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
         git_command::interactive_edit_commit(edit_request{4, id, {id}}, graph_handle(lent));
     EXPECT_EQ(edit_commit.kind(), k::interactive_edit_commit);
     EXPECT_TRUE(edit_commit.get<interactive_edit_payload>().graph == graph_handle(lent));
-    EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.sub_kind, 4u);
+    EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.sub_kind, commit_edit_action_kind::drop);
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.commits,
               std::vector<ostrel::object_id>{id});
 

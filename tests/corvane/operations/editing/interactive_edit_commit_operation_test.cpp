@@ -63,7 +63,7 @@ std::shared_ptr<command_log> edit(const git_repository& repository, act kind, co
     commit_graph graph;
     test_support::fill_graph_from_git(graph, repository.path());
     edit_request request;
-    request.sub_kind = static_cast<uint32_t>(kind);
+    request.sub_kind = kind;
     if (!commit.empty())
         request.commit = id_of(repository, commit);
     for (const std::string& listed : commits)

@@ -191,8 +191,8 @@ TEST(browse_page_frame, side_bar_tabs_and_focused_column) {
     const std::string t1 = "select_sidebar_tab {\"tab\": 1}";
     const std::string t2 = "select_sidebar_tab {\"tab\": 2}";
     const std::string t3 = "select_sidebar_tab {\"tab\": 3}";
-    using m = side_bar_mode;
-    const std::vector<std::vector<m>> modes_neither{{m::locations, m::commits, m::files}};
+    using m = side_bar_tab_kind;
+    const std::vector<std::vector<m>> modes_neither{{m::locations, m::history, m::table_of_contents}};
     for (const tabs_case& c : std::vector<tabs_case>{
              {false, false, {{t1, t2, t3}}, 0, 0},
              {true, false, {{t1}, {t2, t3}}, 1, 1},

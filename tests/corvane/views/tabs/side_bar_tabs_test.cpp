@@ -35,7 +35,7 @@ control* first_of_class(control& c, const std::string& name) {
 }
 
 // A tall list of labels in a scroll area, each naming the render it came from.
-std::unique_ptr<control_builder> body_of(side_bar_mode mode, int render) {
+std::unique_ptr<control_builder> body_of(side_bar_tab_kind mode, int render) {
     auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
     for (int i = 0; i < 40; ++i)
         column->add(std::make_unique<label_builder>(std::to_string(static_cast<int>(mode)) + " render " +
@@ -45,11 +45,11 @@ std::unique_ptr<control_builder> body_of(side_bar_mode mode, int render) {
 
 class side_bar_tabs_test : public ::testing::Test {
 protected:
-    std::unique_ptr<control_builder> column(const std::vector<side_bar_mode>& modes,
+    std::unique_ptr<control_builder> column(const std::vector<side_bar_tab_kind>& modes,
                                             side_bar_tabs_state state, int render = 0) {
         return render_side_bar_with_tabs(
             modes, commands, "side_bar_column", state,
-            [render](side_bar_mode mode) { return body_of(mode, render); }, post);
+            [render](side_bar_tab_kind mode) { return body_of(mode, render); }, post);
     }
 
     // Per tab "caption flags class filter": S selected, L left of it, R right of it; "+f" a filter
@@ -93,34 +93,37 @@ protected:
     browse_page_post post = [this](browse_page_message&& m) { posted.push_back(std::move(m)); };
 };
 
-const std::vector<side_bar_mode> all_modes = {side_bar_mode::locations, side_bar_mode::commits,
-                                              side_bar_mode::files};
+const std::vector<side_bar_tab_kind> all_modes = {side_bar_tab_kind::locations, side_bar_tab_kind::history,
+                                                  side_bar_tab_kind::table_of_contents};
 
 TEST_F(side_bar_tabs_test, strip_marks_separators_and_filter_buttons) {
     const struct {
-        std::vector<side_bar_mode> modes;
+        std::vector<side_bar_tab_kind> modes;
         side_bar_tabs_state state;
         std::vector<std::string> tabs;
         std::string separators;
     } cases[] = {
         {all_modes,
-         {side_bar_mode::commits, true, true},
+         {side_bar_tab_kind::history, true, true},
          {"Locations L (tab)", "Commits S (tab)", "Files R (tab end)"},
          ".."},
         {all_modes,
-         {side_bar_mode::files, false, true},
+         {side_bar_tab_kind::table_of_contents, false, true},
          {"Locations  (tab)", "Commits L (tab)", "Files S (tab end) +F"},
          "|."},
         {all_modes,
-         {side_bar_mode::locations, false, false},
+         {side_bar_tab_kind::locations, false, false},
          {"Locations S (tab) +f", "Commits R (tab)", "Files  (tab end)"},
          ".|"},
         // A mode the column lacks selects its first tab.
-        {{side_bar_mode::files, side_bar_mode::locations},
-         {side_bar_mode::commits, true, false},
+        {{side_bar_tab_kind::table_of_contents, side_bar_tab_kind::locations},
+         {side_bar_tab_kind::history, true, false},
          {"Files S (tab) +f", "Locations R (tab end)"},
          "."},
-        {{side_bar_mode::commits}, {side_bar_mode::commits, false, false}, {"Commits S (tab end)"}, ""},
+        {{side_bar_tab_kind::history},
+         {side_bar_tab_kind::history, false, false},
+         {"Commits S (tab end)"},
+         ""},
     };
     for (const auto& c : cases) {
         const SP<control> made = column(c.modes, c.state)->create();
@@ -131,7 +134,7 @@ TEST_F(side_bar_tabs_test, strip_marks_separators_and_filter_buttons) {
 }
 
 TEST_F(side_bar_tabs_test, clicking_a_tab_selects_its_mode) {
-    const SP<control> made = column(all_modes, {side_bar_mode::commits, false, false})->create();
+    const SP<control> made = column(all_modes, {side_bar_tab_kind::history, false, false})->create();
     control* strip = first_of_class(*made, "side_bar_tabs");
     std::vector<size_t> kinds;
     for (control* child = strip->first_child(); child; child = child->next_sibling())
@@ -145,7 +148,9 @@ TEST_F(side_bar_tabs_test, clicking_a_tab_selects_its_mode) {
     EXPECT_EQ(kinds, (std::vector<size_t>{38, 36, 37}));
 
     // A column of one tab has nothing to switch to.
-    const SP<control> single = column({side_bar_mode::files}, {side_bar_mode::files, false, false})->create();
+    const SP<control> single =
+        column({side_bar_tab_kind::table_of_contents}, {side_bar_tab_kind::table_of_contents, false, false})
+            ->create();
     posted.clear();
     auto* tab = dynamic_cast<button_control*>(first_of_class(*single, "side_bar_tabs")->first_child());
     ASSERT_TRUE(tab);
@@ -154,7 +159,8 @@ TEST_F(side_bar_tabs_test, clicking_a_tab_selects_its_mode) {
     EXPECT_EQ(tab->tool_tip_command, std::nullopt);
 
     // The Files tab's filter button toggles that filter.
-    const SP<control> files = column(all_modes, {side_bar_mode::files, false, false})->create();
+    const SP<control> files =
+        column(all_modes, {side_bar_tab_kind::table_of_contents, false, false})->create();
     control* strip_files = first_of_class(*files, "side_bar_tabs");
     control* last = strip_files->last_child();
     const std::vector<button_control*> inner = controls_of<button_control>(*last);
@@ -166,7 +172,7 @@ TEST_F(side_bar_tabs_test, clicking_a_tab_selects_its_mode) {
 }
 
 TEST_F(side_bar_tabs_test, switching_away_and_back_keeps_the_tab_and_its_scroll) {
-    const SP<control> made = column(all_modes, {side_bar_mode::locations, false, false}, 1)->create();
+    const SP<control> made = column(all_modes, {side_bar_tab_kind::locations, false, false}, 1)->create();
     auto* body = find_control<tab_body_control>(*made);
     ASSERT_TRUE(body);
     ASSERT_EQ(body->attached(), 0);
@@ -180,7 +186,7 @@ TEST_F(side_bar_tabs_test, switching_away_and_back_keeps_the_tab_and_its_scroll)
     area->scroll_to({0, 120}, false, false);
     const vec2 scrolled = area->scroll_offset(false);
 
-    column(all_modes, {side_bar_mode::commits, false, false}, 2)->update(*made);
+    column(all_modes, {side_bar_tab_kind::history, false, false}, 2)->update(*made);
     EXPECT_EQ(body->attached(), 1);
     EXPECT_EQ(body->tab(1), commits);
     EXPECT_EQ(commits->parent(), body);
@@ -188,7 +194,7 @@ TEST_F(side_bar_tabs_test, switching_away_and_back_keeps_the_tab_and_its_scroll)
     // The detached tab was brought up to date all the same.
     EXPECT_EQ(find_control<label_control>(*locations)->text(), "0 render 2");
 
-    column(all_modes, {side_bar_mode::locations, false, false}, 3)->update(*made);
+    column(all_modes, {side_bar_tab_kind::locations, false, false}, 3)->update(*made);
     EXPECT_EQ(body->attached(), 0);
     EXPECT_EQ(body->tab(0), locations);
     EXPECT_EQ(locations->parent(), body);
