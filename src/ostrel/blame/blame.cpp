@@ -3,8 +3,8 @@
 // through line diffs.
 #include "ostrel/blame/blame.h"
 
+#include "core/diff/numbered_lines.h"
 #include "core/memory/memory_arena.h"
-#include "ostrel/diff/numbered_lines.h"
 
 #include <algorithm>
 #include <cstring>

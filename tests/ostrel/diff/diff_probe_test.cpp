@@ -6,7 +6,7 @@
 // joins up to 6), and hunk headers carry no function name. So the hunks are compared with git run
 // with --inter-hunk-context=3 and function names taken off its headers, and, independently, the
 // probe's patch must make `git apply` turn the old file into the new one exactly.
-#include "ostrel/support/diff_test_text.h"
+#include "support/diff_test_text.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
