@@ -40,8 +40,8 @@ std::string to_crlf(const std::string& text) {
 
 std::vector<corpus_entry> corpus(std::mt19937& random) {
     std::vector<corpus_entry> entries;
-    const std::string real = source_file("src/ostrel/diff/line_diff_compare.cpp");
-    const std::string other_real = source_file("src/ostrel/diff/line_diff_prepare.cpp");
+    const std::string real = source_file("src/core/diff/line_diff_compare.cpp");
+    const std::string other_real = source_file("src/core/diff/line_diff_prepare.cpp");
     const std::vector<std::string> real_lines = diff_test::split_lines(real);
 
     entries.push_back({"real file with edits", real,
@@ -127,7 +127,7 @@ TEST(diff_probe, reports_unreadable_files) {
 
 TEST(merge_file_probe, clean_merges_equal_git_and_conflicts_use_the_engine_markers) {
     test_support::temp_dir dir;
-    const std::string real = source_file("src/ostrel/diff/line_diff_compare.cpp");
+    const std::string real = source_file("src/core/diff/line_diff_compare.cpp");
     std::vector<std::string> base = diff_test::split_lines(real);
     std::vector<std::string> ours = base, theirs = base;
     ours[10] = "// ours changed this line";
