@@ -1,7 +1,7 @@
 // Line-diff engine on 100,000-line inputs: scattered edits, one repeated line, long runs of
 // duplicates and two unrelated texts (where the cost limits decide).
-#include "ostrel/diff/diff_lines.h"
-#include "ostrel/diff/line_diff.h"
+#include "core/diff/diff_lines.h"
+#include "core/diff/line_diff.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +79,7 @@ text_pair unrelated() {
     return {join(a), join(b)};
 }
 
-int count_bytes(void* data, const ostrel::text_span* buffers, int count) {
+int count_bytes(void* data, const text_span* buffers, int count) {
     for (int i = 0; i < count; ++i)
         *static_cast<int64_t*>(data) += buffers[i].size;
     return 0;
@@ -87,14 +87,14 @@ int count_bytes(void* data, const ostrel::text_span* buffers, int count) {
 
 // The program's patch-text settings: 3 lines of context and 3 of inter-hunk context.
 void run_patch_diff(benchmark::State& state, const text_pair& texts) {
-    ostrel::line_diff_emit_config config;
+    line_diff_emit_config config;
     config.context_lines = 3;
     config.inter_hunk_context = 3;
     for (auto _ : state) {
         int64_t bytes = 0;
-        const int status = ostrel::compute_line_diff({texts.old_text.data(), int64_t(texts.old_text.size())},
-                                                     {texts.new_text.data(), int64_t(texts.new_text.size())},
-                                                     0, config, {&bytes, count_bytes});
+        const int status = compute_line_diff({texts.old_text.data(), int64_t(texts.old_text.size())},
+                                             {texts.new_text.data(), int64_t(texts.new_text.size())}, 0,
+                                             config, {&bytes, count_bytes});
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(bytes);
     }
@@ -120,7 +120,7 @@ void BM_unrelated_texts(benchmark::State& state) {
 void BM_diff_lines_unrelated_texts(benchmark::State& state) {
     static const text_pair texts = unrelated();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ostrel::diff_lines(texts.old_text, texts.new_text, false).size());
+        benchmark::DoNotOptimize(diff_lines(texts.old_text, texts.new_text, false).size());
 }
 
 BENCHMARK(BM_scattered_edits)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,8 @@
 // A target other than the start is found first by a walk of the whole history from the start.
 #include "ostrel/blame/blame.h"
 
+#include "core/diff/numbered_lines.h"
 #include "core/memory/memory_arena.h"
-#include "ostrel/diff/numbered_lines.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // fingerprint with a penalty for leaving the candidate's order.
 #include "ostrel/blame/moved_lines.h"
 
+#include "core/diff/diff_lines.h"
 #include "ostrel/blame/blame.h"
-#include "ostrel/diff/diff_lines.h"
 #include "ostrel/diff/moved_lines_fingerprint.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // to the lines on which the sides disagree, close conflicts joined, then the text written.
 #include "ostrel/diff/merge_text.h"
 
-#include "ostrel/diff/diff_lines.h"
+#include "core/diff/diff_lines.h"
 
 #include <algorithm>
 

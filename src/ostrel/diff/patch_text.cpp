@@ -1,7 +1,7 @@
 // The unified patch between two whole versions of one file.
 #include "ostrel/diff/patch_text.h"
 
-#include "ostrel/diff/line_diff.h"
+#include "core/diff/line_diff.h"
 
 namespace ostrel {
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t no_parent = 0x70000000;
 constexpr uint32_t edge_flag = 0x80000000;
-constexpr uint64_t header_size = 8;
+constexpr uint64_t graph_header_size = 8;
 constexpr uint64_t chunk_entry_size = 12;
 constexpr uint64_t data_entry_size = object_id_size + 16;
 
@@ -100,7 +100,7 @@ result<SP<commit_graph_file>> commit_graph_file::from_bytes(std::vector<uint8_t>
 
 result<void> commit_graph_file::add_layer(mem_region_ptr bytes, uint32_t expected_bases) {
     const uint64_t size = bytes->size();
-    if (size < header_size + chunk_entry_size + object_id_size)
+    if (size < graph_header_size + chunk_entry_size + object_id_size)
         return damaged("too short");
     const uint8_t* start = bytes->data();
     if (std::memcmp(start, "CGPH", 4) != 0 || start[4] != 1)
@@ -120,14 +120,14 @@ result<void> commit_graph_file::add_layer(mem_region_ptr bytes, uint32_t expecte
         return damaged("checksum mismatch");
 
     const uint64_t chunk_count = start[6];
-    const uint64_t table_end = header_size + (chunk_count + 1) * chunk_entry_size;
+    const uint64_t table_end = graph_header_size + (chunk_count + 1) * chunk_entry_size;
     const uint64_t content_end = size - object_id_size;
     if (table_end > content_end)
         return damaged("chunk table cut");
     layer made;
     uint64_t fanout_size = 0, ids_size = 0, data_size = 0, edges_size = 0;
     for (uint64_t i = 0; i < chunk_count; ++i) {
-        const uint8_t* entry = start + header_size + i * chunk_entry_size;
+        const uint8_t* entry = start + graph_header_size + i * chunk_entry_size;
         const uint64_t offset = read_be64(entry + 4);
         const uint64_t next = read_be64(entry + 4 + chunk_entry_size);
         if (offset < table_end || next < offset || next > content_end)

@@ -6,7 +6,7 @@
 #include "ostrel/layout/repository_files.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_store.h"
-#include "ostrel/support/diff_test_text.h"
+#include "support/diff_test_text.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>

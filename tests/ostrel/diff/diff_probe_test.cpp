@@ -6,7 +6,7 @@
 // joins up to 6), and hunk headers carry no function name. So the hunks are compared with git run
 // with --inter-hunk-context=3 and function names taken off its headers, and, independently, the
 // probe's patch must make `git apply` turn the old file into the new one exactly.
-#include "ostrel/support/diff_test_text.h"
+#include "support/diff_test_text.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -40,8 +40,8 @@ std::string to_crlf(const std::string& text) {
 
 std::vector<corpus_entry> corpus(std::mt19937& random) {
     std::vector<corpus_entry> entries;
-    const std::string real = source_file("src/ostrel/diff/line_diff_compare.cpp");
-    const std::string other_real = source_file("src/ostrel/diff/line_diff_prepare.cpp");
+    const std::string real = source_file("src/core/diff/line_diff_compare.cpp");
+    const std::string other_real = source_file("src/core/diff/line_diff_prepare.cpp");
     const std::vector<std::string> real_lines = diff_test::split_lines(real);
 
     entries.push_back({"real file with edits", real,
@@ -127,7 +127,7 @@ TEST(diff_probe, reports_unreadable_files) {
 
 TEST(merge_file_probe, clean_merges_equal_git_and_conflicts_use_the_engine_markers) {
     test_support::temp_dir dir;
-    const std::string real = source_file("src/ostrel/diff/line_diff_compare.cpp");
+    const std::string real = source_file("src/core/diff/line_diff_compare.cpp");
     std::vector<std::string> base = diff_test::split_lines(real);
     std::vector<std::string> ours = base, theirs = base;
     ours[10] = "// ours changed this line";

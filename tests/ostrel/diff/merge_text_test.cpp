@@ -1,7 +1,7 @@
 // Three-way merge text: the region rules on small cases, and agreement with git merge-file on
 // seeded random merges that git finds clean.
 #include "ostrel/diff/merge_text.h"
-#include "ostrel/support/diff_test_text.h"
+#include "support/diff_test_text.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

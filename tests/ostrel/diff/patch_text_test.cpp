@@ -1,7 +1,7 @@
 // The patch text between two versions of a file: exact layouts for the header and hunk cases, and
 // for seeded random edits the hunks the probe prints and a patch git's apply accepts and follows.
 #include "ostrel/diff/patch_text.h"
-#include "ostrel/support/diff_test_text.h"
+#include "support/diff_test_text.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

@@ -24,7 +24,7 @@ namespace {
 const std::string id_a = "1111111111111111111111111111111111111111";
 const std::string id_b = "2222222222222222222222222222222222222222";
 
-object_id id_of(const std::string& hex) {
+object_id hex_id(const std::string& hex) {
     return object_id_from_hex(hex.data(), hex.data() + hex.size());
 }
 
@@ -85,11 +85,11 @@ TEST(repository_files, loose_refs_take_only_well_formed_files) {
 
 TEST(repository_files, loose_refs_hide_packed_refs_of_the_same_name) {
     atom_table names;
-    std::vector<ref_entry> loose = {{names.intern("main")->text(), id_of(id_a)},
-                                    {names.intern("topic2")->text(), id_of(id_a)}};
-    const std::vector<ref_entry> packed = {{names.intern("topic10")->text(), id_of(id_b)},
-                                           {names.intern("main")->text(), id_of(id_b)},
-                                           {names.intern("alpha")->text(), id_of(id_b)}};
+    std::vector<ref_entry> loose = {{names.intern("main")->text(), hex_id(id_a)},
+                                    {names.intern("topic2")->text(), hex_id(id_a)}};
+    const std::vector<ref_entry> packed = {{names.intern("topic10")->text(), hex_id(id_b)},
+                                           {names.intern("main")->text(), hex_id(id_b)},
+                                           {names.intern("alpha")->text(), hex_id(id_b)}};
     std::sort(loose.begin(), loose.end(), ref_less);
     merge_packed_refs(loose, packed);
     EXPECT_EQ(describe(loose), "alpha=22 main=11 topic2=11 topic10=22 ");
@@ -102,7 +102,7 @@ TEST(repository_files, resolves_ref_files) {
     const std::string common = dir / "common";
     write_file(common + "/refs/heads/main", id_a + "\n");
     atom_table names;
-    const std::vector<ref_entry> packed = {{names.intern("packed-only")->text(), id_of(id_b)}};
+    const std::vector<ref_entry> packed = {{names.intern("packed-only")->text(), hex_id(id_b)}};
     file_stat packed_stat;
     packed_stat.size = 99;
 

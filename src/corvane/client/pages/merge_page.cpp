@@ -1,6 +1,7 @@
 // The merge tab: loading the three files, the tool under its header, and finishing once.
 #include "corvane/client/pages/merge_page.h"
 
+#include "core/diff/diff_lines.h"
 #include "core/fs/file.h"
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/client/loop/page_posts.h"
@@ -12,7 +13,6 @@
 #include "corvane/lexed/environment/package_lexing_environment.h"
 #include "corvane/lexed/merge/merge_lines.h"
 #include "corvane/lexed/text/lex_lines.h"
-#include "ostrel/diff/diff_lines.h"
 #include "platform/px_dialog.h"
 #include "platform/window/key_binding.h"
 #include "text/syntax/loading/syntax_loader.h"
@@ -37,7 +37,7 @@ std::string common_lines(const std::string& left, const std::string& right) {
     const auto offset = [&](uint64_t line) { return line < starts.size() ? starts[line] : left.size(); };
     std::string base;
     uint64_t passed = 0;
-    for (const ostrel::diff_hunk& hunk : ostrel::diff_lines(substring(left), substring(right), false)) {
+    for (const diff_hunk& hunk : diff_lines(substring(left), substring(right), false)) {
         if (hunk.old_start < passed)
             continue;
         base.append(left, offset(passed), offset(hunk.old_start) - offset(passed));

@@ -1,8 +1,8 @@
 // The renamed title's labels from a character diff of the two paths.
 #include "corvane/diff/file/renamed_title_builder.h"
 
+#include "core/diff/char_diff.h"
 #include "core/text/unicode.h"
-#include "ostrel/diff/char_diff.h"
 #include "ui/controls/containers/line_container_control.h"
 #include "ui/widgets/labels/label_control.h"
 
@@ -33,10 +33,10 @@ void add_arrow(control& line) {
 // One path's labels: the unchanged stretches plain, the changed characters in marked labels.
 // mine_start and mine_count pick the path's side of each change.
 template <class Start, class Count>
-void add_path(control& line, const std::u32string& path, const std::vector<ostrel::char_diff_hunk>& changes,
+void add_path(control& line, const std::u32string& path, const std::vector<char_diff_hunk>& changes,
               Start mine_start, Count mine_count, const char* changed_class) {
     size_t at = 0;
-    for (const ostrel::char_diff_hunk& change : changes) {
+    for (const char_diff_hunk& change : changes) {
         const size_t start = size_t(mine_start(change));
         const size_t count = size_t(mine_count(change));
         add_label(line, path, at, start, nullptr);
@@ -61,16 +61,16 @@ SP<control> renamed_title_builder::create() {
         add_plain(*line, new_path);
         return line;
     }
-    const std::vector<ostrel::char_diff_hunk> changes =
-        ostrel::diff_characters({old_text.data(), old_text.data() + old_text.size()},
-                                {new_text.data(), new_text.data() + new_text.size()}, false);
+    const std::vector<char_diff_hunk> changes =
+        diff_characters({old_text.data(), old_text.data() + old_text.size()},
+                        {new_text.data(), new_text.data() + new_text.size()}, false);
     add_path(
-        *line, old_text, changes, [](const ostrel::char_diff_hunk& h) { return h.old_start; },
-        [](const ostrel::char_diff_hunk& h) { return h.old_count; }, "label_control deleted");
+        *line, old_text, changes, [](const char_diff_hunk& h) { return h.old_start; },
+        [](const char_diff_hunk& h) { return h.old_count; }, "label_control deleted");
     add_arrow(*line);
     add_path(
-        *line, new_text, changes, [](const ostrel::char_diff_hunk& h) { return h.new_start; },
-        [](const ostrel::char_diff_hunk& h) { return h.new_count; }, "label_control inserted");
+        *line, new_text, changes, [](const char_diff_hunk& h) { return h.new_start; },
+        [](const char_diff_hunk& h) { return h.new_count; }, "label_control inserted");
     return line;
 }
 

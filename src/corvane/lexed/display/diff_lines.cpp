@@ -2,11 +2,11 @@
 // context, and the inline and side-by-side blocks with the diff scopes.
 #include "corvane/lexed/display/diff_lines.h"
 
+#include "core/diff/char_diff.h"
+#include "core/diff/diff_lines.h"
 #include "core/memory/inline_buffer.h"
 #include "corvane/lexed/text/lex_lines.h"
 #include "corvane/operations/commands/diff_selection.h"
-#include "ostrel/diff/char_diff.h"
-#include "ostrel/diff/diff_lines.h"
 
 #include <algorithm>
 #include <mutex>
@@ -42,12 +42,11 @@ void mark_changed_characters(const lexed_file& old_file, const lexed_file& new_f
                              const diff_display_hunk& hunk, bool ignore_whitespace, int layout,
                              std::vector<lexed_token>& old_tokens, size_t old_first, scope_adder& old_scope,
                              std::vector<lexed_token>& new_tokens, size_t new_first, scope_adder& new_scope) {
-    const ostrel::code_point_range removed = old_file.compared_text(hunk.old_start, hunk.old_count);
-    const ostrel::code_point_range added = new_file.compared_text(hunk.new_start, hunk.new_count);
+    const code_point_range removed = old_file.compared_text(hunk.old_start, hunk.old_count);
+    const code_point_range added = new_file.compared_text(hunk.new_start, hunk.new_count);
     if (removed.size() == 0 && added.size() == 0)
         return;
-    const std::vector<ostrel::char_diff_hunk> changes =
-        ostrel::intra_line_diff(removed, added, ignore_whitespace, layout);
+    const std::vector<char_diff_hunk> changes = intra_line_diff(removed, added, ignore_whitespace, layout);
     // Splitting tokens moves the run's end: each change is applied to the run as it is then.
     for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
         apply_char_scope(old_tokens, old_first, old_tokens.size(), change->old_start,
@@ -355,11 +354,11 @@ int32_t side_by_side_diff_block::new_line_at(size_t row, bool& missing) const {
 std::vector<diff_display_hunk> compute_display_hunks(substring old_bytes, substring new_bytes,
                                                      bool ignore_whitespace, uint64_t first_line,
                                                      uint64_t end_line) {
-    const std::vector<ostrel::diff_hunk> found = ostrel::diff_lines(old_bytes, new_bytes, ignore_whitespace);
+    const std::vector<diff_hunk> found = diff_lines(old_bytes, new_bytes, ignore_whitespace);
     std::vector<diff_display_hunk> hunks;
     hunks.reserve(found.size());
     const bool ranged = first_line < end_line;
-    for (const ostrel::diff_hunk& hunk : found) {
+    for (const diff_hunk& hunk : found) {
         diff_display_hunk shown{hunk.old_start, hunk.old_count, hunk.new_start, hunk.new_count, 3, 3};
         const uint64_t new_end = hunk.new_start + hunk.new_count;
         if (ranged) {

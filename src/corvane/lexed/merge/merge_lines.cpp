@@ -2,9 +2,9 @@
 // region takes from them and on the characters that differ from the base.
 #include "corvane/lexed/merge/merge_lines.h"
 
+#include "core/diff/char_diff.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/text/lex_lines.h"
-#include "ostrel/diff/char_diff.h"
 
 #include <algorithm>
 
@@ -81,8 +81,7 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
         for (uint64_t line = region.base_start; line < region.base_start + region.base_count; ++line)
             append_scoped_line(out.base, line, base_line, base_side.tokens);
         base_side.next = region.base_start + region.base_count;
-        const ostrel::code_point_range base_text =
-            out.base.compared_text(region.base_start, region.base_count);
+        const code_point_range base_text = out.base.compared_text(region.base_start, region.base_count);
 
         struct side_part {
             merge_side& side;
@@ -96,7 +95,7 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
              theirs_char},
         };
         for (const side_part& part : parts) {
-            const ostrel::code_point_range text = part.side.file->compared_text(part.start, part.count);
+            const code_point_range text = part.side.file->compared_text(part.start, part.count);
             const size_t first = part.side.tokens.size();
             for (uint64_t line = part.start; line < part.start + part.count; ++line) {
                 if (part.taken)
@@ -107,7 +106,7 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
             part.side.next = part.start + part.count;
             if (base_text.size() == 0 && text.size() == 0)
                 continue;
-            for (const ostrel::char_diff_hunk& change : ostrel::intra_line_diff(base_text, text, false, 0)) {
+            for (const char_diff_hunk& change : intra_line_diff(base_text, text, false, 0)) {
                 apply_char_scope(part.side.tokens, first, part.side.tokens.size(), change.new_start,
                                  change.new_start + change.new_count, part.char_scope);
                 apply_char_scope(base_side.tokens, base_first, base_side.tokens.size(), change.old_start,

@@ -52,7 +52,7 @@ std::pair<const char32_t*, const char32_t*> lexed_file::line_range_text(uint64_t
     return {begin_token.begin, last_token.end};
 }
 
-ostrel::code_point_range lexed_file::compared_text(uint64_t start, uint64_t count) const {
+code_point_range lexed_file::compared_text(uint64_t start, uint64_t count) const {
     const auto [begin, end] = line_range_text(start, start + count);
     if (!begin)
         return {};

@@ -2,10 +2,10 @@
 // and cut into tokens by a syntax, with the diff scopes added where the views colour it.
 #pragma once
 
+#include "core/diff/char_diff.h"
 #include "core/memory/ref_counted.h"
 #include "core/text/character_encoding.h"
 #include "ostrel/content/text_stats.h"
-#include "ostrel/diff/char_diff.h"
 #include "text/storage/lexing/syntax_lexer.h"
 
 #include <cstdint>
@@ -50,5 +50,5 @@ struct lexed_file {
     std::pair<const char32_t*, const char32_t*> line_range_text(uint64_t first, uint64_t end) const;
     // Lines [start, start + count) as the character comparison reads them: without a line feed
     // that lexing appended.
-    ostrel::code_point_range compared_text(uint64_t start, uint64_t count) const;
+    code_point_range compared_text(uint64_t start, uint64_t count) const;
 };

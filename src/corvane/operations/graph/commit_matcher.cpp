@@ -1,10 +1,10 @@
 // The commit matcher: one commit against one query tree.
 #include "corvane/operations/graph/commit_matcher.h"
 
+#include "core/diff/diff_lines.h"
 #include "core/fs/path.h"
 #include "core/memory/inline_buffer.h"
 #include "ostrel/attributes/path_pattern.h"
-#include "ostrel/diff/diff_lines.h"
 #include "ostrel/diff/renames.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_id.h"
@@ -207,7 +207,7 @@ bool commit_matcher::match_file_lines(query_node& node) {
     int64_t first_shift = 0;
     int64_t end_shift = 0;
     bool touched = false;
-    for (const ostrel::diff_hunk& hunk : ostrel::diff_lines(old_text, new_text, false)) {
+    for (const diff_hunk& hunk : diff_lines(old_text, new_text, false)) {
         const int64_t start = static_cast<int64_t>(hunk.new_start);
         const int64_t end = start + static_cast<int64_t>(hunk.new_count);
         const int32_t delta = static_cast<int32_t>(hunk.new_count - hunk.old_count);

@@ -1,8 +1,8 @@
 // Line-diff update of a text field's buffer.
 #include "ui/text_builders/fields/sync_text.h"
 
+#include "core/diff/diff_lines.h"
 #include "core/text/unicode.h"
-#include "ostrel/diff/diff_lines.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/storage/model/token_storage.h"
 
@@ -15,7 +15,7 @@ void sync_buffer_text(TextBuffer& buffer, substring text) {
     const bool read_only = buffer.read_only;
     buffer.read_only = false;
     buffer.begin_edit("");
-    for (const ostrel::diff_hunk& hunk : ostrel::diff_lines(substring(old_text), text, false)) {
+    for (const diff_hunk& hunk : diff_lines(substring(old_text), text, false)) {
         // Lines above the hunk already match the new text, so its lines start at its new index.
         const int64_t rows = buffer.line_count();
         const int64_t start = int64_t(hunk.new_start) < rows

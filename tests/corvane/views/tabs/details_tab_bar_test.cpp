@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,20 @@ std::vector<file_selection_target> click_targets(const bar_parts& parts,
     return out;
 }
 
+// An updated bar against a fresh render of the same page: tabs, separators, tool tips and clicks.
+void expect_same_bar(const bar_parts& updated, const bar_parts& made,
+                     std::vector<browse_page_message>& posted, const std::string& what) {
+    EXPECT_EQ(updated.tabs, made.tabs) << what;
+    EXPECT_EQ(updated.separators, made.separators) << what;
+    std::vector<std::string> updated_tips, made_tips;
+    for (button_control* tab : updated.buttons)
+        updated_tips.push_back(tab->tool_tip);
+    for (button_control* tab : made.buttons)
+        made_tips.push_back(tab->tool_tip);
+    EXPECT_EQ(updated_tips, made_tips) << what;
+    EXPECT_EQ(click_targets(updated, posted), click_targets(made, posted)) << what;
+}
+
 TEST_F(details_tab_bar_test, an_update_leaves_the_bar_as_a_fresh_render_would) {
     listed_files files;
     files.set({"src/a.c", "src/b.c", "src/c.c", "src/d.c"}, {"x.txt", "y.txt"});
@@ -329,19 +344,101 @@ TEST_F(details_tab_bar_test, an_update_leaves_the_bar_as_a_fresh_render_would) {
         again->update(*bar);
         const SP<control> fresh = render_commit_dialog_tabs(files.page, nullptr, post)->create();
         const bar_parts updated = parts_of(*bar);
-        const bar_parts made = parts_of(*fresh);
-        EXPECT_EQ(updated.tabs, made.tabs) << step.what;
-        EXPECT_EQ(updated.separators, made.separators) << step.what;
-        std::vector<std::string> updated_tips, made_tips;
-        for (button_control* tab : updated.buttons)
-            updated_tips.push_back(tab->tool_tip);
-        for (button_control* tab : made.buttons)
-            made_tips.push_back(tab->tool_tip);
-        EXPECT_EQ(updated_tips, made_tips) << step.what;
-        EXPECT_EQ(click_targets(updated, posted), click_targets(made, posted)) << step.what;
+        expect_same_bar(updated, parts_of(*fresh), posted, step.what);
         // The tabs stay the same controls (keeping focus and the strip's scroll) while their number does.
         if (files.page.modified_files.size() + files.page.staged_files.size() == files_before)
             EXPECT_EQ(updated.buttons, buttons_before) << step.what;
+    }
+}
+
+// The file tabs of a bar by the section their click selects and their file (the tool tip).
+std::map<std::pair<int32_t, std::string>, button_control*>
+file_tabs(const bar_parts& parts, std::vector<browse_page_message>& posted) {
+    const std::vector<file_selection_target> targets = click_targets(parts, posted);
+    std::map<std::pair<int32_t, std::string>, button_control*> out;
+    for (size_t i = 0; i < parts.buttons.size(); ++i)
+        if (targets[i].section != 0)
+            out[{targets[i].section, parts.buttons[i]->tool_tip}] = parts.buttons[i];
+    return out;
+}
+
+// Brings bar up to date with render's builder and checks it against a fresh render; every file that
+// had a tab before and has one still (in the same section) keeps its tab control. Answers how many did.
+size_t update_and_count_kept_tabs(control& bar,
+                                  const std::function<std::unique_ptr<control_builder>()>& render,
+                                  std::vector<browse_page_message>& posted, const std::string& what) {
+    const auto before = file_tabs(parts_of(bar), posted);
+    std::unique_ptr<control_builder> again = render();
+    EXPECT_TRUE(again->can_update(&bar)) << what;
+    again->update(bar);
+    const bar_parts updated = parts_of(bar);
+    expect_same_bar(updated, parts_of(*render()->create()), posted, what);
+    size_t kept = 0;
+    for (const auto& [file, tab] : file_tabs(updated, posted)) {
+        const auto found = before.find(file);
+        if (found == before.end())
+            continue;
+        EXPECT_EQ(tab, found->second) << what << ": " << file.second;
+        ++kept;
+    }
+    return kept;
+}
+
+TEST_F(details_tab_bar_test, a_file_whose_tab_moves_keeps_its_tab) {
+    listed_files files;
+    files.set({"src/b.c", "src/c.c", "src/d.c"}, {"src/c.c", "y.txt"});
+    files.page.details_view = {2, 1};
+    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    const struct {
+        const char* what;
+        std::vector<std::string> modified;
+        std::vector<std::string> staged;
+        size_t kept; // files whose tab was there before
+    } steps[] = {
+        {"a file added in front", {"src/a.c", "src/b.c", "src/c.c", "src/d.c"}, {"src/c.c", "y.txt"}, 5},
+        {"a file removed in the middle", {"src/a.c", "src/c.c", "src/d.c"}, {"src/c.c", "y.txt"}, 5},
+        {"files added and removed at once", {"src/0.c", "src/c.c", "src/e.c"}, {"a.txt", "y.txt"}, 2},
+        // The staged file is another tab of the same file.
+        {"a modified file staged", {"src/0.c", "src/c.c"}, {"a.txt", "src/e.c", "y.txt"}, 4},
+        {"every file replaced", {"z.c"}, {"w.c"}, 0},
+    };
+    for (const auto& step : steps) {
+        const auto render = [&] {
+            files.set(step.modified, step.staged);
+            return render_commit_dialog_tabs(files.page, nullptr, post);
+        };
+        EXPECT_EQ(update_and_count_kept_tabs(*bar, render, posted, step.what), step.kept) << step.what;
+    }
+}
+
+TEST_F(details_tab_bar_test, reordered_commit_files_keep_their_tabs) {
+    browse_page page;
+    page.details_view = {5, 1};
+    const auto entries_of = [](const std::vector<std::string>& paths) {
+        std::vector<ostrel::diff_summary_entry> entries(paths.size());
+        for (size_t i = 0; i < paths.size(); ++i)
+            entries[i].new_path = paths[i];
+        return entries;
+    };
+    std::vector<ostrel::diff_summary_entry> entries = entries_of({"a.c", "b.c", "c.c", "d.c"});
+    const SP<control> bar = render_commit_details_tabs(page, &entries, post)->create();
+    const struct {
+        const char* what;
+        std::vector<std::string> paths;
+        size_t kept;
+    } steps[] = {
+        {"reversed", {"d.c", "c.c", "b.c", "a.c"}, 4},
+        {"one moved to the front", {"b.c", "d.c", "c.c", "a.c"}, 4},
+        {"one added, one removed, the rest swapped", {"c.c", "e.c", "d.c", "b.c"}, 3},
+        {"none left", {}, 0},
+        {"files again", {"a.c", "b.c"}, 0},
+    };
+    for (const auto& step : steps) {
+        const auto render = [&] {
+            entries = entries_of(step.paths);
+            return render_commit_details_tabs(page, &entries, post);
+        };
+        EXPECT_EQ(update_and_count_kept_tabs(*bar, render, posted, step.what), step.kept) << step.what;
     }
 }
 

@@ -1,9 +1,7 @@
 // Runs the line-diff engine without context and reads its output back into hunk records.
-#include "ostrel/diff/diff_lines.h"
+#include "core/diff/diff_lines.h"
 
-#include "ostrel/diff/line_diff.h"
-
-namespace ostrel {
+#include "core/diff/line_diff.h"
 
 namespace {
 
@@ -92,5 +90,3 @@ std::vector<diff_hunk> diff_lines(substring old_text, substring new_text, bool i
         return {};
     return std::move(reader.hunks);
 }
-
-} // namespace ostrel

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace ostrel {
-
 // A view of 32-bit code points [begin, end); never owns them.
 struct code_point_range {
     const char32_t* begin = nullptr;
@@ -39,5 +37,3 @@ std::vector<char_diff_hunk> diff_characters(code_point_range old_text, code_poin
 // never falls back to the whole line.
 std::vector<char_diff_hunk> intra_line_diff(code_point_range removed, code_point_range added,
                                             bool ignore_whitespace, int layout);
-
-} // namespace ostrel

@@ -1,13 +1,11 @@
 // Character diff through the line diff (one line per code point) and intra-line highlighting.
-#include "ostrel/diff/char_diff.h"
+#include "core/diff/char_diff.h"
 
+#include "core/diff/diff_lines.h"
 #include "core/memory/inline_buffer.h"
 #include "core/text/unicode.h"
-#include "ostrel/diff/diff_lines.h"
 
 #include <algorithm>
-
-namespace ostrel {
 
 namespace {
 
@@ -101,5 +99,3 @@ std::vector<char_diff_hunk> intra_line_diff(code_point_range removed, code_point
         return {whole_line_hunk(removed, added)};
     return joined;
 }
-
-} // namespace ostrel

@@ -1,15 +1,13 @@
 // Line numbering and the line-diff engine run over numbered texts: the lines' numbers serve as
 // their classes, so a comparison neither hashes nor compares line bytes.
-#include "ostrel/diff/numbered_lines.h"
+#include "core/diff/numbered_lines.h"
 
-#include "ostrel/diff/line_diff_internal.h"
+#include "core/diff/line_diff_internal.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-
-namespace ostrel {
 
 namespace {
 
@@ -198,5 +196,3 @@ std::vector<line_range_change> diff_numbered_texts(line_numbering& numbering, co
     }
     return changes;
 }
-
-} // namespace ostrel

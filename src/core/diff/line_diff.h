@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-namespace ostrel {
-
 // A byte range. A null pointer or a size of 0 or below is an empty text.
 struct text_span {
     const char* data = nullptr;
@@ -57,5 +55,3 @@ int compute_line_diff(text_span old_text, text_span new_text, uint32_t flags,
 // Writes value in decimal without leading zeros, then a NUL; returns the number of digits. The
 // output needs room for 21 bytes.
 int write_decimal(char* output, uint64_t value);
-
-} // namespace ostrel

@@ -1,11 +1,11 @@
 // Myers' O(ND) comparison in linear space (middle snake from both ends), with the cost heuristics
 // that keep large, repetitive inputs fast.
-#include "ostrel/diff/line_diff_internal.h"
+#include "core/diff/line_diff_internal.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace ostrel::line_diff_detail {
+namespace line_diff_detail {
 
 namespace {
 
@@ -240,4 +240,4 @@ void diff_prepared_sides(prepared_diff& diff) {
     comparison run(diff);
 }
 
-} // namespace ostrel::line_diff_detail
+} // namespace line_diff_detail

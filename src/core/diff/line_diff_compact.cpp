@@ -1,10 +1,10 @@
 // After the comparison: slide each group of changed lines to a canonical position, then turn the
 // changed marks into the list of changes.
-#include "ostrel/diff/line_diff_internal.h"
+#include "core/diff/line_diff_internal.h"
 
 #include <cstddef>
 
-namespace ostrel::line_diff_detail {
+namespace line_diff_detail {
 
 namespace {
 
@@ -117,4 +117,4 @@ void mark_ignorable_changes(const prepared_diff& diff, std::vector<line_change>&
     }
 }
 
-} // namespace ostrel::line_diff_detail
+} // namespace line_diff_detail

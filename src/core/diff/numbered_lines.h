@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace ostrel {
-
 // One line of a numbered text: its bytes (line feed included) and its number, the same for every
 // line with the same bytes.
 struct numbered_line {
@@ -81,5 +79,3 @@ size_t zero_context_common_tail(const numbered_text& a, const numbered_text& b);
 // and also when the engine fails.
 std::vector<line_range_change> diff_numbered_texts(line_numbering& numbering, const numbered_text& old_text,
                                                    const numbered_text& new_text);
-
-} // namespace ostrel

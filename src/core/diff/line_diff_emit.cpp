@@ -1,10 +1,8 @@
 // Groups the changes into hunks and writes them (headers and prefixed lines) to the sink.
-#include "ostrel/diff/line_diff_internal.h"
+#include "core/diff/line_diff_internal.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace ostrel {
 
 int write_decimal(char* output, uint64_t value) {
     char digits[20];
@@ -19,9 +17,7 @@ int write_decimal(char* output, uint64_t value) {
     return count;
 }
 
-} // namespace ostrel
-
-namespace ostrel::line_diff_detail {
+namespace line_diff_detail {
 
 namespace {
 
@@ -195,4 +191,4 @@ int emit_hunks(const prepared_diff& diff, const std::vector<line_change>& change
     return 0;
 }
 
-} // namespace ostrel::line_diff_detail
+} // namespace line_diff_detail

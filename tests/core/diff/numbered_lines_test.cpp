@@ -1,9 +1,9 @@
 // Diffs of numbered texts against the engine's plain line diff: the numbers stand in for the
 // lines' classes, so the hunks must be the same for every pair of texts once the common end that a
 // comparison without context leaves out is taken off; and against git's own diff without context.
-#include "ostrel/diff/diff_lines.h"
-#include "ostrel/diff/numbered_lines.h"
-#include "ostrel/support/diff_test_text.h"
+#include "core/diff/diff_lines.h"
+#include "core/diff/numbered_lines.h"
+#include "support/diff_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-using namespace ostrel;
 
 using hunk_fields = std::vector<uint64_t>; // old start, old count, new start, new count per hunk
 

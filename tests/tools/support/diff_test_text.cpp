@@ -1,5 +1,5 @@
 // Helpers of the diff tests.
-#include "ostrel/support/diff_test_text.h"
+#include "support/diff_test_text.h"
 
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -10,7 +10,7 @@ namespace diff_test {
 
 namespace {
 
-int append_buffers(void* data, const ostrel::text_span* buffers, int count) {
+int append_buffers(void* data, const text_span* buffers, int count) {
     auto& out = *static_cast<std::string*>(data);
     for (int i = 0; i < count; ++i)
         out.append(buffers[i].data, size_t(buffers[i].size));
@@ -22,12 +22,12 @@ int append_buffers(void* data, const ostrel::text_span* buffers, int count) {
 std::string unified(const std::string& old_text, const std::string& new_text, uint32_t flags, int context,
                     int inter_hunk_context, int* status) {
     std::string out;
-    ostrel::line_diff_emit_config config;
+    line_diff_emit_config config;
     config.context_lines = context;
     config.inter_hunk_context = inter_hunk_context;
-    const int result = ostrel::compute_line_diff({old_text.data(), int64_t(old_text.size())},
-                                                 {new_text.data(), int64_t(new_text.size())}, flags, config,
-                                                 {&out, append_buffers});
+    const int result =
+        compute_line_diff({old_text.data(), int64_t(old_text.size())},
+                          {new_text.data(), int64_t(new_text.size())}, flags, config, {&out, append_buffers});
     if (status)
         *status = result;
     return out;

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace ostrel {
-
 // One hunk of a line diff. Starts are 0-based line indexes; when a count is 0 its start is the
 // number of lines above the hunk on that side. The text ranges borrow from the compared texts (the
 // last line's line feed included) and are empty with null pointers for a side with no lines.
@@ -24,5 +22,3 @@ struct diff_hunk {
 // ignore_whitespace, lines that differ only in white space are equal. Empty when the texts are
 // equal, and also when the engine fails (never a partial list).
 std::vector<diff_hunk> diff_lines(substring old_text, substring new_text, bool ignore_whitespace);
-
-} // namespace ostrel

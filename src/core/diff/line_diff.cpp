@@ -1,11 +1,9 @@
 // The line-diff engine's entry: prepare, compare, compact, list the changes and emit them.
-#include "ostrel/diff/line_diff.h"
-#include "ostrel/diff/line_diff_internal.h"
+#include "core/diff/line_diff.h"
+#include "core/diff/line_diff_internal.h"
 
 #include <new>
 #include <stdexcept>
-
-namespace ostrel {
 
 int compute_line_diff(text_span old_text, text_span new_text, uint32_t flags,
                       const line_diff_emit_config& config, const line_diff_sink& sink) {
@@ -29,5 +27,3 @@ int compute_line_diff(text_span old_text, text_span new_text, uint32_t flags,
         return -1;
     }
 }
-
-} // namespace ostrel

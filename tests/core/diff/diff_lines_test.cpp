@@ -1,7 +1,7 @@
 // Line hunks read back from the engine, character diffs and intra-line highlighting.
-#include "ostrel/diff/char_diff.h"
-#include "ostrel/diff/diff_lines.h"
-#include "ostrel/support/diff_test_text.h"
+#include "core/diff/char_diff.h"
+#include "core/diff/diff_lines.h"
+#include "support/diff_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,6 @@
 #include <string>
 
 namespace {
-
-using namespace ostrel;
 
 struct hunk_numbers {
     uint64_t old_start, old_count, new_start, new_count;

@@ -4,7 +4,7 @@
 
 #include "support/text_lines.h"
 
-#include "ostrel/diff/line_diff.h"
+#include "core/diff/line_diff.h"
 
 #include <cstdint>
 #include <random>

@@ -1,7 +1,7 @@
 // The line-diff engine: exact output on small cases, sink and callback contracts, and agreement
 // with git on seeded random texts under every flag.
-#include "ostrel/diff/line_diff.h"
-#include "ostrel/support/diff_test_text.h"
+#include "core/diff/line_diff.h"
+#include "support/diff_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 
 namespace {
 
-using namespace ostrel;
 using diff_test::unified;
 
 struct output_case {
@@ -86,19 +85,19 @@ TEST(line_diff, joins_changes_up_to_twice_the_context_plus_the_inter_hunk_contex
     EXPECT_EQ(unified(old_text, ten, 0, 3, 3).substr(0, 20), "@@ -2,7 +2,7 @@\n 2\n ");
 }
 
-struct call_log {
+struct sink_calls {
     std::vector<int> buffer_counts;
     int fail_at = -1;
 };
 
 int log_and_maybe_fail(void* data, const text_span*, int count) {
-    auto& log = *static_cast<call_log*>(data);
+    auto& log = *static_cast<sink_calls*>(data);
     log.buffer_counts.push_back(count);
     return int(log.buffer_counts.size()) - 1 == log.fail_at ? -1 : 0;
 }
 
 TEST(line_diff, sends_headers_as_one_buffer_and_lines_as_two_or_three) {
-    call_log log;
+    sink_calls log;
     line_diff_emit_config config;
     const std::string old_text = "a\nb", new_text = "a\nc";
     EXPECT_EQ(
@@ -108,7 +107,7 @@ TEST(line_diff, sends_headers_as_one_buffer_and_lines_as_two_or_three) {
 }
 
 TEST(line_diff, stops_at_once_when_the_sink_refuses) {
-    call_log log;
+    sink_calls log;
     log.fail_at = 1;
     line_diff_emit_config config;
     const std::string old_text = numbered_lines(1, 40), new_text = "x\n" + numbered_lines(2, 39) + "y\n";
@@ -131,7 +130,7 @@ TEST(line_diff, reports_grouped_hunks_through_the_callback_instead_of_the_sink) 
         static_cast<std::vector<reported_hunk>*>(data)->push_back({a, b, c, d});
         return 0;
     };
-    call_log log;
+    sink_calls log;
     const std::string old_text = numbered_lines(1, 20);
     std::string new_text = old_text;
     new_text.replace(new_text.find("\n3\n") + 1, 1, "three\nextra");

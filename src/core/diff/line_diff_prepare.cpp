@@ -1,11 +1,11 @@
 // Line-diff preparation: splitting and hashing lines, classing equal lines, trimming common ends and
 // discarding lines that cannot take part in a match.
-#include "ostrel/diff/line_diff_internal.h"
+#include "core/diff/line_diff_internal.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace ostrel::line_diff_detail {
+namespace line_diff_detail {
 
 namespace {
 
@@ -275,4 +275,4 @@ void prepare_classified_sides(prepared_diff& diff, const int64_t* class_counts) 
     keep_matchable_lines(diff.new_side, false, class_counts);
 }
 
-} // namespace ostrel::line_diff_detail
+} // namespace line_diff_detail

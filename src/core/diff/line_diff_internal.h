@@ -1,13 +1,13 @@
 // The line-diff engine's own records and stages, shared by its source files only.
 #pragma once
 
-#include "ostrel/diff/line_diff.h"
+#include "core/diff/line_diff.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace ostrel::line_diff_detail {
+namespace line_diff_detail {
 
 // White space in the POSIX locale: space, tab, line feed, vertical tab, form feed, carriage return.
 inline bool is_space(char c) {
@@ -75,4 +75,4 @@ int64_t next_hunk_end(const std::vector<line_change>& changes, int64_t& first,
 int emit_hunks(const prepared_diff& diff, const std::vector<line_change>& changes,
                const line_diff_emit_config& config, const line_diff_sink& sink);
 
-} // namespace ostrel::line_diff_detail
+} // namespace line_diff_detail
