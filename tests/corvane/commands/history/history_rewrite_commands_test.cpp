@@ -17,7 +17,7 @@ std::string hex_of(uint8_t n) {
 }
 
 edit_request edit(act kind, const ostrel::object_id& commit, std::vector<ostrel::object_id> commits = {}) {
-    return {static_cast<uint32_t>(kind), commit, std::move(commits)};
+    return {kind, commit, std::move(commits)};
 }
 
 } // namespace

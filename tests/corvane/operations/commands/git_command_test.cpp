@@ -279,7 +279,8 @@ std::vector<git_command> heap_owning_records() {
         {gitflow_finish_payload{4, t + "name", t + "message"}},
         {gitflow_publish_payload{3, t + "name"}},
         {gitflow_rebase_payload{5, t + "name"}},
-        git_command::interactive_edit_commit(edit_request{2, id(id_a), ids}, graph),
+        git_command::interactive_edit_commit(edit_request{commit_edit_action_kind::squash, id(id_a), ids},
+                                             graph),
         {set_upstream_payload{t + "branch", t + "upstream"}},
         {branch_payload{t + "branch"}},
         {safe_directory_payload{t + "path"}},
@@ -433,8 +434,8 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
               git_command(fetch_or_pull_payload{fetch_mode::fetch_all, "o"}));
     EXPECT_EQ(git_command::push(2, "o", "main", true), git_command(push_payload{2, "o", "main", true}));
     commit_graph lent;
-    const git_command edit_commit =
-        git_command::interactive_edit_commit(edit_request{4, id, {id}}, graph_handle(lent));
+    const git_command edit_commit = git_command::interactive_edit_commit(
+        edit_request{commit_edit_action_kind::drop, id, {id}}, graph_handle(lent));
     EXPECT_EQ(edit_commit.kind(), k::interactive_edit_commit);
     EXPECT_TRUE(edit_commit.get<interactive_edit_payload>().graph == graph_handle(lent));
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.sub_kind, commit_edit_action_kind::drop);
