@@ -13,10 +13,6 @@ constexpr rgba8 opaque(uint32_t r, uint32_t g, uint32_t b) {
     return rgba8{r | g << 8 | b << 16 | 0xFF000000u};
 }
 
-struct id_hash {
-    size_t operator()(const ostrel::object_id& id) const { return object_id_hash(id); }
-};
-
 } // namespace
 
 const ostrel::object_id& blame_commit_id(const blame_line& entry) {
@@ -39,7 +35,7 @@ void assign_blame_palette(std::vector<blame_line>& entries, uint32_t num_colors)
     if (entries.empty())
         return;
     num_colors = std::max<uint32_t>(num_colors, 1);
-    std::unordered_map<ostrel::object_id, uint32_t, id_hash> mapped;
+    std::unordered_map<ostrel::object_id, uint32_t, object_id_hasher> mapped;
     uint32_t next = num_colors == 1 ? 0 : 1;
     uint32_t current = 0;
     entries[0].palette_index = 0;

@@ -23,12 +23,8 @@ constexpr int max_older_steps = 100;
 constexpr int max_depth = 1000;
 constexpr size_t hex_id_length = 40;
 
-struct id_hash {
-    size_t operator()(const ostrel::object_id& id) const { return object_id_hash(id); }
-};
-
 template <class T>
-using id_map = std::unordered_map<ostrel::object_id, T, id_hash>;
+using id_map = std::unordered_map<ostrel::object_id, T, object_id_hasher>;
 using node_set = std::unordered_set<const commit_summary*>;
 
 // What the rewrite needs of the graph, read under one lock so that it runs without the graph:

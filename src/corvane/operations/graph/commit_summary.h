@@ -101,6 +101,11 @@ inline uint32_t object_id_hash(const ostrel::object_id& id) {
     return h;
 }
 
+// The same hash for the standard library's unordered containers keyed by id.
+struct object_id_hasher {
+    size_t operator()(const ostrel::object_id& id) const { return object_id_hash(id); }
+};
+
 using ostrel::same_object_id;
 
 // The time key of every ordering: the microseconds of commit_time, the zone bits left out.
