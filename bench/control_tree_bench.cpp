@@ -1,7 +1,8 @@
 // A 1920 x 1080 control tree of 50 rows x 40 cells (about 2,000 controls) painted into a raster
 // context: (a) a full frame with every container laid out again, (b) one cell's text changed and only
 // its rectangle repainted. Both frames run bare (passes and painting called directly) and through a
-// headless window (its passes, the paint hooks, the present to the window's pixels), raster and OpenGL.
+// headless window (its passes, the paint hooks, the present to the window's pixels), raster and OpenGL;
+// (c) every cell's text changed at once, in both windows.
 #include "platform/font/font_lookup.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_window.h"
@@ -184,6 +185,27 @@ void one_cell_text_in_gl_window(benchmark::State& state) {
     state.counters["presents"] = px_headless_present_count(h.w->native_window());
 }
 BENCHMARK(one_cell_text_in_gl_window)->Unit(benchmark::kMillisecond);
+
+// Every cell's text changes each frame: no part of the window looks as it did, so a renderer that
+// keeps unchanged parts of its last frame keeps nothing.
+void every_cell_text(benchmark::State& state, bool opengl) {
+    headless_window h(opengl);
+    if (!h.w) {
+        state.SkipWithError("no window");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const std::string suffix = n++ % 2 ? "" : "*";
+        for (size_t i = 0; i < h.cells.size(); ++i)
+            h.cells[i]->set_text("c" + std::to_string(i) + suffix);
+        px_pump_message_loop(0);
+        h.finish();
+    }
+    state.counters["presents"] = px_headless_present_count(h.w->native_window());
+}
+BENCHMARK_CAPTURE(every_cell_text, in_window, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(every_cell_text, in_gl_window, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

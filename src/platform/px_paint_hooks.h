@@ -44,10 +44,12 @@ struct px_paint_hooks {
     // frame, with its GL data: clip is the painted area in pixels, cleared to the background (a
     // premultiplied 0xAARRGGBB word). Called with the window's context current; the context is
     // destroyed, drawing what it still holds, before the frame is copied to the window. Without it
-    // the painted area only shows the background.
+    // the painted area only shows the background. The frame buffer generation changes whenever the
+    // buffer's pixels were made or drawn apart from these contexts (0: unknown); while it stays,
+    // the buffer holds what the last context left.
     px_render_context_ptr (*create_gl_context)(void* gl_data, int width, int height, const pixel_rect& clip,
-                                               double scale, int rendering_params_index,
-                                               uint32_t background) = nullptr;
+                                               double scale, int rendering_params_index, uint32_t background,
+                                               uint64_t frame_buffer_generation) = nullptr;
     // Frame timing: called when a paint starts and when it has been copied to the window.
     void (*frame_started)() = nullptr;
     void (*frame_finished)() = nullptr;

@@ -31,6 +31,8 @@ struct px_window_gl {
     uint32_t renderbuffer = 0;
     int framebuffer_width = 0;
     int framebuffer_height = 0;
+    // Changes whenever the frame buffer's pixels are made anew or drawn past the render library.
+    uint64_t framebuffer_generation = 0;
     bool framebuffer_used = false;
     SP<ref_counted> framebuffer_release;
     bool vendor_is_intel = false;

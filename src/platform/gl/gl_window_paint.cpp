@@ -78,26 +78,27 @@ void read_back(px_window_t* window, px_window_gl& gl, const std::vector<pixel_re
     px_state.backend->present(window, gl.read_back.data(), width, height, width, rects);
 }
 
-// The window's handler paints the dirty rectangles through the render library's OpenGL context; false
-// when there is no such context. The context goes (drawing what its batches hold) before the blit.
+// The window's handler paints the rectangles' bounds, whole, through the render library's OpenGL
+// context; false when there is no such context. The context clears all of the bounds, and the frame
+// buffer must hold the whole frame for the next one (which may keep its unchanged tiles, or have it
+// all blitted), so nothing in the bounds is left out. The context goes (drawing what its batches
+// hold) before the blit.
 bool paint_frame(px_window_t* window, px_window_gl& gl, const std::vector<pixel_rect>& rects, int width,
                  int height, double scale) {
     const px_paint_hooks& hooks = px_get_paint_hooks();
     if (!hooks.create_gl_context || !window->handler || rects.empty())
         return false;
     pixel_rect bounds = rects.front();
-    std::vector<rect> dirty;
-    for (const pixel_rect& r : rects) {
+    for (const pixel_rect& r : rects)
         bounds = {std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0), std::max(bounds.x1, r.x1),
                   std::max(bounds.y1, r.y1)};
-        dirty.push_back({r.x0 / scale, r.y0 / scale, r.x1 / scale, r.y1 / scale});
-    }
-    px_render_context_ptr context = hooks.create_gl_context(gl.data, width, height, bounds, scale, 0,
-                                                            premultiplied_pixel(window->background).value);
+    px_render_context_ptr context =
+        hooks.create_gl_context(gl.data, width, height, bounds, scale, 0,
+                                premultiplied_pixel(window->background).value, gl.framebuffer_generation);
     if (!context)
         return false;
     const rect bounds_dip{bounds.x0 / scale, bounds.y0 / scale, bounds.x1 / scale, bounds.y1 / scale};
-    window->handler->paint(context.get(), bounds_dip, dirty.data(), static_cast<int>(dirty.size()));
+    window->handler->paint(context.get(), bounds_dip, &bounds_dip, 1);
     return true;
 }
 
@@ -127,6 +128,7 @@ void gl_paint_window(px_window_t* window, const std::vector<pixel_rect>& areas, 
         gl.framebuffer_height = height;
         gl::glBindRenderbuffer(GL_RENDERBUFFER, gl.renderbuffer);
         gl::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        ++gl.framebuffer_generation;
         // The new storage holds nothing yet: the whole frame is painted.
         rects = {{0, 0, width, height}};
     }
@@ -134,8 +136,10 @@ void gl_paint_window(px_window_t* window, const std::vector<pixel_rect>& areas, 
     gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.renderbuffer);
     gl.framebuffer_used = true;
     glViewport(0, 0, width, height);
-    if (!paint_frame(window, gl, rects, width, height, scale))
+    if (!paint_frame(window, gl, rects, width, height, scale)) {
         clear_to_background(window, rects, height);
+        ++gl.framebuffer_generation;
+    }
     // The handler may have closed the window (and freed its OpenGL side) while painting.
     if (!px_window_alive(window)) {
         egl_release_current();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gl/gl_api.h"
+#include "render/gl/gl_texture_epoch.h"
 
 gl_atlas::gl_atlas(uint64_t side_length) : side(side_length) {
     glGenTextures(1, &texture);
@@ -16,8 +17,10 @@ gl_atlas::gl_atlas(uint64_t side_length) : side(side_length) {
 }
 
 gl_atlas::~gl_atlas() {
-    if (texture)
+    if (texture) {
         glDeleteTextures(1, &texture);
+        gl_texture_replaced();
+    }
 }
 
 bool gl_atlas::add(const uint32_t* pixels, int width, int height, int& x, int& y) {

@@ -3,11 +3,15 @@
 #include "render/gl/gl_draw_queue.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
+#include "core/memory/hash.h"
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_data.h"
+#include "render/gl/gl_texture_epoch.h"
 
 namespace {
 
@@ -29,24 +33,62 @@ bool same_draw_key(const gl_draw_key& a, const gl_draw_key& b) {
            a.per_channel == b.per_channel && a.opaque == b.opaque;
 }
 
+// Everything an instance's pixels depend on but the textures' contents: its program and state, the
+// pixels it may touch and its record.
+uint64_t instance_hash(const gl_draw_key& key, const pixel_rect& visible, const float* record) {
+    uint64_t h =
+        gl_tile_mix(uint64_t(key.kind) | uint64_t(key.slot) << 8 | uint64_t(key.per_channel) << 16 |
+                        uint64_t(key.opaque) << 17 | uint64_t(key.floats) << 32,
+                    uint64_t(key.texture) | uint64_t(std::bit_cast<uint32_t>(key.texture_width)) << 32);
+    h = gl_tile_mix(h, uint64_t(std::bit_cast<uint32_t>(key.texture_height)) | uint64_t(uint32_t(visible.x0))
+                                                                                   << 32);
+    h = gl_tile_mix(h, uint64_t(uint32_t(visible.y0)) | uint64_t(uint32_t(visible.x1)) << 32);
+    h = gl_tile_mix(h, uint64_t(uint32_t(visible.y1)));
+    uint32_t word = 0;
+    for (uint32_t i = 0; i + 1 < key.floats; i += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, record + i, sizeof pair);
+        h = gl_tile_mix(h, pair);
+    }
+    if (key.floats % 2) {
+        std::memcpy(&word, record + key.floats - 1, sizeof word);
+        h = gl_tile_mix(h, word);
+    }
+    return h;
+}
+
 } // namespace
 
-void gl_draw_queue::begin(int width, int height, pixel_rect base_clip) {
+void gl_draw_queue::reset_steps() {
+    // Tile entries come with steps: without steps there is nothing to forget.
+    if (used_ == 0)
+        return;
     for (size_t i = 0; i < used_; ++i) {
         steps_[i].count = 0;
         steps_[i].records.clear();
+        steps_[i].bounds.clear();
     }
     used_ = 0;
+    for (std::vector<tile_entry>& tile : tiles_)
+        tile.clear();
+}
+
+void gl_draw_queue::set_scissor(const pixel_rect& c) {
+    glScissor(c.x0, height_ - c.y1, std::max(0, c.x1 - c.x0), std::max(0, c.y1 - c.y0));
+}
+
+void gl_draw_queue::begin(int width, int height, pixel_rect base_clip, uint64_t generation) {
+    reset_steps();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     tile_columns_ = (width_ >> queue_tile_shift) + 1;
     tile_rows_ = (height_ >> queue_tile_shift) + 1;
     tiles_.resize(static_cast<size_t>(tile_columns_) * static_cast<size_t>(tile_rows_));
-    for (std::vector<tile_entry>& tile : tiles_)
-        tile.clear();
     base_clip_ = base_clip;
     clip_ = base_clip;
     clear_pending_ = true;
+    flushed_early_ = false;
+    frame_tiles_.begin(width_, height_, base_clip, generation);
     std::fill(std::begin(clear_color_), std::end(clear_color_), 0.0f);
 }
 
@@ -129,6 +171,10 @@ void gl_draw_queue::add(const gl_draw_key& key, const float* record, pixel_rect 
     s.records.insert(s.records.end(), record, record + key.floats);
     ++s.count;
     remember(static_cast<uint32_t>(target), visible);
+    if (frame_tiles_.tracking()) {
+        s.bounds.push_back(visible);
+        frame_tiles_.add(visible, instance_hash(key, visible, record));
+    }
 }
 
 void gl_draw_queue::add_quad(const gl_draw_key& key, const float* record, double x, double y, double w,
@@ -142,35 +188,80 @@ void gl_draw_queue::add_quad(const gl_draw_key& key, const float* record, double
     add(key, record, bounds);
 }
 
-void gl_draw_queue::flush(gl_render_data& data) {
-    if (clear_pending_) {
-        clear_pending_ = false;
-        glClearColor(clear_color_[0], clear_color_[1], clear_color_[2], clear_color_[3]);
-        glScissor(base_clip_.x0, height_ - base_clip_.y1, std::max(0, base_clip_.x1 - base_clip_.x0),
-                  std::max(0, base_clip_.y1 - base_clip_.y0));
-        glClear(GL_COLOR_BUFFER_BIT);
-        glScissor(clip_.x0, height_ - clip_.y1, std::max(0, clip_.x1 - clip_.x0),
-                  std::max(0, clip_.y1 - clip_.y0));
-    }
-    if (used_ == 0)
-        return;
-    for (size_t i = 0; i < used_; ++i) {
-        step& s = steps_[i];
-        const pixel_rect& c = s.scissor;
-        glScissor(c.x0, height_ - c.y1, std::max(0, c.x1 - c.x0), std::max(0, c.y1 - c.y0));
-        draw(data, s);
-        s.count = 0;
-        s.records.clear();
-    }
-    used_ = 0;
-    for (std::vector<tile_entry>& tile : tiles_)
-        tile.clear();
-    glScissor(clip_.x0, height_ - clip_.y1, std::max(0, clip_.x1 - clip_.x0),
-              std::max(0, clip_.y1 - clip_.y0));
+void gl_draw_queue::make_clear(const pixel_rect& area) {
+    glClearColor(clear_color_[0], clear_color_[1], clear_color_[2], clear_color_[3]);
+    set_scissor(area);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void gl_draw_queue::draw(gl_render_data& data, step& s) {
-    const gl_draw_key& key = s.key;
+void gl_draw_queue::draw_steps(gl_render_data& data) {
+    if (clear_pending_) {
+        clear_pending_ = false;
+        make_clear(base_clip_);
+    }
+    for (size_t i = 0; i < used_; ++i) {
+        step& s = steps_[i];
+        set_scissor(s.scissor);
+        draw(data, s.key, s.records.data(), s.count);
+    }
+    reset_steps();
+    set_scissor(clip_);
+}
+
+void gl_draw_queue::flush(gl_render_data& data) {
+    // The caller draws under the clip next, past the queue: those tiles are neither reused nor kept.
+    flushed_early_ = true;
+    frame_tiles_.add_unknown(clip_);
+    draw_steps(data);
+}
+
+void gl_draw_queue::finish(gl_render_data& data) {
+    // Every pixel of a tile also depends on the clear under it and on what the textures hold.
+    const uint64_t salt[3] = {
+        std::bit_cast<uint32_t>(clear_color_[0]) | uint64_t(std::bit_cast<uint32_t>(clear_color_[1])) << 32,
+        std::bit_cast<uint32_t>(clear_color_[2]) | uint64_t(std::bit_cast<uint32_t>(clear_color_[3])) << 32,
+        gl_texture_epoch()};
+    const gl_frame_tiles::plan plan =
+        frame_tiles_.finish(mx3_hash_words(salt, sizeof salt, text_hash_seed), !flushed_early_);
+    if (plan.everything) {
+        draw_steps(data);
+        return;
+    }
+    draw_areas(data, plan.areas);
+}
+
+// Each area is drawn whole, as the frame would draw it: its clear, then every instance that touches
+// it, in queue order, under the area's scissor. Pixels outside the areas keep the earlier frame's.
+void gl_draw_queue::draw_areas(gl_render_data& data, const std::vector<pixel_rect>& areas) {
+    for (const pixel_rect& area : areas) {
+        if (clear_pending_)
+            make_clear(area);
+        for (size_t i = 0; i < used_; ++i) {
+            const step& s = steps_[i];
+            const pixel_rect scissor = intersect_pixel_rects(s.scissor, area);
+            if (scissor.empty())
+                continue;
+            area_records_.clear();
+            uint64_t count = 0;
+            for (uint64_t k = 0; k < s.count; ++k)
+                if (pixel_rects_touch(s.bounds[k], area)) {
+                    const float* record = s.records.data() + k * s.key.floats;
+                    area_records_.insert(area_records_.end(), record, record + s.key.floats);
+                    ++count;
+                }
+            if (count == 0)
+                continue;
+            set_scissor(scissor);
+            draw(data, s.key, area_records_.data(), count);
+        }
+    }
+    clear_pending_ = false;
+    reset_steps();
+    set_scissor(clip_);
+}
+
+void gl_draw_queue::draw(gl_render_data& data, const gl_draw_key& key, const float* all_records,
+                         uint64_t count_all) {
     gl_program& program = all_programs(*data.loader())[static_cast<size_t>(key.slot)];
     gl::glUseProgram(program.id);
     const bool glyphs = key.kind == gl_draw_kind::glyphs;
@@ -192,9 +283,9 @@ void gl_draw_queue::draw(gl_render_data& data, step& s) {
     }
     program.set_int("instances", glyphs ? 1 : 0);
     gl::glActiveTexture(instance_unit);
-    for (uint64_t first = 0; first < s.count; first += key.max_per_draw) {
-        const uint64_t count = std::min<uint64_t>(key.max_per_draw, s.count - first);
-        const float* records = s.records.data() + first * key.floats;
+    for (uint64_t first = 0; first < count_all; first += key.max_per_draw) {
+        const uint64_t count = std::min<uint64_t>(key.max_per_draw, count_all - first);
+        const float* records = all_records + first * key.floats;
         const size_t bytes = count * key.floats * sizeof(float);
         if (glyphs)
             data.upload_glyph_instances(records, bytes);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "render/gl/gl_frame_tiles.h"
 #include "render/gl/gl_programs.h"
 
 class gl_render_data;
@@ -36,8 +37,9 @@ struct gl_draw_key {
 class gl_draw_queue {
 public:
     // At the frame start: nothing queued; the frame's size and the clip of the whole paint, which the
-    // first flush clears to transparent before it draws anything.
-    void begin(int width, int height, pixel_rect base_clip);
+    // first flush clears to transparent before it draws anything. generation names the frame
+    // buffer's contents (0: unknown), so that a frame can leave the tiles it would draw as they are.
+    void begin(int width, int height, pixel_rect base_clip, uint64_t generation = 0);
     // Before anything is queued or drawn: the frame's clear fills the base clip with this colour
     // (premultiplied) instead of transparent black.
     void clear_with(const float color[4]);
@@ -51,8 +53,11 @@ public:
     // The same for an instance drawn as the quad at (x, y) of size w x h, in pixels with y up.
     void add_quad(const gl_draw_key& key, const float* record, double x, double y, double w, double h);
     // Makes the pending clear, draws the steps in order, leaves the scissor at the current clip and
-    // blending premultiplied.
+    // blending premultiplied: for a draw made straight after it, under the current clip.
     void flush(gl_render_data& data);
+    // The same at the frame's end, drawing only the tiles whose draws changed since the frame buffer
+    // last held them.
+    void finish(gl_render_data& data);
 
     bool empty() const { return used_ == 0; }
     size_t step_count() const { return used_; }
@@ -64,6 +69,8 @@ private:
         pixel_rect scissor;
         uint64_t count = 0;
         std::vector<float> records;
+        // Each instance's visible pixels, while the frame's tiles are tracked.
+        std::vector<pixel_rect> bounds;
     };
     struct tile_entry {
         uint32_t step;
@@ -73,7 +80,12 @@ private:
     // The newest step the instance must follow: the last one holding a pixel of `bounds`.
     int64_t last_step_touching(const pixel_rect& bounds) const;
     void remember(uint32_t step, const pixel_rect& bounds);
-    void draw(gl_render_data& data, step& s);
+    void draw(gl_render_data& data, const gl_draw_key& key, const float* records, uint64_t count);
+    void draw_steps(gl_render_data& data);
+    void draw_areas(gl_render_data& data, const std::vector<pixel_rect>& areas);
+    void make_clear(const pixel_rect& area);
+    void reset_steps();
+    void set_scissor(const pixel_rect& c);
 
     int width_ = 0;
     int height_ = 0;
@@ -89,4 +101,9 @@ private:
     size_t used_ = 0;
     // Which instances cover each tile of the frame, for the overlap test.
     std::vector<std::vector<tile_entry>> tiles_;
+    // What the frame's tiles hold, for drawing only those that change.
+    gl_frame_tiles frame_tiles_;
+    bool flushed_early_ = false;
+    // The instances drawn over one area at the frame's end.
+    std::vector<float> area_records_;
 };

@@ -150,10 +150,10 @@ std::vector<vec2> polyline_strip(const std::vector<vec2>& points, double w) {
 } // namespace gl_polygon
 
 gl_render_context::gl_render_context(vec2 size, gl_render_data& data, pixel_rect clip, double device_scale,
-                                     int32_t rendering_params_index)
+                                     int32_t rendering_params_index, uint64_t frame_buffer_generation)
     : size_(size), data_(data), rendering_params_index_(rendering_params_index), state_(device_scale, clip) {
     data_.begin_frame(size.x, size.y);
-    data_.queue().begin(static_cast<int>(size.x), static_cast<int>(size.y), clip);
+    data_.queue().begin(static_cast<int>(size.x), static_cast<int>(size.y), clip, frame_buffer_generation);
     glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
@@ -171,7 +171,7 @@ gl_render_context::~gl_render_context() {
     lines_.reset();
     rects_.reset();
     glyphs_.reset();
-    data_.queue().flush(data_);
+    data_.queue().finish(data_);
     gl::glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     gl::glActiveTexture(GL_TEXTURE0);

@@ -17,9 +17,11 @@ class gl_render_data;
 class gl_render_context final : public px_render_context {
 public:
     // Needs the window's context current and its frame buffer bound. Clears the clip to transparent
-    // black (before its first draw); the pixels outside it keep the previous frame.
+    // black (before its first draw); the pixels outside it keep the previous frame. A frame buffer
+    // generation other than 0 promises that the buffer holds what the last frame of that generation
+    // left: the frame then draws only the tiles whose draws changed.
     gl_render_context(vec2 size, gl_render_data& data, pixel_rect clip, double device_scale,
-                      int32_t rendering_params_index);
+                      int32_t rendering_params_index, uint64_t frame_buffer_generation = 0);
     // Draws what the open batches, the saved states and the draw queue still hold.
     ~gl_render_context() override;
     gl_render_context(const gl_render_context&) = delete;

@@ -8,6 +8,7 @@
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_errors.h"
+#include "render/gl/gl_texture_epoch.h"
 
 gl_texture& gl_texture::operator=(gl_texture&& other) noexcept {
     if (this != &other) {
@@ -26,8 +27,10 @@ gl_texture::~gl_texture() {
 }
 
 void gl_texture::reset() {
-    if (name)
+    if (name) {
         glDeleteTextures(1, &name);
+        gl_texture_replaced();
+    }
     name = 0;
     width = height = variant = 0;
     pixels = nullptr;

@@ -28,10 +28,11 @@ void destroy_gl_context(px_render_context* context) {
 }
 
 px_render_context_ptr create_gl_context(void* data, int width, int height, const pixel_rect& clip,
-                                        double scale, int rendering_params_index, uint32_t background) {
+                                        double scale, int rendering_params_index, uint32_t background,
+                                        uint64_t frame_buffer_generation) {
     auto* context =
         new gl_render_context({double(width), double(height)}, *static_cast<gl_render_data*>(data), clip,
-                              scale, rendering_params_index);
+                              scale, rendering_params_index, frame_buffer_generation);
     // The frame starts from the window's background.
     context->start_from(background);
     return px_render_context_ptr(context, px_render_context_deleter{destroy_gl_context});

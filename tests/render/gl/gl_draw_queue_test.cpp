@@ -10,6 +10,7 @@
 #include "render/gl/gl_batches.h"
 #include "render/gl/gl_programs.h"
 #include "render/gl/gl_render_data.h"
+#include "render/gl/gl_texture_epoch.h"
 #include "render/support/solid_style.h"
 
 namespace gl_draw_queue_tests {
@@ -296,6 +297,133 @@ TEST_F(gl_draw_queue, clears_the_frame_to_an_opaque_fill_over_all_of_it_queued_f
         EXPECT_EQ(log.programs.size(), k.draws);
         EXPECT_EQ(im.at(5, 5), k.corner);
         EXPECT_EQ(im.at(50, 50), k.middle);
+    }
+}
+
+// A page of 8 x 6 cells over five by three tiles of the frame, with labels that can change, a line
+// drawn past the queue and a background fill (the frame's clear).
+struct tiled_page {
+    static constexpr int width = 320, height = 192;
+    std::vector<std::string> labels;
+    bool line = false;
+    uint32_t background = 0xFF202020u;
+
+    tiled_page() {
+        for (int i = 0; i < 48; ++i)
+            labels.push_back("c" + std::to_string(i));
+    }
+    void paint(px_render_context& c) const {
+        rect all{0, 0, width, height};
+        c.draw_rect(&all, solid(rgba8{background}));
+        for (int i = 0; i < 48; ++i) {
+            const int column = i % 8, row = i / 8;
+            c.save(false);
+            c.clip_rect({column * 40.0, row * 32.0, column * 40.0 + 40, row * 32.0 + 32});
+            c.translate(column * 40.0, row * 32.0);
+            rect r{1, 1, 39, 31};
+            float radii[4] = {3, 3, 3, 3};
+            c.draw_rounded_rect(&r, rgba8{i % 3 ? 0xFF3A3430u : 0x803A6430u}, radii, nullptr);
+            c.draw_glyphs(label_font(), {4, 20}, rgba8{0xFFE8E8E8u}, shaped(labels[size_t(i)]).get(), false);
+            c.restore();
+        }
+        if (line) {
+            vec2 a{10, 100.5}, b{300, 100.5};
+            c.draw_line(&a, &b, {rgba8{0xFFFFFF00u}, 2});
+        }
+    }
+};
+
+bool inside(const pixel_rect& r, int x, int y) {
+    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+}
+
+TEST_F(gl_draw_queue, a_kept_frame_buffer_gets_only_the_tiles_whose_draws_changed_with_every_pixel_right) {
+    constexpr int w = tiled_page::width, h = tiled_page::height;
+    const pixel_rect whole{0, 0, w, h}, middle{64, 64, 192, 128};
+    // A tile far from the changed label, scribbled on behind the queue's back: it shows whether the
+    // frame drew there.
+    const pixel_rect scribble{256, 128, 320, 192};
+    tiled_page a;
+    tiled_page b = a;
+    b.labels[9] = "edited";
+    tiled_page c = b;
+    c.line = true;
+    tiled_page d = b;
+    d.background = 0xFF303060u;
+    const struct {
+        const char* name;
+        const tiled_page* page;
+        uint64_t generation;
+        pixel_rect clip;
+        // Something done to the frame buffer or the textures first.
+        std::function<void()> before;
+        bool draws;
+        bool scribbled = false;
+    } frames[] = {
+        {"the buffer's first frame", &a, 1, whole, nullptr, true},
+        {"the same frame again", &a, 1, whole, nullptr, false},
+        {"one label changed", &b, 1, whole, nullptr, true},
+        {"a line drawn past the queue", &c, 1, whole, nullptr, true},
+        {"the line's tiles again", &c, 1, whole, nullptr, true},
+        {"the line gone", &b, 1, whole, nullptr, true},
+        {"another clear colour", &d, 1, whole, nullptr, true},
+        {"the buffer cleared by others, under a new generation", &d, 2, whole,
+         [] {
+             glClearColor(1, 0, 0, 1);
+             glClear(GL_COLOR_BUFFER_BIT);
+         },
+         true},
+        {"a texture replaced", &d, 2, whole, [] { gl_texture_replaced(); }, true},
+        {"another page under a smaller clip", &b, 2, middle, nullptr, true},
+        {"that page whole", &b, 2, whole, nullptr, true},
+        {"that page again: no tile drawn", &b, 2, whole, nullptr, false, true},
+        {"one label changed back: its tiles alone drawn", &a, 2, whole, nullptr, true, true},
+    };
+    // Each frame as a frame buffer of unknown contents gets it, drawn whole; made first, since a
+    // frame of unknown contents forgets what the queue kept.
+    std::vector<image> expected;
+    expected.reserve(std::size(frames));
+    for (const auto& f : frames) {
+        image full = gl_image(w, h, 1, [&](px_render_context& context) { f.page->paint(context); });
+        if (!expected.empty())
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (!inside(f.clip, x, y))
+                        full.pixels[size_t(y) * w + x] = expected.back().at(x, y);
+        expected.push_back(std::move(full));
+    }
+    test_support::gl_frame kept(w, h);
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        const auto& f = frames[i];
+        SCOPED_TRACE(f.name);
+        kept.bind();
+        if (f.before)
+            f.before();
+        if (f.scribbled && !frames[i - 1].scribbled) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(scribble.x0, h - scribble.y1, scribble.width(), scribble.height());
+            glClearColor(1, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        draw_log log;
+        {
+            gl_render_context context({double(w), double(h)}, *data, f.clip, 1, 0, f.generation);
+            f.page->paint(context);
+        }
+        const image got = test_support::read_frame(w, h);
+        EXPECT_EQ(!log.programs.empty(), f.draws) << log.programs.size() << " draws";
+        int differing = 0, scribble_left = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (f.scribbled && inside(scribble, x, y))
+                    scribble_left += got.at(x, y) == 0xFFFF00FFu;
+                else
+                    differing += got.at(x, y) != expected[i].at(x, y);
+            }
+        EXPECT_EQ(differing, 0);
+        if (f.scribbled)
+            EXPECT_EQ(scribble_left, scribble.width() * scribble.height()) << "the far tile was not drawn";
     }
 }
 

@@ -143,6 +143,7 @@ public:
     }
     gl_frame(const gl_frame&) = delete;
     gl_frame& operator=(const gl_frame&) = delete;
+    void bind() const { gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_); }
 
 private:
     uint32_t framebuffer_ = 0;

@@ -3,6 +3,11 @@
 // against the raster renderer.
 #include "ui/window/support/window_test_support.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_window.h"
 #include "platform/px_headless.h"
 #include "platform/px_window.h"
@@ -209,6 +214,78 @@ TEST_F(gl_factory_window, shows_a_repainted_cell_as_a_whole_new_frame_does) {
     for (size_t i = 0; i < whole.size(); ++i)
         differing += repainted[i] != whole[i];
     EXPECT_EQ(differing, 0);
+}
+
+int counted_draws = 0;
+PFNGLDRAWRANGEELEMENTSPROC passed_draw = nullptr;
+
+void GLAPIENTRY counting_draw(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                              const void* indices) {
+    ++counted_draws;
+    passed_draw(mode, start, end, count, type, indices);
+}
+
+// Counts the queue's draws while it lives.
+struct draw_counter {
+    draw_counter() {
+        counted_draws = 0;
+        passed_draw = std::exchange(gl::glDrawRangeElements, counting_draw);
+    }
+    ~draw_counter() { gl::glDrawRangeElements = passed_draw; }
+};
+
+// What the window's frame buffer holds, whole, top row first.
+std::vector<uint32_t> frame_buffer_of(px_window_t* native) {
+    px_window_gl& gl = *native->gl;
+    std::vector<uint32_t> pixels;
+    if (!egl_make_current(gl.egl.surface, gl.egl.context))
+        return pixels;
+    gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
+    pixels = test_support::read_frame(native->client_width, native->client_height).pixels;
+    egl_release_current();
+    return pixels;
+}
+
+int differing_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int differing = a.size() == b.size() ? 0 : 1;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        differing += a[i] != b[i];
+    return differing;
+}
+
+TEST_F(gl_factory_window, draws_nothing_for_an_unchanged_repaint_and_keeps_the_whole_frame_in_its_buffer) {
+    laid_out_tree tree;
+    window* w =
+        factory->create_window(nullptr, tree_width, tree_height, "tree", px_window_opengl, tree.root.get());
+    ASSERT_NE(w, nullptr);
+    w->show();
+    pump();
+    px_window_t* native = w->native_window();
+    ASSERT_TRUE(native->uses_opengl);
+    const auto snapshot = [&] { return px_headless_pixels(native, nullptr, nullptr); };
+    const std::vector<uint32_t> first = snapshot();
+    {
+        draw_counter counter;
+        px_stop_frame_pacing();
+        w->invalidate_all();
+        pump();
+        EXPECT_EQ(counted_draws, 0) << "every tile holds what the frame draws";
+    }
+    EXPECT_EQ(differing_pixels(snapshot(), first), 0);
+
+    // Two cells far apart change in one frame: the window is painted over both, and the frame
+    // buffer holds the whole frame, between them too.
+    px_stop_frame_pacing();
+    tree.cells.front()->set_text("first");
+    tree.cells.back()->set_text("last");
+    pump();
+    const std::vector<uint32_t> held = frame_buffer_of(native);
+    px_stop_frame_pacing();
+    w->invalidate_all();
+    pump();
+    const std::vector<uint32_t> whole = snapshot();
+    EXPECT_NE(differing_pixels(whole, first), 0);
+    EXPECT_EQ(differing_pixels(held, whole), 0);
 }
 
 } // namespace gl_tree_tests
