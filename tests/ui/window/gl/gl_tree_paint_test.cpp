@@ -146,6 +146,13 @@ TEST_F(gl_tree_paint, paints_an_overlay_scene_in_the_same_order_as_raster) {
     EXPECT_TRUE(d.within({})) << d.describe();
 }
 
+int differing_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int differing = a.size() == b.size() ? 0 : 1;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        differing += a[i] != b[i];
+    return differing;
+}
+
 class gl_factory_window : public window_test {
 protected:
     void SetUp() override {
@@ -162,14 +169,21 @@ protected:
         reset_gl_failure();
     }
 
-    // The tree in a shown window of the factory, painted; its snapshot as an image.
-    image painted(laid_out_tree& tree, uint32_t flags, px_window_t** native = nullptr) {
+    // The tree in a shown window of the factory, painted.
+    window* shown(laid_out_tree& tree, uint32_t flags) {
         window* w = factory->create_window(nullptr, tree_width, tree_height, "tree", flags, tree.root.get());
         EXPECT_NE(w, nullptr);
+        if (w) {
+            w->show();
+            pump();
+        }
+        return w;
+    }
+    // The same window's snapshot as an image.
+    image painted(laid_out_tree& tree, uint32_t flags, px_window_t** native = nullptr) {
+        window* w = shown(tree, flags);
         if (!w)
             return {};
-        w->show();
-        pump();
         if (native)
             *native = w->native_window();
         int width = 0, height = 0;
@@ -193,11 +207,8 @@ TEST_F(gl_factory_window, paints_its_control_tree_through_opengl_as_the_raster_w
 
 TEST_F(gl_factory_window, shows_a_repainted_cell_as_a_whole_new_frame_does) {
     laid_out_tree tree;
-    window* w =
-        factory->create_window(nullptr, tree_width, tree_height, "tree", px_window_opengl, tree.root.get());
+    window* w = shown(tree, px_window_opengl);
     ASSERT_NE(w, nullptr);
-    w->show();
-    pump();
     ASSERT_TRUE(w->native_window()->uses_opengl);
     const auto snapshot = [&] { return px_headless_pixels(w->native_window(), nullptr, nullptr); };
     // A cell away from the window's edges: only its part of the window is painted and read back.
@@ -208,12 +219,7 @@ TEST_F(gl_factory_window, shows_a_repainted_cell_as_a_whole_new_frame_does) {
     px_stop_frame_pacing();
     w->invalidate_all();
     pump();
-    const std::vector<uint32_t> whole = snapshot();
-    ASSERT_EQ(repainted.size(), whole.size());
-    int differing = 0;
-    for (size_t i = 0; i < whole.size(); ++i)
-        differing += repainted[i] != whole[i];
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differing_pixels(repainted, snapshot()), 0);
 }
 
 int counted_draws = 0;
@@ -246,20 +252,10 @@ std::vector<uint32_t> frame_buffer_of(px_window_t* native) {
     return pixels;
 }
 
-int differing_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    int differing = a.size() == b.size() ? 0 : 1;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        differing += a[i] != b[i];
-    return differing;
-}
-
 TEST_F(gl_factory_window, draws_nothing_for_an_unchanged_repaint_and_keeps_the_whole_frame_in_its_buffer) {
     laid_out_tree tree;
-    window* w =
-        factory->create_window(nullptr, tree_width, tree_height, "tree", px_window_opengl, tree.root.get());
+    window* w = shown(tree, px_window_opengl);
     ASSERT_NE(w, nullptr);
-    w->show();
-    pump();
     px_window_t* native = w->native_window();
     ASSERT_TRUE(native->uses_opengl);
     const auto snapshot = [&] { return px_headless_pixels(native, nullptr, nullptr); };
