@@ -67,7 +67,9 @@ public:
     bool needs_own_paint_scope() override { return false; }
     void draw(px_render_context& context, rect) override {
         rect r{0, 0, width(), height()};
-        context.draw_rect(&r, rect_style{rgba8{color_}});
+        rect_style fill;
+        fill.color = rgba8{color_};
+        context.draw_rect(&r, fill);
     }
 
 protected:
