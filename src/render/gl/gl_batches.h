@@ -1,7 +1,6 @@
 // Instanced draw batches of the OpenGL render context: glyphs, filled and textured rectangles, lines
-// and curves are written as instance records into CPU buffers. Glyphs and rectangles go to the
-// frame's draw queue, lines are drawn with one instanced draw, per full buffer or when the batch ends
-// (its destructor).
+// and curves are written as instance records into CPU buffers, which go to the frame's draw queue
+// per full buffer or when the batch ends (its destructor).
 #pragma once
 
 #include <cstdint>

@@ -30,7 +30,7 @@ bool same_pixel_rect(const pixel_rect& a, const pixel_rect& b) {
 bool same_draw_key(const gl_draw_key& a, const gl_draw_key& b) {
     return a.kind == b.kind && a.slot == b.slot && a.texture == b.texture &&
            a.texture_width == b.texture_width && a.texture_height == b.texture_height &&
-           a.per_channel == b.per_channel && a.opaque == b.opaque;
+           a.per_channel == b.per_channel && a.opaque == b.opaque && a.parameter == b.parameter;
 }
 
 // Everything an instance's pixels depend on but the textures' contents: its program and state, the
@@ -43,7 +43,8 @@ uint64_t instance_hash(const gl_draw_key& key, const pixel_rect& visible, const 
     h = gl_tile_mix(h, uint64_t(std::bit_cast<uint32_t>(key.texture_height)) | uint64_t(uint32_t(visible.x0))
                                                                                    << 32);
     h = gl_tile_mix(h, uint64_t(uint32_t(visible.y0)) | uint64_t(uint32_t(visible.x1)) << 32);
-    h = gl_tile_mix(h, uint64_t(uint32_t(visible.y1)));
+    h = gl_tile_mix(h, uint64_t(uint32_t(visible.y1)) | uint64_t(std::bit_cast<uint32_t>(key.parameter))
+                                                            << 32);
     uint32_t word = 0;
     for (uint32_t i = 0; i + 1 < key.floats; i += 2) {
         uint64_t pair;
@@ -264,6 +265,10 @@ void gl_draw_queue::draw(gl_render_data& data, const gl_draw_key& key, const flo
                          uint64_t count_all) {
     gl_program& program = all_programs(*data.loader())[static_cast<size_t>(key.slot)];
     gl::glUseProgram(program.id);
+    if (key.kind == gl_draw_kind::lines || key.kind == gl_draw_kind::curves) {
+        draw_lines(data, program, key, all_records, count_all);
+        return;
+    }
     const bool glyphs = key.kind == gl_draw_kind::glyphs;
     if (key.per_channel)
         glBlendFunc(GL_SRC1_COLOR, GL_ONE_MINUS_SRC1_COLOR);
@@ -303,4 +308,24 @@ void gl_draw_queue::draw(gl_render_data& data, const gl_draw_key& key, const flo
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     if (key.opaque)
         glEnable(GL_BLEND);
+}
+
+void gl_draw_queue::draw_lines(gl_render_data& data, gl_program& program, const gl_draw_key& key,
+                               const float* all_records, uint64_t count_all) {
+    gl::glActiveTexture(GL_TEXTURE0);
+    program.set_int("instances", 0);
+    const bool curves = key.kind == gl_draw_kind::curves;
+    if (curves)
+        program.set_uint("segments", static_cast<uint32_t>(key.parameter));
+    else if (key.slot == gl_program_slot::line_squiggle)
+        program.set_float("squiggle_width", key.parameter);
+    for (uint64_t first = 0; first < count_all; first += key.max_per_draw) {
+        const uint64_t count = std::min<uint64_t>(key.max_per_draw, count_all - first);
+        data.upload_line_instances(all_records + first * key.floats, count * key.floats * sizeof(float));
+        if (curves)
+            data.draw_bezier_strips(static_cast<int>(key.parameter), static_cast<int>(count));
+        else
+            data.draw_quads_instanced(static_cast<int>(count));
+    }
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
 }

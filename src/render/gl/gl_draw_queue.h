@@ -14,8 +14,8 @@
 class gl_render_data;
 
 // How a step's instances are drawn: which instance group uploads them and which uniforms and
-// texture units their program takes.
-enum class gl_draw_kind : uint8_t { glyphs, solid_rects, textured_rects, shaped_rects };
+// texture units their program takes. Lines and curves are drawn as instanced strips.
+enum class gl_draw_kind : uint8_t { glyphs, solid_rects, textured_rects, shaped_rects, lines, curves };
 
 struct gl_draw_key {
     gl_draw_kind kind = gl_draw_kind::solid_rects;
@@ -32,6 +32,8 @@ struct gl_draw_key {
     // Every instance covers its pixels with an opaque colour: drawn without blending, which gives
     // the same pixels for less work.
     bool opaque = false;
+    // Lines and curves: the squiggle's stroke width, or the segments of a curve's strip.
+    float parameter = 0;
 };
 
 class gl_draw_queue {
@@ -81,6 +83,8 @@ private:
     int64_t last_step_touching(const pixel_rect& bounds) const;
     void remember(uint32_t step, const pixel_rect& bounds);
     void draw(gl_render_data& data, const gl_draw_key& key, const float* records, uint64_t count);
+    void draw_lines(gl_render_data& data, gl_program& program, const gl_draw_key& key, const float* records,
+                    uint64_t count);
     void draw_steps(gl_render_data& data);
     void draw_areas(gl_render_data& data, const std::vector<pixel_rect>& areas);
     void make_clear(const pixel_rect& area);

@@ -1,7 +1,7 @@
 // The OpenGL render context: transform and clip through render_context_state, primitives drawn with
 // the renderer's programs or handed to the instanced batches and the draw queue, and the save stack
 // that suspends batches so that they draw under the clip they were made in. What draws on its own
-// (polygons, gradients, lines) first draws what the queue holds.
+// (polygons, gradients, checkerboards) first draws what the queue holds.
 #include "render/gl/gl_render_context.h"
 
 #include <algorithm>

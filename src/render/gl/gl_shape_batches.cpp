@@ -1,5 +1,5 @@
-// The rect and line batches: instance records of fills, textured and rounded rectangles (queued for
-// the frame), straight lines and cubic curves, drawn 1024 to an instanced draw.
+// The rect and line batches: instance records of fills, textured and rounded rectangles, straight
+// lines and cubic curves, all queued for the frame.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,12 +22,6 @@ void premultiplied(rgba8 color, float out[4]) {
     out[1] = static_cast<float>(color.green()) / 255 * a;
     out[2] = static_cast<float>(color.blue()) / 255 * a;
     out[3] = a;
-}
-
-gl_program& use_program(gl_render_data& data, gl_program_slot slot) {
-    gl_program& program = all_programs(*data.loader())[static_cast<size_t>(slot)];
-    gl::glUseProgram(program.id);
-    return program;
 }
 
 float round_away(double v) {
@@ -318,22 +312,37 @@ void gl_line_batch::draw(int kind) {
         gl_program_slot::bezier_line_stippled,
     };
     buffer& b = buffers_[kind];
-    // Lines are not queued: what the queue holds was asked for first and draws first.
-    data_.queue().flush(data_);
-    gl_program& program = use_program(data_, slots[kind]);
-    gl::glActiveTexture(GL_TEXTURE0);
-    data_.upload_line_instances(b.instances.data(), b.instances.size() * sizeof(float));
-    program.set_int("instances", 0);
-    if (kind == 2)
-        program.set_float("squiggle_width", round_away(scale_));
-    if (kind < 3) {
-        data_.draw_quads_instanced(static_cast<int>(b.count));
-    } else {
-        program.set_uint("segments", static_cast<uint32_t>(std::min(std::trunc(scale_ * 10), 128.0)));
-        data_.draw_bezier_strips(static_cast<int>(std::min(std::trunc(scale_ * 10), 128.0)),
-                                 static_cast<int>(b.count));
+    gl_draw_key key;
+    key.kind = kind < 3 ? gl_draw_kind::lines : gl_draw_kind::curves;
+    key.slot = slots[kind];
+    key.floats = static_cast<uint32_t>(floats_per_instance[kind]);
+    key.max_per_draw = gl_max_line_instances;
+    key.parameter = kind == 2  ? round_away(scale_)
+                    : kind < 3 ? 0.0f
+                               : static_cast<float>(std::min(std::trunc(scale_ * 10), 128.0));
+    // Each instance joins the queue with the box its pixels lie in: a line's quad is the unit
+    // square through its transform, a curve stays within its control points' box widened by half
+    // its width and the antialiased fringe.
+    gl_draw_queue& queue = data_.queue();
+    for (uint64_t i = 0; i < b.count; ++i) {
+        const float* r = b.instances.data() + i * key.floats;
+        double x0, y0, x1, y1;
+        if (kind < 3) {
+            const double xs[4] = {r[8], r[8] + r[4], r[8] + r[6], r[8] + r[4] + r[6]};
+            const double ys[4] = {r[9], r[9] + r[5], r[9] + r[7], r[9] + r[5] + r[7]};
+            x0 = *std::min_element(xs, xs + 4);
+            x1 = *std::max_element(xs, xs + 4);
+            y0 = *std::min_element(ys, ys + 4);
+            y1 = *std::max_element(ys, ys + 4);
+        } else {
+            const double reach = r[12] / 2.0 + 1;
+            x0 = std::min({r[4], r[6], r[8], r[10]}) - reach;
+            x1 = std::max({r[4], r[6], r[8], r[10]}) + reach;
+            y0 = std::min({r[5], r[7], r[9], r[11]}) - reach;
+            y1 = std::max({r[5], r[7], r[9], r[11]}) + reach;
+        }
+        queue.add_quad(key, r, x0, y0, x1 - x0, y1 - y0);
     }
     b.count = 0;
     b.instances.clear();
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
 }

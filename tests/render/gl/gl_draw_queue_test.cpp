@@ -125,6 +125,31 @@ std::vector<step_function> overlapping_kinds() {
         float radii[4] = {2, 2, 2, 2};
         c.draw_rounded_rect(&r, rgba8{0xFF20C020u}, radii, nullptr);
     });
+    // Lines of every kind and curves in one batch, each crossed by what is drawn after the batch.
+    steps.push_back([](px_render_context& c) {
+        c.begin_line_batch();
+        line_style stippled{rgba8{0xFF40FFFFu}, 1};
+        stippled.kind = line_kind::stippled;
+        line_style squiggle{rgba8{0xFFFF8040u}, 3};
+        squiggle.kind = line_kind::squiggle;
+        vec2 a{5, 95.5}, b{235, 95.5}, e{5, 105}, f{235, 105};
+        c.draw_line(&a, &b, stippled);
+        c.draw_line(&e, &f, squiggle);
+        for (const bool antialias : {true, false}) {
+            line_style curve{rgba8{antialias ? 0xFFE0E0FFu : 0xFFFF40FFu}, 2, antialias};
+            vec2 p0{10, antialias ? 20.0 : 40.0}, p1{80, 110}, p2{160, -10}, p3{230, 80};
+            c.draw_bezier(&p0, &p1, &p2, &p3, curve);
+            curve.kind = line_kind::stippled;
+            vec2 q0{10, 110}, q1{60, 60}, q2{180, 120}, q3{230, antialias ? 30.0 : 50.0};
+            c.draw_bezier(&q0, &q1, &q2, &q3, curve);
+        }
+        c.end_line_batch();
+    });
+    steps.push_back([](px_render_context& c) {
+        rect over{60, 30, 200, 112};
+        c.draw_rect(&over, solid(rgba8{0x6020E020u}));
+        c.draw_glyphs(label_font(), {70, 100}, rgba8{0xFF101010u}, shaped("over the curves").get(), false);
+    });
     return steps;
 }
 
@@ -216,6 +241,52 @@ TEST_F(gl_draw_queue, keeps_later_draws_over_earlier_ones_they_touch) {
     EXPECT_EQ(log.programs, (std::vector<uint32_t>{corners, fill, corners, fill}));
 }
 
+TEST_F(gl_draw_queue, draws_lines_and_curves_in_call_order_with_what_they_cross) {
+    // A stroke along y = 50 from x = 10 to 230, and an opaque fill over x 100 to 140 drawn before or
+    // after it: the stroke shows outside the fill, and the later of the two inside it.
+    const auto stroke = [](px_render_context& c, bool curve, bool antialias) {
+        c.begin_line_batch();
+        line_style style{rgba8{0xFF0000FFu}, 6, antialias};
+        vec2 p0{10, 50}, p1{80, 50}, p2{160, 50}, p3{230, 50};
+        if (curve)
+            c.draw_bezier(&p0, &p1, &p2, &p3, style);
+        else
+            c.draw_line(&p0, &p3, style);
+        c.end_line_batch();
+    };
+    const auto fill = [](px_render_context& c) {
+        rect r{100, 20, 140, 80};
+        c.draw_rect(&r, solid(rgba8{0xFF00FF00u}));
+    };
+    // The stroke red and the fill green, as the image holds them (red in the third byte).
+    constexpr uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u;
+    const struct {
+        const char* name;
+        bool curve, antialias;
+    } strokes[] = {
+        {"a line", false, false}, {"an aliased curve", true, false}, {"an antialiased curve", true, true}};
+    for (const auto& k : strokes) {
+        SCOPED_TRACE(k.name);
+        for (const bool fill_first : {true, false}) {
+            const image im = gl_image(240, 100, 1, [&](px_render_context& c) {
+                // A fill apart, first: a later fill that wrongly misses the stroke would join its draw,
+                // under the stroke.
+                rect apart{0, 0, 5, 5};
+                c.draw_rect(&apart, solid(rgba8{0xFF00FF00u}));
+                if (fill_first)
+                    fill(c);
+                stroke(c, k.curve, k.antialias);
+                if (!fill_first)
+                    fill(c);
+            });
+            EXPECT_EQ(im.at(50, 50), red) << "the stroke";
+            EXPECT_EQ(im.at(200, 50), red) << "the stroke";
+            EXPECT_EQ(im.at(120, 50), fill_first ? red : green) << "where they cross";
+            EXPECT_EQ(im.at(120, 30), green) << "the fill";
+        }
+    }
+}
+
 TEST_F(gl_draw_queue, draws_rounded_rectangles_in_pieces_as_one_rounded_quad_does) {
     const struct {
         const char* name;
@@ -300,12 +371,13 @@ TEST_F(gl_draw_queue, clears_the_frame_to_an_opaque_fill_over_all_of_it_queued_f
     }
 }
 
-// A page of 8 x 6 cells over five by three tiles of the frame, with labels that can change, a line
-// drawn past the queue and a background fill (the frame's clear).
+// A page of 8 x 6 cells over five by three tiles of the frame, with labels that can change, a line, a
+// polygon (drawn past the queue) and a background fill (the frame's clear).
 struct tiled_page {
     static constexpr int width = 320, height = 192;
     std::vector<std::string> labels;
     bool line = false;
+    bool polygon = false;
     uint32_t background = 0xFF202020u;
 
     tiled_page() {
@@ -330,6 +402,10 @@ struct tiled_page {
             vec2 a{10, 100.5}, b{300, 100.5};
             c.draw_line(&a, &b, {rgba8{0xFFFFFF00u}, 2});
         }
+        if (polygon) {
+            const vec2 points[3] = {{150, 20}, {230, 60}, {170, 90}};
+            c.draw_polygon(points, 3, rgba8{0xC080C0FFu}, rgba8{0xFF000000u}, 0, 0, corner_kind::sharp);
+        }
     }
 };
 
@@ -348,6 +424,8 @@ TEST_F(gl_draw_queue, a_kept_frame_buffer_gets_only_the_tiles_whose_draws_change
     b.labels[9] = "edited";
     tiled_page c = b;
     c.line = true;
+    tiled_page p = b;
+    p.polygon = true;
     tiled_page d = b;
     d.background = 0xFF303060u;
     const struct {
@@ -363,9 +441,11 @@ TEST_F(gl_draw_queue, a_kept_frame_buffer_gets_only_the_tiles_whose_draws_change
         {"the buffer's first frame", &a, 1, whole, nullptr, true},
         {"the same frame again", &a, 1, whole, nullptr, false},
         {"one label changed", &b, 1, whole, nullptr, true},
-        {"a line drawn past the queue", &c, 1, whole, nullptr, true},
-        {"the line's tiles again", &c, 1, whole, nullptr, true},
-        {"the line gone", &b, 1, whole, nullptr, true},
+        {"a line", &c, 1, whole, nullptr, true},
+        {"the line again", &c, 1, whole, nullptr, false},
+        {"a polygon drawn past the queue", &p, 1, whole, nullptr, true},
+        {"the polygon's tiles again", &p, 1, whole, nullptr, true},
+        {"the polygon gone", &b, 1, whole, nullptr, true},
         {"another clear colour", &d, 1, whole, nullptr, true},
         {"the buffer cleared by others, under a new generation", &d, 2, whole,
          [] {
