@@ -8,7 +8,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/memory/hash.h"
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_data.h"
 #include "render/gl/gl_texture_epoch.h"
@@ -45,17 +44,22 @@ uint64_t instance_hash(const gl_draw_key& key, const pixel_rect& visible, const 
     h = gl_tile_mix(h, uint64_t(uint32_t(visible.y0)) | uint64_t(uint32_t(visible.x1)) << 32);
     h = gl_tile_mix(h, uint64_t(uint32_t(visible.y1)) | uint64_t(std::bit_cast<uint32_t>(key.parameter))
                                                             << 32);
-    uint32_t word = 0;
-    for (uint32_t i = 0; i + 1 < key.floats; i += 2) {
-        uint64_t pair;
-        std::memcpy(&pair, record + i, sizeof pair);
-        h = gl_tile_mix(h, pair);
-    }
-    if (key.floats % 2) {
-        std::memcpy(&word, record + key.floats - 1, sizeof word);
-        h = gl_tile_mix(h, word);
+    for (uint32_t i = 0; i < key.floats; i += 2) {
+        // Two floats a word; an odd last float alone.
+        uint64_t words = 0;
+        std::memcpy(&words, record + i, (i + 1 < key.floats ? 2 : 1) * sizeof(float));
+        h = gl_tile_mix(h, words);
     }
     return h;
+}
+
+// Hands the records to `draw` in runs of at most the key's draw size: their start, bytes and count.
+template <typename Draw>
+void in_draws(const gl_draw_key& key, const float* records, uint64_t count, Draw draw) {
+    for (uint64_t first = 0; first < count; first += key.max_per_draw) {
+        const uint64_t n = std::min<uint64_t>(key.max_per_draw, count - first);
+        draw(records + first * key.floats, n * key.floats * sizeof(float), static_cast<int>(n));
+    }
 }
 
 } // namespace
@@ -218,12 +222,11 @@ void gl_draw_queue::flush(gl_render_data& data) {
 
 void gl_draw_queue::finish(gl_render_data& data) {
     // Every pixel of a tile also depends on the clear under it and on what the textures hold.
-    const uint64_t salt[3] = {
-        std::bit_cast<uint32_t>(clear_color_[0]) | uint64_t(std::bit_cast<uint32_t>(clear_color_[1])) << 32,
-        std::bit_cast<uint32_t>(clear_color_[2]) | uint64_t(std::bit_cast<uint32_t>(clear_color_[3])) << 32,
-        gl_texture_epoch()};
-    const gl_frame_tiles::plan plan =
-        frame_tiles_.finish(mx3_hash_words(salt, sizeof salt, text_hash_seed), !flushed_early_);
+    const auto bits = [](float v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
+    const uint64_t salt = gl_tile_mix(gl_tile_mix(bits(clear_color_[0]) | bits(clear_color_[1]) << 32,
+                                                  bits(clear_color_[2]) | bits(clear_color_[3]) << 32),
+                                      gl_texture_epoch());
+    const gl_frame_tiles::plan plan = frame_tiles_.finish(salt, !flushed_early_);
     if (plan.everything) {
         draw_steps(data);
         return;
@@ -288,16 +291,13 @@ void gl_draw_queue::draw(gl_render_data& data, const gl_draw_key& key, const flo
     }
     program.set_int("instances", glyphs ? 1 : 0);
     gl::glActiveTexture(instance_unit);
-    for (uint64_t first = 0; first < count_all; first += key.max_per_draw) {
-        const uint64_t count = std::min<uint64_t>(key.max_per_draw, count_all - first);
-        const float* records = all_records + first * key.floats;
-        const size_t bytes = count * key.floats * sizeof(float);
+    in_draws(key, all_records, count_all, [&](const float* records, size_t bytes, int count) {
         if (glyphs)
             data.upload_glyph_instances(records, bytes);
         else
             data.upload_rect_instances(records, bytes);
-        data.draw_quads(static_cast<int>(count));
-    }
+        data.draw_quads(count);
+    });
     glBindTexture(GL_TEXTURE_BUFFER, 0);
     if (key.texture) {
         gl::glActiveTexture(texture_unit);
@@ -319,13 +319,12 @@ void gl_draw_queue::draw_lines(gl_render_data& data, gl_program& program, const 
         program.set_uint("segments", static_cast<uint32_t>(key.parameter));
     else if (key.slot == gl_program_slot::line_squiggle)
         program.set_float("squiggle_width", key.parameter);
-    for (uint64_t first = 0; first < count_all; first += key.max_per_draw) {
-        const uint64_t count = std::min<uint64_t>(key.max_per_draw, count_all - first);
-        data.upload_line_instances(all_records + first * key.floats, count * key.floats * sizeof(float));
+    in_draws(key, all_records, count_all, [&](const float* records, size_t bytes, int count) {
+        data.upload_line_instances(records, bytes);
         if (curves)
-            data.draw_bezier_strips(static_cast<int>(key.parameter), static_cast<int>(count));
+            data.draw_bezier_strips(static_cast<int>(key.parameter), count);
         else
-            data.draw_quads_instanced(static_cast<int>(count));
-    }
+            data.draw_quads_instanced(count);
+    });
     glBindTexture(GL_TEXTURE_BUFFER, 0);
 }

@@ -29,8 +29,8 @@ void gl_frame_tiles::begin(int width, int height, pixel_rect base_clip, uint64_t
         width_ = width;
         height_ = height;
         columns_ = (width + tile_side - 1) >> tile_shift;
-        rows_ = (height + tile_side - 1) >> tile_shift;
-        kept_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), 0);
+        const int rows = (height + tile_side - 1) >> tile_shift;
+        kept_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows), 0);
     }
     generation_ = generation;
     base_clip_ = intersect_pixel_rects(base_clip, {0, 0, width_, height_});
@@ -38,15 +38,15 @@ void gl_frame_tiles::begin(int width, int height, pixel_rect base_clip, uint64_t
         sums_.assign(kept_.size(), empty_sum);
 }
 
-int gl_frame_tiles::tile_range(const pixel_rect& r, int& tx0, int& ty0, int& tx1, int& ty1) const {
+bool gl_frame_tiles::tile_range(const pixel_rect& r, int& tx0, int& ty0, int& tx1, int& ty1) const {
     const pixel_rect c = intersect_pixel_rects(r, {0, 0, width_, height_});
     if (c.empty())
-        return 0;
+        return false;
     tx0 = c.x0 >> tile_shift;
     ty0 = c.y0 >> tile_shift;
     tx1 = (c.x1 - 1) >> tile_shift;
     ty1 = (c.y1 - 1) >> tile_shift;
-    return 1;
+    return true;
 }
 
 pixel_rect gl_frame_tiles::tile_rect(int tx, int ty) const {
@@ -55,24 +55,14 @@ pixel_rect gl_frame_tiles::tile_rect(int tx, int ty) const {
 }
 
 void gl_frame_tiles::add(const pixel_rect& visible, uint64_t draw_hash) {
-    int tx0, ty0, tx1, ty1;
-    if (!tracking() || !tile_range(visible, tx0, ty0, tx1, ty1))
-        return;
-    for (int ty = ty0; ty <= ty1; ++ty)
-        for (int tx = tx0; tx <= tx1; ++tx) {
-            uint64_t& sum = sums_[static_cast<size_t>(ty) * columns_ + tx];
-            if (sum)
-                sum = mix(sum, draw_hash);
-        }
+    for_each_sum(visible, [draw_hash](uint64_t& sum) {
+        if (sum)
+            sum = mix(sum, draw_hash);
+    });
 }
 
 void gl_frame_tiles::add_unknown(const pixel_rect& area) {
-    int tx0, ty0, tx1, ty1;
-    if (!tracking() || !tile_range(area, tx0, ty0, tx1, ty1))
-        return;
-    for (int ty = ty0; ty <= ty1; ++ty)
-        for (int tx = tx0; tx <= tx1; ++tx)
-            sums_[static_cast<size_t>(ty) * columns_ + tx] = 0;
+    for_each_sum(area, [](uint64_t& sum) { sum = 0; });
 }
 
 gl_frame_tiles::plan gl_frame_tiles::finish(uint64_t frame_salt, bool reuse_allowed) {

@@ -42,13 +42,22 @@ public:
     plan finish(uint64_t frame_salt, bool reuse_allowed);
 
 private:
-    int tile_range(const pixel_rect& r, int& tx0, int& ty0, int& tx1, int& ty1) const;
+    bool tile_range(const pixel_rect& r, int& tx0, int& ty0, int& tx1, int& ty1) const;
     pixel_rect tile_rect(int tx, int ty) const;
+    // The running sum of every tile `r` touches, while tracking.
+    template <typename Visit>
+    void for_each_sum(const pixel_rect& r, Visit visit) {
+        int tx0, ty0, tx1, ty1;
+        if (!tracking() || !tile_range(r, tx0, ty0, tx1, ty1))
+            return;
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx)
+                visit(sums_[static_cast<size_t>(ty) * columns_ + tx]);
+    }
 
     int width_ = 0;
     int height_ = 0;
     int columns_ = 0;
-    int rows_ = 0;
     pixel_rect base_clip_;
     uint64_t generation_ = 0;
     // This frame's running sums (0 for a tile drawn by other means) and the sums kept from earlier

@@ -15,6 +15,7 @@
 #include "render/gl/gl_renderer_hooks.h"
 #include "render/gl/gl_scene.h"
 #include "ui/controls/paint/paint_tree.h"
+#include "ui/window/support/headless_capture.h"
 #include "ui/window/support/sample_control_tree.h"
 
 namespace gl_tree_tests {
@@ -148,13 +149,6 @@ TEST_F(gl_tree_paint, paints_an_overlay_scene_in_the_same_order_as_raster) {
     EXPECT_TRUE(d.within({})) << d.describe();
 }
 
-int differing_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    int differing = a.size() == b.size() ? 0 : 1;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        differing += a[i] != b[i];
-    return differing;
-}
-
 class gl_factory_window : public window_test {
 protected:
     void SetUp() override {
@@ -221,7 +215,7 @@ TEST_F(gl_factory_window, shows_a_repainted_cell_as_a_whole_new_frame_does) {
     px_stop_frame_pacing();
     w->invalidate_all();
     pump();
-    EXPECT_EQ(differing_pixels(repainted, snapshot()), 0);
+    EXPECT_EQ(test_support::differing_pixels(repainted, snapshot(), 0), 0);
 }
 
 int counted_draws = 0;
@@ -269,7 +263,7 @@ TEST_F(gl_factory_window, draws_nothing_for_an_unchanged_repaint_and_keeps_the_w
         pump();
         EXPECT_EQ(counted_draws, 0) << "every tile holds what the frame draws";
     }
-    EXPECT_EQ(differing_pixels(snapshot(), first), 0);
+    EXPECT_EQ(test_support::differing_pixels(snapshot(), first, 0), 0);
 
     // Two cells far apart change in one frame: the window is painted over both, and the frame
     // buffer holds the whole frame, between them too.
@@ -282,8 +276,8 @@ TEST_F(gl_factory_window, draws_nothing_for_an_unchanged_repaint_and_keeps_the_w
     w->invalidate_all();
     pump();
     const std::vector<uint32_t> whole = snapshot();
-    EXPECT_NE(differing_pixels(whole, first), 0);
-    EXPECT_EQ(differing_pixels(held, whole), 0);
+    EXPECT_NE(test_support::differing_pixels(whole, first, 0), 0);
+    EXPECT_EQ(test_support::differing_pixels(held, whole, 0), 0);
 }
 
 } // namespace gl_tree_tests
