@@ -164,14 +164,20 @@ TEST_F(completion_files, follows_files_and_keeps_a_change_made_during_a_load) {
 
 TEST_F(completion_files, a_load_finishing_after_the_loader_changes_nothing) {
     write("A/one.velvane-completions", R"({"completions": ["alpha"]})");
-    mount_packages();
+    // One I/O worker answers reads in the order they were asked, so once a later loader has its
+    // files the first load has ended (and freed itself, which the leak check sees). With more
+    // workers the first read could still be in flight when the test ends.
+    default_file_system one_worker{px_main_queue, 1};
+    resource_loader ordered{one_worker, resources_test::package_order, ".velvane-package"};
+    bool mounted = false;
+    ordered.setup_volumes({{"Packages/", dir / "packages", {}}},
+                          std::make_unique<resources_test::scanned_flag>(&mounted));
+    ASSERT_TRUE(test_support::pump_until([&] { return mounted; }));
     {
-        completion_loader completions(loader);
+        completion_loader completions(ordered);
         ASSERT_TRUE(completions.loading());
     }
-    // Reads are answered in order: once a later loader has its files, the first load has ended
-    // (and freed itself, which the leak check sees).
-    completion_loader later(loader);
+    completion_loader later(ordered);
     ASSERT_TRUE(wait_loaded(later));
     EXPECT_EQ(triggers(later, "", "source"), (std::vector<std::string>{"alpha"}));
 }
