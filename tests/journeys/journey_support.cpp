@@ -45,6 +45,26 @@ journey_key key_for_character(char c) {
     return {static_cast<KeySym>(static_cast<unsigned char>(c)), false};
 }
 
+// The top-level windows that bypass the window manager and show now: the program's menus and
+// other popups.
+int viewable_popups(Display* peer) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &children, &count))
+        return 0;
+    int popups = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(peer, children[i], &attributes) && attributes.override_redirect &&
+            attributes.map_state == IsViewable)
+            ++popups;
+    }
+    if (children)
+        XFree(children);
+    return popups;
+}
+
 } // namespace
 
 void press(Display* peer, const std::vector<KeySym>& chord) {
@@ -75,9 +95,12 @@ void click_at(Display* peer, int x, int y, unsigned button) {
 }
 
 void choose_menu_entry(Display* peer, KeySym heading, KeySym entry) {
+    const int before = viewable_popups(peer);
     press(peer, {XK_Alt_L, heading});
-    // The menu is open once the program has read the chord; the entry's letter goes to it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The entry's letter goes to the menu, so it waits for the menu's window to show: on a busy
+    // machine the program may read the chord long after it was pressed.
+    wait_until([&] { return viewable_popups(peer) > before; }, std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     press(peer, {entry});
 }
 
