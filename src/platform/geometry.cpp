@@ -21,6 +21,14 @@ pixel_rect intersect_pixel_rects(pixel_rect a, pixel_rect b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+pixel_rect unite_pixel_rects(pixel_rect a, pixel_rect b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+bool pixel_rect_contains(const pixel_rect& outer, const pixel_rect& inner) {
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
 bool rect_nearly_equal(rect a, rect b) {
     return nearly_equal(a.x0, b.x0) && nearly_equal(a.y0, b.y0) && nearly_equal(a.x1, b.x1) &&
            nearly_equal(a.y1, b.y1);

@@ -46,6 +46,10 @@ struct pixel_rect {
 rect rect_intersection(rect a, rect b);
 // Larger mins, smaller maxes; the result may be empty (test with pixel_rect::empty).
 pixel_rect intersect_pixel_rects(pixel_rect a, pixel_rect b);
+// The smallest rectangle holding both.
+pixel_rect unite_pixel_rects(pixel_rect a, pixel_rect b);
+// Whether every pixel of inner lies in outer.
+bool pixel_rect_contains(const pixel_rect& outer, const pixel_rect& inner);
 // Every coordinate differs by less than 1e-10.
 bool rect_nearly_equal(rect a, rect b);
 bool vec2_nearly_equal(vec2 a, vec2 b);

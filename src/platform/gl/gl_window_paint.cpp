@@ -90,8 +90,7 @@ bool paint_frame(px_window_t* window, px_window_gl& gl, const std::vector<pixel_
         return false;
     pixel_rect bounds = rects.front();
     for (const pixel_rect& r : rects)
-        bounds = {std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0), std::max(bounds.x1, r.x1),
-                  std::max(bounds.y1, r.y1)};
+        bounds = unite_pixel_rects(bounds, r);
     px_render_context_ptr context =
         hooks.create_gl_context(gl.data, width, height, bounds, scale, 0,
                                 premultiplied_pixel(window->background).value, gl.framebuffer_generation);

@@ -112,8 +112,7 @@ void px_paint_window(px_window_t* window) {
     pixel_rect bounds = areas.front();
     std::vector<rect> dirty;
     for (const pixel_rect& area : areas) {
-        bounds = {std::min(bounds.x0, area.x0), std::min(bounds.y0, area.y0), std::max(bounds.x1, area.x1),
-                  std::max(bounds.y1, area.y1)};
+        bounds = unite_pixel_rects(bounds, area);
         dirty.push_back({area.x0 / scale, area.y0 / scale, area.x1 / scale, area.y1 / scale});
     }
     const rect bounds_dip{bounds.x0 / scale, bounds.y0 / scale, bounds.x1 / scale, bounds.y1 / scale};

@@ -47,8 +47,7 @@ void add_damage(px_window_t* window, pixel_rect area) {
             const pixel_rect& d = damage[i];
             if (d.x1 < area.x0 || area.x1 < d.x0 || d.y1 < area.y0 || area.y1 < d.y0)
                 continue;
-            area = {std::min(d.x0, area.x0), std::min(d.y0, area.y0), std::max(d.x1, area.x1),
-                    std::max(d.y1, area.y1)};
+            area = unite_pixel_rects(d, area);
             damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(i));
             merged = true;
             break;

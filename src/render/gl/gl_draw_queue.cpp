@@ -139,8 +139,7 @@ void gl_draw_queue::remember(uint32_t step, const pixel_rect& bounds) {
 }
 
 void gl_draw_queue::add(const gl_draw_key& key, const float* record, pixel_rect bounds) {
-    const bool covers_base = bounds.x0 <= base_clip_.x0 && bounds.y0 <= base_clip_.y0 &&
-                             bounds.x1 >= base_clip_.x1 && bounds.y1 >= base_clip_.y1;
+    const bool covers_base = pixel_rect_contains(bounds, base_clip_);
     if (clear_pending_ && used_ == 0 && key.kind == gl_draw_kind::solid_rects && key.opaque &&
         same_pixel_rect(clip_, base_clip_) && covers_base) {
         // A solid record starts with its tint.

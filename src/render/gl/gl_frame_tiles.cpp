@@ -16,10 +16,6 @@ uint64_t mix(uint64_t sum, uint64_t value) {
     return gl_tile_mix(sum, value) | 1;
 }
 
-bool contains(const pixel_rect& outer, const pixel_rect& inner) {
-    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
-}
-
 } // namespace
 
 void gl_frame_tiles::begin(int width, int height, pixel_rect base_clip, uint64_t generation) {
@@ -73,14 +69,14 @@ gl_frame_tiles::plan gl_frame_tiles::finish(uint64_t frame_salt, bool reuse_allo
     // Per row of the clip's tiles, the runs of tiles to draw; a run continues the area above it
     // when both span the same columns.
     std::vector<pixel_rect> areas;
-    std::vector<size_t> open_runs;
+    std::vector<size_t> open_runs, row_runs, next_open;
     size_t tiles = 0, stale = 0;
     for (int ty = ty0; ty <= ty1; ++ty) {
-        std::vector<size_t> row_runs;
+        row_runs.clear();
         for (int tx = tx0; tx <= tx1; ++tx) {
             const size_t i = static_cast<size_t>(ty) * columns_ + tx;
             const pixel_rect tile = tile_rect(tx, ty);
-            const bool whole = contains(base_clip_, tile);
+            const bool whole = pixel_rect_contains(base_clip_, tile);
             const uint64_t sum = sums_[i] && whole ? mix(sums_[i], frame_salt) : 0;
             const bool reused = sum != 0 && kept_[i] == sum;
             // A tile drawn in part, or by other means, holds pixels no sum describes.
@@ -98,7 +94,7 @@ gl_frame_tiles::plan gl_frame_tiles::finish(uint64_t frame_salt, bool reuse_allo
             }
         }
         // Join each run to an area of the row above with the same columns.
-        std::vector<size_t> next_open;
+        next_open.clear();
         for (const size_t run : row_runs) {
             size_t kept_index = run;
             for (const size_t above : open_runs)
@@ -111,7 +107,7 @@ gl_frame_tiles::plan gl_frame_tiles::finish(uint64_t frame_salt, bool reuse_allo
                 }
             next_open.push_back(kept_index);
         }
-        open_runs = std::move(next_open);
+        open_runs.swap(next_open);
     }
     // Most of the frame changed, or part of it is drawn already: everything is drawn.
     if (!reuse_allowed || stale * 4 > tiles * 3)
@@ -123,8 +119,7 @@ gl_frame_tiles::plan gl_frame_tiles::finish(uint64_t frame_salt, bool reuse_allo
     if (out.areas.size() > most_areas) {
         pixel_rect box = out.areas.front();
         for (const pixel_rect& a : out.areas)
-            box = {std::min(box.x0, a.x0), std::min(box.y0, a.y0), std::max(box.x1, a.x1),
-                   std::max(box.y1, a.y1)};
+            box = unite_pixel_rects(box, a);
         out.areas = {box};
     }
     return out;

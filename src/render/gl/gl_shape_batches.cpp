@@ -328,12 +328,10 @@ void gl_line_batch::draw(int kind) {
         const float* r = b.instances.data() + i * key.floats;
         double x0, y0, x1, y1;
         if (kind < 3) {
-            const double xs[4] = {r[8], r[8] + r[4], r[8] + r[6], r[8] + r[4] + r[6]};
-            const double ys[4] = {r[9], r[9] + r[5], r[9] + r[7], r[9] + r[5] + r[7]};
-            x0 = *std::min_element(xs, xs + 4);
-            x1 = *std::max_element(xs, xs + 4);
-            y0 = *std::min_element(ys, ys + 4);
-            y1 = *std::max_element(ys, ys + 4);
+            x0 = std::min({r[8], r[8] + r[4], r[8] + r[6], r[8] + r[4] + r[6]});
+            x1 = std::max({r[8], r[8] + r[4], r[8] + r[6], r[8] + r[4] + r[6]});
+            y0 = std::min({r[9], r[9] + r[5], r[9] + r[7], r[9] + r[5] + r[7]});
+            y1 = std::max({r[9], r[9] + r[5], r[9] + r[7], r[9] + r[5] + r[7]});
         } else {
             const double reach = r[12] / 2.0 + 1;
             x0 = std::min({r[4], r[6], r[8], r[10]}) - reach;

@@ -74,7 +74,8 @@ public:
     void write(const std::string& name, const std::string& text) {
         test_support::write_file(dir / ("packages/" + name), text);
     }
-    void mount_packages() { mount({{"Packages/", dir / "packages", {}}}); }
+    void mount_packages(resource_loader& on) { mount({{"Packages/", dir / "packages", {}}}, on); }
+    void mount_packages() { mount_packages(loader); }
     bool wait_loaded(completion_loader& completions) {
         return test_support::pump_until([&] { return !completions.loading(); });
     }
@@ -169,10 +170,7 @@ TEST_F(completion_files, a_load_finishing_after_the_loader_changes_nothing) {
     // workers the first read could still be in flight when the test ends.
     default_file_system one_worker{px_main_queue, 1};
     resource_loader ordered{one_worker, resources_test::package_order, ".velvane-package"};
-    bool mounted = false;
-    ordered.setup_volumes({{"Packages/", dir / "packages", {}}},
-                          std::make_unique<resources_test::scanned_flag>(&mounted));
-    ASSERT_TRUE(test_support::pump_until([&] { return mounted; }));
+    mount_packages(ordered);
     {
         completion_loader completions(ordered);
         ASSERT_TRUE(completions.loading());

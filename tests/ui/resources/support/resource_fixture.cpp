@@ -86,8 +86,12 @@ resource_fixture::~resource_fixture() {
 }
 
 void resource_fixture::mount(const std::vector<volume_spec>& specs) {
+    mount(specs, loader);
+}
+
+void resource_fixture::mount(const std::vector<volume_spec>& specs, resource_loader& on) {
     bool done = false;
-    loader.setup_volumes(specs, std::make_unique<scanned_flag>(&done));
+    on.setup_volumes(specs, std::make_unique<scanned_flag>(&done));
     EXPECT_TRUE(pump_until([&] { return done; }));
 }
 

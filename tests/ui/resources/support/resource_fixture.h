@@ -83,8 +83,10 @@ protected:
     resource_fixture();
     ~resource_fixture() override;
 
-    // Mounts the specs and drains the queue until every new volume has loaded.
+    // Mounts the specs on the fixture's loader, or on another one, and drains the queue until every
+    // new volume has loaded.
     void mount(const std::vector<volume_spec>& specs);
+    void mount(const std::vector<volume_spec>& specs, resource_loader& on);
     // Rescans every mount and waits until the catalogues are idle again.
     void rescan_all();
     void pump_until_idle();
