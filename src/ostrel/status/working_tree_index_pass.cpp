@@ -142,6 +142,23 @@ bool racily_clean(const index_entry& entry, int64_t index_mtime) {
     return int64_t(entry.mtime_sec) >= index_mtime / 1000000000;
 }
 
+// Whether the stat data recorded for a tracked file settles that it is unchanged, whatever its
+// attributes say: the same kind of file (a link or not), the same size (a link's is not
+// compared), both times as recorded, and not racily clean. Whatever this passes over, the
+// comparison below would find unchanged too; an intent-to-add entry is always a change.
+bool unchanged_by_stat(const index_entry& entry, const file_stat& stat, int64_t index_mtime) {
+    if (entry.extended_flags & index_extended_intent_to_add)
+        return false;
+    const bool file_is_symlink = working_kind_of(stat) == working_kind_symlink;
+    const bool entry_is_symlink = git_mode::type_of(entry.mode) == git_mode::symlink;
+    if (file_is_symlink != entry_is_symlink)
+        return false;
+    if (!file_is_symlink && entry.size != static_cast<uint32_t>(stat.size))
+        return false;
+    return same_time(entry.mtime_sec, entry.mtime_nsec, stat.mtime) &&
+           same_time(entry.ctime_sec, entry.ctime_nsec, stat.ctime) && !racily_clean(entry, index_mtime);
+}
+
 } // namespace
 
 working_diff_entry present_file_change(std::string path, const path_attributes& attributes,
@@ -204,14 +221,14 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
             (entry->extended_flags & index_extended_skip_worktree))
             continue;
 
-        full_path.resize(base);
-        full_path.append(entry->name_view());
-        full_path.terminate();
         file_stat stat;
         bool on_disk = true;
         if (state.seen[slot] != 0) {
             stat = state.stats[state.seen[slot]];
         } else {
+            full_path.resize(base);
+            full_path.append(entry->name_view());
+            full_path.terminate();
             on_disk = input.fs.stat(full_path.data(), full_path.size(), stat) &&
                       leading.all_real(full_path.view(), input.work_tree.size());
         }
@@ -221,9 +238,16 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
             continue;
         }
 
+        const uint32_t stat_kind = working_kind_of(stat);
+        // Most entries are decided by their stat alone, as git decides them: the attributes
+        // (a lookup through every pattern of every attribute file above the path) are wanted
+        // only for a change or a content check.
+        if (on_disk && stat_kind != working_kind_directory &&
+            unchanged_by_stat(*entry, stat, input.index_mtime))
+            continue;
+
         const path_attributes attributes =
             attributes_of(input.attributes, entry->name_view(), settings.ignore_case);
-        const uint32_t stat_kind = working_kind_of(stat);
         if (!on_disk || stat_kind == working_kind_directory) {
             state.result.push_back(
                 deletion(*entry, index_side_encoding(attributes), working_side_encoding(attributes)));

@@ -164,9 +164,13 @@ void find_entry_slots(const working_tree_scan_input& input, pending_directory& d
             append_lower_case(prefix, name);
         else
             prefix.append(name.begin, name.length());
-        listed.resize(listed_length);
-        listed.append(name.begin, name.length());
-        directory.slots[i] = find_slot<names>(input.index, substring(prefix), substring(listed));
+        // The name as listed matters only where keys are folded.
+        if (names::folded) {
+            listed.resize(listed_length);
+            listed.append(name.begin, name.length());
+        }
+        directory.slots[i] =
+            find_slot<names>(input.index, substring(prefix), substring(names::folded ? listed : prefix));
     }
 }
 
