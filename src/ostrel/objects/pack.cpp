@@ -547,6 +547,8 @@ bool read_pack_entry_header(const pack_file& file, uint64_t offset, pack_entry_h
     out.type = entry.type;
     out.size = entry.size;
     out.data_offset = entry.data_offset;
+    out.base_offset = entry.base_offset;
+    std::memcpy(out.base_id.bytes.data(), entry.base_id, object_id_size);
     return true;
 }
 

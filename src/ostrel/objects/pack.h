@@ -62,13 +62,16 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
 result<bool> read_whole_entry(const object_id& id, const pack_index& index, const pack_file& file,
                               size_limit limit, std::vector<uint8_t>& out, object_type& type);
 
-// An entry's header: its type (1 to 4 whole, 6 and 7 deltas), declared size and where its zlib
-// stream starts. Touches mapped bytes without a guard: callers run it under run_mapped_read.
-// False when the entry is damaged or cut short.
+// An entry's header: its type (1 to 4 whole, 6 and 7 deltas), declared size, where its zlib
+// stream starts, and for a delta where its base is: the base's offset (an offset delta's) or id
+// (a reference delta's). Touches mapped bytes without a guard: callers run it under
+// run_mapped_read. False when the entry is damaged or cut short.
 struct pack_entry_header {
     int type = 0;
     uint64_t size = 0;
     uint64_t data_offset = 0;
+    uint64_t base_offset = 0;
+    object_id base_id;
 };
 bool read_pack_entry_header(const pack_file& file, uint64_t offset, pack_entry_header& out);
 

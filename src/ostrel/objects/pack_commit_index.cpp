@@ -1,12 +1,16 @@
-// Building the pack commit index: every entry of a pack ordered by offset, the whole commits
-// among them found by their headers, then their headers inflated and parsed in chunks on several
-// threads, each parent id turned into a position through the index's own id order.
+// Building the pack commit index: every entry of a pack ordered by offset, the commits among
+// them found by their headers (a delta is a commit when the base its chain ends at is one), then
+// the commits parsed in chunks on several threads: a commit that no delta is made from has only
+// its header inflated; one that is the base of deltas is inflated whole and every delta made
+// from it, and from those, applied in turn, each once. Each parent id is turned into a position
+// through the index's own id order.
 #include "ostrel/objects/pack_commit_index.h"
 
 #include "core/concurrency/thread.h"
 #include "ostrel/io/pack_read_guard.h"
 #include "ostrel/objects/big_endian.h"
 #include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/delta.h"
 #include "ostrel/objects/signature.h"
 
 #include <algorithm>
@@ -19,13 +23,20 @@ namespace ostrel {
 namespace {
 
 constexpr int commit_entry_type = 1;
+constexpr int offset_delta_type = 6;
+constexpr int reference_delta_type = 7;
 // Commits a worker claims at once: large enough that claiming costs nothing, small enough that
 // the threads finish together.
 constexpr uint32_t parse_chunk = 2048;
-// Entries a worker classifies at once.
-constexpr uint64_t classify_chunk = 65536;
+// Entries a worker classifies at once. Each chunk's pages are let go once it is classified: the
+// classification touches the whole pack, trees and blobs too, and with large chunks on many
+// threads most of a large pack was resident at once.
+constexpr uint64_t classify_chunk = 8192;
 // A header longer than this (a huge signature) is left to the object reader.
 constexpr uint64_t header_limit = 1 << 20;
+// A commit this large (whole, or made from a delta) is not rebuilt here, nor the deltas made
+// from it: the object reader takes them.
+constexpr uint64_t whole_commit_limit = 16 << 20;
 constexpr uint32_t no_position = UINT32_MAX;
 // Positions after a commit where its parents are looked for before any search.
 constexpr uint32_t near_window = 16;
@@ -94,20 +105,67 @@ void read_offsets(void* context) {
     }
 }
 
+// What the classification finds of an entry, by its place in offset order.
+enum : uint8_t {
+    kind_other,           // a tree, blob or tag, or damaged
+    kind_commit,          // a commit stored whole
+    kind_offset_delta,    // a delta; its base's place in `bases`
+    kind_reference_delta, // a delta whose base is named by id, found after the classification
+};
+
 struct classify_step {
     const pack_file* file;
-    const uint64_t* keys;
+    const uint64_t* keys; // sorted by offset
+    uint64_t count;
     uint64_t begin, end;
-    uint8_t* is_commit; // by sorted place
+    uint8_t* kinds;  // by sorted place
+    uint32_t* bases; // by sorted place: an offset delta's base, no_position when it is no entry
 };
+
+// The place of the entry at `offset` among the sorted keys, or no_position.
+uint32_t place_of_offset(const uint64_t* keys, uint64_t count, uint64_t offset) {
+    uint64_t low = 0, high = count;
+    while (low < high) {
+        const uint64_t middle = low + (high - low) / 2;
+        if ((keys[middle] >> 32) < offset)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < count && (keys[low] >> 32) == offset ? static_cast<uint32_t>(low) : no_position;
+}
 
 void classify_entries(void* context) {
     auto& step = *static_cast<classify_step*>(context);
     for (uint64_t i = step.begin; i < step.end; ++i) {
         pack_entry_header header;
-        step.is_commit[i] = read_pack_entry_header(*step.file, step.keys[i] >> 32, header) &&
-                            header.type == commit_entry_type;
+        step.kinds[i] = kind_other;
+        if (!read_pack_entry_header(*step.file, step.keys[i] >> 32, header))
+            continue;
+        if (header.type == commit_entry_type) {
+            step.kinds[i] = kind_commit;
+        } else if (header.type == offset_delta_type) {
+            step.kinds[i] = kind_offset_delta;
+            step.bases[i] = place_of_offset(step.keys, step.count, header.base_offset);
+        } else if (header.type == reference_delta_type) {
+            step.kinds[i] = kind_reference_delta;
+        }
     }
+}
+
+// A reference delta's base id, read apart: the classification has no room for ids.
+struct base_id_step {
+    const pack_file* file;
+    uint64_t offset;
+    object_id id;
+    bool valid = false;
+};
+
+void read_base_id(void* context) {
+    auto& step = *static_cast<base_id_step*>(context);
+    pack_entry_header header;
+    step.valid = read_pack_entry_header(*step.file, step.offset, header);
+    step.id = header.base_id;
 }
 
 struct ids_step {
@@ -180,6 +238,95 @@ uint64_t header_end(const uint8_t* bytes, uint64_t from, uint64_t size) {
     return 0;
 }
 
+// An entry's header, read under the guard.
+struct entry_header_step {
+    const pack_file* file;
+    uint64_t offset;
+    pack_entry_header header;
+    bool valid = false;
+};
+
+void read_header(void* context) {
+    auto& step = *static_cast<entry_header_step*>(context);
+    step.valid = read_pack_entry_header(*step.file, step.offset, step.header);
+}
+
+// Inflates a whole entry's stream, which must give exactly `size` bytes before it ends.
+struct whole_inflation {
+    z_stream* stream;
+    const uint8_t* input;
+    uint64_t input_length; // up to the next entry
+    uint8_t* output;
+    uint64_t size;
+    bool ok = false;
+};
+
+void inflate_whole(void* context) {
+    auto& step = *static_cast<whole_inflation*>(context);
+    step.stream->next_in = const_cast<Bytef*>(step.input);
+    step.stream->avail_in = static_cast<uInt>(std::min<uint64_t>(step.input_length, 1u << 30));
+    // One spare byte of room shows a stream that holds more than it declared.
+    uint8_t spare = 0;
+    step.stream->next_out = step.size ? step.output : &spare;
+    step.stream->avail_out = static_cast<uInt>(step.size ? step.size : 1);
+    const int code = ::inflate(step.stream, Z_FINISH);
+    step.ok = code == Z_STREAM_END && step.stream->total_out == step.size;
+}
+
+// The places of reference deltas' bases: their ids looked up in the pack's own index. A base
+// in another pack is not looked for (the object reader takes such a delta).
+void find_reference_bases(const pack_index& index, const pack_file& file, const std::vector<uint64_t>& keys,
+                          const std::vector<uint8_t>& kinds, std::vector<uint32_t>& bases) {
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i] != kind_reference_delta)
+            continue;
+        base_id_step step{&file, keys[i] >> 32, {}};
+        if (!run_mapped_read(file.data, file.data + file.size, read_base_id, &step) || !step.valid)
+            continue;
+        const uint64_t offset = find_pack_offset(step.id, index);
+        if (offset != 0)
+            bases[i] = place_of_offset(keys.data(), keys.size(), offset);
+    }
+}
+
+// Per sorted place, whether the entry is a commit: stored whole, or a delta whose chain of bases
+// ends at one. A chain that goes round a loop or leaves the pack is no commit.
+std::vector<uint8_t> commit_entries(const std::vector<uint8_t>& kinds, const std::vector<uint32_t>& bases) {
+    enum : uint8_t { unknown, commit, other, visiting };
+    std::vector<uint8_t> state(kinds.size(), unknown);
+    std::vector<uint32_t> chain;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        chain.clear();
+        auto place = static_cast<uint32_t>(i);
+        uint8_t found = other;
+        for (;;) {
+            if (state[place] == commit || state[place] == other) {
+                found = state[place];
+                break;
+            }
+            if (state[place] == visiting)
+                break; // a loop
+            const uint8_t kind = kinds[place];
+            if (kind == kind_commit) {
+                found = commit;
+                break;
+            }
+            if (kind == kind_other || bases[place] == no_position)
+                break;
+            state[place] = visiting;
+            chain.push_back(place);
+            place = bases[place];
+        }
+        if (state[place] == unknown)
+            state[place] = found;
+        for (uint32_t member : chain)
+            state[member] = found;
+    }
+    for (uint8_t& value : state)
+        value = value == commit;
+    return state;
+}
+
 } // namespace
 
 struct pack_commit_index::builder {
@@ -191,8 +338,9 @@ struct pack_commit_index::builder {
     std::vector<uint32_t> entry_offsets;
     std::vector<uint32_t> entry_ends;
     std::vector<uint32_t> pack_of;
+    std::vector<uint32_t> delta_bases; // the position of a delta's base; no_position for a whole one
 
-    // Entries of one pack in offset order, its whole commits given the next positions.
+    // Entries of one pack in offset order, its commits (whole or deltas) given the next positions.
     void list_pack(uint32_t pack) {
         const pack_index& idx = *packs[pack].index;
         const pack_file& file = *packs[pack].file;
@@ -219,7 +367,8 @@ struct pack_commit_index::builder {
         }
         sort_by_offset(keys);
 
-        std::vector<uint8_t> is_commit(count, 0);
+        std::vector<uint8_t> kinds(count, kind_other);
+        std::vector<uint32_t> bases(count, no_position);
         next = 0;
         auto classify = [&](uint32_t) {
             for (;;) {
@@ -227,7 +376,7 @@ struct pack_commit_index::builder {
                 if (begin >= count)
                     return;
                 const uint64_t end = std::min(count, begin + classify_chunk);
-                classify_step step{&file, keys.data(), begin, end, is_commit.data()};
+                classify_step step{&file, keys.data(), count, begin, end, kinds.data(), bases.data()};
                 // A pack cut short leaves the rest of the chunk unclassified: read as before.
                 run_mapped_read(file.data, file.data + file.size, classify_entries, &step);
                 if (end < count)
@@ -235,20 +384,34 @@ struct pack_commit_index::builder {
             }
         };
         run_on_threads(threads, classify);
+        find_reference_bases(idx, file, keys, kinds, bases);
+        const std::vector<uint8_t> commits = commit_entries(kinds, bases);
+        kinds = std::vector<uint8_t>();
 
         std::vector<uint32_t> position_of(count, no_position);
         const uint64_t entries_end = static_cast<uint64_t>(file.entries_end - file.data);
+        // Sorted places are reused for positions once the bases are read.
+        std::vector<uint32_t>& position_at = bases;
         for (uint64_t i = 0; i < count; ++i) {
-            if (!is_commit[i])
+            const uint32_t base = bases[i];
+            if (!commits[i]) {
+                position_at[i] = no_position;
                 continue;
+            }
             const auto position = static_cast<uint32_t>(entry_offsets.size());
             position_of[keys[i] & 0xFFFFFFFFu] = position;
+            position_at[i] = position;
             entry_offsets.push_back(static_cast<uint32_t>(keys[i] >> 32));
             entry_ends.push_back(static_cast<uint32_t>(i + 1 < count ? keys[i + 1] >> 32 : entries_end));
             pack_of.push_back(pack);
+            delta_bases.push_back(base); // a place until every position is given
         }
+        // The base of a commit's delta is a commit: it has a position.
+        for (uint32_t position = range.first; position < entry_offsets.size(); ++position)
+            if (delta_bases[position] != no_position)
+                delta_bases[position] = position_at[delta_bases[position]];
         keys = std::vector<uint64_t>();
-        is_commit = std::vector<uint8_t>();
+        bases = std::vector<uint32_t>();
         range.end = static_cast<uint32_t>(entry_offsets.size());
         index.ids_.resize(range.end);
         index.by_id_.resize(range.end);
@@ -259,6 +422,7 @@ struct pack_commit_index::builder {
             entry_offsets.resize(range.first);
             entry_ends.resize(range.first);
             pack_of.resize(range.first);
+            delta_bases.resize(range.first);
             index.ids_.resize(range.first);
             index.by_id_.resize(range.first);
             range.end = range.first;
@@ -276,7 +440,27 @@ struct pack_commit_index::builder {
         std::vector<uint8_t> buffer;
         std::vector<uint32_t> extra;
         std::vector<octopus> merges;
+        // Rebuilding a family of deltas: one whole object per level of the chain being walked,
+        // and the delta's instructions.
+        std::vector<std::vector<uint8_t>> levels;
+        std::vector<uint8_t> instructions;
+        struct visit {
+            uint32_t position;
+            uint32_t next_child;
+        };
+        std::vector<visit> path;
+        // The part of the pack the current chunk touched, to be let go after it.
+        uint64_t touched_begin = UINT64_MAX, touched_end = 0;
+
+        void touch(uint64_t begin, uint64_t end) {
+            touched_begin = std::min(touched_begin, begin);
+            touched_end = std::max(touched_end, end);
+        }
     };
+
+    // Per position, the deltas made from it, by position: children[first_child[p]] onwards.
+    std::vector<uint32_t> first_child;
+    std::vector<uint32_t> children;
 
     // One commit: its header inflated and parsed, its parents found among the positions.
     void parse_one(uint32_t position, z_stream& stream, worker_state& worker) {
@@ -308,7 +492,12 @@ struct pack_commit_index::builder {
                 break;
             }
         }
-        const char* text = reinterpret_cast<const char*>(worker.buffer.data());
+        record(position, worker.buffer.data(), end, worker);
+    }
+
+    // The commit at `position` from its header (the first `end` bytes of `bytes`).
+    void record(uint32_t position, const uint8_t* bytes, uint64_t end, worker_state& worker) {
+        const char* text = reinterpret_cast<const char*>(bytes);
         const commit parsed = parse_commit(substring(text, text + end));
         if (!parsed.valid)
             return;
@@ -340,11 +529,103 @@ struct pack_commit_index::builder {
         index.counts_[position] = static_cast<uint8_t>(count);
     }
 
+    // Inflates the entry at `position` whole into `out`: a commit's object, or a delta's
+    // instructions. False when it is damaged, of another type, or larger than a commit may be.
+    bool inflate_entry(uint32_t position, bool delta, z_stream& stream, std::vector<uint8_t>& out,
+                       worker_state& worker) {
+        const pack_file& file = *packs[pack_of[position]].file;
+        entry_header_step header{&file, entry_offsets[position], {}};
+        if (!run_mapped_read(file.data, file.data + file.size, read_header, &header) || !header.valid)
+            return false;
+        const int type = header.header.type;
+        if ((delta ? type != offset_delta_type && type != reference_delta_type : type != commit_entry_type) ||
+            header.header.size > whole_commit_limit || header.header.data_offset >= entry_ends[position])
+            return false;
+        worker.touch(entry_offsets[position], entry_ends[position]);
+        out.resize(header.header.size);
+        if (inflateReset(&stream) != Z_OK)
+            return false;
+        whole_inflation step{&stream, file.data + header.header.data_offset,
+                             entry_ends[position] - header.header.data_offset, out.data(), out.size()};
+        return run_mapped_read(file.data, file.data + file.size, inflate_whole, &step) && step.ok;
+    }
+
+    // The commit at `position` made from its delta and the base object `base`, into `out`.
+    bool rebuild(uint32_t position, const std::vector<uint8_t>& base, std::vector<uint8_t>& out,
+                 z_stream& stream, worker_state& worker) {
+        if (!inflate_entry(position, true, stream, worker.instructions, worker))
+            return false;
+        const uint8_t* instructions = worker.instructions.data();
+        const uint8_t* const end = instructions + worker.instructions.size();
+        uint64_t base_size = 0, result_size = 0;
+        if (!read_delta_size(instructions, end, base_size) ||
+            !read_delta_size(instructions, end, result_size) || base_size != base.size() ||
+            result_size > whole_commit_limit)
+            return false;
+        out.resize(result_size);
+        return apply_delta(out.data(), result_size, instructions, static_cast<uint64_t>(end - instructions),
+                           base.data(), base.size());
+    }
+
+    // A whole commit that deltas are made from, and every commit made from it, down each chain:
+    // each object rebuilt once, only the objects of the chain being walked kept.
+    void parse_family(uint32_t root, z_stream& stream, worker_state& worker) {
+        auto& levels = worker.levels;
+        auto parse_level = [&](uint32_t position, size_t level) {
+            const std::vector<uint8_t>& object = levels[level];
+            // A commit without a message: the whole object is its header.
+            const uint64_t end = header_end(object.data(), 0, object.size());
+            record(position, object.data(), end ? end : object.size(), worker);
+        };
+        if (levels.empty())
+            levels.emplace_back();
+        if (!inflate_entry(root, false, stream, levels[0], worker)) {
+            parse_one(root, stream, worker); // as much as its header gives; its deltas are not held
+            return;
+        }
+        parse_level(root, 0);
+        auto& path = worker.path;
+        path.clear();
+        path.push_back({root, first_child[root]});
+        while (!path.empty()) {
+            auto& top = path.back();
+            if (top.next_child == first_child[top.position + 1]) {
+                path.pop_back();
+                continue;
+            }
+            const uint32_t child = children[top.next_child++];
+            const size_t level = path.size();
+            if (levels.size() <= level)
+                levels.emplace_back();
+            if (!rebuild(child, levels[level - 1], levels[level], stream, worker))
+                continue; // not held, nor anything made from it
+            parse_level(child, level);
+            path.push_back({child, first_child[child]});
+        }
+    }
+
+    // The deltas made from each commit, for the walk down every chain from its whole base.
+    void list_children() {
+        const auto total = static_cast<uint32_t>(delta_bases.size());
+        first_child.assign(size_t(total) + 1, 0);
+        for (uint32_t base : delta_bases)
+            if (base != no_position)
+                ++first_child[base + 1];
+        for (uint32_t position = 0; position < total; ++position)
+            first_child[position + 1] += first_child[position];
+        children.resize(first_child[total]);
+        std::vector<uint32_t> filled(first_child.begin(), first_child.end() - 1);
+        for (uint32_t position = 0; position < total; ++position)
+            if (delta_bases[position] != no_position)
+                children[filled[delta_bases[position]]++] = position;
+    }
+
     void parse_all() {
         const auto total = static_cast<uint32_t>(index.ids_.size());
         index.times_.assign(total, 0);
         index.parents_.assign(2 * static_cast<size_t>(total), 0);
         index.counts_.assign(total, not_held);
+        list_children();
         std::vector<worker_state> workers(threads);
         std::atomic<uint32_t> next{0};
         auto parse = [&](uint32_t thread) {
@@ -357,12 +638,23 @@ struct pack_commit_index::builder {
                 if (begin >= total)
                     break;
                 const uint32_t end = std::min(total, begin + parse_chunk);
-                for (uint32_t position = begin; position < end; ++position)
-                    parse_one(position, stream, worker);
-                // What the chunk read is not read again.
+                worker.touched_begin = UINT64_MAX;
+                worker.touched_end = 0;
+                for (uint32_t position = begin; position < end; ++position) {
+                    // A delta is rebuilt with the family of its whole base.
+                    if (delta_bases[position] != no_position)
+                        continue;
+                    worker.touch(entry_offsets[position], entry_ends[position]);
+                    if (first_child[position] == first_child[position + 1])
+                        parse_one(position, stream, worker);
+                    else
+                        parse_family(position, stream, worker);
+                }
+                // What the chunk read is not read again. A family's deltas lie in its root's
+                // pack, wherever in it.
                 const pack_file& file = *packs[pack_of[begin]].file;
-                if (pack_of[end - 1] == pack_of[begin])
-                    file.region->drop_resident_pages(entry_offsets[begin], entry_ends[end - 1]);
+                if (pack_of[end - 1] == pack_of[begin] && worker.touched_begin < worker.touched_end)
+                    file.region->drop_resident_pages(worker.touched_begin, worker.touched_end);
             }
             inflateEnd(&stream);
         };
@@ -380,7 +672,7 @@ struct pack_commit_index::builder {
 
 SP<pack_commit_index> pack_commit_index::build(const std::vector<pack_views>& packs, uint32_t threads) {
     auto made = make_sp<pack_commit_index>();
-    builder build{*made, packs, std::max<uint32_t>(threads, 1), {}, {}, {}};
+    builder build{*made, packs, std::max<uint32_t>(threads, 1), {}, {}, {}, {}, {}, {}};
     for (uint32_t pack = 0; pack < packs.size(); ++pack)
         build.list_pack(pack);
     build.parse_all();

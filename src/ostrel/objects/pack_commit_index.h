@@ -1,6 +1,6 @@
-// The commits that packs store whole, read on several threads at once: each one's parents and
-// commit time by position, as a commit-graph file gives them, for history walks in a repository
-// that has no such file.
+// The commits that packs store, whole or as deltas, read on several threads at once: each one's
+// parents and commit time by position, as a commit-graph file gives them, for history walks in a
+// repository that has no such file.
 #pragma once
 
 #include "core/memory/ref_counted.h"
@@ -20,10 +20,11 @@ struct pack_views {
 
 // Positions follow each pack's own order of entries (git writes newer commits first, a child
 // before its parents), so a walk through the history reads the index mostly in sequence. Only
-// the commit headers are inflated, never the messages. A commit the index cannot describe whole
-// (stored as a delta, a header that does not parse, a parent in no pack) is not held: find()
-// does not return it and callers read its object as before. Immutable once built; any thread may
-// read it.
+// the commit headers are inflated, never the messages, except where other commits are stored as
+// deltas of a commit: it is inflated whole and they are rebuilt from it. A commit the index
+// cannot describe (a header that does not parse, a parent in no pack, a delta whose base is in
+// another pack) is not held: find() does not return it and callers read its object as before.
+// Immutable once built; any thread may read it.
 class pack_commit_index final : public ref_counted {
 public:
     // Reads the packs on `threads` threads (the caller's among them). A pack with entries past

@@ -113,12 +113,6 @@ TEST(pack_commit_index, packed_commits_read_as_git_reads_them_loose_ones_are_lef
 
     indexed_store opened(repo);
     const std::map<std::string, std::string> expected = git_commits(repo);
-    // Commits alike enough are stored as deltas, which the index leaves to the object reader.
-    std::map<std::string, bool> stored_as_delta;
-    for (const std::string& line : test_support::split_lines(repo.git(
-             {"cat-file", "--batch-all-objects", "--batch-check=%(objectname) %(objecttype) %(deltabase)"})))
-        if (line.find(" commit ") == 40)
-            stored_as_delta[line.substr(0, 40)] = line.substr(48) != std::string(40, '0');
     std::string one_thread;
     for (uint32_t threads : {1u, 4u}) {
         SP<const pack_commit_index> index = opened.store->index_pack_commits(threads);
@@ -127,12 +121,12 @@ TEST(pack_commit_index, packed_commits_read_as_git_reads_them_loose_ones_are_lef
         for (const auto& [hex, line] : expected) {
             uint32_t position = 0;
             const bool found = index->find(id_of_hex(hex), position);
-            // A commit, or a parent of it, loose or stored as a delta: read from its object.
-            bool whole = hex != loose && !stored_as_delta[hex];
+            // A commit that is loose, or whose parent is: read from its object.
+            bool whole = hex != loose;
             const size_t after_time = line.find(' ', 41);
             for (size_t at = after_time + 1; after_time != std::string::npos && at + 40 <= line.size();
                  at += 41)
-                whole = whole && line.substr(at, 40) != loose && !stored_as_delta[line.substr(at, 40)];
+                whole = whole && line.substr(at, 40) != loose;
             if (!whole) {
                 EXPECT_FALSE(found) << line;
                 continue;
@@ -151,6 +145,51 @@ TEST(pack_commit_index, packed_commits_read_as_git_reads_them_loose_ones_are_lef
     uint32_t position = 0;
     EXPECT_FALSE(opened.store->index_pack_commits(2)->find(id_of_hex(tree), position))
         << "a tree is no commit";
+}
+
+// Projects whose commits carry long, alike messages have most of them stored as deltas of other
+// commits, in chains: with offset and with reference deltas, every one is held, read as git
+// reads it, on one thread and on several.
+TEST(pack_commit_index, commits_stored_as_deltas_read_as_git_reads_them) {
+    git_repository repo;
+    repo.git({"config", "gc.auto", "0"});
+    std::string body;
+    for (int i = 0; i < 30; ++i)
+        body += "A paragraph that every commit of this project repeats, line " + std::to_string(i) + ".\n";
+    for (int i = 0; i < 60; ++i) {
+        repo.write("f" + std::to_string(i % 7) + ".txt", std::to_string(i) + "\n");
+        repo.git({"add", "-A"});
+        repo.git({"commit", "-q", "-m", "change " + std::to_string(i) + "\n\n" + body});
+        if (i % 15 == 14) {
+            repo.git({"checkout", "-q", "-b", "side" + std::to_string(i), "HEAD~3"});
+            repo.write("side.txt", std::to_string(i) + "\n");
+            repo.commit_all("side " + std::to_string(i) + "\n\n" + body);
+            repo.git({"checkout", "-q", "main"});
+            repo.git({"merge", "-q", "--no-edit", "side" + std::to_string(i)});
+        }
+    }
+    const std::map<std::string, std::string> expected = git_commits(repo);
+    for (const char* offsets : {"true", "false"}) {
+        SCOPED_TRACE(std::string("offset deltas: ") + offsets);
+        repo.git({"-c", std::string("repack.usedeltabaseoffset=") + offsets, "repack", "-adfq", "--window=50",
+                  "--depth=20"});
+        size_t deltas = 0;
+        for (const std::string& line : test_support::split_lines(
+                 repo.git({"cat-file", "--batch-all-objects", "--batch-check=%(objecttype) %(deltabase)"})))
+            deltas += line.rfind("commit ", 0) == 0 && line.substr(7) != std::string(40, '0');
+        ASSERT_GT(deltas, expected.size() / 2) << "most commits are deltas";
+        indexed_store opened(repo);
+        for (uint32_t threads : {1u, 4u}) {
+            SP<const pack_commit_index> index = opened.store->index_pack_commits(threads);
+            ASSERT_TRUE(index);
+            EXPECT_EQ(index->count(), expected.size());
+            for (const auto& [hex, line] : expected) {
+                uint32_t position = 0;
+                ASSERT_TRUE(index->find(id_of_hex(hex), position)) << line;
+                EXPECT_EQ(index_line(*index, position), line);
+            }
+        }
+    }
 }
 
 // A commit whose parent no pack holds (a shallow end, or a parent still loose) is not described:
