@@ -2,7 +2,7 @@
 """Makes a repository whose history is shaped like a long-lived project's, for the blame and history
 loading benchmarks.
 
-Usage: bench/make_long_history.py DIR [COMMITS] [FILES] [BRANCHES] [--commit-graph]
+Usage: bench/make_long_history.py DIR [COMMITS] [FILES] [BRANCHES] [--commit-graph] [--prose]
 
 COMMITS commits (default 100000) over FILES files (default 3000) in nested folders. Beside main,
 BRANCHES long-lived branches (default 8) take commits all along the history; a quarter of all
@@ -13,7 +13,11 @@ thirty), src/core/parse/parser.c (renamed there from src/parse.c halfway, one in
 include/core/types.h (one in a hundred). Each branch edits its own zone of every file, so merges
 are clean; now and then main renames an ordinary file. Every 2000th commit of main is tagged.
 The repository is packed with git's default settings; --commit-graph also writes git's
-commit-graph file. Everything is a deterministic function of the arguments. DIR is replaced.
+commit-graph file. With --prose, commits carry messages like a mature project's: a subject, a
+body of sentences that recur across the history, sign-off trailers, and merges that list the
+subjects they bring in; then `git gc --aggressive` stores many commits as deltas of others, as
+the packs of such projects do. Everything is a deterministic function of the arguments. DIR is
+replaced.
 """
 import os
 import random
@@ -27,14 +31,72 @@ CORE = [("src/core/engine/engine.c", 3000, 30), ("src/parse.c", 1200, 50), ("inc
 RENAMED = ("src/parse.c", "src/core/parse/parser.c")
 
 
+SURNAMES = ("Hamano Schindelin Bjarmason Sixt Blau Peff Narebski Stolee Couder Gummerer Duy "
+            "Sunshine Wong Steinhardt Rast Eide Pitre Jansen Nieder Hostetler Seidl").split()
+VERBS = ("fix teach avoid drop simplify refactor document use stop allow handle reuse rename "
+         "introduce remove optimize harden guard clarify").split()
+SUBJECTS = ("the object reader|a racy check in the index|the pack writer|quoting of paths|the ref "
+            "store|a leak in the walker|config parsing|the progress meter|the test suite|option "
+            "parsing|the delta cache|the merge machinery|rename detection|the pager|sparse "
+            "checkouts").split("|")
+
+
+class prose:
+    """Messages in the manner of a mature project's history, from a pool of sentences small enough
+    that lines recur, as they do where the same people write about the same code for years."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.sentences = [self.sentence() for _ in range(600)]
+        self.written = []
+
+    def sentence(self):
+        rng = self.rng
+        words = [rng.choice(WORDS) for _ in range(rng.randint(6, 14))]
+        return "%s %s %s." % (rng.choice(VERBS).capitalize(), rng.choice(SUBJECTS), " ".join(words))
+
+    def message(self, area, author):
+        """A new message and its author, or now and then a commit's written before: a fix picked
+        onto another branch, a change reapplied after a revert, which keep their author."""
+        rng = self.rng
+        if self.written and rng.random() < 0.35:
+            return self.written[rng.randrange(len(self.written))]
+        made = (self.subject(area) + "\n\n" + self.body(author), author)
+        self.written.append(made)
+        if len(self.written) > 3000:
+            self.written.pop(0)
+        return made
+
+    def person(self, n):
+        name = SURNAMES[n % len(SURNAMES)]
+        return "Dev%d %s <dev%d.%s@example.com>" % (n, name, n, name.lower())
+
+    def subject(self, area):
+        rng = self.rng
+        return "%s: %s %s" % (area, rng.choice(VERBS), rng.choice(SUBJECTS))
+
+    def body(self, author):
+        rng = self.rng
+        paragraphs = []
+        for _ in range(rng.randint(1, 3)):
+            lines = [self.sentences[rng.randrange(len(self.sentences))] for _ in range(rng.randint(2, 5))]
+            paragraphs.append("\n".join(lines))
+        trailers = ["Signed-off-by: %s" % self.person(author)]
+        if rng.random() < 0.3:
+            trailers.insert(0, "Reviewed-by: %s" % self.person(rng.randrange(37)))
+        trailers.append("Signed-off-by: %s" % self.person(0))
+        return "\n\n".join(paragraphs) + "\n\n" + "\n".join(trailers) + "\n"
+
+
 def new_line(rng, n):
     return "    %s_%d = %s(%s, %d);" % (rng.choice(WORDS), n, rng.choice(WORDS), rng.choice(WORDS),
                                        rng.randrange(1000))
 
 
 class history:
-    def __init__(self, out, rng, zones):
+    def __init__(self, out, rng, zones, writer=None):
         self.out = out
+        self.writer = writer
         self.rng = rng
         self.zones = zones
         self.mark = 0
@@ -58,13 +120,15 @@ class history:
         self.blobs[id(zones)] = (zones, self.mark)
         return self.mark
 
-    def commit(self, ref, message, parents, changes, deleted=()):
+    def commit(self, ref, message, parents, changes, deleted=(), author_number=None):
         """changes: {path: zones}; a file is a tuple of zones, each (version, tuple of lines)."""
         marks = {path: self.blob(zones) for path, zones in changes.items()}
         self.mark += 1
         self.time += 60 + self.rng.randrange(60)
         self.out.write(b"commit %s\nmark :%d\n" % (ref.encode(), self.mark))
         author = "Dev%d <dev%d@example.com>" % (self.mark % 37, self.mark % 37)
+        if self.writer:
+            author = self.writer.person(self.mark % 37 if author_number is None else author_number)
         self.out.write(b"author %s %d +0100\n" % (author.encode(), self.time - 30))
         self.out.write(b"committer %s %d +0000\n" % (author.encode(), self.time))
         self.data(message.encode())
@@ -105,7 +169,7 @@ def initial_file(rng, count, zones):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     if not args:
-        sys.exit("usage: make_long_history.py DIR [COMMITS] [FILES] [BRANCHES] [--commit-graph]")
+        sys.exit("usage: make_long_history.py DIR [COMMITS] [FILES] [BRANCHES] [--commit-graph] [--prose]")
     target = args[0]
     commits = int(args[1]) if len(args) > 1 else 100000
     files = int(args[2]) if len(args) > 2 else 3000
@@ -121,7 +185,10 @@ def main():
     importer = subprocess.Popen(["git", "-C", target, "fast-import", "--quiet",
                                  "--active-branches=%d" % (branches + 8)], stdin=subprocess.PIPE,
                                 env=dict(env, MALLOC_TRIM_THRESHOLD_="1000000000"), bufsize=1 << 20)
-    h = history(importer.stdin, rng, zones)
+    # The messages draw on their own generator: the history's shape is the same with or without.
+    writer = prose(random.Random(20261216)) if "--prose" in sys.argv else None
+    h = history(importer.stdin, rng, zones, writer)
+    pending = {}  # per branch, the subjects of its commits since it was last merged
 
     # A file is known by a number; each branch maps numbers to (path, zones).
     paths = ["src/m%d/s%d/file%d.c" % (i % 23, i % 7, i) for i in range(files)]
@@ -165,8 +232,13 @@ def main():
                 merged[key] = theirs[key] if (path, z) == theirs[key] else (path, z)
                 if z is not ours[key][1] or path != ours[key][0]:
                     changes[path] = z
-            head[into] = h.commit("refs/heads/" + into, "Merge %s into %s\n" % (other, into),
-                                  [head[into], head[other]], changes, deleted)
+            message = "Merge %s into %s\n" % (other, into)
+            if writer:
+                message = "Merge branch '%s' into %s\n\n* %s:\n%s\n" % (
+                    other, into, other, "\n".join("  " + s for s in pending.get(other, [])[-12:]))
+                pending[other] = []
+            head[into] = h.commit("refs/heads/" + into, message, [head[into], head[other]], changes,
+                                  deleted)
             states[into] = merged
         else:
             branch = names[rng.randrange(len(names))] if rng.random() < 0.7 else "main"
@@ -196,8 +268,13 @@ def main():
                 deleted.append(old)
                 changes.pop(old, None)
                 changes[s[key][0]] = s[key][1]
-            head[branch] = h.commit("refs/heads/" + branch, "change %d on %s\n" % (made, branch),
-                                    [head[branch]], changes, deleted)
+            message = "change %d on %s\n" % (made, branch)
+            author = None
+            if writer:
+                message, author = writer.message(path.split("/")[1], h.mark % 37)
+                pending.setdefault(branch, []).append(message.split("\n", 1)[0])
+            head[branch] = h.commit("refs/heads/" + branch, message, [head[branch]], changes, deleted,
+                                    author)
             states[branch] = s
             if branch == "main":
                 main_commits += 1
@@ -207,7 +284,10 @@ def main():
     importer.stdin.close()
     if importer.wait() != 0:
         sys.exit("git fast-import failed")
-    subprocess.run(["git", "-C", target, "repack", "-adq"], check=True, env=env)
+    if writer:
+        subprocess.run(["git", "-C", target, "gc", "-q", "--aggressive"], check=True, env=env)
+    else:
+        subprocess.run(["git", "-C", target, "repack", "-adq"], check=True, env=env)
     subprocess.run(["git", "-C", target, "checkout", "-q", "main"], check=True, env=env)
     if "--commit-graph" in sys.argv:
         subprocess.run(["git", "-C", target, "commit-graph", "write", "--reachable"], check=True, env=env)

@@ -1,5 +1,6 @@
-// Status of large work trees (make them with bench/make_status_tree.sh, e.g. 100,000 and 300,000
-// files, and list their work trees in CORVANE_BENCH_STATUS_TREE, separated by ':'): repo_probe
+// Status of large work trees: a 100,000-file tree that bench/make_status_tree.sh makes once under
+// the build folder, or the work trees listed in CORVANE_BENCH_STATUS_TREE (separated by ':'; make
+// them with the same script, e.g. of 100,000 and 300,000 files). For each, repo_probe
 // status against git's porcelain status, each a new process, with warm caches and with the
 // kernel's file caches dropped before every run (cold; needs root); then the program's own
 // rescan, a reload of a repository object that stays open. Every figure comes with the peak
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,9 +28,29 @@
 
 namespace {
 
+// The 100,000-file tree: made on first use and kept for later runs. The script makes it only in
+// a folder that does not exist or that it made itself, and refuses (with its message) anything
+// else.
+std::string default_work_tree() {
+    const std::string folder = std::filesystem::absolute("bench-status-100k").string();
+    const std::string tree = folder + "/work";
+    std::error_code error;
+    if (std::filesystem::exists(tree + "/.git", error))
+        return tree;
+    const std::string command =
+        "sh '" CORVANE_SOURCE_DIR "/bench/make_status_tree.sh' '" + folder + "' 100000 > /dev/null";
+    return std::system(command.c_str()) == 0 ? tree : std::string();
+}
+
 std::vector<std::string> work_trees() {
     const char* list = std::getenv("CORVANE_BENCH_STATUS_TREE");
     std::vector<std::string> trees;
+    if (!list || !*list) {
+        const std::string made = default_work_tree();
+        if (!made.empty())
+            trees.push_back(made);
+        return trees;
+    }
     std::string rest = list ? list : "";
     for (size_t colon; (colon = rest.find(':')) != std::string::npos; rest.erase(0, colon + 1))
         if (colon > 0)
@@ -175,7 +197,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> trees = work_trees();
     if (trees.empty())
         std::fprintf(stderr,
-                     "set CORVANE_BENCH_STATUS_TREE to work trees made by bench/make_status_tree.sh\n");
+                     "no work tree: bench/make_status_tree.sh failed, or set CORVANE_BENCH_STATUS_TREE "
+                     "to work trees it made\n");
     for (const std::string& tree : trees)
         register_tree(tree);
     benchmark::Initialize(&argc, argv);
