@@ -8,8 +8,9 @@
 // bench/make_long_history.py and name it by CORVANE_BENCH_HISTORY_REPO; run once as made and once
 // after `git commit-graph write --reachable` to see both cases. With --prose its commits carry long,
 // recurring messages and a quarter of them are stored as deltas of others, as in a mature
-// project's pack (remove the commit-graph file that its `git gc` writes to time the packs alone). A merge-heavy history of a million
-// commits comes from bench/make_merge_history.py in a few minutes (--commit-graph, --split).
+// project's pack (remove the commit-graph file that its `git gc` writes to time the packs alone). A
+// merge-heavy history of a million commits comes from bench/make_merge_history.py in a few minutes
+// (--commit-graph, --split).
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
