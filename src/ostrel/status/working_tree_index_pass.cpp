@@ -202,99 +202,116 @@ path_attributes attributes_of(const attribute_store& attributes, substring path,
     return attributes.get_attributes(match);
 }
 
-void compare_index_with_working_tree(working_tree_scan_state& state) {
-    const working_tree_scan_input& input = state.input;
-    const core_settings& settings = input.settings;
-    filter_runner filters(input.filter_drivers, &input.work_tree);
-    leading_directories leading(input.fs);
+struct tracked_comparison::parts {
+    explicit parts(const working_tree_scan_input& input)
+        : filters(input.filter_drivers, &input.work_tree), leading(input.fs) {}
+    filter_runner filters;
+    leading_directories leading;
+};
+
+tracked_comparison::tracked_comparison(working_tree_scan_state& state)
+    : state_(state), parts_(std::make_unique<parts>(state.input)), seen_(state.input.index.capacity(), 0) {}
+
+tracked_comparison::~tracked_comparison() = default;
+
+bool tracked_comparison::compared(const index_entry& entry) {
+    return !(entry.flags & index_flag_assume_valid) && entry.stage() == 0 &&
+           !(entry.extended_flags & index_extended_skip_worktree);
+}
+
+void tracked_comparison::compare_listed(uint32_t slot, const file_stat& stat) {
+    seen_[slot] = 1;
+    const index_entry& entry = *state_.input.index.slots[slot];
+    if (compared(entry))
+        compare(entry, true, stat);
+}
+
+void tracked_comparison::compare_the_rest() {
+    const working_tree_scan_input& input = state_.input;
     inline_buffer full_path;
     full_path.append(substring(input.work_tree));
     full_path.push_back('/');
     const size_t base = full_path.size();
-
     const uint32_t capacity = input.index.capacity();
     for (uint32_t slot = 0; slot < capacity; ++slot) {
         const index_entry* entry = input.index.slots[slot];
-        if (!entry)
+        if (!entry || seen_[slot] || !compared(*entry))
             continue;
-        if ((entry->flags & index_flag_assume_valid) || entry->stage() != 0 ||
-            (entry->extended_flags & index_extended_skip_worktree))
-            continue;
-
+        full_path.resize(base);
+        full_path.append(entry->name_view());
+        full_path.terminate();
         file_stat stat;
-        bool on_disk = true;
-        if (state.seen[slot] != 0) {
-            stat = state.stats[state.seen[slot]];
-        } else {
-            full_path.resize(base);
-            full_path.append(entry->name_view());
-            full_path.terminate();
-            on_disk = input.fs.stat(full_path.data(), full_path.size(), stat) &&
-                      leading.all_real(full_path.view(), input.work_tree.size());
-        }
-
-        if (git_mode::type_of(entry->mode) == git_mode::submodule) {
-            compare_submodule(state, *entry, on_disk, stat);
-            continue;
-        }
-
-        const uint32_t stat_kind = working_kind_of(stat);
-        // Most entries are decided by their stat alone, as git decides them: the attributes
-        // (a lookup through every pattern of every attribute file above the path) are wanted
-        // only for a change or a content check.
-        if (on_disk && stat_kind != working_kind_directory &&
-            unchanged_by_stat(*entry, stat, input.index_mtime))
-            continue;
-
-        const path_attributes attributes =
-            attributes_of(input.attributes, entry->name_view(), settings.ignore_case);
-        if (!on_disk || stat_kind == working_kind_directory) {
-            state.result.push_back(
-                deletion(*entry, index_side_encoding(attributes), working_side_encoding(attributes)));
-            continue;
-        }
-
-        uint32_t new_kind = stat_kind;
-        const bool entry_is_symlink = git_mode::type_of(entry->mode) == git_mode::symlink;
-        if (settings.symlinks_disabled && entry_is_symlink && is_plain_file(stat_kind))
-            new_kind = working_kind_symlink;
-        else if (settings.file_mode_ignored && is_plain_file(stat_kind))
-            new_kind = entry->mode == git_mode::executable ? working_kind_executable : working_kind_file;
-
-        // An intent-to-add entry records no content yet (the empty blob and no stat): the file
-        // is always a change, even when it is empty, as git shows it.
-        if (entry->extended_flags & index_extended_intent_to_add) {
-            state.result.push_back(modification(*entry, attributes, stat, new_kind));
-            continue;
-        }
-
-        const bound_filter* filter =
-            attributes.filter.empty() ? nullptr : filters.find_filter(attributes.filter);
-        const bool file_is_symlink = stat_kind == working_kind_symlink;
-        bool changed = false;
-        bool check_content = false;
-        if (file_is_symlink != entry_is_symlink && !settings.symlinks_disabled) {
-            changed = true;
-        } else if (!filter && !file_is_symlink && entry->size != static_cast<uint32_t>(stat.size)) {
-            // git writes size 0 for an entry it found racily clean: only the content can tell.
-            changed = entry->size != 0;
-            check_content = entry->size == 0;
-        } else if (!same_time(entry->mtime_sec, entry->mtime_nsec, stat.mtime) ||
-                   !same_time(entry->ctime_sec, entry->ctime_nsec, stat.ctime) ||
-                   racily_clean(*entry, input.index_mtime)) {
-            check_content = true;
-        }
-
-        if (check_content) {
-            const object_id id =
-                hash_working_file(input.fs, input.store, input.lookup, substring(input.work_tree),
-                                  input.cache, stat, entry->name_view(), entry->id, attributes.filter, filter,
-                                  attributes.working_tree_encoding, content_normalisation(attributes));
-            changed = id != entry->id || new_kind != kind_implied_by_mode(entry->mode);
-        }
-        if (changed)
-            state.result.push_back(modification(*entry, attributes, stat, new_kind));
+        const bool on_disk = input.fs.stat(full_path.data(), full_path.size(), stat) &&
+                             parts_->leading.all_real(full_path.view(), input.work_tree.size());
+        compare(*entry, on_disk, stat);
     }
+}
+
+void tracked_comparison::compare(const index_entry& entry_record, bool on_disk, const file_stat& stat) {
+    working_tree_scan_state& state = state_;
+    const working_tree_scan_input& input = state.input;
+    const core_settings& settings = input.settings;
+    filter_runner& filters = parts_->filters;
+    const index_entry* entry = &entry_record;
+    if (git_mode::type_of(entry->mode) == git_mode::submodule) {
+        compare_submodule(state, *entry, on_disk, stat);
+        return;
+    }
+
+    const uint32_t stat_kind = working_kind_of(stat);
+    // Most entries are decided by their stat alone, as git decides them: the attributes
+    // (a lookup through every pattern of every attribute file above the path) are wanted
+    // only for a change or a content check.
+    if (on_disk && stat_kind != working_kind_directory && unchanged_by_stat(*entry, stat, input.index_mtime))
+        return;
+
+    const path_attributes attributes =
+        attributes_of(input.attributes, entry->name_view(), settings.ignore_case);
+    if (!on_disk || stat_kind == working_kind_directory) {
+        state.result.push_back(
+            deletion(*entry, index_side_encoding(attributes), working_side_encoding(attributes)));
+        return;
+    }
+
+    uint32_t new_kind = stat_kind;
+    const bool entry_is_symlink = git_mode::type_of(entry->mode) == git_mode::symlink;
+    if (settings.symlinks_disabled && entry_is_symlink && is_plain_file(stat_kind))
+        new_kind = working_kind_symlink;
+    else if (settings.file_mode_ignored && is_plain_file(stat_kind))
+        new_kind = entry->mode == git_mode::executable ? working_kind_executable : working_kind_file;
+
+    // An intent-to-add entry records no content yet (the empty blob and no stat): the file
+    // is always a change, even when it is empty, as git shows it.
+    if (entry->extended_flags & index_extended_intent_to_add) {
+        state.result.push_back(modification(*entry, attributes, stat, new_kind));
+        return;
+    }
+
+    const bound_filter* filter = attributes.filter.empty() ? nullptr : filters.find_filter(attributes.filter);
+    const bool file_is_symlink = stat_kind == working_kind_symlink;
+    bool changed = false;
+    bool check_content = false;
+    if (file_is_symlink != entry_is_symlink && !settings.symlinks_disabled) {
+        changed = true;
+    } else if (!filter && !file_is_symlink && entry->size != static_cast<uint32_t>(stat.size)) {
+        // git writes size 0 for an entry it found racily clean: only the content can tell.
+        changed = entry->size != 0;
+        check_content = entry->size == 0;
+    } else if (!same_time(entry->mtime_sec, entry->mtime_nsec, stat.mtime) ||
+               !same_time(entry->ctime_sec, entry->ctime_nsec, stat.ctime) ||
+               racily_clean(*entry, input.index_mtime)) {
+        check_content = true;
+    }
+
+    if (check_content) {
+        const object_id id =
+            hash_working_file(input.fs, input.store, input.lookup, substring(input.work_tree), input.cache,
+                              stat, entry->name_view(), entry->id, attributes.filter, filter,
+                              attributes.working_tree_encoding, content_normalisation(attributes));
+        changed = id != entry->id || new_kind != kind_implied_by_mode(entry->mode);
+    }
+    if (changed)
+        state.result.push_back(modification(*entry, attributes, stat, new_kind));
 }
 
 void complete_unmerged_files(working_tree_scan_state& state) {

@@ -198,7 +198,8 @@ void list_pending_directories(const working_tree_scan_input& input, std::vector<
 }
 
 template <class names>
-void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output& out) {
+void walk_working_tree(working_tree_scan_state& state, tracked_comparison& tracked,
+                       working_tree_scan_output& out) {
     const working_tree_scan_input& input = state.input;
     const bool ignore_case = input.settings.ignore_case;
     const substring work_tree(input.work_tree);
@@ -281,12 +282,11 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
                 continue;
             const uint32_t slot = directory.slots[i];
             if (slot != not_found) {
-                // A submodule is the index pass's business; a directory found here is a tracked
+                // A submodule is compared after the walk; a directory found here is a tracked
                 // path replaced by a directory, and is not entered.
                 if (git_mode::type_of(input.index.slots[slot]->mode) == git_mode::submodule)
                     continue;
-                state.seen[slot] = static_cast<uint32_t>(state.stats.size());
-                state.stats.push_back(stat_of(entry));
+                tracked.compare_listed(slot, stat_of(entry));
                 continue;
             }
             const substring name(entry.name, entry.name_length);
@@ -357,8 +357,9 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
 
 template <class names>
 void scan(working_tree_scan_state& state, working_tree_scan_output& out) {
-    walk_working_tree<names>(state, out);
-    compare_index_with_working_tree(state);
+    tracked_comparison tracked(state);
+    walk_working_tree<names>(state, tracked, out);
+    tracked.compare_the_rest();
     complete_unmerged_files(state);
 
     std::sort(out.changes.begin(), out.changes.end(),
@@ -376,10 +377,7 @@ void scan(working_tree_scan_state& state, working_tree_scan_output& out) {
 working_tree_scan_output scan_working_tree(const working_tree_scan_input& input) {
     working_tree_scan_output out;
     out.directories.reserve(input.expected_directories);
-    working_tree_scan_state state{input, {}, {}, out.changes};
-    state.stats.reserve(size_t(input.index.count) + 1);
-    state.stats.emplace_back();
-    state.seen.assign(input.index.capacity(), 0);
+    working_tree_scan_state state{input, out.changes};
     if (input.settings.ignore_case)
         scan<folded_names>(state, out);
     else

@@ -1,11 +1,12 @@
-// What the two passes of one working-tree scan share: the walk's stats of the index entries it
-// met, by slot of the slot table in use, and the scan's input that both passes read.
+// What the walk of one working-tree scan and its comparison of the tracked entries share: the
+// scan's input and its list of changes.
 #pragma once
 
 #include "ostrel/io/file_system.h"
 #include "ostrel/status/working_tree_scan.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,33 @@ struct path_attributes;
 
 struct working_tree_scan_state {
     const working_tree_scan_input& input;
-    // stats[0] is all zero, so that a zero in `seen` means "not met by the walk".
-    std::vector<file_stat> stats;
-    // One cell per slot of the index: the position in `stats` of what the walk listed for it.
-    std::vector<uint32_t> seen;
     std::vector<working_diff_entry>& result;
 };
 
-// Compares every tracked entry of stage 0 with the working tree and appends what differs.
-void compare_index_with_working_tree(working_tree_scan_state& state);
+// Compares every tracked entry of stage 0 with the working tree and appends what differs: the
+// entries the walk lists as it meets them, from their listing's stat (no stat of their own, and
+// nothing kept for a later pass), then the rest, each from its own stat.
+class tracked_comparison {
+public:
+    explicit tracked_comparison(working_tree_scan_state& state);
+    ~tracked_comparison();
+    tracked_comparison(const tracked_comparison&) = delete;
+    tracked_comparison& operator=(const tracked_comparison&) = delete;
+
+    // The entry in this slot of the index table, as the walk listed it.
+    void compare_listed(uint32_t slot, const file_stat& stat);
+    // Every entry the walk did not list: deleted, behind a link, or a submodule.
+    void compare_the_rest();
+
+private:
+    struct parts;
+    static bool compared(const index_entry& entry);
+    void compare(const index_entry& entry, bool on_disk, const file_stat& stat);
+
+    working_tree_scan_state& state_;
+    std::unique_ptr<parts> parts_;
+    std::vector<uint8_t> seen_; // per slot: listed by the walk
+};
 
 // Fills the working-tree half of the conflicted paths' records.
 void complete_unmerged_files(working_tree_scan_state& state);
