@@ -11,12 +11,12 @@
 #include "ostrel/content/text_stats.h"
 #include "ostrel/io/pack_read_guard.h"
 #include "ostrel/objects/object_hash.h"
-#include "ostrel/objects/sha1.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tomcrypt.h>
 
 namespace ostrel {
 
@@ -187,10 +187,12 @@ void run_blob_hash(void* context) {
     char header[32];
     const int header_length =
         std::snprintf(header, sizeof header, "blob %llu", static_cast<unsigned long long>(step->size));
-    sha1_hasher hasher;
-    hasher.update(header, static_cast<size_t>(header_length) + 1);
-    hasher.update(step->data, step->size);
-    hasher.finish(step->id.bytes.data());
+    hash_state state;
+    sha1_init(&state);
+    sha1_process(&state, reinterpret_cast<const unsigned char*>(header),
+                 static_cast<unsigned long>(header_length + 1));
+    sha1_process(&state, step->data, static_cast<unsigned long>(step->size));
+    sha1_done(&state, step->id.bytes.data());
 }
 
 // The blob id of a file stored unconverted, hashed where it lies: a large file comes back

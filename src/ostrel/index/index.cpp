@@ -4,10 +4,10 @@
 #include "core/memory/inline_buffer.h"
 #include "ostrel/io/pack_read_guard.h"
 #include "ostrel/io/posix_file_system.h"
-#include "ostrel/objects/sha1.h"
 
 #include <cstring>
 #include <new>
+#include <tomcrypt.h>
 
 namespace ostrel {
 
@@ -153,10 +153,11 @@ void run_checksum(void* context) {
         step->matches = true;
         return;
     }
-    sha1_hasher hasher;
-    hasher.update(file.begin, size - object_id_size);
+    hash_state state;
+    sha1_init(&state);
+    sha1_process(&state, file.begin, static_cast<unsigned long>(size - object_id_size));
     uint8_t computed[object_id_size];
-    hasher.finish(computed);
+    sha1_done(&state, computed);
     step->matches = std::memcmp(computed, stored, object_id_size) == 0;
 }
 

@@ -2,11 +2,11 @@
 // and the extra edges of merges with more than two parents, all checked before use.
 #include "ostrel/objects/commit_graph_file.h"
 #include "ostrel/objects/big_endian.h"
-#include "ostrel/objects/sha1.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tomcrypt.h>
 
 namespace ostrel {
 
@@ -111,10 +111,11 @@ result<void> commit_graph_file::add_layer(mem_region_ptr bytes, uint32_t expecte
     if (start[7] != expected_bases)
         return damaged("its base count does not match the chain");
     // The checksum covers everything before it.
-    sha1_hasher hasher;
-    hasher.update(start, size - object_id_size);
+    hash_state state;
+    sha1_init(&state);
+    sha1_process(&state, start, static_cast<unsigned long>(size - object_id_size));
     uint8_t checksum[object_id_size];
-    hasher.finish(checksum);
+    sha1_done(&state, checksum);
     if (std::memcmp(checksum, start + size - object_id_size, object_id_size) != 0)
         return damaged("checksum mismatch");
 

@@ -1,20 +1,23 @@
-// Blob ids through the engine's SHA-1.
+// Blob ids through libtomcrypt's SHA-1.
 #include "ostrel/objects/object_hash.h"
-#include "ostrel/objects/sha1.h"
 
 #include <cstdio>
+#include <tomcrypt.h>
 
 namespace ostrel {
 
 object_id hash_blob(const void* data, size_t size) {
     char header[32];
     const int header_length = std::snprintf(header, sizeof header, "blob %zu", size);
-    sha1_hasher hasher;
+    hash_state state;
+    sha1_init(&state);
     // The header's NUL terminator is part of what git hashes.
-    hasher.update(header, static_cast<size_t>(header_length) + 1);
-    hasher.update(data, size);
+    sha1_process(&state, reinterpret_cast<const unsigned char*>(header),
+                 static_cast<unsigned long>(header_length + 1));
+    // sha1_process takes an unsigned long count, which holds any size_t here.
+    sha1_process(&state, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
     object_id id;
-    hasher.finish(id.bytes.data());
+    sha1_done(&state, id.bytes.data());
     return id;
 }
 
