@@ -15,6 +15,7 @@
 #include "text/syntax/loading/syntax_loader.h"
 #include "ui/builders/scrolling/fluid_scroll_handler.h"
 #include "ui/controls/support/fake_window.h"
+#include "ui/controls/tree/control_message.h"
 #include "ui/widgets/buttons/button_control.h"
 
 #include <gtest/gtest.h>
@@ -421,6 +422,26 @@ TEST_F(merge_tool, the_panes_draw_their_hunk_edges_and_the_side_buttons_sit_on_t
 
     // A resolved conflict loses its band.
     EXPECT_EQ(c.merged_text_control().bands().size(), 1u);
+}
+
+// The button sits halfway down a hunk of three lines; its tip opens under the last of them instead
+// of over the text the button offers.
+TEST_F(merge_tool, the_use_hunk_tip_opens_under_the_hunk_it_offers) {
+    make("a\nb\nc\nd\ne\n", "a\nL1\nL2\nL3\ne\n", "a\nR1\nR2\nR3\ne\n");
+    for (uint32_t pane : {merge_pane_left, merge_pane_right}) {
+        SCOPED_TRACE(pane);
+        auto& side = static_cast<merge_side_text_control&>(container().pane_text_control(pane));
+        ASSERT_EQ(side.hunk_buttons().size(), 1u);
+        const merge_side_text_control::hunk_button& button = side.hunk_buttons()[0];
+        const double hunk_bottom = side.view().text_to_layout(button.end).y;
+        ASSERT_LT(button.button->bounds().y1, hunk_bottom) << "the button lies within the hunk";
+        control_message tip;
+        tip.anchor = button.button->bounds();
+        ASSERT_TRUE(button.button->dispatch_message(message_kind::create_tool_tip, tip));
+        EXPECT_TRUE(tip.created_tool_tip);
+        EXPECT_DOUBLE_EQ(tip.anchor.y1, hunk_bottom);
+        EXPECT_DOUBLE_EQ(tip.anchor.x0, button.button->bounds().x0);
+    }
 }
 
 // The merged pane measures only the bands it draws: the ones that reach into the clip, found by
