@@ -2,6 +2,7 @@
 // undo brings back), conflict navigation, the alignment kept in step with edits, the panes' hunk
 // edges and buttons, and saving (the question, conflict markers, atomic writes and their errors).
 #include "corvane/diff/merge/merge_container.h"
+#include "corvane/diff/merge/merge_label.h"
 #include "corvane/diff/merge/merge_panes.h"
 #include "corvane/diff/support/diff_view_fixture.h"
 #include "corvane/lexed/display/lexed_diff.h"
@@ -13,6 +14,7 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
+#include "text/view/phantoms/html_phantom.h"
 #include "ui/builders/scrolling/fluid_scroll_handler.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/tree/control_message.h"
@@ -116,6 +118,17 @@ TEST_F(merge_tool, the_hunks_and_the_first_status) {
     EXPECT_EQ(caret(), 2) << "the first layout goes to the first conflict";
     EXPECT_NE(merged_buffer().phantom_region(merge_container_control::hunk_key(0)).a, -1)
         << "a CONFLICT label";
+}
+
+// A label is drawn in the pane's own face and scheme colours from the start, not in the document's
+// default serif face on a white ground until some later settings change restyles it.
+TEST_F(merge_tool, a_conflict_label_is_styled_from_the_pane_when_made) {
+    merge_container_control& c = make(base_text, left_text, right_text);
+    std::unique_ptr<PhantomObject> label = make_conflict_label(c.merged_text_control().view());
+    const auto* html = dynamic_cast<const html_phantom*>(label.get());
+    ASSERT_TRUE(html);
+    EXPECT_NE(html->style().css.find("font-family: "), std::string::npos) << html->style().css;
+    EXPECT_NE(html->style().css.find("background-color: #"), std::string::npos) << html->style().css;
 }
 
 TEST_F(merge_tool, using_hunks_cycles_through_left_both_right_and_nothing) {
