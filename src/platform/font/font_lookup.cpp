@@ -94,7 +94,40 @@ std::string_view platform_default_alias(std::string_view name) {
     return {};
 }
 
+// The generic family ("serif", "sans-serif" or "monospace") fontconfig's configuration files the
+// face under: its aliases put "Times" with the serif faces and "Courier" with the monospace ones,
+// and any other face with the sans-serif ones. Empty without a configuration.
+std::string generic_family_of(std::string_view face) {
+    FcConfig* config = font_backend::config();
+    if (!config)
+        return {};
+    FcPattern* pattern = FcPatternCreate();
+    const std::string name(face);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    std::string generic;
+    FcChar8* family = nullptr;
+    for (int k = 0; generic.empty() && FcPatternGetString(pattern, FC_FAMILY, k, &family) == FcResultMatch;
+         ++k) {
+        const std::string_view text(reinterpret_cast<const char*>(family));
+        for (const char* candidate : {"serif", "sans-serif", "monospace"})
+            if (equals_nocase(text, candidate))
+                generic = candidate;
+    }
+    FcPatternDestroy(pattern);
+    return generic;
+}
+
 } // namespace
+
+std::string missing_font_fallback(std::string_view face, bool system) {
+    if (equals_nocase(face, "Consolas") || equals_nocase(face, "Courier New"))
+        return "monospace";
+    if (system)
+        return "sans-serif";
+    std::string generic = generic_family_of(face);
+    return generic.empty() ? "sans-serif" : generic;
+}
 
 px_font::~px_font() {
     if (cache_hooks.destroy)
@@ -162,8 +195,7 @@ px_font* px_get_font(const char* name, float size, theme_font_options options) {
 
     std::string resolved = resolve_font_face(face);
     if (resolved.empty()) {
-        const bool monospace_face = equals_nocase(face, "Consolas") || equals_nocase(face, "Courier New");
-        resolved = (!monospace_face && requested == "system") ? "sans-serif" : "monospace";
+        resolved = missing_font_fallback(face, requested == "system");
         if (missing_face_warned.insert(face).second)
             log_text("font face \"" + face + "\" could not be found, defaulting to \"" + resolved + "\"");
     }

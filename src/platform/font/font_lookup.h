@@ -48,6 +48,11 @@ bool px_font_exists(const char* face);
 // " Book", the family of a bold face, or the generic family standing in for a platform default face;
 // empty when nothing matches.
 std::string resolve_font_face(std::string_view face);
+// The face a missing one is drawn with: "monospace" for the platform's monospace defaults,
+// "sans-serif" for the interface face (system), else the generic family fontconfig's configuration
+// files the face under ("serif" for "Times", which HTML documents ask for as their serif face), and
+// "sans-serif" when it names none.
+std::string missing_font_fallback(std::string_view face, bool system);
 // Whether a font of that family is installed whose full name starts with the name (compared on
 // lower-case ASCII letters and digits only).
 bool font_face_installed(std::string_view face);

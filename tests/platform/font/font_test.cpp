@@ -567,16 +567,34 @@ TEST_F(font_test, face_names_resolve_against_installed_faces) {
     EXPECT_EQ(font_family_name("DejaVu Sans Bold"), "DejaVu Sans");
 }
 
-TEST_F(font_test, a_missing_face_falls_back_to_the_monospace_face_and_says_so_once) {
+// A missing face is drawn with the generic family fontconfig's configuration files it under, so that
+// an HTML document's serif text ("Times") is set in the desktop's serif face, not in monospace.
+TEST_F(font_test, a_missing_face_falls_back_to_its_generic_family_and_says_so_once) {
+    struct fallback_case {
+        const char* face;
+        bool system;
+        const char* fallback;
+    };
+    const fallback_case cases[] = {
+        {"Times", false, "serif"},
+        {"Helvetica", false, "sans-serif"},
+        {"Courier", false, "monospace"},
+        {"Consolas", false, "monospace"},
+        {"No Such Face", false, "sans-serif"},
+        {"Times", true, "sans-serif"}, // the interface face stays a sans-serif one
+    };
+    for (const fallback_case& c : cases)
+        EXPECT_EQ(missing_font_fallback(c.face, c.system), c.fallback) << c.face;
+
     test_support::log_capture log;
-    px_font* font = px_get_font("No Such Face", 12, 0);
-    px_get_font("No Such Face", 14, 0);
-    px_get_font("No Such Face", 12, font_option::gdi);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{
-                               "font face \"No Such Face\" could not be found, defaulting to \"monospace\""});
-    auto mono = create_direct_write_font("DejaVu Sans Mono", 12, 0x20);
-    EXPECT_TRUE(font_em_metrics(*font->font).monospace);
-    EXPECT_EQ(font_em_metrics(*font->font).char_width, font_em_metrics(*mono).char_width);
+    px_font* font = px_get_font("Times", 12, 0);
+    px_get_font("Times", 14, 0);
+    px_get_font("Times", 12, font_option::gdi);
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"font face \"Times\" could not be found, defaulting to \"serif\""});
+    auto serif = create_direct_write_font("serif", 12, 0x20);
+    EXPECT_FALSE(font_em_metrics(*font->font).monospace);
+    EXPECT_EQ(font_em_metrics(*font->font).char_width, font_em_metrics(*serif).char_width);
 }
 
 } // namespace

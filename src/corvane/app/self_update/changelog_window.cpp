@@ -71,13 +71,7 @@ html_control_style_info changelog_style(theme* t) {
     html_control_style_info style;
     const auto* compiled = dynamic_cast<const compiled_theme*>(t);
     if (compiled) {
-        // Palette entries 1 to 11 in the palette's own order.
-        color_palette palette{};
-        rgba8* colors[] = {&palette.foreground, &palette.background, &palette.accent,   &palette.redish,
-                           &palette.orangish,   &palette.yellowish,  &palette.greenish, &palette.cyanish,
-                           &palette.bluish,     &palette.purplish,   &palette.pinkish};
-        for (std::int32_t entry = 1; entry <= 11; ++entry)
-            *colors[entry - 1] = compiled->palette_color(entry);
+        const color_palette palette = compiled->css_palette();
         write_root_css_variables(palette, style.css);
         style.classes = dark_or_light(palette.background);
     } else {

@@ -104,9 +104,39 @@ const commit_summary* follow_rewrite(const browse_page& page, const commit_summa
     return nullptr;
 }
 
+// The newest finished command when it is a successful edit of exactly this commit not yet followed:
+// another ref can keep the edited commit in the history, so finding its row again does not mean
+// it survived the rewrite.
+const command_record* unfollowed_edit_of(const browse_page& page, const commit_summary* commit) {
+    for (size_t i = page.command_history.size(); i-- > 0;) {
+        const command_record& entry = page.command_history[i];
+        if (!entry.finished())
+            continue;
+        const edit_commit_payload* edit = entry.command.get_if<edit_commit_payload>();
+        if (entry.status != command_status::succeeded || !edit || entry.id == page.rewrite_followed ||
+            !commit || edit->commit != commit->id)
+            return nullptr;
+        return &entry;
+    }
+    return nullptr;
+}
+
 // Selects what became of the selection after the history was rebuilt.
 void reselect_after_rebuild(browse_page& page, const std::vector<selected_pair>& pairs) {
     const std::vector<commit_summary*>& rows = page.rows();
+    // One selected commit that the last command reworded goes to its replacement even while it
+    // still has a row; its old message is not what the user now wants to see.
+    if (pairs.size() == 1 && pairs.front().first == pairs.front().last) {
+        const commit_summary* selected = pairs.front().first;
+        if (const command_record* edit = unfollowed_edit_of(page, selected)) {
+            const locked_graph held = page.lock_graph();
+            if (const commit_summary* replacement = follow_rewrite(page, selected, selected, rows)) {
+                page.rewrite_followed = edit->id;
+                page.select_row(row_of(rows, replacement));
+                return;
+            }
+        }
+    }
     index_set found;
     for (const selected_pair& pair : pairs) {
         int32_t a = row_of(rows, pair.first);

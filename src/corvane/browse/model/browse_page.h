@@ -349,6 +349,10 @@ struct browse_command_history_state {
     bool always_show_command_status = false;
     int32_t command_history_row = -1;
     value command_history_state;
+    // The edit-commit command whose rewrite the selection last followed to its replacement: a commit
+    // the rewrite left behind (another ref still holds it) is followed once, after which the user may
+    // select it again.
+    uint64_t rewrite_followed = 0;
 };
 
 // --- Banners, merge helper, navigation ---

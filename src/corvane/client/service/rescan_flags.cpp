@@ -63,8 +63,9 @@ uint32_t rescan_flags_for(const reset_payload& payload) {
     return rescan_flags_for_reset_mode(payload.mode);
 }
 
+// An undo or redo may also reset with mode 3 (keep), which changes the work tree as well.
 uint32_t rescan_flags_for(const reset_to_reflog_payload& payload) {
-    return rescan_flags_for_reset_mode(payload.mode);
+    return payload.mode == 3 ? rescan_git_dir_and_tree : rescan_flags_for_reset_mode(payload.mode);
 }
 
 // The user's own command may change anything; a "config" command the configuration too.

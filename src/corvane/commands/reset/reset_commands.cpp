@@ -5,6 +5,7 @@
 #include "corvane/commands/arguments/command_arguments.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -27,6 +28,20 @@ bool is_local_branch(const browse_page& page, const std::string& name) {
                        [&](const page_ref& ref) { return ref.name == name; });
 }
 
+// A rebase, merge or pull brings in changes the user did not make in this work tree. Moving across
+// one with a mixed reset would leave them behind there: the files it added untracked, its edits as
+// changes of the user's own. A keep reset (mode 3) moves the work tree with the branch and keeps
+// the user's own changes, refusing when they lie in files the move would touch.
+bool brings_in_changes(const std::string& action) {
+    for (std::string_view kind : {"rebase", "merge", "pull"})
+        if (action.compare(0, kind.size(), kind) == 0)
+            return true;
+    return false;
+}
+
+constexpr int32_t mixed_reset = 1;
+constexpr int32_t keep_reset = 3;
+
 } // namespace
 
 std::string reflog_action_of(const std::string& message) {
@@ -42,10 +57,12 @@ std::optional<git_command> reflog_move_command(const browse_page& page, bool und
     if (step.from >= log.size() || step.to >= log.size())
         return std::nullopt;
     const uint32_t state = undo ? step.from : step.to;
-    reset_to_reflog_payload payload{undo ? "undo" : "redo", static_cast<int32_t>(log.size() - 1 - state), 1,
-                                    log[state].new_id, ""};
     const ostrel::reflog_entry& made = log[step.to];
-    if (reflog_action_of(made.message) == "checkout") {
+    const std::string action = reflog_action_of(made.message);
+    reset_to_reflog_payload payload{undo ? "undo" : "redo", static_cast<int32_t>(log.size() - 1 - state),
+                                    brings_in_changes(action) ? keep_reset : mixed_reset, log[state].new_id,
+                                    ""};
+    if (action == "checkout") {
         // A reset here would carry the current branch onto the other branch's commit.
         const std::string branch = checkout_side(made.message, undo);
         payload.branch = is_local_branch(page, branch) ? branch : ostrel::to_hex(log[state].new_id);

@@ -51,5 +51,8 @@ std::unique_ptr<PhantomObject> make_conflict_label(TextBufferView& view) {
     label->document_is_own = true;
     TextBufferView* shown_in = &view;
     label->style_function = [shown_in] { return conflict_label_style(*shown_in); };
+    // Styled from the start: until a settings change refreshes it, an unstyled label would take
+    // the document defaults (a serif face, a white ground in a dark scheme).
+    label->refresh();
     return label;
 }

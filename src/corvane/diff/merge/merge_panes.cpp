@@ -119,13 +119,33 @@ void merge_pane_text_control::draw_hunk_borders(px_render_context& context) {
     }
 }
 
+namespace {
+
+// A hunk's "Use this hunk" button sits in the gutter beside the hunk's lines; its tip opens below
+// those lines rather than over the text it offers.
+class use_hunk_button final : public button_control {
+public:
+    // The bottom of the hunk's lines, in the pane's coordinates as the button's bounds are.
+    double hunk_bottom = 0;
+
+    SP<control> create_tool_tip(vec2 point, rect& anchor) override {
+        anchor.y1 = std::max(anchor.y1, hunk_bottom);
+        return button_control::create_tool_tip(point, anchor);
+    }
+
+protected:
+    ~use_hunk_button() override = default;
+};
+
+} // namespace
+
 merge_side_text_control::merge_side_text_control(TextBufferView* view, text_control_init_data init,
                                                  merge_container_control& owner, uint32_t side)
     : merge_pane_text_control(view, init, owner, side) {
     const std::vector<merge_hunk>& hunks = owner.hunks();
     for (size_t j = 0; j < hunks.size(); ++j) {
         const merge_hunk& h = hunks[j];
-        SP<button_control> button(new button_control);
+        SP<button_control> button(new use_hunk_button);
         if (h.conflict)
             button->set_class(side == merge_pane_left ? "button_control use_hunk_button conflict left"
                                                       : "button_control use_hunk_button conflict right");
@@ -158,6 +178,7 @@ void merge_side_text_control::on_layout() {
         const double top = std::max(0.0, y_start + n / scale);
         const vec2 size{std::max(m.minimum.x, m.preferred.x), std::max(m.minimum.y, m.preferred.y)};
         b.button->set_bounds({x, top, x + size.x, top + size.y});
+        static_cast<use_hunk_button&>(*b.button).hunk_bottom = y_end;
     }
 }
 

@@ -565,7 +565,11 @@ struct git_command_record<reset_to_reflog_payload> : names_no_option {
             words.add({"checkout", payload.branch, "--"});
         } else {
             words.add({"reset"});
-            add_reset_mode(words.arguments, payload.mode);
+            // Mode 3: a keep reset, which moves the work tree with HEAD and keeps local changes.
+            if (payload.mode == 3)
+                words.add({"--keep"});
+            else
+                add_reset_mode(words.arguments, payload.mode);
             words.add({ostrel::object_id_is_zero(payload.commit) ? selector("HEAD", payload.index)
                                                                  : ostrel::to_hex(payload.commit)});
         }

@@ -6,5 +6,5 @@
 
 #include <string>
 
-// "<message>: <error as the log prints errors>".
+// "<message>: <the cause's message>"; the log gets the same with the cause's source location.
 void set_operation_error(operation_result& result, const char* message, const error& cause);

@@ -384,6 +384,10 @@ std::unique_ptr<control_builder> render_commit_details_header(const commit_detai
                                                 : "Commit Message (Read Only).velvane-settings";
         message->second_settings_file = "Commit Message - Theme.velvane-settings";
         message->read_only = !record.editing;
+        // Outside an edit the field shows the commit's own message: text typed for an edit that
+        // ended (saved, cancelled or failed) must not stay behind in the field, where it would read
+        // as the message of a commit that does not have it.
+        message->sync_text = !record.editing;
         message->on_modified = [post, id](const std::string& text) {
             post(browse_messages::edit_commit_message{text, id});
         };

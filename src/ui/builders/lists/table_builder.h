@@ -59,6 +59,7 @@ public:
     bool is_selected(int32_t row) override { return selection.is_selected(row); }
     // Moves the cursor by delta to the nearest selectable row, clamped to the rows.
     void move_selection(int32_t delta, bool extend, bool show) override;
+    int32_t selection_cursor() override { return selection.anchor(); }
     void select_first() override;
     void select_last() override;
 

@@ -71,6 +71,9 @@ public:
     // Moves the selection's anchor by delta to a selectable row, extending with extend, and with
     // show asks the subscriber to show it.
     virtual void move_selection(int32_t delta, bool extend, bool show) = 0;
+    // The row move_selection starts from (the selection's anchor); -1 when there is none or the
+    // source does not say.
+    virtual int32_t selection_cursor() { return -1; }
     virtual void select_first() = 0;
     virtual void select_last() = 0;
     // Sideways movement (trees collapse or expand).

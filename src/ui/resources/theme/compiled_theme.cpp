@@ -56,6 +56,17 @@ rgba8 compiled_theme::palette_color(std::int32_t entry) const {
     return color;
 }
 
+color_palette compiled_theme::css_palette() const {
+    color_palette palette{};
+    // Entries 1 to 11 in the palette's own order.
+    rgba8* colors[] = {&palette.foreground, &palette.background, &palette.accent,   &palette.redish,
+                       &palette.orangish,   &palette.yellowish,  &palette.greenish, &palette.cyanish,
+                       &palette.bluish,     &palette.purplish,   &palette.pinkish};
+    for (std::int32_t entry = 1; entry <= palette_entry_count; ++entry)
+        *colors[entry - 1] = palette_color(entry);
+    return palette;
+}
+
 void compiled_theme::set_palette(const theme_palette& palette) {
     if (palette == palette_)
         return;

@@ -12,6 +12,7 @@
 #include "core/json/json_value.h"
 #include "core/memory/memory_arena.h"
 #include "ui/controls/theme/theme.h"
+#include "ui/html/color/color_palette.h"
 #include "ui/html/css/css_variable_table.h"
 #include "ui/resources/errors/load_error.h"
 #include "ui/resources/theme/theme_palette.h"
@@ -53,6 +54,9 @@ public:
     // Any other entry gives 0 and records nothing.
     rgba8 palette_color(std::int32_t entry) const;
     const theme_palette& palette() const { return palette_; }
+    // Entries 1 to 11 as the colours HTML documents read as CSS variables (reading each, as
+    // palette_color does).
+    color_palette css_palette() const;
     // The colour each entry had when first read; 0 for entries never read.
     const theme_palette& palette_used() const { return palette_used_; }
     // Stale when an entry already read changes; defines the palette variables not yet defined.

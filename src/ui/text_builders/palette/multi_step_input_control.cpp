@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/font/font_lookup.h"
 #include "platform/px_event.h"
 #include "platform/window/pixel_snap.h"
 #include "text/buffer/buffer/text_buffer.h"
@@ -12,6 +13,9 @@
 #include "text/view/control/text_line_control.h"
 #include "text/view/phantoms/html_phantom.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/html/color/color_palette.h"
+#include "ui/resources/theme/compiled_theme.h"
+#include "ui/widgets/filter/filter_label_control.h"
 #include "ui/widgets/html/html_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/scroll/scroll_area_factory.h"
@@ -59,6 +63,29 @@ html_control_style_info chip_style(const TextBufferView& view) {
     return info;
 }
 
+// The preview reads as the list's own text: the theme's palette as CSS variables, no background of
+// its own (the panel's shows through, in a dark theme as in a light one) and the face, size and
+// colour the theme gives a quick-panel label of the class "preview", which a probe label learns.
+html_control_style_info preview_style(control& owner) {
+    html_control_style_info info;
+    ::theme* current = owner.theme();
+    color_palette palette{};
+    if (const auto* compiled = dynamic_cast<const compiled_theme*>(current))
+        palette = compiled->css_palette();
+    write_root_css_variables(palette, info.css);
+    SP<filter_label_control> probe(new filter_label_control(false, false));
+    probe->set_class("quick_panel_label preview");
+    owner.add_child(probe.get());
+    const px_font* font = probe->font().font();
+    info.css += "html {background-color: #00000000; font-family: \"" + font->name +
+                "\"; font-size: " + std::to_string(std::lround(font->size)) +
+                "px; color: " + palette_color_text(probe->fg()) + "; }";
+    owner.remove_child(probe.get());
+    info.classes = dark_or_light(palette.background);
+    info.font_options = current && current->font_options() > 0 ? current->font_options() : 0;
+    return info;
+}
+
 } // namespace
 
 void multi_step_input_control::add_chips() {
@@ -84,6 +111,10 @@ void multi_step_input_control::show_preview() {
     if (!preview_area_)
         return;
     const input_preview& preview = steps_->preview();
+    // Styled when shown rather than once: the first step is built before the panel is in a window,
+    // and the theme may have changed since.
+    if (!preview.text.empty())
+        preview_area_->set_style(preview_style(*this));
     preview_area_->set_html(preview.text, preview.plain ? 1 : 0);
     preview_area_->set_visible(!preview.text.empty());
     mark_layout_dirty();

@@ -87,10 +87,19 @@ void table_move_command::move_pages(bool forward) {
     const auto rows = static_cast<int32_t>(std::trunc((viewport.y1 - viewport.y0) / row_height));
     if (rows <= 0)
         return;
-    const int32_t delta = forward ? rows : -rows;
+    const int32_t page = forward ? rows : -rows;
+    int32_t delta = page;
+    // After the wheel or the scroll bar took the view away from the selection, a page is counted
+    // from the rows in view, so that the selection lands among the rows the scroll brings in
+    // rather than a page away from where it was, out of sight.
+    const int32_t cursor = table_.data_source().selection_cursor();
+    const auto top = static_cast<int32_t>(std::floor(viewport.y0 / row_height));
+    const auto bottom = static_cast<int32_t>(std::ceil(viewport.y1 / row_height));
+    if (cursor >= 0 && (cursor < top || cursor >= bottom))
+        delta = top - cursor + page;
     table_.data_source().move_selection(delta, false, false);
     if (scroller* host = table_.scroll_host())
-        host->scroll_by({0, delta * row_height}, true, true);
+        host->scroll_by({0, page * row_height}, true, true);
 }
 
 bool table_move_command::is_enabled(const value& args) const {

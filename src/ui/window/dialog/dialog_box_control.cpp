@@ -21,14 +21,43 @@ constexpr double button_padding = 16;
 constexpr double button_gap = 8;
 constexpr double entry_height = 26;
 
-constexpr rgba8 background{0xFFF4F4F4u};
-constexpr rgba8 text_color{0xFF1E1E1Eu};
-constexpr rgba8 note_color{0xFF606060u};
-constexpr rgba8 error_accent{0xFF2828D0u}; // red
-constexpr rgba8 default_fill{0xFFC06A1Au}; // blue
-constexpr rgba8 plain_fill{0xFFFFFFFFu};
-constexpr argb_color button_border{0xFF8A8A8Au};
-constexpr argb_color default_border{0xFF1A6AC0u};
+// The box's colours (rgba8 words are A, B, G, R from the top byte down; argb_color words A, R, G, B).
+struct box_colors {
+    rgba8 background;
+    rgba8 text;
+    rgba8 note;
+    rgba8 error_accent;
+    rgba8 default_fill;
+    rgba8 plain_fill;
+    rgba8 default_text;
+    argb_color button_border;
+    argb_color default_border;
+};
+
+constexpr box_colors light_colors{
+    .background = rgba8{0xFFF4F4F4u},
+    .text = rgba8{0xFF1E1E1Eu},
+    .note = rgba8{0xFF606060u},
+    .error_accent = rgba8{0xFF2828D0u}, // red
+    .default_fill = rgba8{0xFFC06A1Au}, // blue
+    .plain_fill = rgba8{0xFFFFFFFFu},
+    .default_text = rgba8{0xFFFFFFFFu},
+    .button_border = argb_color{0xFF8A8A8Au},
+    .default_border = argb_color{0xFF1A6AC0u},
+};
+
+// Beside a dark window the box is dark too, rather than a white sheet in front of it.
+constexpr box_colors dark_colors{
+    .background = rgba8{0xFF2C2723u},
+    .text = rgba8{0xFFE2DDD9u},
+    .note = rgba8{0xFFB2A8A0u},
+    .error_accent = rgba8{0xFF616BEFu},
+    .default_fill = rgba8{0xFFE07F3Fu},
+    .plain_fill = rgba8{0xFF3C3530u},
+    .default_text = rgba8{0xFFFFFFFFu},
+    .button_border = argb_color{0xFF464D57u},
+    .default_border = argb_color{0xFF3F7FE0u},
+};
 
 // The pieces of text between the separators (one more than there are separators).
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -40,20 +69,47 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return pieces;
 }
 
-// Lines of at most width: breaks at line feeds and between words; a word wider than the line
-// stands alone.
+// The longest head of word (whole UTF-8 sequences, at least one) that fits in width; it ends after
+// a slash when one lies inside it, so that a path breaks between its folders.
+size_t fitting_head(const px_font& font, const std::string& word, double width) {
+    size_t fits = 0;
+    size_t after_slash = 0;
+    for (size_t end = 0; end < word.size();) {
+        size_t next = end + 1;
+        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80)
+            ++next;
+        if (fits > 0 && font_text_width(font, word.substr(0, next)) > width)
+            break;
+        fits = next;
+        if (word[end] == '/')
+            after_slash = next;
+        end = next;
+    }
+    return after_slash > 0 && fits < word.size() ? after_slash : fits;
+}
+
+// Lines of at most width: breaks at line feeds and between words; a word wider than a line (a long
+// path) is broken inside, after a slash where it can be.
 std::vector<std::string> wrap(const px_font& font, const std::string& text, double width) {
     std::vector<std::string> lines;
     for (const std::string& paragraph : split(text, '\n')) {
         std::string line;
-        for (const std::string& word : split(paragraph, ' ')) {
+        for (std::string word : split(paragraph, ' ')) {
             std::string joined = line.empty() ? word : line + " " + word;
-            if (!line.empty() && font_text_width(font, joined) > width) {
-                lines.push_back(std::move(line));
-                line = word;
-            } else {
+            if (font_text_width(font, joined) <= width) {
                 line = std::move(joined);
+                continue;
             }
+            if (!line.empty())
+                lines.push_back(std::move(line));
+            while (font_text_width(font, word) > width) {
+                const size_t head = fitting_head(font, word, width);
+                if (head >= word.size())
+                    break;
+                lines.push_back(word.substr(0, head));
+                word.erase(0, head);
+            }
+            line = std::move(word);
         }
         lines.push_back(std::move(line));
     }
@@ -82,8 +138,9 @@ bool is_enter(int32_t key) {
 
 } // namespace
 
-dialog_box_control::dialog_box_control(px_dialog_box& box, std::function<void(int)> answer)
-    : box_(box), answer_(std::move(answer)), font_(px_get_font("system", 13, font_option::directwrite)),
+dialog_box_control::dialog_box_control(px_dialog_box& box, std::function<void(int)> answer, bool dark)
+    : box_(box), answer_(std::move(answer)), dark_(dark),
+      font_(px_get_font("system", 13, font_option::directwrite)),
       line_height_(std::max(16.0, static_cast<double>(font_line_height(*font_)))),
       focused_(box.default_button) {
     double row = 0;
@@ -128,40 +185,43 @@ rect dialog_box_control::button_rect(size_t i) const {
 
 void dialog_box_control::draw(px_render_context& context, rect) {
     painted_ = true;
+    const box_colors& colors = dark_ ? dark_colors : light_colors;
     rect all = local_rect();
-    context.draw_rect(&all, fill(background));
+    context.draw_rect(&all, fill(colors.background));
     const double left = margin + accent_width;
     if (box_.kind == px_dialog_kind::error) {
         rect accent{0, 0, accent_width, height()};
-        context.draw_rect(&accent, fill(error_accent));
+        context.draw_rect(&accent, fill(colors.error_accent));
     }
     double y = margin;
     for (const std::string& line : lines_) {
-        context.draw_text(font_, {left, y}, text_color, substring(line), false);
+        context.draw_text(font_, {left, y}, colors.text, substring(line), false);
         y += line_height_;
     }
     if (prompt()) {
         const double top = entry_top();
-        draw_frame(context, {left, top, width() - margin, top + entry_height}, plain_fill, button_border);
+        draw_frame(context, {left, top, width() - margin, top + entry_height}, colors.plain_fill,
+                   colors.button_border);
         const double text_top = top + (entry_height - line_height_) / 2;
-        context.draw_text(font_, {left + 6, text_top}, text_color, substring(box_.path), false);
+        context.draw_text(font_, {left + 6, text_top}, colors.text, substring(box_.path), false);
         // The caret stays at the end: the entry only appends and deletes backwards.
         const double caret_x = left + 6 + font_text_width(*font_, box_.path) + 1;
         rect caret{caret_x, text_top, caret_x + 1, text_top + line_height_};
-        context.draw_rect(&caret, fill(text_color));
+        context.draw_rect(&caret, fill(colors.text));
         if (!box_.note.empty())
-            context.draw_text(font_, {left, top + entry_height + 4}, note_color, substring(box_.note), false);
+            context.draw_text(font_, {left, top + entry_height + 4}, colors.note, substring(box_.note),
+                              false);
     }
     for (size_t i = 0; i < box_.buttons.size(); ++i) {
         const rect r = button_rect(i);
         // The focused button is the one Enter presses.
         const bool is_default = static_cast<int>(i) == focused_;
-        draw_frame(context, r, is_default ? default_fill : plain_fill,
-                   is_default ? default_border : button_border);
+        draw_frame(context, r, is_default ? colors.default_fill : colors.plain_fill,
+                   is_default ? colors.default_border : colors.button_border);
         const double text_width = font_text_width(*font_, box_.buttons[i]);
         const vec2 origin{(r.x0 + r.x1 - text_width) / 2, r.y0 + (button_height - line_height_) / 2};
-        context.draw_text(font_, origin, is_default ? plain_fill : text_color, substring(box_.buttons[i]),
-                          false);
+        context.draw_text(font_, origin, is_default ? colors.default_text : colors.text,
+                          substring(box_.buttons[i]), false);
     }
 }
 

@@ -17,8 +17,8 @@ struct px_font;
 class dialog_box_control final : public control {
 public:
     // answer hears the index of the pressed button, or -1 for Esc; box.path follows what is typed.
-    // A std::function: one answer, once.
-    dialog_box_control(px_dialog_box& box, std::function<void(int)> answer);
+    // A std::function: one answer, once. With dark the box takes dark colours.
+    dialog_box_control(px_dialog_box& box, std::function<void(int)> answer, bool dark = false);
 
     // The window size the box asks for (DIP).
     vec2 preferred_size() const { return size_; }
@@ -27,6 +27,7 @@ public:
     const std::vector<std::string>& text_lines() const { return lines_; }
     int focused_button() const { return focused_; }
     bool painted() const { return painted_; }
+    bool dark() const { return dark_; }
 
     void draw(px_render_context& context, rect clip) override;
     bool preview_event(const px_event_t& event) override;
@@ -39,6 +40,7 @@ private:
 
     px_dialog_box& box_;
     std::function<void(int)> answer_;
+    bool dark_;
     px_font* font_;
     double line_height_;
     std::vector<std::string> lines_;

@@ -1,6 +1,7 @@
 #include "ui/window/dialog/dialog_box_window.h"
 
 #include "core/base/log.h"
+#include "platform/px_appearance.h"
 #include "platform/px_input.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
@@ -9,6 +10,7 @@
 #include "ui/window/impl/window_impl.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,22 @@ public:
     }
 };
 
+// A box looks like the window it belongs to: its owner's dark or light look; an ownerless one (the
+// folder picker's) that of the window holding the keyboard, else of the first window a theme set a
+// look on, else the desktop's.
+bool dialog_looks_dark(px_window_t* owner) {
+    if (owner)
+        return px_window_is_dark(owner);
+    const std::vector<px_window_t*> windows = px_windows();
+    for (px_window_t* each : windows)
+        if (px_window_has_focus(each))
+            return px_window_is_dark(each);
+    for (px_window_t* each : windows)
+        if (px_title_bar_style(each) != px_title_bar_style_system)
+            return px_window_is_dark(each);
+    return px_window_is_dark(nullptr);
+}
+
 } // namespace
 
 void install_dialog_box_hook() {
@@ -39,10 +57,14 @@ void install_dialog_box_hook() {
 
 int show_dialog_window(px_window_t* owner, px_dialog_box& box) {
     dialog_owner handler;
-    SP<dialog_box_control> root(new dialog_box_control(box, [&handler](int index) {
-        if (!handler.answer)
-            handler.answer = index;
-    }));
+    const bool dark = dialog_looks_dark(owner);
+    SP<dialog_box_control> root(new dialog_box_control(
+        box,
+        [&handler](int index) {
+            if (!handler.answer)
+                handler.answer = index;
+        },
+        dark));
     const vec2 size = root->preferred_size();
     // Dialog windows take no key or pointer bindings: the box handles its own keys.
     default_window_factory factory(nullptr, nullptr, nullptr);
@@ -57,6 +79,8 @@ int show_dialog_window(px_window_t* owner, px_dialog_box& box) {
     w->set_pointer_bindings(nullptr);
     w->set_scroll_bar_bindings(nullptr);
     w->set_handler(&handler);
+    if (px_window_t* native = w->native_window())
+        px_set_title_bar_style(native, dark ? px_title_bar_style_dark : px_title_bar_style_light);
     w->show();
     px_set_focus(w->native_window());
     bool focus_asked = false;

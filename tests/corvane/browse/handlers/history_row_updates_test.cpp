@@ -106,6 +106,32 @@ TEST(history_row_updates, collapsing_and_expanding_keep_the_merge_selected) {
     EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "B", "A"}));
 }
 
+// Rewords the commit to "B reworded" with the command the page runs for it, run by the repository
+// source; the command as the page's history would record it.
+git_command reword(history_updates& h, const ostrel::object_id& commit, const ostrel::object_id& parent) {
+    edit_commit_payload edit;
+    edit.commit = commit;
+    edit.graph = h.page.lend_graph();
+    edit.message = "B reworded\n";
+    edit.committer_name = "Edit Or";
+    edit.committer_email = "editor@example.com";
+    edit.committer_date = ostrel::pack_time(1800000000, 120);
+    edit.parents = {parent};
+    git_command command{edit};
+    test_support::source_harness harness(h.repo);
+    for (const std::string& entry : test_support::git_environment()) {
+        const size_t equals = entry.find('=');
+        harness.settings.git_env.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    harness.rescan();
+    auto log = std::make_shared<test_support::command_log>();
+    harness.source->run_command(command, file_diff_texts{},
+                                std::make_unique<test_support::logging_events>(log));
+    EXPECT_TRUE(test_support::pump_until(harness.runner, [&] { return log->finished; }));
+    EXPECT_TRUE(log->result.success) << log->result.message;
+    return command;
+}
+
 TEST(history_row_updates, a_rebuilt_graph_after_rewording_selects_the_reworded_commit) {
     history_updates h;
     for (const char* name : {"A", "B", "C", "D"})
@@ -115,34 +141,45 @@ TEST(history_row_updates, a_rebuilt_graph_after_rewording_selects_the_reworded_c
     ASSERT_EQ(h.selected_subject(), "B");
 
     // Reword B with the command the page runs for it.
-    edit_commit_payload edit;
-    edit.commit = h.id("HEAD~2");
-    edit.graph = h.page.lend_graph();
-    edit.message = "B reworded\n";
-    edit.committer_name = "Edit Or";
-    edit.committer_email = "editor@example.com";
-    edit.committer_date = ostrel::pack_time(1800000000, 120);
-    edit.parents = {h.id("HEAD~3")};
-    git_command command{edit};
-    {
-        test_support::source_harness harness(h.repo);
-        for (const std::string& entry : test_support::git_environment()) {
-            const size_t equals = entry.find('=');
-            harness.settings.git_env.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
-        }
-        harness.rescan();
-        auto log = std::make_shared<test_support::command_log>();
-        harness.source->run_command(command, file_diff_texts{},
-                                    std::make_unique<test_support::logging_events>(log));
-        ASSERT_TRUE(test_support::pump_until(harness.runner, [&] { return log->finished; }));
-        ASSERT_TRUE(log->result.success) << log->result.message;
-    }
+    const git_command command = reword(h, h.id("HEAD~2"), h.id("HEAD~3"));
     ASSERT_EQ(h.subject(h.id("HEAD~2")), "B reworded");
     h.page.command_history.push_back({1, command, "", "", command_status::succeeded, 0});
 
     h.arrive(true, false, h.load_graph());
     EXPECT_EQ(h.page.selected_commit(), h.id("HEAD~2"));
     EXPECT_EQ(h.selected_subject(), "B reworded");
+}
+
+// Another branch still holds the reworded commit, so it keeps a row: the selection goes to the
+// reworded commit all the same, once; selected again afterwards, the old commit stays selected.
+TEST(history_row_updates, rewording_a_commit_another_branch_holds_selects_the_reworded_commit_once) {
+    history_updates h;
+    for (const char* name : {"A", "B", "C", "D"})
+        commit_file(h.repo, name);
+    h.repo.git({"branch", "side", "HEAD~1"});
+    // Both branches head the history, as the loader starts it from every visible ref.
+    const auto with_side = [&h] {
+        std::vector<commit_summary*> commits = h.load_graph();
+        h.page.history.set_tips({h.node("HEAD"), h.node("side")});
+        return commits;
+    };
+    h.arrive(true, false, with_side());
+    h.page.select_row(h.row("HEAD~2"));
+    const ostrel::object_id old_b = h.id("HEAD~2");
+    ASSERT_EQ(h.selected_subject(), "B");
+
+    const git_command command = reword(h, old_b, h.id("HEAD~3"));
+    ASSERT_EQ(h.id("side~1"), old_b) << "the old commit is still in the history";
+    h.page.command_history.push_back({7, command, "", "", command_status::succeeded, 0});
+
+    h.arrive(true, false, with_side());
+    ASSERT_GE(h.page.history.index_of(h.node("side~1")), 0);
+    EXPECT_EQ(h.page.selected_commit(), h.id("HEAD~2"));
+    EXPECT_EQ(h.selected_subject(), "B reworded");
+
+    h.page.select_row(h.page.history.index_of(h.node("side~1")));
+    h.arrive(true, false, with_side());
+    EXPECT_EQ(h.page.selected_commit(), old_b);
 }
 
 TEST(history_row_updates, a_lost_commit_without_a_rewrite_to_follow_goes_to_the_most_similar_or_nowhere) {

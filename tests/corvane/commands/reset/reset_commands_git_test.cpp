@@ -107,6 +107,39 @@ TEST(undo_redo, a_checkout_is_undone_by_checking_the_branch_out_again) {
     EXPECT_EQ(r.rev("other"), a);
 }
 
+// A rebase brought in another branch's file and edit: undone, the work tree goes back with the
+// branch (nothing of the rebase is left untracked or changed) while the user's own change stays;
+// redone, the rebased tree comes back the same way.
+TEST(undo_redo, undoing_a_rebase_takes_back_its_files_and_keeps_the_users_changes) {
+    moving_repository r;
+    r.commit("a");
+    r.git({"checkout", "-q", "-b", "topic"});
+    r.commit("mine");
+    const std::string before = r.rev("HEAD");
+    r.git({"checkout", "-q", "main"});
+    r.commit("theirs");
+    r.repo.write("a", "a\nedited upstream\n");
+    r.repo.git({"add", "a"});
+    r.git({"commit", "-q", "-m", "edit a"});
+    r.git({"checkout", "-q", "topic"});
+    r.git({"rebase", "-q", "main"});
+    const std::string rebased = r.rev("HEAD");
+    r.repo.write("mine", "mine\nstill typing\n");
+    git_page page(r.repo);
+    EXPECT_EQ(caption(page.find("git_undo")), "Undo: rebase (finish)");
+
+    EXPECT_EQ(page.run_ok("git_undo", value::make_object()), " M mine\n");
+    EXPECT_EQ(r.rev("topic"), before);
+    EXPECT_EQ(r.repo.git({"symbolic-ref", "HEAD"}), "refs/heads/topic\n");
+    EXPECT_EQ(test_support::read_file(r.repo.path() + "/a"), "a\n");
+    EXPECT_EQ(test_support::read_file(r.repo.path() + "/mine"), "mine\nstill typing\n");
+    EXPECT_EQ(caption(page.find("git_redo")), "Redo: rebase (finish)");
+
+    EXPECT_EQ(page.run_ok("git_redo", value::make_object()), " M mine\n");
+    EXPECT_EQ(r.rev("topic"), rebased);
+    EXPECT_EQ(test_support::read_file(r.repo.path() + "/theirs"), "theirs\n");
+}
+
 TEST(reset, follows_its_mode_and_asks_only_before_a_hard_reset) {
     struct row {
         const char* mode;

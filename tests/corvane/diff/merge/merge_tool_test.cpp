@@ -2,6 +2,7 @@
 // undo brings back), conflict navigation, the alignment kept in step with edits, the panes' hunk
 // edges and buttons, and saving (the question, conflict markers, atomic writes and their errors).
 #include "corvane/diff/merge/merge_container.h"
+#include "corvane/diff/merge/merge_label.h"
 #include "corvane/diff/merge/merge_panes.h"
 #include "corvane/diff/support/diff_view_fixture.h"
 #include "corvane/lexed/display/lexed_diff.h"
@@ -13,8 +14,10 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
+#include "text/view/phantoms/html_phantom.h"
 #include "ui/builders/scrolling/fluid_scroll_handler.h"
 #include "ui/controls/support/fake_window.h"
+#include "ui/controls/tree/control_message.h"
 #include "ui/widgets/buttons/button_control.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +118,17 @@ TEST_F(merge_tool, the_hunks_and_the_first_status) {
     EXPECT_EQ(caret(), 2) << "the first layout goes to the first conflict";
     EXPECT_NE(merged_buffer().phantom_region(merge_container_control::hunk_key(0)).a, -1)
         << "a CONFLICT label";
+}
+
+// A label is drawn in the pane's own face and scheme colours from the start, not in the document's
+// default serif face on a white ground until some later settings change restyles it.
+TEST_F(merge_tool, a_conflict_label_is_styled_from_the_pane_when_made) {
+    merge_container_control& c = make(base_text, left_text, right_text);
+    std::unique_ptr<PhantomObject> label = make_conflict_label(c.merged_text_control().view());
+    const auto* html = dynamic_cast<const html_phantom*>(label.get());
+    ASSERT_TRUE(html);
+    EXPECT_NE(html->style().css.find("font-family: "), std::string::npos) << html->style().css;
+    EXPECT_NE(html->style().css.find("background-color: #"), std::string::npos) << html->style().css;
 }
 
 TEST_F(merge_tool, using_hunks_cycles_through_left_both_right_and_nothing) {
@@ -421,6 +435,26 @@ TEST_F(merge_tool, the_panes_draw_their_hunk_edges_and_the_side_buttons_sit_on_t
 
     // A resolved conflict loses its band.
     EXPECT_EQ(c.merged_text_control().bands().size(), 1u);
+}
+
+// The button sits halfway down a hunk of three lines; its tip opens under the last of them instead
+// of over the text the button offers.
+TEST_F(merge_tool, the_use_hunk_tip_opens_under_the_hunk_it_offers) {
+    make("a\nb\nc\nd\ne\n", "a\nL1\nL2\nL3\ne\n", "a\nR1\nR2\nR3\ne\n");
+    for (uint32_t pane : {merge_pane_left, merge_pane_right}) {
+        SCOPED_TRACE(pane);
+        auto& side = static_cast<merge_side_text_control&>(container().pane_text_control(pane));
+        ASSERT_EQ(side.hunk_buttons().size(), 1u);
+        const merge_side_text_control::hunk_button& button = side.hunk_buttons()[0];
+        const double hunk_bottom = side.view().text_to_layout(button.end).y;
+        ASSERT_LT(button.button->bounds().y1, hunk_bottom) << "the button lies within the hunk";
+        control_message tip;
+        tip.anchor = button.button->bounds();
+        ASSERT_TRUE(button.button->dispatch_message(message_kind::create_tool_tip, tip));
+        EXPECT_TRUE(tip.created_tool_tip);
+        EXPECT_DOUBLE_EQ(tip.anchor.y1, hunk_bottom);
+        EXPECT_DOUBLE_EQ(tip.anchor.x0, button.button->bounds().x0);
+    }
 }
 
 // The merged pane measures only the bands it draws: the ones that reach into the clip, found by

@@ -109,6 +109,7 @@ std::vector<golden_case> golden_table() {
         make(reset_to_reflog_payload{"undo", 3, 1, {}, ""}, true, {"reset", "--mixed", "HEAD@{3}"}, {"GIT_REFLOG_ACTION=undo"}),
         make(reset_to_reflog_payload{"", 0, 2, {}, ""}, true, {"reset", "--hard", "HEAD@{0}"}),
         make(reset_to_reflog_payload{"redo", 3, 1, id(id_a), ""}, true, {"reset", "--mixed", id_a}, {"GIT_REFLOG_ACTION=redo"}),
+        make(reset_to_reflog_payload{"undo", 3, 3, id(id_a), ""}, true, {"reset", "--keep", id_a}, {"GIT_REFLOG_ACTION=undo"}),
         make(reset_to_reflog_payload{"undo", 3, 1, id(id_a), "main"}, true, {"checkout", "main", "--"}, {"GIT_REFLOG_ACTION=undo"}),
         make(stage_hunk_payload{}, false, {}),
         make(discard_hunk_payload{}, false, {}),

@@ -3,6 +3,7 @@
 #include "corvane/operations/source/ostrel_repository_source.h"
 
 #include "source_test_support.h"
+#include "support/log_capture.h"
 #include "support/text_lines.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,7 @@ TEST_F(source_test, commit_and_tag_reads_equal_cat_file) {
 }
 
 TEST_F(source_test, reads_report_their_errors) {
+    test_support::log_capture log;
     source_harness harness(repo);
     harness.rescan();
     const std::string tree = repo.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
@@ -170,6 +172,11 @@ TEST_F(source_test, reads_report_their_errors) {
     EXPECT_EQ(messages[0], "Unable to load commit: not a commit");
     EXPECT_EQ(messages[1], "Unable to load tag: not a tag");
     EXPECT_EQ(messages[2].rfind("Unable to load commit: Unable to find object", 0), 0u) << messages[2];
+    // The engine's source location is for the log, not for the box the user reads.
+    EXPECT_EQ(messages[2].find(".cpp:"), std::string::npos) << messages[2];
+    EXPECT_TRUE(pump_until(harness.runner, [&] {
+        return log.count_starting_with(messages[2] + " at ") == 1;
+    })) << "the log lacks where the read failed";
 }
 
 TEST_F(source_test, commit_without_committer_takes_the_author) {

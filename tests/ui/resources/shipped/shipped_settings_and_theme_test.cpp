@@ -5,6 +5,7 @@
 #include "core/memory/inline_buffer.h"
 #include "render/texture/texture_cache.h"
 #include "support/log_capture.h"
+#include "ui/controls/themed/themed_control.h"
 #include "ui/resources/errors/load_error.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/notification_target.h"
@@ -220,6 +221,40 @@ TEST_F(shipped_packages_test, both_themes_compile_find_their_textures_and_differ
         EXPECT_NE(light_tints.at(surface), dark_tints.at(surface)) << surface;
     }
     EXPECT_NE(plain_values(*light, "fg").at("label_control"), plain_values(*dark, "fg").at("label_control"));
+}
+
+// Hints (the git output under the info area among them) are opaque bubbles in each theme's own
+// colours, not the window's white; the side bar's tabs show no rule between two unchosen tabs while
+// other tab rows keep theirs.
+TEST_F(shipped_packages_test, hints_are_themed_bubbles_and_the_side_bar_tabs_have_no_rules_between_them) {
+    SP<settings> current = settings_files.load("Preferences.velvane-settings");
+    const SP<compiled_theme> light = compile("Corvane.velvane-theme", current);
+    const SP<compiled_theme> dark = compile("Corvane Dark.velvane-theme", current);
+    const std::map<std::string, std::string> light_tints = plain_values(*light, "layer0.tint");
+    const std::map<std::string, std::string> dark_tints = plain_values(*dark, "layer0.tint");
+    ASSERT_TRUE(light_tints.count("hint_control"));
+    ASSERT_TRUE(dark_tints.count("hint_control"));
+    EXPECT_NE(light_tints.at("hint_control"), dark_tints.at("hint_control"));
+
+    for (const compiled_theme* theme : {light.get(), dark.get()}) {
+        SP<themed_control> strip(new themed_control);
+        strip->set_class("side_bar_tabs");
+        SP<themed_control> side_bar_rule(new themed_control);
+        side_bar_rule->set_class("tab_separator");
+        strip->add_child(side_bar_rule.get());
+        SP<themed_control> other_row(new themed_control);
+        SP<themed_control> other_rule(new themed_control);
+        other_rule->set_class("tab_separator");
+        other_row->add_child(other_rule.get());
+        strip->set_theme(const_cast<compiled_theme*>(theme));
+        other_row->set_theme(const_cast<compiled_theme*>(theme));
+        EXPECT_EQ(side_bar_rule->layer(0).opacity(), 0.0f);
+        EXPECT_EQ(other_rule->layer(0).opacity(), 1.0f);
+        SP<themed_control> hint(new themed_control);
+        hint->set_class("hint_control bottom");
+        hint->set_theme(const_cast<compiled_theme*>(theme));
+        EXPECT_EQ(hint->layer(0).opacity(), 1.0f);
+    }
 }
 
 } // namespace

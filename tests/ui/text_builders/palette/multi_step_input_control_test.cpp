@@ -123,6 +123,11 @@ TEST_F(multi_step_input_control_test, typing_enter_chips_backspace_and_the_run_t
     ASSERT_TRUE(palette->preview_area());
     EXPECT_TRUE(palette->preview_area()->visible());
     EXPECT_FALSE(palette->preview_area()->document_is_own());
+    // No background of its own (the panel's shows through, dark in a dark theme) and the text in the
+    // quick panel's face and colour rather than the document defaults.
+    const std::string& css = palette->preview_area()->style().css;
+    EXPECT_NE(css.find("html {background-color: #00000000; font-family: \""), std::string::npos) << css;
+    EXPECT_NE(css.find("--background:"), std::string::npos) << css;
 
     // Backspace deletes characters first; only an empty field steps back.
     EXPECT_FALSE(palette->preview_event(key(px_key_backspace)));

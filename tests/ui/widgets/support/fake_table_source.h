@@ -50,6 +50,8 @@ public:
     // Rows whose create_cell answers none.
     std::set<int32_t> rows_without_cell;
     std::set<int32_t> selected;
+    // What selection_cursor answers.
+    int32_t cursor = -1;
     std::set<int32_t> highlighted;
     // drag_payload answers a payload for every row.
     bool draggable = false;
@@ -206,6 +208,7 @@ public:
         calls.push_back("move_selection " + std::to_string(delta) + (extend ? " extend" : "") +
                         (show ? " show" : ""));
     }
+    int32_t selection_cursor() override { return cursor; }
     void select_first() override { calls.push_back("select_first"); }
     void select_last() override { calls.push_back("select_last"); }
     void move_left(bool by_words) override {

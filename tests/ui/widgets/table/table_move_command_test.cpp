@@ -84,6 +84,38 @@ TEST_F(table_move_command_test, a_page_is_the_whole_rows_the_viewport_shows) {
     EXPECT_DOUBLE_EQ(area->scroll_offset(true).y, 20 * row_pitch);
 }
 
+// The view shows rows 20 to 27 (7.6 rows). A selection inside it moves a page from where it is; one
+// the wheel left out of sight moves a page from the rows in view, so that it lands in the rows the
+// page scroll brings in.
+TEST_F(table_move_command_test, a_page_counts_from_the_view_when_the_selection_is_out_of_sight) {
+    open_long_table();
+    struct page_case {
+        int32_t cursor;
+        bool forward;
+        const char* calls;
+    };
+    const std::vector<page_case> cases = {
+        {22, true, "move_selection 7"},   // in view: a page from the selection
+        {27, false, "move_selection -7"}, // the partly shown bottom row counts as in view
+        {-1, true, "move_selection 7"},   // no selection: the source decides
+        {2, true, "move_selection 25"},   // above the view: to row 27, the top after the scroll
+        {2, false, "move_selection 11"},  // to row 13, the top after scrolling up
+        {60, true, "move_selection -33"}, // below the view: to row 27
+        {60, false, "move_selection -47"},
+    };
+    for (const page_case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        area->scroll_to({0, 20 * row_pitch}, false, true);
+        layout();
+        source->cursor = c.cursor;
+        EXPECT_EQ(run("move", c.forward ? R"({"by": "pages", "forward": true})"
+                                        : R"({"by": "pages", "forward": false})"),
+                  c.calls);
+        settle();
+        EXPECT_DOUBLE_EQ(area->scroll_offset(true).y, (c.forward ? 27 : 13) * row_pitch);
+    }
+}
+
 TEST_F(table_move_command_test, pages_stay_within_the_table) {
     open_long_table();
     run("move", R"({"by": "pages", "forward": false})");

@@ -2,8 +2,12 @@
 // entry, what they draw, and the platform's questions shown through the hook.
 #include "ui/window/support/window_test_support.h"
 
+#include "platform/font/font_lookup.h"
+#include "platform/font/font_measure.h"
+#include "platform/px_appearance.h"
 #include "platform/px_dialog.h"
 #include "platform/px_input.h"
+#include "platform/px_window.h"
 #include "ui/window/dialog/dialog_box_control.h"
 #include "ui/window/dialog/dialog_box_window.h"
 #include "ui/window/impl/window_list.h"
@@ -166,6 +170,68 @@ TEST_F(dialog_window_test, the_box_draws_its_default_button_and_an_error_accent)
     EXPECT_EQ(button, 0xFF1A6AC0u);
     EXPECT_EQ(corner, 0xFFF4F4F4u);
     EXPECT_GE(lines, 2u);
+}
+
+// A damaged object's path is one word wider than any box: it breaks between its folders, and no
+// line runs past the box's right margin.
+TEST_F(dialog_window_test, a_path_wider_than_the_box_breaks_between_its_folders) {
+    px_dialog_box box;
+    box.kind = px_dialog_kind::error;
+    box.text = "Unable to read object (object 9056efc767de6c6d in /home/somebody/work/projects/"
+               "a-rather-long-folder-name/another-long-folder-name/repository/.git/objects/90/"
+               "56efc767de6c6d6d9f5d0f4aca917a90b07292)";
+    box.buttons = {"OK"};
+    std::vector<std::string> lines;
+    double width = 0;
+    answer(box, [&](px_window_t* w) {
+        lines = contents(w).text_lines();
+        width = contents(w).width();
+        press(w, px_key_enter);
+    });
+    px_font* font = px_get_font("system", 13, font_option::directwrite);
+    ASSERT_GE(lines.size(), 3u);
+    std::string joined;
+    for (const std::string& line : lines) {
+        // 16 of margin on either side and the 6 of the error accent.
+        EXPECT_LE(font_text_width(*font, line), width - 38) << line;
+        joined += line.empty() || joined.empty() || joined.back() == '/' ? line : " " + line;
+    }
+    EXPECT_EQ(joined, box.text) << "the path lost or gained characters";
+    bool broken_after_slash = false;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        broken_after_slash |= !lines[i].empty() && lines[i].back() == '/';
+    EXPECT_TRUE(broken_after_slash);
+}
+
+// Beside a window in the dark look the box is dark as well, also the ownerless folder prompt while
+// such a window has the keyboard; beside a light one it stays light.
+TEST_F(dialog_window_test, a_box_takes_the_dark_look_of_the_window_it_belongs_to) {
+    SP<test_control> root(new test_control("root"));
+    window_impl* owner = open(root.get(), 400, 300);
+    ASSERT_NE(owner, nullptr);
+    px_window_t* native = owner->native_window();
+    const auto background_beside = [&](px_title_bar_style_t style, px_window_t* given) {
+        px_set_title_bar_style(native, style);
+        px_dialog_box box = question();
+        uint32_t pixel = 0;
+        bool dark = false;
+        answer(
+            box,
+            [&](px_window_t* w) {
+                pump();
+                pixel = px_headless_pixel(w, 2, 2);
+                dark = contents(w).dark();
+                press(w, px_key_escape);
+            },
+            given);
+        return std::pair{pixel, dark};
+    };
+    EXPECT_EQ(background_beside(px_title_bar_style_dark, native), std::pair(0xFF23272Cu, true));
+    EXPECT_EQ(background_beside(px_title_bar_style_light, native), std::pair(0xFFF4F4F4u, false));
+    px_set_focus(native);
+    pump();
+    ASSERT_TRUE(px_window_has_focus(native));
+    EXPECT_EQ(background_beside(px_title_bar_style_dark, nullptr), std::pair(0xFF23272Cu, true));
 }
 
 TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_windows_of_their_owner) {
