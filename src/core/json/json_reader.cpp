@@ -397,6 +397,12 @@ bool json_reader::read_value(int depth, value& out) {
         out = value();
         return true;
     }
+    if (values_left == 0) {
+        fail(json_too_many_values);
+        return false;
+    }
+    if (values_left > 0)
+        --values_left;
     const std::int32_t line = line_count;
     const std::int64_t column = cursor - line_start;
     const char c = *cursor;
@@ -430,9 +436,14 @@ bool json_reader::read_value(int depth, value& out) {
 }
 
 json_parse_result parse_json(substring text) {
+    return parse_json(text, -1);
+}
+
+json_parse_result parse_json(substring text, std::int64_t max_values) {
     if (text.length() >= 3 && std::memcmp(text.begin, "\xEF\xBB\xBF", 3) == 0)
         text.begin += 3;
     json_reader reader(text, "//", "/*", "*/");
+    reader.values_left = max_values;
     json_parse_result parsed;
     if (!reader.read_value(1, parsed.document) && !reader.error_message)
         reader.fail("Expected value");

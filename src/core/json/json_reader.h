@@ -29,6 +29,11 @@ struct [[nodiscard]] json_parse_result {
 
 // Reads a whole document.
 json_parse_result parse_json(substring text);
+// The same, failing with json_too_many_values once the document holds more than max_values values
+// (every string, number, literal, array and object counts), so that a reader bounds what a text of
+// tiny values may cost before it is built.
+json_parse_result parse_json(substring text, std::int64_t max_values);
+inline constexpr const char* json_too_many_values = "Too many values";
 
 // A cursor over text held elsewhere; the text must outlive the reader.
 class json_reader {
@@ -53,6 +58,8 @@ public:
     std::int32_t line_count = 0;
     std::int32_t error_column = 0;
     const char* error_message = nullptr;
+    // How many more values read_value may read; negative: no bound.
+    std::int64_t values_left = -1;
     substring line_comment;
     substring block_open;
     substring block_close;

@@ -95,26 +95,23 @@ const char* unquote_pattern(substring text, inline_buffer& out) {
     return nullptr;
 }
 
-void apply_macro(attribute_settings& settings, substring name, const std::vector<attribute_macro>& macros) {
-    // The most recent definition wins.
-    for (auto it = macros.rbegin(); it != macros.rend(); ++it) {
-        if (substring(it->name) != name)
-            continue;
-        const attribute_settings& m = it->settings;
-        if (m.text)
-            settings.text = m.text;
-        if (m.eol)
-            settings.eol = m.eol;
-        if (m.encoding)
-            settings.encoding = m.encoding;
-        if (m.working_tree_encoding)
-            settings.working_tree_encoding = m.working_tree_encoding;
+void apply_macro(attribute_settings& settings, substring name, const attribute_macros& macros) {
+    const attribute_settings* found = macros.find(name);
+    if (!found)
         return;
-    }
+    const attribute_settings& m = *found;
+    if (m.text)
+        settings.text = m.text;
+    if (m.eol)
+        settings.eol = m.eol;
+    if (m.encoding)
+        settings.encoding = m.encoding;
+    if (m.working_tree_encoding)
+        settings.working_tree_encoding = m.working_tree_encoding;
 }
 
 void apply_token(attribute_settings& settings, substring name, bool has_value, substring value,
-                 const std::vector<attribute_macro>& macros) {
+                 const attribute_macros& macros) {
     if (name == substring("text")) {
         if (!has_value)
             settings.text = attribute_text_set;
@@ -166,8 +163,22 @@ substring copy_filter(memory_arena& arena, substring filter) {
 
 } // namespace
 
-std::optional<attribute_settings> parse_attribute_list(substring text,
-                                                       const std::vector<attribute_macro>& macros) {
+void attribute_macros::define(std::string name, const attribute_settings& settings) {
+    latest_.insert_or_assign(name, list_.size());
+    list_.push_back({std::move(name), settings});
+}
+
+const attribute_settings* attribute_macros::find(substring name) const {
+    const auto found = latest_.find(name.view());
+    return found == latest_.end() ? nullptr : &list_[found->second].settings;
+}
+
+void attribute_macros::clear() {
+    list_.clear();
+    latest_.clear();
+}
+
+std::optional<attribute_settings> parse_attribute_list(substring text, const attribute_macros& macros) {
     attribute_settings settings;
     const char* p = text.begin;
     for (;;) {
@@ -188,7 +199,7 @@ std::optional<attribute_settings> parse_attribute_list(substring text,
 }
 
 void parse_attributes_line(memory_arena& arena, substring pattern, substring attributes, substring base,
-                           bool ignore_case, std::vector<attribute_macro>& macros, bool macros_allowed,
+                           bool ignore_case, attribute_macros& macros, bool macros_allowed,
                            std::vector<attribute_rule>& rules) {
     if (pattern.length() >= 6 && pattern.starts_with("[attr]")) {
         if (!macros_allowed)
@@ -197,7 +208,7 @@ void parse_attributes_line(memory_arena& arena, substring pattern, substring att
         if (!settings)
             return;
         settings->filter = copy_filter(arena, settings->filter);
-        macros.push_back({std::string(pattern.begin + 6, pattern.end), *settings});
+        macros.define(std::string(pattern.begin + 6, pattern.end), *settings);
         return;
     }
     auto compiled = path_pattern::parse(pattern, base, ignore_case, false);
@@ -211,7 +222,7 @@ void parse_attributes_line(memory_arena& arena, substring pattern, substring att
 }
 
 void parse_attributes_text(memory_arena& arena, substring text, substring base, bool ignore_case,
-                           std::vector<attribute_macro>& macros, bool macros_allowed,
+                           attribute_macros& macros, bool macros_allowed,
                            std::vector<attribute_rule>& rules) {
     inline_buffer unquoted;
     const char* line_start = text.begin;
@@ -245,7 +256,7 @@ void parse_attributes_text(memory_arena& arena, substring text, substring base, 
 }
 
 void load_attributes_file(file_system& fs, memory_arena& arena, substring path, substring base,
-                          bool ignore_case, std::vector<attribute_macro>& macros, bool macros_allowed,
+                          bool ignore_case, attribute_macros& macros, bool macros_allowed,
                           std::vector<attribute_rule>& rules) {
     auto file = fs.read_file(path, true, read_mode::sequential, size_limit::none);
     if (!file.ok() || !file.value())

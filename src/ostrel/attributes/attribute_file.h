@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class memory_arena;
@@ -54,6 +56,29 @@ struct attribute_macro {
     attribute_settings settings;
 };
 
+// The macros defined so far, in definition order. A macro's settings are expanded when it is
+// defined, so using one is a single look-up of its name's latest definition, whatever the length of
+// the chain of macros it was defined through.
+class attribute_macros {
+public:
+    // Appends the definition; it replaces an earlier one of the same name for later look-ups.
+    void define(std::string name, const attribute_settings& settings);
+    // The latest definition of the name; null when there is none.
+    const attribute_settings* find(substring name) const;
+    size_t size() const { return list_.size(); }
+    const attribute_macro& operator[](size_t index) const { return list_[index]; }
+    void clear();
+
+private:
+    struct name_hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::vector<attribute_macro> list_;
+    // Name to the index of its latest definition in list_.
+    std::unordered_map<std::string, size_t, name_hash, std::equal_to<>> latest_;
+};
+
 // The encoding an "encoding" or "working-tree-encoding" value (or gui.encoding) names, by git's
 // and iconv's common spellings, ASCII case ignored; 0 for a name it does not know.
 character_encoding encoding_from_alias(substring name);
@@ -64,17 +89,15 @@ substring encoding_alias_name(character_encoding encoding);
 // directory relative to the work tree without a trailing '/' (empty but for subdirectories).
 // Filter names are copied into `arena`, so the rules outlive the file's bytes.
 void load_attributes_file(file_system& fs, memory_arena& arena, substring path, substring base,
-                          bool ignore_case, std::vector<attribute_macro>& macros, bool macros_allowed,
+                          bool ignore_case, attribute_macros& macros, bool macros_allowed,
                           std::vector<attribute_rule>& rules);
 void parse_attributes_text(memory_arena& arena, substring text, substring base, bool ignore_case,
-                           std::vector<attribute_macro>& macros, bool macros_allowed,
-                           std::vector<attribute_rule>& rules);
+                           attribute_macros& macros, bool macros_allowed, std::vector<attribute_rule>& rules);
 // One line already split into its pattern and its attribute text.
 void parse_attributes_line(memory_arena& arena, substring pattern, substring attributes, substring base,
-                           bool ignore_case, std::vector<attribute_macro>& macros, bool macros_allowed,
+                           bool ignore_case, attribute_macros& macros, bool macros_allowed,
                            std::vector<attribute_rule>& rules);
 // Nothing when a token is malformed. The filter name views the text.
-std::optional<attribute_settings> parse_attribute_list(substring text,
-                                                       const std::vector<attribute_macro>& macros);
+std::optional<attribute_settings> parse_attribute_list(substring text, const attribute_macros& macros);
 
 } // namespace ostrel

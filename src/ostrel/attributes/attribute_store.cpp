@@ -74,7 +74,7 @@ void attribute_store::load(substring git_dir, const config& configuration, bool 
 
     // Macros defined in info/attributes serve that file only.
     if (fs_) {
-        std::vector<attribute_macro> info_macros = macros_;
+        attribute_macros info_macros = macros_;
         const std::string info = git_dir.to_string() + "/info/attributes";
         load_attributes_file(*fs_, arena_, substring(info), substring(), ignore_case_, info_macros, true,
                              info_rules_);

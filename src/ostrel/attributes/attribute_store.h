@@ -69,7 +69,7 @@ private:
     std::string work_tree_;
     bool ignore_case_ = false;
     std::vector<attribute_rule> global_rules_;
-    std::vector<attribute_macro> macros_;
+    attribute_macros macros_;
     std::vector<attribute_rule> info_rules_;
     memory_arena arena_{4096, 4096};
     // The rules of each subdirectory, behind a pointer so that a returned vector stays put while

@@ -228,6 +228,36 @@ TEST(json_reader, reads_512_levels_of_nesting) {
     EXPECT_EQ(depth, 512);
 }
 
+// Every value counts toward the bound, containers and members alike; the first value past it fails
+// where it starts, and no bound (negative) reads anything.
+TEST(json_reader, a_value_bound_stops_the_read_at_the_first_value_past_it) {
+    const struct {
+        const char* text;
+        std::int64_t bound;
+        bool ok;
+        std::int32_t line, column;
+    } rows[] = {
+        {"[1, 2]", 3, true, 0, 0},
+        {"[1, 2, 3]", 3, false, 0, 7},
+        {"{\"a\": {\"b\": null}}", 3, true, 0, 0},
+        {"{\"a\": {\"b\": null},\n \"c\": \"\"}", 3, false, 1, 6},
+        {"\"only\"", 1, true, 0, 0},
+        {"\"only\"", 0, false, 0, 0},
+        {"[1, 2, 3]", -1, true, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.text) + " / " + std::to_string(r.bound));
+        const json_parse_result read = parse_json(substring(r.text), r.bound);
+        EXPECT_EQ(read.ok(), r.ok);
+        if (read.ok())
+            continue;
+        EXPECT_STREQ(read.error->message, json_too_many_values);
+        EXPECT_EQ(read.error->line, r.line);
+        EXPECT_EQ(read.error->column, r.column);
+        EXPECT_TRUE(read.document.is_null());
+    }
+}
+
 TEST(json_reader, records_the_line_and_column_where_each_value_began) {
     const json_parse_result v_read = parse_json("{\n  \"a\": [1,\n    true],\r\n\t\"b\": \"s\"\n}");
     ASSERT_TRUE(v_read);

@@ -22,7 +22,7 @@ std::string describe(const attribute_settings& s) {
 
 struct parsed_file {
     memory_arena arena{4096, 4096};
-    std::vector<attribute_macro> macros;
+    attribute_macros macros;
     std::vector<attribute_rule> rules;
 
     explicit parsed_file(const std::string& text, bool macros_allowed = true) {
@@ -129,7 +129,7 @@ TEST(attribute_file, defines_and_expands_macros_where_allowed) {
 
     // Where macros are not allowed an "[attr]" line is ignored, while known macros still expand.
     memory_arena arena(4096, 4096);
-    std::vector<attribute_macro> macros = file.macros;
+    attribute_macros macros = file.macros;
     std::vector<attribute_rule> rules;
     parse_attributes_text(arena, substring("[attr]mine text\n*.x mine\n*.y binary\n"), substring("sub"),
                           false, macros, false, rules);
@@ -147,7 +147,7 @@ TEST(attribute_file, filter_names_outlive_the_file) {
     test_support::write_file(dir / "attributes", "*.bin filter=lfs\n");
     posix_file_system fs;
     memory_arena arena(4096, 4096);
-    std::vector<attribute_macro> macros;
+    attribute_macros macros;
     std::vector<attribute_rule> rules;
     load_attributes_file(fs, arena, substring(dir / "attributes"), substring(), false, macros, true, rules);
     load_attributes_file(fs, arena, substring(dir / "missing"), substring(), false, macros, true, rules);

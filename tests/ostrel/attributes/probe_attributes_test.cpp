@@ -124,3 +124,26 @@ TEST(probe_attributes, check_attr_shows_settled_values_where_the_engine_differs)
     EXPECT_NE(expected.out.find("d: eol: native"), std::string::npos);
     EXPECT_NE(expected.out.find("e: text: set"), std::string::npos);
 }
+
+// A long chain of macros, each built from the one before, some links adding or undoing settings, and
+// rules naming links near both ends and in the middle: the engine, which finds each name in one
+// step, gives what git gives. (A link defined again later is where the two differ: the engine
+// expands a macro where it is defined; see check_attr_shows_settled_values_where_the_engine_differs.)
+TEST(probe_attributes, check_attr_equals_git_along_a_long_macro_chain) {
+    git_repository repo;
+    std::string text = "[attr]m0 text eol=crlf working-tree-encoding=UTF-16\n";
+    const int links = 2000;
+    for (int i = 1; i <= links; ++i) {
+        text += "[attr]m" + std::to_string(i) + " m" + std::to_string(i - 1);
+        // Some links add or undo a setting of their own.
+        if (i % 500 == 0)
+            text += " -text";
+        else if (i % 300 == 0)
+            text += " text eol=lf";
+        text += "\n";
+    }
+    text += "*.end m" + std::to_string(links) + "\n*.start m1\n*.mid m1499\n*.unknown m" +
+            std::to_string(links + 1) + "\n";
+    repo.write(".gitattributes", text);
+    expect_attributes_match(repo.path(), {"a.end", "a.start", "a.mid", "a.unknown"});
+}

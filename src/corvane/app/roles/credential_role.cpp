@@ -85,10 +85,53 @@ SP<role_dialog> credential_loader::build_dialog(text_control_environment& enviro
 
 } // namespace
 
-credential_request read_credential_request(std::istream& in) {
+namespace {
+
+// The next line without its "\n" into line; false at the end of the input (a last line without a
+// line break still counts) or when the line or the request grows past its limit.
+bool read_bounded_line(std::streambuf& in, std::string& line, size_t& total, bool& refused) {
+    line.clear();
+    using traits = std::char_traits<char>;
+    for (int c = in.sbumpc();; c = in.sbumpc()) {
+        if (traits::eq_int_type(c, traits::eof()))
+            return !line.empty();
+        if (++total > credential_request_limit || (c != '\n' && line.size() == credential_line_limit)) {
+            refused = true;
+            return false;
+        }
+        if (c == '\n')
+            return true;
+        line.push_back(traits::to_char_type(c));
+    }
+}
+
+// The start and the end of a text too long to show whole, cut at UTF-8 character boundaries.
+std::string elide_middle(const std::string& text, size_t limit) {
+    if (text.size() <= limit)
+        return text;
+    const auto continuation = [&](size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    size_t head = limit / 2;
+    while (head > 0 && continuation(head))
+        --head;
+    size_t tail = text.size() - limit / 2;
+    while (tail < text.size() && continuation(tail))
+        ++tail;
+    return text.substr(0, head) + "\xE2\x80\xA6" + text.substr(tail);
+}
+
+} // namespace
+
+std::optional<credential_request> read_credential_request(std::istream& in) {
     credential_request r;
+    std::streambuf* buffer = in.rdbuf();
+    if (!buffer)
+        return r;
     std::string line;
-    while (std::getline(in, line)) {
+    size_t total = 0;
+    bool refused = false;
+    while (read_bounded_line(*buffer, line, total, refused)) {
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
             continue;
@@ -101,13 +144,17 @@ credential_request read_credential_request(std::istream& in) {
         else if (key == "username")
             r.username = std::move(text);
     }
+    if (refused)
+        return std::nullopt;
     return r;
 }
 
 std::string credential_heading(const credential_request& request) {
+    const std::string host = elide_middle(request.host, credential_heading_host_limit);
     if (request.protocol.empty())
-        return "Authentication for " + request.host;
-    return "Authentication for " + request.protocol + "://" + request.host;
+        return "Authentication for " + host;
+    return "Authentication for " + elide_middle(request.protocol, credential_heading_host_limit) + "://" +
+           host;
 }
 
 std::string credential_password_label(const std::string& host) {
@@ -123,7 +170,12 @@ int run_credential_helper(int argc, char** argv, std::istream& in) {
     debug_output_enabled = false;
     if (argc < 2 || !argv[1] || std::strcmp(argv[1], "get") != 0)
         return 0;
-    request() = read_credential_request(in);
+    std::optional<credential_request> read = read_credential_request(in);
+    if (!read) {
+        std::fputs(credential_request_too_long_error, stderr);
+        return 1;
+    }
+    request() = std::move(*read);
     const bool ran =
         run_role([](loader_config config) { return std::make_unique<credential_loader>(std::move(config)); });
     return ran ? 0 : 1;

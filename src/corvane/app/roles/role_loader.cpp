@@ -16,6 +16,7 @@
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
 #include "text/view/control/text_control_environment.h"
+#include "text/view/notify/error_box.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/tree/focus_navigation.h"
 #include "ui/resources/appearance/appearance_choice.h"
@@ -94,6 +95,10 @@ void role_app_loader::set_timers(std::unique_ptr<timer_scheduler> timers) {
 
 file_pattern_filter role_app_loader::sibling_package_filter() {
     return make_sibling_package_filter();
+}
+
+std::unique_ptr<notification_target> role_app_loader::make_notification_target() {
+    return new_notification_manager(false);
 }
 
 void role_app_loader::on_resources_ready() {

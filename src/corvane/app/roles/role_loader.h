@@ -74,6 +74,8 @@ protected:
     void on_app_ready() override;
     void on_global_settings_applied() override;
     file_pattern_filter sibling_package_filter() override;
+    // Settings and colour-scheme errors are shown in a box, as binding and menu errors are.
+    std::unique_ptr<notification_target> make_notification_target() override;
 
     // Makes the role's dialog; the window is made around it.
     virtual SP<role_dialog> build_dialog(text_control_environment& environment) = 0;

@@ -15,6 +15,9 @@
 #include "text/view/control/text_control_environment.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const value* member(const value& object, const char* key) {
@@ -118,14 +121,31 @@ bool main_application::write_session_tree(const std::string& path) {
     const std::string temporary = path + ".tmp";
     // Owner only: the session keeps the commit messages the user wrote.
     if (!write_file(temporary.c_str(), text.data(), text.size(), write_file_flush, 0600)) {
+        const int error = errno;
         log_stream() << "Unable to write session file: " << temporary;
+        // A full disk leaves a cut-off file behind; it is of no use to anyone.
+        delete_file(temporary.c_str());
+        session_write_failed(path, error);
         return false;
     }
     if (!rename_file(temporary.c_str(), path.c_str())) {
+        const int error = errno;
         log_stream() << "Unable to replace session file: " << path;
+        session_write_failed(path, error);
         return false;
     }
+    session_write_failure_shown_ = false;
     return true;
+}
+
+void main_application::session_write_failed(const std::string& path, int error) {
+    if (session_write_failure_shown_)
+        return;
+    session_write_failure_shown_ = true;
+    std::string text = "Unable to save the session to " + path;
+    if (error != 0)
+        text += std::string(": ") + std::strerror(error);
+    px_show_error_message(nullptr, text);
 }
 
 void main_application::save_session(bool backup) {

@@ -139,7 +139,9 @@ public:
     void restore_session(const value& auto_save, const value& session, const command_line& line);
     // The regular file (after a backup copy when asked); the auto-save goes once it is replaced.
     void save_session(bool backup = false);
-    // The session document written to path through path + ".tmp"; false when either step failed.
+    // The session document written to path through path + ".tmp"; false when either step failed. A
+    // temporary file that could not be written whole is removed, and the first failure after a
+    // success is shown to the user.
     bool write_session_tree(const std::string& path);
     // Adds a tab for path to w (a new window when null) unless some window shows it already.
     window* restore_repository_tab(window* w, const std::string& path, bool select);
@@ -208,6 +210,8 @@ private:
     value& recent_list() { return state_.members()["recent"]; }
     void post_settings(repo_client_control& tab);
     std::string session_path(const char* suffix) const;
+    // Shows the failed write of a session file (errno in error), once until a write succeeds.
+    void session_write_failed(const std::string& path, int error);
     value session_tree();
     // The automatic update check, when one is due.
     void check_for_update();
@@ -234,6 +238,9 @@ private:
     int64_t next_update_check_ = 0;
     // An auto-save is armed.
     bool session_dirty_ = false;
+    // A failed session write was shown to the user; cleared by the next write that succeeds, so a
+    // full disk gives one box, not one per auto-save.
+    bool session_write_failure_shown_ = false;
     // Timers hold this, not the application: they find it gone after it was destroyed.
     std::shared_ptr<main_application*> alive_ = std::make_shared<main_application*>(this);
 };

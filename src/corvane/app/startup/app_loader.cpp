@@ -5,6 +5,7 @@
 #include "core/base/log.h"
 #include "core/concurrency/timer.h"
 #include "core/fs/async_file_system.h"
+#include "core/fs/file.h"
 #include "core/fs/path.h"
 #include "core/json/json_reader.h"
 #include "core/system/clock.h"
@@ -17,6 +18,7 @@
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/lexed/environment/package_lexing_environment.h"
 #include "corvane/palette/commands/command_loader.h"
+#include "platform/px_dialog.h"
 #include "platform/px_menu.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
@@ -24,6 +26,7 @@
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/syntax/schemes/styler_manager.h"
 #include "text/view/control/text_control_environment.h"
+#include "text/view/notify/error_box.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/appearance/appearance_choice.h"
@@ -45,7 +48,9 @@ constexpr uint64_t session_size_limit = uint64_t{1} << 30;
 
 } // namespace
 
-// Parses on the reading thread; counts the step down on the UI thread, read or not.
+// Parses on the reading thread; counts the step down on the UI thread, read or not. A file that is
+// there but cannot be read or parsed is moved aside to path + ".bad" before a save can replace it,
+// and the user is told once the application is up.
 class app_loader::read_session_callback final : public read_file_callback {
 public:
     read_session_callback(std::shared_ptr<app_loader*> loader, value& target)
@@ -56,21 +61,45 @@ public:
             return;
         json_parse_result parsed = parse_json(substring(data, data + size));
         if (!parsed) {
-            log_stream() << "error parsing session: " << parsed.error->message
-                         << " at: " << parsed.error->line + 1 << ":" << parsed.error->column + 1;
+            std::ostringstream text;
+            text << "error parsing session: " << parsed.error->message << " at: " << parsed.error->line + 1
+                 << ":" << parsed.error->column + 1;
+            problem_ = text.str();
+            log_stream() << problem_;
             return;
         }
         target_ = std::move(parsed.document);
     }
-    void main_file_read(substring, const char*, uint64_t) override {
-        if (app_loader* loader = *loader_)
-            loader->callback_finished();
+    void main_file_read(substring path, const char* data, uint64_t) override {
+        app_loader* loader = *loader_;
+        if (!loader)
+            return;
+        file_info info;
+        if (!data && stat_path(path.to_string().c_str(), info))
+            problem_ = "it cannot be read";
+        if (!problem_.empty())
+            loader->set_session_aside(path.to_string(), problem_);
+        loader->callback_finished();
     }
 
 private:
     std::shared_ptr<app_loader*> loader_;
     value& target_;
+    // Why a file that is there gives no session; empty when it read or is missing.
+    std::string problem_;
 };
+
+void app_loader::set_session_aside(const std::string& path, const std::string& problem) {
+    const std::string kept = path + ".bad";
+    std::string text = "The session file " + path + " could not be used (" + problem + ").";
+    if (rename_file(path.c_str(), kept.c_str())) {
+        text += " It was kept as " + kept + ".";
+    } else {
+        text += " It could not be kept aside and will be replaced when the session is saved.";
+    }
+    log_stream() << text;
+    session_problems_.push_back(std::move(text));
+}
 
 app_loader::app_loader(app_loader_setup setup) : base_app_loader(setup.config), setup_(std::move(setup)) {}
 
@@ -110,6 +139,10 @@ bool app_loader::opengl() const {
 
 file_pattern_filter app_loader::sibling_package_filter() {
     return make_sibling_package_filter();
+}
+
+std::unique_ptr<notification_target> app_loader::make_notification_target() {
+    return new_notification_manager(false);
 }
 
 // --- Start-up ---
@@ -180,6 +213,11 @@ void app_loader::on_app_ready() {
     std::ostringstream uptime;
     uptime << process_uptime_seconds();
     log_stream() << "pre session restore time: " << uptime.str();
+
+    // Said once the start-up is over: a box now would hold it up in its own loop.
+    for (std::string& text : session_problems_)
+        px_main_queue.post([text = std::move(text)] { px_show_error_message(nullptr, text); });
+    session_problems_.clear();
 
     px_begin_window_batch();
     application_->load_session_state(auto_save_session_, session_);

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class app_menu_delegate;
 class command_loader;
@@ -73,11 +74,16 @@ protected:
     void on_theme_reloaded() override;
     void on_global_settings_applied() override;
     file_pattern_filter sibling_package_filter() override;
+    // Settings and colour-scheme errors are shown in a box, as binding and menu errors are.
+    std::unique_ptr<notification_target> make_notification_target() override;
 
 private:
     class read_session_callback;
 
     void read_session(const char* file_name, value& target);
+    // Moves a session file that is there but gives no session to path + ".bad" and keeps what to
+    // tell the user.
+    void set_session_aside(const std::string& path, const std::string& problem);
     void wait_restore(int attempt);
     void restore();
     void apply_diff_settings();
@@ -93,6 +99,8 @@ private:
     std::unique_ptr<app_menu_delegate> menu_delegate_;
     value session_;
     value auto_save_session_;
+    // Shown once the application is ready.
+    std::vector<std::string> session_problems_;
     // Every session read answers through this; cleared when the loader goes.
     std::shared_ptr<app_loader*> self_ = std::make_shared<app_loader*>(this);
 };

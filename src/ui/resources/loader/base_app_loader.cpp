@@ -169,6 +169,16 @@ void show_load_errors(const std::vector<load_error>& errors) {
     }
 }
 
+// The compiler has logged them; the user sees them together in one box.
+void show_theme_errors(const std::vector<load_error>& errors) {
+    if (errors.empty())
+        return;
+    std::string text = "Errors parsing theme:";
+    for (const load_error& error : errors)
+        text += "\n" + format_load_error(error);
+    px_show_error_message(nullptr, text);
+}
+
 } // namespace
 
 // The ready callback's link back to the loader; cut when the loader goes before the load ends.
@@ -419,6 +429,8 @@ void base_app_loader::load_theme(bool start_step) {
 }
 
 void base_app_loader::theme_ready(const SP<compiled_theme>& theme, bool start_step) {
+    if (theme)
+        show_theme_errors(theme->load_errors);
     if (start_step) {
         callback_finished();
         return;

@@ -112,6 +112,7 @@ private:
     void relink_widget_theme_settings();
     void update_ignored_packages();
     void load_theme(bool start_step);
+    // Shows the compile's errors, if any, in one box before the theme goes into use.
     void theme_ready(const SP<compiled_theme>& theme, bool start_step);
 
     loader_config config_;

@@ -15,6 +15,8 @@
 #include "ui/resources/settings_loader/settings_changes.h"
 #include "ui/resources/settings_loader/settings_loader_state.h"
 
+#include <cstring>
+
 namespace {
 
 std::string user_path_of(substring file_name) {
@@ -48,7 +50,9 @@ public:
         parsed_ = state_->parse(path, text, value_);
     }
 
-    void main_file_read(substring path, const char*, uint64_t) override {
+    void main_file_read(substring path, const char* data, uint64_t) override {
+        if (!data && state_->refuse_if_too_large(path))
+            parsed_ = false;
         if (parsed_) {
             if (value_.is_object()) {
                 layer_->assign(value_);
@@ -132,11 +136,13 @@ SP<settings> settings_loader::load(substring file_name) {
     SP<settings> previous;
     for (const std::string& path : paths) {
         inline_buffer text;
-        if (!resources.read_file(path, text, settings_file_limit))
+        const bool read = resources.read_file(path, text, settings_file_limit);
+        if (!read)
             text.resize(0);
         value parsed;
         previous = chain_layer(*state_, path, previous);
-        if (state_->parse(path, substring(text.data(), text.data() + text.size()), parsed) &&
+        if ((read || !state_->refuse_if_too_large(path)) &&
+            state_->parse(path, substring(text.data(), text.data() + text.size()), parsed) &&
             parsed.is_object())
             previous->assign(parsed);
     }
@@ -187,11 +193,17 @@ bool settings_loader::save(substring file_name) {
 
     // What the file says now, which may be newer than what the layer was loaded from.
     std::string old_text;
-    if (located && !read_file_to_string(file.c_str(), old_text, settings_file_limit))
+    bool refused = false;
+    if (located && !read_file_to_string(file.c_str(), old_text, settings_file_limit)) {
         old_text.clear();
+        file_info info;
+        refused = stat_path(file.c_str(), info) && info.size > int64_t(settings_file_limit);
+    }
     const value current = top->to_value();
     value merged = current;
-    const json_parse_result on_disk = parse_json(old_text);
+    const json_parse_result on_disk = parse_json(old_text, settings_value_limit);
+    // By its text: the constant may have another address in each file that uses it.
+    refused = refused || (on_disk.error && std::strcmp(on_disk.error->message, json_too_many_values) == 0);
     if (on_disk.ok() || old_text.empty()) {
         const auto loaded = state_->loaded_user_values.find(user_path);
         merged = apply_program_changes(
@@ -200,8 +212,9 @@ bool settings_loader::save(substring file_name) {
 
     inline_buffer new_text;
     update_json_text(merged, substring(old_text), new_text);
-    if (!located || !write_file(file.c_str(), new_text.data(), new_text.size(),
-                                write_file_atomic | write_file_flush, 0600)) {
+    if (refused || !located ||
+        !write_file(file.c_str(), new_text.data(), new_text.size(), write_file_atomic | write_file_flush,
+                    0600)) {
         const std::string message = "Unable to write settings file: " + user_path;
         log_stream() << message;
         if (state_->target)

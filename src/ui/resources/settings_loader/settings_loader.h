@@ -26,8 +26,12 @@ public:
     virtual void settings_loaded(SP<settings> top) = 0;
 };
 
-// Every settings file is read under this limit; a larger one counts as unreadable.
-inline constexpr uint64_t settings_file_limit = json_resource_limit;
+// A settings file holds a few screens of preferences. One past either bound is refused with a
+// "parse settings" error and adds nothing to its layer, so the values beneath it stay in force:
+// tiny JSON values cost far more as values than as text, and the window waits for Preferences.
+inline constexpr uint64_t settings_file_limit = uint64_t{8} << 20;
+inline constexpr int64_t settings_value_limit = 100000;
+inline constexpr const char* settings_file_too_large = "File too large";
 
 class settings_loader final : public resource_change_listener {
 public:
@@ -45,7 +49,8 @@ public:
     void load_async(substring file_name, std::unique_ptr<load_settings_callback> callback);
     // Writes the top layer's own values into the user's file, atomically and readable by the user
     // only. Keys the program did not change keep what the file says now, even when a change on disk
-    // has not been reloaded yet. False, reported, when the file cannot be written.
+    // has not been reloaded yet. False, reported, when the file cannot be written, or when the file
+    // there is past the bounds above and so was never read: writing would lose what it holds.
     bool save(substring file_name);
 
     void begin_changes() override {}

@@ -4,7 +4,9 @@
 #include "core/base/log.h"
 #include "core/json/json_reader.h"
 #include "ui/resources/errors/load_error.h"
+#include "ui/resources/loader/resource_loader.h"
 #include "ui/resources/settings_loader/notification_target.h"
+#include "ui/resources/settings_loader/settings_loader.h"
 
 #include <cstring>
 
@@ -18,7 +20,7 @@ void settings_loader_state::report(const load_error& error) const {
 }
 
 bool settings_loader_state::parse(substring path, substring text, value& out) const {
-    json_parse_result parsed = parse_json(text);
+    json_parse_result parsed = parse_json(text, settings_value_limit);
     if (parsed.ok()) {
         out = std::move(parsed.document);
         return true;
@@ -38,6 +40,18 @@ bool settings_loader_state::parse(substring path, substring text, value& out) co
     error.add_location(path.to_string(), parsed.error->line, parsed.error->column);
     report(error);
     return false;
+}
+
+bool settings_loader_state::refuse_if_too_large(substring path) const {
+    file_info info;
+    if (!resources || !resources->stat(path, info) || info.size <= int64_t(settings_file_limit))
+        return false;
+    load_error error;
+    error.action = "parse settings";
+    error.message = settings_file_too_large;
+    error.add_location(path.to_string(), -1, -1);
+    report(error);
+    return true;
 }
 
 void settings_loader_state::note_loaded(substring path, const settings& layer) {

@@ -28,9 +28,13 @@ struct settings_loader_state {
 
     // Any thread: to the target, else into the log.
     void report(const load_error& error) const;
-    // Any thread. Empty text (or only comments) reads as null. A text that does not parse is
-    // reported as "parse settings" with its place, and false.
+    // Any thread. Empty text (or only comments) reads as null. A text that does not parse, or holds
+    // more than settings_value_limit values, is reported as "parse settings" with its place, and
+    // false.
     bool parse(substring path, substring text, value& out) const;
+    // Main thread, for a file that could not be read: true, reported as "parse settings", when it is
+    // larger than settings_file_limit.
+    bool refuse_if_too_large(substring path) const;
     // Main thread: the values just assigned to a layer from its file.
     void note_loaded(substring path, const settings& layer);
 };

@@ -82,7 +82,7 @@ TEST(askpass_prompt, answers_that_are_refused) {
 TEST(credential_request, lines_fill_the_fields_and_the_texts_follow) {
     std::istringstream in("protocol=https\nhost=example.com:8443\nusername=al=ice\npassword=ignored\n"
                           "junk line\n\nhost=later.example\n");
-    const credential_request r = read_credential_request(in);
+    const credential_request r = read_credential_request(in).value();
     EXPECT_EQ(r.protocol, "https");
     EXPECT_EQ(r.host, "later.example") << "a key given twice keeps the later value";
     EXPECT_EQ(r.username, "al=ice") << "everything after the first '='";
@@ -102,6 +102,69 @@ TEST(credential_request, lines_fill_the_fields_and_the_texts_follow) {
     EXPECT_EQ(credential_password_label("example.com"), "Password");
     EXPECT_EQ(credential_answer("", ""), "username=\npassword=\n");
     EXPECT_EQ(credential_answer("al", "p w"), "username=al\npassword=p w\n");
+}
+
+// git's lines are short: a line or a request past its bound is refused where reading reaches the
+// bound, and the rest of the input is left unread.
+TEST(credential_request, an_oversized_line_or_request_is_refused_without_reading_on) {
+    const std::string at_limit(credential_line_limit - 5, 'h');
+    const std::string many_lines = [] {
+        std::string text;
+        while (text.size() <= credential_request_limit)
+            text += "wwwauth[]=" + std::string(1000, 'a') + "\n";
+        return text;
+    }();
+    const struct {
+        const char* name;
+        std::string input;
+        bool refused;
+    } cases[] = {
+        {"a line just at the bound", "host=" + at_limit + "\n", false},
+        {"the same line without its line break", "host=" + at_limit, false},
+        {"a line one byte over", "host=" + at_limit + "x\n", true},
+        {"a long line after short ones", "protocol=https\nhost=" + at_limit + "xy", true},
+        {"short lines adding up past the request's bound", many_lines, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.input + "\nusername=after\n");
+        const std::optional<credential_request> r = read_credential_request(in);
+        EXPECT_EQ(!r.has_value(), c.refused);
+        if (r) {
+            EXPECT_EQ(r->host, at_limit);
+            EXPECT_EQ(r->username, "after");
+        } else {
+            EXPECT_LE(size_t(in.tellg()), credential_request_limit + 1) << "reading stopped at the bound";
+        }
+    }
+}
+
+// A host too long to show keeps its start and end around an ellipsis, cut between characters.
+TEST(credential_request, a_long_host_is_shortened_in_the_heading) {
+    const std::string start = "\xC3\xA9" + std::string(credential_heading_host_limit, 'a');
+    const std::string host = start + std::string(100000, 'm') + "z.example";
+    const std::string heading = credential_heading({host, "https", ""});
+    EXPECT_LE(heading.size(), 64u + credential_heading_host_limit);
+    EXPECT_EQ(heading.rfind("Authentication for https://\xC3\xA9"
+                            "aaa",
+                            0),
+              0u)
+        << heading;
+    EXPECT_NE(heading.find("\xE2\x80\xA6"), std::string::npos);
+    EXPECT_EQ(heading.substr(heading.size() - 9), "z.example");
+    // Cut only between characters: both cuts fall inside a two-byte letter and move off it.
+    std::string accents = "x";
+    for (size_t i = 0; i < credential_heading_host_limit * 2; ++i)
+        accents += "\xC3\xA9";
+    std::string middle =
+        credential_heading({accents, "", ""}).substr(std::string("Authentication for x").size());
+    const size_t ellipsis = middle.find("\xE2\x80\xA6");
+    ASSERT_NE(ellipsis, std::string::npos);
+    middle.erase(ellipsis, 3);
+    ASSERT_EQ(middle.size() % 2, 0u) << middle;
+    for (size_t i = 0; i < middle.size(); i += 2)
+        ASSERT_EQ(middle.substr(i, 2), "\xC3\xA9") << "at byte " << i;
+    EXPECT_EQ(credential_heading({"example.com", "", ""}), "Authentication for example.com");
 }
 
 TEST(credential_request, operations_other_than_get_leave_the_input_unread) {

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -368,6 +369,49 @@ TEST_F(session_test, a_failed_write_is_logged_and_keeps_the_older_session_and_th
     EXPECT_EQ(read_file(file(backup_session_file_suffix)), "old backup");
     EXPECT_NE(read_file(file(session_file_suffix)), "old session");
     EXPECT_FALSE(exists(file(auto_save_file_suffix)));
+}
+
+// A full disk: the temporary files lead to a device that takes no bytes. The cut-off temporary file
+// is removed and the user is told once, however often the saves and auto-saves try again, until a
+// write succeeds; a later failure is told again.
+TEST_F(session_test, a_full_disk_is_shown_once_and_leaves_no_temporary_file) {
+    write_file(file(session_file_suffix), "old session");
+    const std::string temporary = file(session_file_suffix) + ".tmp";
+    const std::string auto_temporary = file(auto_save_temp_file_suffix) + ".tmp";
+    const auto disk_full = [&] {
+        for (const std::string& path : {temporary, auto_temporary}) {
+            unlink(path.c_str());
+            ASSERT_EQ(symlink("/dev/full", path.c_str()), 0) << path;
+        }
+    };
+    const auto gone = [](const std::string& path) {
+        struct stat st {};
+        return lstat(path.c_str(), &st) != 0;
+    };
+    app->open_window({}, {}, value(), value());
+    disk_full();
+    app->save_session();
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Unable to save the session to " + file(session_file_suffix) +
+                                                ": No space left on device"});
+    EXPECT_TRUE(gone(temporary));
+    EXPECT_EQ(read_file(file(session_file_suffix)), "old session");
+
+    disk_full();
+    app->save_session();
+    app->schedule_auto_save();
+    clock.advance(auto_save_delay_ms);
+    pump();
+    EXPECT_EQ(boxes(), std::vector<std::string>{}) << "told once";
+    EXPECT_TRUE(gone(temporary));
+    EXPECT_TRUE(gone(auto_temporary));
+    EXPECT_FALSE(exists(file(auto_save_file_suffix)));
+
+    app->save_session();
+    EXPECT_NE(read_file(file(session_file_suffix)), "old session");
+    disk_full();
+    app->save_session();
+    EXPECT_EQ(boxes().size(), 1u) << "a new failure after a save that worked";
+    EXPECT_TRUE(gone(temporary));
 }
 
 TEST_F(session_test, a_session_of_an_older_build_shows_the_release_notes_a_second_after_start) {

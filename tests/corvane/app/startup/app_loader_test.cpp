@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -39,6 +40,8 @@ protected:
         write_file(dir / "shipped/Default/Main.velvane-menu", "[]");
         write_file(dir / "shipped/Default/Corvane.velvane-theme", "[]");
         write_file(dir / "shipped/Default/Diff.velvane-settings", R"({"font_size": 15})");
+        // The diff settings' default colour scheme, which the text services load.
+        write_file(dir / "shipped/Default/Ondrel.velvane-color-scheme", R"({"globals": {}, "rules": []})");
         std::filesystem::create_directories(dir / "data/Packages/User");
         std::filesystem::create_directories(dir / "state");
     }
@@ -68,7 +71,7 @@ protected:
         loader->set_window_factory(std::make_unique<default_window_factory>(
             &loader->key_bindings(), &loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()));
         // The loader's factory installed the dialog windows again.
-        px_set_dialog_box_hook(unexpected_box);
+        px_set_dialog_box_hook(box_hook);
         loader->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
         return loader->start() && test_support::pump_until([&] { return loader->application() != nullptr; });
     }
@@ -77,15 +80,34 @@ protected:
         pump();
     }
 
+    // The texts of the boxes shown since the last call, once the loop has run what was posted.
+    std::vector<std::string> boxes() {
+        pump();
+        std::vector<std::string> texts;
+        for (const px_dialog_box& box : px_headless_dialogs_shown())
+            texts.push_back(box.text);
+        px_headless_clear_dialogs();
+        return texts;
+    }
+
     test_support::temp_dir dir;
     command_line line;
     std::unique_ptr<app_loader> loader;
+    // Tests that expect boxes record them (scripted_box closes each); any other box fails the test.
+    px_dialog_box_hook box_hook = unexpected_box;
 };
 
-TEST_F(loader_test, an_unreadable_session_file_is_logged_with_its_place_and_read_as_nothing) {
-    write_file(dir / "state/Session.velvane_session", "{\n  \"windows\": ,\n}");
-    write_file(dir / "state/Auto Save Session.velvane_session", R"({"windows": []})");
+// A session file that is there but gives no session is moved aside before any save can replace it,
+// and the user is told where it went: one that does not parse (its place logged) and one that
+// cannot be read at all (a folder in its place).
+TEST_F(loader_test, an_unusable_session_file_is_logged_kept_beside_as_bad_and_shown) {
+    const std::string session = dir / "state/Session.velvane_session";
+    const std::string auto_save = dir / "state/Auto Save Session.velvane_session";
+    write_file(session, "{\n  \"windows\": ,\n}");
+    std::filesystem::create_directories(auto_save + "/inside");
     line.wait = 1;
+    box_hook = scripted_box;
+    px_headless_clear_dialogs();
     test_support::log_capture log;
     ASSERT_TRUE(start());
     EXPECT_EQ(log.count_starting_with("error parsing session: "), 1);
@@ -96,10 +118,57 @@ TEST_F(loader_test, an_unreadable_session_file_is_logged_with_its_place_and_read
             EXPECT_TRUE(placed) << text;
         }
     }
-    // The restore waits: both values are still held.
+    // The restore waits: both values are still held, and both are empty.
     EXPECT_TRUE(loader->session().is_null());
-    ASSERT_TRUE(loader->auto_save_session().is_object());
-    EXPECT_TRUE(loader->auto_save_session().members().at("windows").is_array());
+    EXPECT_TRUE(loader->auto_save_session().is_null());
+
+    std::vector<std::string> shown = boxes();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{
+                  "The session file " + auto_save +
+                      " could not be used (it cannot be read). It was kept as " + auto_save + ".bad.",
+                  "The session file " + session +
+                      " could not be used (error parsing session: Expected value at: 2:14). It was kept "
+                      "as " +
+                      session + ".bad.",
+              }));
+    EXPECT_EQ(test_support::read_file(session + ".bad"), "{\n  \"windows\": ,\n}");
+    EXPECT_TRUE(std::filesystem::is_directory(auto_save + ".bad/inside"));
+    EXPECT_FALSE(std::filesystem::exists(session));
+    EXPECT_FALSE(std::filesystem::exists(auto_save));
+}
+
+// A missing session file is no problem and is not mentioned.
+TEST_F(loader_test, a_missing_session_file_is_not_mentioned) {
+    box_hook = scripted_box;
+    px_headless_clear_dialogs();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(dir / "state/Session.velvane_session.bad"));
+}
+
+// Settings, theme and colour-scheme files that do not read are shown in a box each, as key map,
+// pointer map and menu errors are, and the program goes on with what did read.
+TEST_F(loader_test, settings_theme_and_colour_scheme_errors_are_shown) {
+    write_file(dir / "shipped/Default/Default.velvane-theme", "[1]");
+    write_file(dir / "shipped/Default/Diff.velvane-settings",
+               R"({"font_size": 15, "color_scheme": "Broken.velvane-color-scheme"})");
+    write_file(dir / "shipped/Default/Broken.velvane-color-scheme", "{,}");
+    box_hook = scripted_box;
+    px_headless_clear_dialogs();
+    ASSERT_TRUE(start("{\"a\": 1,, }", true));
+    const std::vector<std::string> shown = boxes();
+    const auto count = [&](const std::string& start) {
+        return std::count_if(shown.begin(), shown.end(),
+                             [&](const std::string& t) { return t.starts_with(start); });
+    };
+    EXPECT_EQ(count("Error trying to parse settings: "), 1) << testing::PrintToString(shown);
+    EXPECT_EQ(count("Errors parsing theme:\n"), 1) << testing::PrintToString(shown);
+    EXPECT_EQ(count("Error loading colour scheme Broken.velvane-color-scheme: "), 1)
+        << testing::PrintToString(shown);
+    EXPECT_EQ(shown.size(), 3u) << testing::PrintToString(shown);
+    EXPECT_NE(loader->application(), nullptr);
 }
 
 TEST_F(loader_test, opengl_in_any_letter_case_switches_new_windows_to_opengl) {

@@ -1,16 +1,23 @@
 // The corvane program as a user starts it: "--help", "--version", a path that is no repository, and
 // the roles it plays under other names. Each run has its own home and XDG folders, no display and
 // a bounded time.
+#include "corvane/app/roles/credential_role.h"
 #include "support/git_fixture.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -42,6 +49,70 @@ protected:
         return path;
     }
     std::string runtime() const { return home_ / "run"; }
+
+    struct measured_run {
+        int exit_code = -1;
+        std::string err;
+        long peak_kib = 0;
+    };
+    // The program under argv0 reading the file at input_path on its standard input, with no
+    // display, and its peak resident size as the kernel counted it. The size counts the test's own
+    // image from before the program started, alike for every run, so runs are compared with each
+    // other; the input stays in its file, out of that image.
+    measured_run run_measured(const std::string& argv0, const std::vector<std::string>& arguments,
+                              const std::string& input_path) {
+        const std::string err_path = home_ / "stderr";
+        std::vector<std::string> env = {"HOME=" + home_.path(),
+                                        "XDG_CONFIG_HOME=" + (home_ / "config"),
+                                        "XDG_CACHE_HOME=" + (home_ / "cache"),
+                                        "XDG_RUNTIME_DIR=" + runtime(),
+                                        "DISPLAY=",
+                                        "CORVANE_PLATFORM="};
+        const size_t own = env.size();
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = false;
+            for (size_t i = 0; i < own; ++i)
+                replaced = replaced || env[i].compare(0, name.size(), name) == 0;
+            if (!replaced)
+                env.push_back(entry);
+        }
+        std::vector<std::string> args = {argv0};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int in = open(input_path.c_str(), O_RDONLY);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = open("/dev/null", O_WRONLY);
+        measured_run result;
+        if (in < 0 || err < 0 || out < 0)
+            return result;
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            execve(argv0.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        close(in);
+        close(err);
+        close(out);
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child)
+            return result;
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.peak_kib = usage.ru_maxrss;
+        result.err = test_support::read_file(err_path);
+        return result;
+    }
 
     temp_dir home_;
     temp_dir links_;
@@ -129,6 +200,36 @@ TEST_F(corvane_program, names_choose_the_role) {
         EXPECT_EQ(askpass.out, "") << "the role never reads the command line";
         EXPECT_EQ(askpass.err, "Unable to init px\n");
     }
+}
+
+// git's requests are a few short lines: a huge one is refused where it passes the bound, so what the
+// helper holds does not grow with what is piped into it.
+TEST_F(corvane_program, the_credential_helper_refuses_a_huge_request_and_stays_small) {
+    const std::string helper = link_named("git-credential-velvane");
+    const std::string plain_request = home_ / "plain-request";
+    test_support::write_file(plain_request, "protocol=https\nhost=example.com\n");
+    const measured_run plain = run_measured(helper, {"get"}, plain_request);
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(plain.err, "Unable to init px\n");
+
+    const std::string huge_request = home_ / "huge-request";
+    {
+        FILE* file = fopen(huge_request.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs("protocol=https\nhost=", file);
+        const std::string chunk(size_t{1} << 20, 'h');
+        for (int i = 0; i < 50; ++i)
+            fwrite(chunk.data(), 1, chunk.size(), file);
+        fputs("\n", file);
+        fclose(file);
+    }
+    const measured_run refused = run_measured(helper, {"get"}, huge_request);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, credential_request_too_long_error);
+    ASSERT_GT(plain.peak_kib, 0);
+    // The ordinary request is the measure: 16 MiB of slack is far below the 50 MiB line.
+    EXPECT_LT(refused.peak_kib, plain.peak_kib + 16 * 1024)
+        << "peak " << refused.peak_kib << " KiB against " << plain.peak_kib << " KiB";
 }
 
 } // namespace

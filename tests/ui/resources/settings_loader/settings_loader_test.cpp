@@ -214,5 +214,62 @@ TEST_F(settings_loader_test, a_failed_write_keeps_the_old_file_and_is_reported) 
     EXPECT_EQ(text_of(top, "a"), "9");
 }
 
+// A user file past the bounds is refused with a parse error naming it, in the synchronous and the
+// asynchronous load alike; the shipped values beneath stay in force, and a save does not replace the
+// file it never read.
+TEST_F(settings_loader_test, a_file_past_the_bounds_is_refused_and_the_values_beneath_stay) {
+    // The object, "a", the list and its elements: one value more than the bound.
+    std::string many = "{\"a\": 3, \"list\": [";
+    for (int64_t i = 0; i < settings_value_limit - 2; ++i)
+        many += i ? ",0" : "0";
+    many += "]}";
+    const std::string large = "{\"a\": 3, \"pad\": \"" + std::string(settings_file_limit, 'x') + "\"}";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string report;
+    } cases[] = {
+        {"one value past the bound", many,
+         "Error trying to parse settings: Too many values in Packages/User/Big.velvane-settings:1:"},
+        {"larger than the size bound", large,
+         "Error trying to parse settings: File too large in Packages/User/Big.velvane-settings"},
+    };
+    write_file(dir / "shipped/Default/Big.velvane-settings", "{\"a\": 1}");
+    for (bool asynchronous : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asynchronous ? ", asynchronous" : ""));
+            settings_loader files{loader, &target};
+            write_file(dir / "user/User/Big.velvane-settings", c.text);
+            rescan_all();
+            SP<settings> top;
+            if (asynchronous) {
+                files.load_async("Big.velvane-settings", std::make_unique<loaded_flag>(&top));
+                ASSERT_TRUE(pump_until([&] { return top; }));
+            } else {
+                top = files.load("Big.velvane-settings");
+            }
+            EXPECT_EQ(text_of(top, "a"), "1");
+            EXPECT_EQ(text_of(top, "list"), "<none>");
+            const std::vector<std::string> reports = target.take();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].rfind(c.report, 0), 0u) << reports[0].substr(0, 200);
+
+            top->set("b", value(int64_t(9)));
+            EXPECT_FALSE(files.save("Big.velvane-settings"));
+            EXPECT_EQ(read_file(dir / "user/User/Big.velvane-settings"), c.text);
+            target.take();
+        }
+    }
+    // Just at the bound it reads.
+    std::string at_bound = "{\"list\": [";
+    for (int64_t i = 0; i < settings_value_limit - 3; ++i)
+        at_bound += i ? ",0" : "0";
+    at_bound += "], \"a\": 4}";
+    write_file(dir / "user/User/Fits.velvane-settings", at_bound);
+    rescan_all();
+    EXPECT_EQ(text_of(settings_files.load("Fits.velvane-settings"), "a"), "4");
+    EXPECT_TRUE(target.take().empty());
+}
+
 } // namespace
 } // namespace resources_test
