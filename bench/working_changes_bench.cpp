@@ -4,13 +4,17 @@
 //   first changed file's row. Goal: within 0.5 s on 20,000 changed files.
 // - stage_all: "Stage All" posted as the page's own git command; from the moment the tab has heard
 //   that git finished to the first presented frame that shows every file staged (the commit
-//   button's caption, rendered with the file tabs, and no modified files left). Goal: within 0.5 s of git's exit.
-//   git's own run is reported beside it (git_ms).
+//   button's caption, rendered with the file tabs, and no modified files left). Goal: within 0.5 s of git's
+//   exit. git's own run is reported beside it (git_ms).
 // - settled_MiB: the resident size once the window shows the changes; on the 100,000-file tree
 //   of make_status_tree.sh the goal is under 100 MB.
 // The changed tree is CORVANE_BENCH_CHANGED_TREE (bench/make_changed_tree.sh, 20,000 files), made
 // under the build folder when not named; the large tree is CORVANE_BENCH_STATUS_TREE (its first
 // entry), skipped when not named. Stage All leaves the tree staged; every run unstages it first.
+// Every run is a child process of its own; CORVANE_BENCH_IN_PROCESS runs it in this process instead
+// (for heaptrack; then run one benchmark with one iteration). CORVANE_BENCH_SMAPS lists the settled
+// window's mappings of more than 2 MB resident, CORVANE_BENCH_DUMP the labels of a window whose rows
+// never showed, CORVANE_BENCH_LOG the program's debug log.
 #include "core/base/log.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app/startup/app_loader.h"
@@ -66,8 +70,8 @@ std::string changed_tree() {
     std::error_code error;
     if (std::filesystem::exists(dir + "/.git", error))
         return dir;
-    const std::string command =
-        std::string(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh ") + shell_quote(dir) + " 20000 >/dev/null";
+    const std::string command = std::string(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh ") +
+                                shell_quote(dir) + " 20000 >/dev/null";
     return std::system(command.c_str()) == 0 ? dir : std::string();
 }
 
@@ -120,8 +124,8 @@ public:
         char folder[] = "/tmp/corvane-working-bench-XXXXXX";
         home_ = mkdtemp(folder) ? folder : "";
         // No other instance, session or user setting takes part.
-        for (const char* name :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
             setenv(name, home_.c_str(), 1);
         line_.multiinstance = 1;
         setup_.config.shipped_packages_path = CORVANE_SOURCE_DIR "/res";
@@ -223,6 +227,13 @@ struct run_figures {
 // One program per process: each run is a child of its own that starts the platform and the
 // program, and hands its figures back through a pipe.
 run_figures in_child(const std::function<run_figures()>& run) {
+    // For a profiler that follows no children: one run in this process (one run per process).
+    if (std::getenv("CORVANE_BENCH_IN_PROCESS")) {
+        start_platform();
+        run_figures out = run();
+        px_shutdown();
+        return out;
+    }
     int pipe_ends[2];
     run_figures figures;
     if (pipe(pipe_ends) != 0)
@@ -296,8 +307,8 @@ void BM_stage_all_changed_tree(benchmark::State& state) {
             program p;
             opened o;
             if (!p.started() ||
-                open_and_wait(p, tree, [](control* root) { return shows_text(root, first_changed_path); }, o) <
-                    0)
+                open_and_wait(
+                    p, tree, [](control* root) { return shows_text(root, first_changed_path); }, o) < 0)
                 return out;
             // Whatever the open left to do settles first.
             for (int i = 0; i < 50; ++i)
@@ -305,9 +316,13 @@ void BM_stage_all_changed_tree(benchmark::State& state) {
             browse_page& page = o.page->page();
             const size_t before = page.command_history.size();
             const auto posted = clock_type::now();
-            o.tab->make_posts().browse(browse_messages::run_git_command{git_command{stage_all_payload{true}}});
+            o.tab->make_posts().browse(
+                browse_messages::run_git_command{git_command{stage_all_payload{true}}});
             if (!pump_until(
-                    [&] { return page.command_history.size() > before && page.command_history.newest().finished(); },
+                    [&] {
+                        return page.command_history.size() > before &&
+                               page.command_history.newest().finished();
+                    },
                     60))
                 return out;
             const auto git_done = clock_type::now();
@@ -317,7 +332,8 @@ void BM_stage_all_changed_tree(benchmark::State& state) {
             const bool shown = pump_until(
                 [&] {
                     control* root = o.w->get_root_control();
-                    if (!presents && shows_text(root, "Commit 20000 files") && !shows_text(root, "Modified Files")) {
+                    if (!presents && shows_text(root, "Commit 20000 files") &&
+                        !shows_text(root, "Modified Files")) {
                         presents = px_headless_present_count(native) + 1;
                         o.w->invalidate_all();
                     }
@@ -354,7 +370,8 @@ void BM_settled_memory_status_tree(benchmark::State& state) {
             program p;
             opened o;
             if (!p.started() ||
-                open_and_wait(p, tree, [&](control*) { return o.tab && o.tab->model().is_ready(); }, o) < 0)
+                open_and_wait(
+                    p, tree, [&](control*) { return o.tab && o.tab->model().is_ready(); }, o) < 0)
                 return out;
             // Let the loads the open started finish, then read the resident size.
             browse_page& page = o.page->page();
@@ -363,6 +380,16 @@ void BM_settled_memory_status_tree(benchmark::State& state) {
                 px_pump_message_loop(5);
             out.seconds = 0;
             out.resident = resident_mib();
+            if (std::getenv("CORVANE_BENCH_SMAPS")) {
+                std::ifstream smaps("/proc/self/smaps");
+                std::string line, mapping;
+                while (std::getline(smaps, line)) {
+                    if (line.find('-') == 8 || (line.size() > 12 && line[12] == '-'))
+                        mapping = line;
+                    else if (line.rfind("Rss:", 0) == 0 && std::atol(line.c_str() + 4) > 2048)
+                        std::fprintf(stderr, "%s | %s\n", line.c_str(), mapping.c_str());
+                }
+            }
             return out;
         });
         if (figures.seconds < 0) {

@@ -381,12 +381,14 @@ private:
             strip.unmade = nullptr;
         }
         const std::vector<SP<control>>& old = strip.ordered_children();
-        const std::span<const file_tab_look> old_tabs(strip.shown.data(), std::min(strip.made, strip.shown.size()));
+        const std::span<const file_tab_look> old_tabs(strip.shown.data(),
+                                                      std::min(strip.made, strip.shown.size()));
         const std::span<const file_tab_look> tabs(tabs_.data(), made_tabs);
         // When every tab stands where it stood, the children are already lined up.
         std::vector<int32_t> old_tab;
         const bool in_place = old_tab_of_each(old_tabs, tabs, old_tab) && old.size() == count;
-        const lined_up_children moved = in_place ? lined_up_children{} : line_up(old, old_tab, made_tabs, count);
+        const lined_up_children moved =
+            in_place ? lined_up_children{} : line_up(old, old_tab, made_tabs, count);
         const std::vector<SP<control>>& lined = in_place ? old : moved.children;
 
         std::vector<strip_child_builder> builders;
@@ -461,7 +463,8 @@ void file_tab_strip_control::make_more(size_t end) {
         return;
     for (size_t k = made; k < end; ++k) {
         const auto tab = static_cast<int32_t>(k);
-        const SP<control> separator = render_tab_separator(file_tab_separator_shown(tab, shown_selected))->create();
+        const SP<control> separator =
+            render_tab_separator(file_tab_separator_shown(tab, shown_selected))->create();
         const SP<control> made_tab =
             render_file_tab(shown[k], place_of_file_tab(tab, shown_selected, shown.size()), shown_menus, post)
                 ->create();

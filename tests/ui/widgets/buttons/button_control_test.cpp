@@ -198,7 +198,11 @@ TEST_F(button_window_test, a_button_moved_or_recaptioned_while_held_runs_nothing
     const std::vector<change> changes = {
         {"nothing", [] {}, true},
         {"the same caption set again", [this] { button->set_label("Show Files"); }, true},
-        {"a row inserted above pushes it down", [this] { button->set_bounds({20, 35, 100, 65}); }, false},
+        {"a row inserted above pushes it down",
+         [this] {
+             button->set_bounds({20, 35, 100, 65});
+         },
+         false},
         {"another caption", [this] { button->set_label("Stage"); }, false},
     };
     for (const change& c : changes) {
