@@ -16,7 +16,11 @@
 #include "ui/builders/controls/tab_builders.h"
 #include "ui/builders/protocol/child_list.h"
 #include "ui/controls/containers/linear_container_control.h"
+#include "ui/widgets/scroll/scroll_target.h"
 
+#include <algorithm>
+#include <climits>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -117,7 +121,7 @@ struct file_tab_key_hash {
 // Fills from with, for each tab, the index of the old tab with its key, or -1 for a tab new to the
 // strip; of old tabs sharing a key, each is taken once, in order. Answers whether every tab stands
 // where it stood and no old tab is left over.
-bool old_tab_of_each(const std::vector<file_tab_look>& old, const std::vector<file_tab_look>& tabs,
+bool old_tab_of_each(std::span<const file_tab_look> old, std::span<const file_tab_look> tabs,
                      std::vector<int32_t>& from) {
     from.assign(tabs.size(), -1);
     // Usually every tab stands where it stood; the keys are looked up only past the first that moved.
@@ -210,18 +214,85 @@ private:
     std::unique_ptr<control_builder> real_;
 };
 
+// Tabs made at first, and made more at a time when the strip is scrolled near its last made tab: a
+// bar over thousands of files makes the tabs the screen shows, not every file's.
+constexpr size_t tabs_made_at_once = 64;
+
+// The room left for the tabs not made yet: their number times the mean width of the made ones.
+class unmade_tabs_control : public control {
+public:
+    measure_result measure(vec2) override {
+        measure_result result;
+        result.preferred = result.minimum = {width, 0};
+        return result;
+    }
+    double width = 0;
+
+protected:
+    ~unmade_tabs_control() override = default;
+};
+
 // The row of file tabs with a separator before each (children: separator 0, tab 0, separator 1,
-// tab 1, ...), and the looks and selection it was last brought up to date with.
-class file_tab_strip_control : public linear_container_control {
+// tab 1, ...), made for the first `made` tabs only, then the room of the others; and the looks and
+// selection it was last brought up to date with.
+class file_tab_strip_control : public linear_container_control, public scroll_target {
 public:
     file_tab_strip_control() : linear_container_control(row) {}
 
     std::vector<file_tab_look> shown;
     int32_t shown_selected = -2;
     resource_loader* shown_menus = nullptr;
+    browse_page_post post;
+    // The tabs with controls: shown[0, made).
+    size_t made = 0;
+    // Null while every tab is made.
+    SP<unmade_tabs_control> unmade;
+
+    // The children the made tabs and their separators take.
+    size_t made_children() const { return shown.empty() ? 1 : 2 * made; }
+
+    // Sizes the room of the tabs not made after the made ones, adding or dropping it.
+    void size_unmade_room() {
+        if (made >= shown.size()) {
+            if (unmade) {
+                remove_child(unmade.get());
+                unmade = nullptr;
+            }
+            return;
+        }
+        double made_width = 0;
+        for (size_t i = 0; i < made_children() && i < ordered_children().size(); ++i)
+            made_width += ordered_children()[i]->measure({0, 0}).preferred.x;
+        const double mean = made ? made_width / double(made) : 0;
+        if (!unmade) {
+            unmade = new unmade_tabs_control;
+            insert_child(unmade.get(), INT32_MAX);
+        }
+        unmade->width = mean * double(shown.size() - made);
+        child_measure_changed(unmade.get());
+    }
+
+    // --- scroll_target: the scroll area says what it shows of the strip ---
+    void set_scroller(scroller*) override {}
+    void set_visible_rect(const rect& visible, const rect&) override {
+        // Within a screen's width of the room of the tabs not made: make the next ones.
+        if (!unmade || visible.x1 + (visible.x1 - visible.x0) < unmade->bounds().x0)
+            return;
+        make_more(std::min(shown.size(), made + tabs_made_at_once));
+    }
+    void set_scroll_position(vec2 position) override { scroll_position_ = position; }
+    vec2 scroll_position() override { return scroll_position_; }
+    bool scrolls_horizontally() override { return true; }
+    bool scrolls_vertically() override { return false; }
+
+    // Makes the tabs up to `end` with the looks they were last brought up to date with.
+    void make_more(size_t end);
 
 protected:
     ~file_tab_strip_control() override = default;
+
+private:
+    vec2 scroll_position_;
 };
 
 // Brings the strip up to date through the keyed reconcile: each tab whose file had a tab before
@@ -245,19 +316,29 @@ public:
     void update(control& existing) override {
         auto& strip = static_cast<file_tab_strip_control&>(existing);
         update_basic(strip);
-        const size_t count = tabs_.empty() ? 1 : 2 * tabs_.size();
+        // The tabs made so far stay made, and so does the selected one with a screen of tabs after
+        // it, so that it can scroll into view.
+        size_t made = std::max(strip.made, tabs_made_at_once);
+        if (selected_ >= 0)
+            made = std::max(made, size_t(selected_) + tabs_made_at_once);
+        made = std::min(made, tabs_.size());
+        const size_t count = tabs_.empty() ? 1 : 2 * made;
         // Every child is centred; the mask's last bit stands for all from the 32nd on.
         strip.set_centred_children(count >= 32 ? ~0u : (1u << count) - 1);
         strip.set_fill_children(0);
         strip.set_fill_cross(false);
+        strip.post = post_;
         // Most renders change nothing here; such a render leaves every child alone.
-        if (strip.shown_menus == menus_ && strip.shown_selected == selected_ &&
-            strip.ordered_children().size() == count && strip.shown == tabs_)
+        const size_t children = strip.ordered_children().size() - (strip.unmade ? 1 : 0);
+        if (strip.shown_menus == menus_ && strip.shown_selected == selected_ && strip.made == made &&
+            children == count && strip.shown == tabs_)
             return;
-        reconcile_strip(strip, count);
+        reconcile_strip(strip, made, count);
         strip.shown = std::move(tabs_);
+        strip.made = made;
         strip.shown_selected = selected_;
         strip.shown_menus = menus_;
+        strip.size_unmade_room();
     }
 
 private:
@@ -271,7 +352,7 @@ private:
     };
 
     lined_up_children line_up(const std::vector<SP<control>>& old, const std::vector<int32_t>& old_tab,
-                              size_t count) const {
+                              size_t made, size_t count) const {
         lined_up_children lined{std::vector<SP<control>>(count), std::vector<int32_t>(count, -1),
                                 std::vector<bool>(old.size(), false)};
         const auto take = [&](size_t position, size_t old_position) {
@@ -281,7 +362,7 @@ private:
             lined.from[position] = static_cast<int32_t>(old_position);
             lined.taken[old_position] = true;
         };
-        for (size_t k = 0; k < tabs_.size(); ++k) {
+        for (size_t k = 0; k < made; ++k) {
             if (old_tab[k] < 0)
                 continue;
             take(2 * k + 1, 2 * size_t(old_tab[k]) + 1);
@@ -293,13 +374,21 @@ private:
         return lined;
     }
 
-    void reconcile_strip(file_tab_strip_control& strip, size_t count) {
+    void reconcile_strip(file_tab_strip_control& strip, size_t made_tabs, size_t count) {
+        // The room of the tabs not made takes no part: it is added back after them.
+        if (strip.unmade) {
+            strip.remove_child(strip.unmade.get());
+            strip.unmade = nullptr;
+        }
         const std::vector<SP<control>>& old = strip.ordered_children();
-        const std::vector<file_tab_look>& old_tabs = strip.shown;
+        const std::span<const file_tab_look> old_tabs(strip.shown.data(),
+                                                      std::min(strip.made, strip.shown.size()));
+        const std::span<const file_tab_look> tabs(tabs_.data(), made_tabs);
         // When every tab stands where it stood, the children are already lined up.
         std::vector<int32_t> old_tab;
-        const bool in_place = old_tab_of_each(old_tabs, tabs_, old_tab) && old.size() == count;
-        const lined_up_children moved = in_place ? lined_up_children{} : line_up(old, old_tab, count);
+        const bool in_place = old_tab_of_each(old_tabs, tabs, old_tab) && old.size() == count;
+        const lined_up_children moved =
+            in_place ? lined_up_children{} : line_up(old, old_tab, made_tabs, count);
         const std::vector<SP<control>>& lined = in_place ? old : moved.children;
 
         std::vector<strip_child_builder> builders;
@@ -328,7 +417,7 @@ private:
                     const file_tab_look& old_look = old_tabs[size_t(was)];
                     // render_file_tab wraps a tab in a context container exactly when it sets a path.
                     if (same_menus && old_look == look &&
-                        place_of_file_tab(was, strip.shown_selected, old_tabs.size()) == place)
+                        place_of_file_tab(was, strip.shown_selected, strip.shown.size()) == place)
                         state = strip_child_builder::lined_up_state::as_made;
                     else if (old_look.path_variable.empty() == look.path_variable.empty())
                         state = strip_child_builder::lined_up_state::same_kind;
@@ -368,6 +457,25 @@ private:
     resource_loader* menus_;
     browse_page_post post_;
 };
+
+void file_tab_strip_control::make_more(size_t end) {
+    if (end <= made || shown.empty())
+        return;
+    for (size_t k = made; k < end; ++k) {
+        const auto tab = static_cast<int32_t>(k);
+        const SP<control> separator =
+            render_tab_separator(file_tab_separator_shown(tab, shown_selected))->create();
+        const SP<control> made_tab =
+            render_file_tab(shown[k], place_of_file_tab(tab, shown_selected, shown.size()), shown_menus, post)
+                ->create();
+        insert_child(separator.get(), static_cast<int32_t>(2 * k));
+        insert_child(made_tab.get(), static_cast<int32_t>(2 * k + 1));
+    }
+    made = end;
+    const size_t count = made_children();
+    set_centred_children(count >= 32 ? ~0u : (1u << count) - 1);
+    size_unmade_room();
+}
 
 } // namespace
 

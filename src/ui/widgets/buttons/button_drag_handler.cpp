@@ -5,9 +5,22 @@
 #include "ui/controls/tree/animation_clock.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/buttons/button_press_drag_handler.h"
+#include "ui/widgets/labels/label_control.h"
+
+namespace {
+
+// The text of the button's label child; empty for a button without one.
+std::string caption_of(const button_control& button) {
+    if (!button.has_label())
+        return {};
+    return static_cast<const label_control*>(button.first_child())->text();
+}
+
+} // namespace
 
 button_drag_handler::button_drag_handler(button_control& button, int32_t mouse_button)
-    : button_(&button), mouse_button_(mouse_button), last_tick_(animation_time()) {
+    : button_(&button), mouse_button_(mouse_button), last_tick_(animation_time()),
+      pressed_at_(button.bounds_in_window()), pressed_caption_(caption_of(button)) {
     button.add_attributes(theme_attribute::pressed, true);
 }
 
@@ -43,9 +56,15 @@ drag_answer button_drag_handler::pointer_event(const px_event_t& event) {
     }
 }
 
+bool button_drag_handler::unchanged_since_press() const {
+    return button_->bounds_in_window() == pressed_at_ && caption_of(*button_) == pressed_caption_;
+}
+
 void button_drag_handler::release(const px_mouse_button_event_t& event) {
-    // A button greyed out during the press runs nothing either.
-    if (held_ || (button_->attributes() & theme_attribute::disabled) || !over_button(event.position))
+    // A button greyed out during the press runs nothing either, nor one that moved or was given
+    // another caption: the pointer was aimed at what it showed at the press.
+    if (held_ || (button_->attributes() & theme_attribute::disabled) || !over_button(event.position) ||
+        !unchanged_since_press())
         return;
     button_->add_attributes(theme_attribute::clicked, true);
     button_->remove_attributes(theme_attribute::clicked, true);

@@ -1,9 +1,14 @@
 // The tracker of one press on a button: hover follows the pointer, a release over the button is a
-// click, Escape cancels, and animation ticks run the hold callback.
+// click, Escape cancels, and animation ticks run the hold callback. A button that moved in the
+// window or changed its caption while held is no longer what the press aimed at: its release runs
+// nothing, so a list that grows or reflows under a held pointer cannot turn a press into a click on
+// whatever slid under it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "platform/geometry.h"
 #include "ui/controls/tree/drag_handler.h"
 
 class button_control;
@@ -25,6 +30,8 @@ protected:
 private:
     // The point (window coordinates) is over the button and its hit test takes it.
     bool over_button(vec2 point) const;
+    // The button is still where it was pressed, with the caption it had then.
+    bool unchanged_since_press() const;
     void release(const px_mouse_button_event_t& event);
 
     SP<button_control> button_;
@@ -33,4 +40,7 @@ private:
     bool held_ = false;
     bool clear_pressed_ = true;
     double last_tick_;
+    // At the press: the button's rectangle in window coordinates and its label's text.
+    rect pressed_at_;
+    std::string pressed_caption_;
 };

@@ -10,6 +10,7 @@
 #include "ui/controls/tree/control.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/scroll/scroll_target.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,14 @@ struct listed_files {
     }
 };
 
+// A page listing the files with nothing selected; kept alive for the controls made from it.
+const browse_page& listed(const std::vector<std::string>& modified, const std::vector<std::string>& staged) {
+    static listed_files files;
+    files.set(modified, staged);
+    files.page.details_view = {0, -1};
+    return files.page;
+}
+
 // What a click on each tab posts.
 std::vector<file_selection_target> click_targets(const bar_parts& parts,
                                                  std::vector<browse_page_message>& posted) {
@@ -440,6 +449,64 @@ TEST_F(details_tab_bar_test, reordered_commit_files_keep_their_tabs) {
         };
         EXPECT_EQ(update_and_count_kept_tabs(*bar, render, posted, step.what), step.kept) << step.what;
     }
+}
+
+// A working directory of thousands of files: the bar makes the tabs a screen shows first, the
+// next ones as the strip scrolls towards them or one of them is selected, and an update after every
+// file moved to another section replaces only the tabs that were made.
+TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_into_view) {
+    constexpr size_t file_count = 3000;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < file_count; ++i)
+        paths.push_back("src/file" + std::to_string(10000 + i) + ".c");
+    listed_files files;
+    files.set(paths, {});
+    files.page.details_view = {0, -1};
+    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    auto file_tab_count = [&] { return parts_of(*bar).buttons.size() - 1; };
+    // The strip's room for the tabs not made is its last child, as wide as they would be.
+    std::vector<control*> strips = by_class(*bar, "file_tabs_container");
+    ASSERT_EQ(strips.size(), 1u);
+    auto* strip = dynamic_cast<linear_container_control*>(strips[0]);
+    ASSERT_TRUE(strip);
+    const auto room = [&] { return strip->ordered_children().back()->measure({0, 0}).preferred.x; };
+
+    const size_t first = file_tab_count();
+    EXPECT_GT(first, 10u);
+    EXPECT_LT(first, 200u);
+    // The made tabs are the first files, in order, each selecting its own file.
+    const std::vector<file_selection_target> targets = click_targets(parts_of(*bar), posted);
+    for (size_t k = 1; k < targets.size(); ++k)
+        EXPECT_EQ(targets[k], (file_selection_target{2, int32_t(k - 1)}));
+    const double first_room = room();
+    EXPECT_GT(first_room, 0.0);
+
+    // The scroll area shows the strip up to its room: the next tabs are made, and the room shrinks.
+    auto* target = dynamic_cast<scroll_target*>(strip);
+    ASSERT_TRUE(target);
+    target->set_visible_rect({0, 0, 1e7, 20}, {0, 0, 1e7, 20});
+    const size_t scrolled = file_tab_count();
+    const std::vector<button_control*> scrolled_tabs = parts_of(*bar).buttons;
+    EXPECT_GT(scrolled, first);
+    EXPECT_LT(room(), first_room);
+    // A render keeps them, as it keeps a selected tab far along the strip made and selected.
+    files.page.details_view = {2, int32_t(file_count) - 100};
+    std::unique_ptr<control_builder> again = render_commit_dialog_tabs(files.page, nullptr, post);
+    again->update(*bar);
+    const bar_parts selected = parts_of(*bar);
+    ASSERT_GT(selected.tabs.size(), file_count - 100 + 1);
+    EXPECT_EQ(selected.tabs[file_count - 100 + 1], "file12900.c [M:Modified] S (tab)");
+    for (size_t k = 1; k <= scrolled; ++k)
+        EXPECT_EQ(selected.buttons[k], scrolled_tabs[k]) << k;
+
+    // Every file staged at once: the tabs a bar had made are replaced, not every file's.
+    const SP<control> many = render_commit_dialog_tabs(listed(paths, {}), nullptr, post)->create();
+    files.page.details_view = {0, -1};
+    files.set({}, paths);
+    render_commit_dialog_tabs(files.page, nullptr, post)->update(*many);
+    const bar_parts staged = parts_of(*many);
+    EXPECT_EQ(staged.buttons.size(), first + 1);
+    EXPECT_EQ(staged.tabs[1], "file10000.c [S:Staged] R (tab)");
 }
 
 } // namespace

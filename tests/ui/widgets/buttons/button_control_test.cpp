@@ -4,6 +4,7 @@
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/buttons/icon_button_panel.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,42 @@ TEST_F(button_window_test, a_disabled_button_takes_the_press_but_runs_nothing) {
     button->add_attributes(attr::disabled, false);
     release({40, 40});
     EXPECT_TRUE(clicks.empty());
+}
+
+// What the page may do to a held button before its release; each change still leaves the pointer
+// over the button, so only the change itself can stop the click.
+TEST_F(button_window_test, a_button_moved_or_recaptioned_while_held_runs_nothing) {
+    struct change {
+        const char* what;
+        std::function<void()> apply;
+        bool clicks;
+    };
+    button->set_label("Show Files");
+    const std::vector<change> changes = {
+        {"nothing", [] {}, true},
+        {"the same caption set again", [this] { button->set_label("Show Files"); }, true},
+        {"a row inserted above pushes it down",
+         [this] {
+             button->set_bounds({20, 35, 100, 65});
+         },
+         false},
+        {"another caption", [this] { button->set_label("Stage"); }, false},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.what);
+        button->set_label("Show Files");
+        button->set_bounds({20, 20, 100, 50});
+        clicks.clear();
+        press({40, 40});
+        c.apply();
+        release({40, 40});
+        EXPECT_EQ(clicks.size(), c.clicks ? 1u : 0u);
+        EXPECT_FALSE(has(attr::pressed));
+        // The next press on the button as it now stands is a click again.
+        press({40, 40});
+        release({40, 40});
+        EXPECT_EQ(clicks.size(), c.clicks ? 2u : 1u);
+    }
 }
 
 TEST_F(button_window_test, a_click_may_keep_pressed) {
