@@ -118,6 +118,8 @@ bool main_application::write_session_tree(const std::string& path) {
     const std::string temporary = path + ".tmp";
     // Owner only: the session keeps the commit messages the user wrote.
     if (!write_file(temporary.c_str(), text.data(), text.size(), write_file_flush, 0600)) {
+        // A short write (a full disk, the file size limit) leaves the session file as it was.
+        delete_file(temporary.c_str());
         log_stream() << "Unable to write session file: " << temporary;
         return false;
     }
