@@ -88,9 +88,12 @@ TEST(start_limits, saved_window_sizes_past_every_screen_start_to_windows_within_
     // A size no screen has, and a saved place as large as a placement can say.
     test_support::write_file(folders.state_directory + "/Session.velvane_session",
                              R"({"new_window_session": {"window_width": 30000, "window_height": 1e308},
-                                 "window_positions": {")" + b->path() + R"(": "0,0,1,-1,-1,-1,-1,65000,-65000,-65000,65000"},
-                                 "windows": [{"tabs": [{"path": ")" + a->path() + R"(", "selected": true}]},
-                                             {"tabs": [{"path": ")" + b->path() + R"(", "selected": true}]}]})");
+                                 "window_positions": {")" +
+                                 b->path() + R"(": "0,0,1,-1,-1,-1,-1,65000,-65000,-65000,65000"},
+                                 "windows": [{"tabs": [{"path": ")" +
+                                 a->path() + R"(", "selected": true}]},
+                                             {"tabs": [{"path": ")" +
+                                 b->path() + R"(", "selected": true}]}]})");
     background_program corvane({"corvane"});
     const int screen_width = DisplayWidth(user.peer(), DefaultScreen(user.peer()));
     const int screen_height = DisplayHeight(user.peer(), DefaultScreen(user.peer()));
@@ -146,9 +149,8 @@ TEST(start_limits, a_file_size_limit_fails_the_session_save_without_killing_the_
     test_support::write_file(session_file, saved);
 
     // bash's ulimit -f counts kibibytes; the saved recent list alone is over 20 of them.
-    spawned corvane("/bin/bash",
-                    {"bash", "-c", "ulimit -f 8 && exec \"$0\" \"$1\"", test_support::test_binary("corvane"),
-                     repository->path()});
+    spawned corvane("/bin/bash", {"bash", "-c", "ulimit -f 8 && exec \"$0\" \"$1\"",
+                                  test_support::test_binary("corvane"), repository->path()});
     ASSERT_NE(wait_for_window(user.peer(), repository->path() + " - Corvane"), 0u);
     ASSERT_EQ(kill(corvane.pid(), SIGTERM), 0);
     const std::optional<int> status = corvane.finish();
@@ -200,7 +202,8 @@ TEST_F(dialog_ends, a_dialog_ends_unanswered_when_signalled) {
             SCOPED_TRACE(std::string(role.argv0) + " " + strsignal(signal));
             const std::string out = dir / "out";
             const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            spawned dialog(test_support::test_binary("corvane"), {role.argv0, "get"}, out_fd, dir / "request");
+            spawned dialog(test_support::test_binary("corvane"), {role.argv0, "get"}, out_fd,
+                           dir / "request");
             close(out_fd);
             ASSERT_TRUE(shows(role.title));
             ASSERT_EQ(kill(dialog.pid(), signal), 0);
