@@ -77,14 +77,23 @@ private:
     pid_t pid_ = -1;
 };
 
-TEST(start_limits, saved_window_sizes_past_every_screen_start_to_windows_within_the_screen) {
-    if (!test_support::on_path("Xvfb"))
-        GTEST_SKIP() << "needs Xvfb";
+// A user session on its own Xvfb server, and the data folders the program settles on in it.
+class start_limits : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!test_support::on_path("Xvfb"))
+            GTEST_SKIP() << "needs Xvfb";
+        ASSERT_TRUE(user.start_display());
+        folders = program_folders();
+    }
+
     user_session user;
-    ASSERT_TRUE(user.start_display());
+    data_folders folders;
+};
+
+TEST_F(start_limits, saved_window_sizes_past_every_screen_start_to_windows_within_the_screen) {
     auto a = make_history_repository("a");
     auto b = make_history_repository("b");
-    const data_folders folders = program_folders();
     // A size no screen has, and a saved place as large as a placement can say.
     test_support::write_file(folders.state_directory + "/Session.velvane_session",
                              R"({"new_window_session": {"window_width": 30000, "window_height": 1e308},
@@ -111,13 +120,8 @@ TEST(start_limits, saved_window_sizes_past_every_screen_start_to_windows_within_
 
 // The loader's I/O worker opened each of these for reading, which waits for a writer that never
 // comes; the start waited for the loader for ever.
-TEST(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
-    if (!test_support::on_path("Xvfb"))
-        GTEST_SKIP() << "needs Xvfb";
-    user_session user;
-    ASSERT_TRUE(user.start_display());
+TEST_F(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
     auto repository = make_history_repository("r");
-    const data_folders folders = program_folders();
     const std::string user_package = folders.packages_directory + "/User";
     test_support::write_file(user_package + "/placeholder", "");
     test_support::write_file(folders.state_directory + "/placeholder", "");
@@ -134,13 +138,8 @@ TEST(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
 
 // The session written at the end is larger than the limit: the write fails and says so, the
 // saved session stays as it was, and the program ends as it was asked to, not by SIGXFSZ.
-TEST(start_limits, a_file_size_limit_fails_the_session_save_without_killing_the_program) {
-    if (!test_support::on_path("Xvfb"))
-        GTEST_SKIP() << "needs Xvfb";
-    user_session user;
-    ASSERT_TRUE(user.start_display());
+TEST_F(start_limits, a_file_size_limit_fails_the_session_save_without_killing_the_program) {
     auto repository = make_history_repository("r");
-    const data_folders folders = program_folders();
     std::string recent;
     for (int i = 0; i < 100; ++i)
         recent += (i ? ", \"/nowhere/" : "\"/nowhere/") + std::to_string(i) + std::string(200, 'r') + "\"";
@@ -161,12 +160,12 @@ TEST(start_limits, a_file_size_limit_fails_the_session_save_without_killing_the_
     EXPECT_NE(access((session_file + ".tmp").c_str(), F_OK), 0) << "a cut temporary file is left";
 }
 
-class dialog_ends : public testing::Test {
+class dialog_ends : public start_limits {
 protected:
     void SetUp() override {
-        if (!test_support::on_path("Xvfb"))
-            GTEST_SKIP() << "needs Xvfb";
-        ASSERT_TRUE(user.start_display());
+        start_limits::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         test_support::write_file(dir / "request", "protocol=https\nhost=example.com\n\n");
     }
     // The dialog window of a role, waited for, then waited for to go.
@@ -180,7 +179,6 @@ protected:
         return false;
     }
 
-    user_session user;
     test_support::temp_dir dir;
 };
 
