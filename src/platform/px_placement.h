@@ -52,7 +52,8 @@ uint32_t px_monitor_rendering_params_index(const px_window_t* window);
 std::string px_window_placement_text(px_window_t* window);
 // Applies a placement text (11 or 12 fields, else ignored whole) without showing the window: its
 // show command waits for px_show_window. With apply_full_screen the window re-enters (or leaves)
-// full screen as the text says. A restored rectangle on no monitor moves onto the nearest work area.
+// full screen as the text says. A restored rectangle larger than the monitors' bounding box is cut
+// to it; one on no monitor moves onto the nearest work area.
 void px_restore_window_placement(px_window_t* window, const char* text, bool apply_full_screen,
                                  bool restore_desktop);
 

@@ -4,6 +4,7 @@
 #include "core/base/log.h"
 
 #include <cerrno>
+#include <new>
 #include <system_error>
 
 basic_queue_runner::basic_queue_runner(work_queue& queue) : queue_(queue) {
@@ -39,7 +40,16 @@ bool basic_queue_runner::run_pass(int64_t& next_due, size_t* ran) {
     std::vector<queue_entry> taken;
     queue_.take_due(taken, next_due);
     for (queue_entry& entry : taken) {
-        entry.item->run();
+        // An item the memory ran out under ends there; the queue's thread and the items after it
+        // go on (an exception leaving the thread would end the program).
+        try {
+            entry.item->run();
+        } catch (const std::bad_alloc&) {
+            try {
+                log_stream() << "A work item ran out of memory and ended";
+            } catch (const std::bad_alloc&) {
+            }
+        }
         entry.item.reset();
     }
     if (ran)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -27,7 +28,14 @@ void* thread_entry(void* record_pointer) {
     const start_record record = *static_cast<start_record*>(record_pointer);
     delete static_cast<start_record*>(record_pointer);
     alternate_signal_stack signal_stack;
-    record.start(record.parameter);
+    // A thread whose work runs out of memory ends that work: an exception leaving the thread
+    // would end the program with every tab in it.
+    try {
+        record.start(record.parameter);
+    } catch (const std::bad_alloc&) {
+        static const char text[] = "A thread ran out of memory and ended its work\n";
+        (void)!write(STDERR_FILENO, text, sizeof text - 1);
+    }
     return nullptr;
 }
 

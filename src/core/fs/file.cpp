@@ -227,12 +227,20 @@ int64_t stream_size(FILE* stream) {
 namespace {
 
 // Opens the file and measures it for a whole-file read: null (nothing left open) when it cannot be
-// opened or its size is unknown or above limit.
+// opened, is not a regular file, or its size is unknown or above limit. The open does not block:
+// a FIFO or a device put in a file's place is refused instead of waiting for a writer for ever.
 file_stream open_for_whole_read(const char* path, uint64_t limit, size_t& length) {
-    file_stream stream = open_file(path, "rb");
-    if (stream == nullptr) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return nullptr;
     }
+    struct stat status {};
+    FILE* opened = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (opened == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    file_stream stream(opened);
     const int64_t size = stream_size(stream.get());
     if (size < 0 || static_cast<uint64_t>(size) > limit) {
         return nullptr;

@@ -46,7 +46,8 @@ file_stream open_file(const char* path, const char* mode);
 int64_t stream_size(FILE* stream);
 
 // Whole-file reads fail rather than truncate: a file larger than limit (or of 2 GiB or more), a
-// file that cannot be opened and a short read all give false.
+// file that cannot be opened, anything but a regular file (a FIFO is refused without waiting for
+// a writer) and a short read all give false.
 bool read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char[]>& data, uint64_t& size);
 // The buffer is untouched when the file cannot be opened or is too large; emptied on a short read.
 bool read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t limit);

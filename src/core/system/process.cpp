@@ -577,3 +577,7 @@ void exit_process(int32_t exit_code) {
 void ignore_broken_pipe_signal() {
     std::signal(SIGPIPE, SIG_IGN);
 }
+
+void ignore_file_size_signal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}

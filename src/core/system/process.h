@@ -143,3 +143,7 @@ std::string system_error_text(int code);
 // What the program's start-up calls: writing to a pipe whose reader has gone fails with EPIPE
 // instead of ending the program. spawn_process does not depend on it.
 void ignore_broken_pipe_signal();
+// The same for a write past the file size limit (ulimit -f): it fails with EFBIG, a short write
+// the writer reports, instead of ending the program with SIGXFSZ. spawn_process gives the child
+// the default action back.
+void ignore_file_size_signal();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,10 +47,79 @@ void build_directory_path(inline_buffer& path, substring root, substring sub) {
     path.terminate();
 }
 
+// The kernel takes a path of fewer than PATH_MAX bytes in one call. A longer one (a work tree deep
+// in folders with long names) is reached the way git reaches it, relative to a folder: the
+// leading folders are opened one stretch of under PATH_MAX bytes at a time, and the call is made
+// on the rest relative to the last of them. The path buffer is borrowed, and left as it was.
+class path_anchor {
+public:
+    explicit path_anchor(inline_buffer& path) : rest_(terminated(path)) {
+        size_t length = path.size();
+        while (length >= PATH_MAX) {
+            // The last separator that leaves a folder path the kernel takes.
+            char* cut = rest_ + PATH_MAX - 1;
+            while (cut > rest_ && *cut != '/')
+                --cut;
+            if (*cut != '/') {
+                fail(ENAMETOOLONG);
+                return;
+            }
+            // A leading '/' is the root folder itself.
+            char* end = cut == rest_ ? cut + 1 : cut;
+            const char saved = *end;
+            *end = '\0';
+            const int folder = openat(dir(), rest_, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            *end = saved;
+            if (folder < 0) {
+                fail(errno);
+                return;
+            }
+            if (dir_ >= 0)
+                close(dir_);
+            dir_ = folder;
+            while (*cut == '/')
+                ++cut;
+            length -= static_cast<size_t>(cut - rest_);
+            rest_ = cut;
+        }
+    }
+    ~path_anchor() {
+        if (dir_ >= 0)
+            close(dir_);
+    }
+    path_anchor(const path_anchor&) = delete;
+    path_anchor& operator=(const path_anchor&) = delete;
+
+    // False, with errno set, when a leading folder could not be opened.
+    bool ok() const { return ok_; }
+    int dir() const { return dir_ >= 0 ? dir_ : AT_FDCWD; }
+    const char* rest() const { return rest_; }
+
+    int open(int flags) const { return ok_ ? openat(dir(), rest_, flags) : -1; }
+    int stat(struct stat& status, int flags) const {
+        return ok_ ? fstatat(dir(), rest_, &status, flags) : -1;
+    }
+    ssize_t read_link(char* out, size_t size) const { return ok_ ? readlinkat(dir(), rest_, out, size) : -1; }
+
+private:
+    static char* terminated(inline_buffer& path) {
+        path.terminate();
+        return path.data();
+    }
+    void fail(int code) {
+        ok_ = false;
+        errno = code;
+    }
+
+    char* rest_;
+    int dir_ = -1;
+    bool ok_ = true;
+};
+
 // Owns an open directory stream.
 class directory_reader {
 public:
-    explicit directory_reader(const char* path) : dir_(opendir(path)) {}
+    explicit directory_reader(inline_buffer& path) : dir_(open_directory(path)) {}
     ~directory_reader() {
         if (dir_)
             closedir(dir_);
@@ -74,6 +144,16 @@ public:
     }
 
 private:
+    static DIR* open_directory(inline_buffer& path) {
+        const int fd = path_anchor(path).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        DIR* stream = fdopendir(fd);
+        if (!stream)
+            close(fd);
+        return stream;
+    }
+
     DIR* dir_;
 };
 
@@ -159,7 +239,7 @@ void posix_file_system::list_files(substring root, substring sub, std::vector<di
                                    std::vector<substring>& directories, memory_arena& arena) {
     inline_buffer path;
     build_directory_path(path, root, sub);
-    directory_reader reader(path.c_str());
+    directory_reader reader(path);
     if (!reader.is_open())
         return;
     const size_t directory_length = path.size();
@@ -201,7 +281,7 @@ void posix_file_system::list_directory(const substring& root, const substring& s
                                        std::vector<dir_entry>& entries, memory_arena& arena) {
     inline_buffer path;
     build_directory_path(path, root, sub);
-    directory_reader reader(path.c_str());
+    directory_reader reader(path);
     if (!reader.is_open())
         return;
     while (const dirent* entry = reader.next()) {
@@ -236,20 +316,21 @@ bool posix_file_system::is_directory(substring path) {
     inline_buffer buffer;
     buffer.append(path);
     struct stat status;
-    return ::stat(buffer.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return path_anchor(buffer).stat(status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool posix_file_system::stat(const char* path, uint64_t length, file_stat& out) {
     inline_buffer buffer;
     buffer.append(path, length);
+    const path_anchor anchor(buffer);
     struct stat status;
-    if (::lstat(buffer.c_str(), &status) != 0)
+    if (anchor.stat(status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     file_stat record;
     fill_times(record, status);
     if (S_ISLNK(status.st_mode)) {
         struct stat target;
-        const bool to_directory = ::stat(buffer.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        const bool to_directory = anchor.stat(target, 0) == 0 && S_ISDIR(target.st_mode);
         record.kind = to_directory ? file_kind::directory_symlink : file_kind::symlink;
     } else if (S_ISDIR(status.st_mode)) {
         record.kind = file_kind::directory;
@@ -264,15 +345,15 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
                                                     size_limit limit) {
     inline_buffer buffer;
     buffer.append(path);
-    const char* native = buffer.c_str();
+    const path_anchor anchor(buffer);
 
     if (!follow_symlinks) {
         struct stat link_status;
-        if (::lstat(native, &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
+        if (anchor.stat(link_status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link_status.st_mode)) {
             // A link reads as its target text, with no size limit.
             inline_buffer target;
             for (;;) {
-                const ssize_t length = readlink(native, target.data(), target.capacity());
+                const ssize_t length = anchor.read_link(target.data(), target.capacity());
                 if (length < 0)
                     return ::error(error_kind::io, "Symlink read failed", source_location::here());
                 if (static_cast<size_t>(length) < target.capacity()) {
@@ -292,7 +373,7 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
     // Non-blocking, so that a FIFO put in a file's place cannot hang the reader; only regular
     // files are read.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_symlinks ? 0 : O_NOFOLLOW);
-    file_descriptor file(path.empty() ? -1 : open(native, flags));
+    file_descriptor file(path.empty() ? -1 : anchor.open(flags));
     if (file.get() < 0) {
         // A file that is not there is absent, which callers tell apart from one they cannot read.
         const bool absent = path.empty() || errno == ENOENT || errno == ENOTDIR;

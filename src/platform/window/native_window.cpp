@@ -27,6 +27,8 @@ namespace {
 
 // The cascade step where the window system reports no frame: a standard caption and border.
 constexpr double default_frame_top_dip = 31;
+// The longest side of a window in pixels: X11 keeps window sides to 16 signed bits.
+constexpr double largest_window_side = 32767;
 
 std::optional<std::vector<px_window_batch_entry_t>> window_batch;
 
@@ -92,8 +94,13 @@ px_window_t* px_create_window(std::unique_ptr<px_window_event_handler> handler, 
     const double scale = monitor_scale(monitor);
     const double frame_scale =
         px_scales_frame_per_monitor(px_state.dpi_mode) && monitor ? monitor->scale : px_state.system_scale;
-    const int client_width = px_pixel_round(width, scale);
-    const int client_height = px_pixel_round(height, scale);
+    // No side passes what the window system takes (X11 keeps sides to 16 bits); a size that is
+    // not a number is none.
+    const auto side = [scale](double dip) {
+        return dip > 0 ? std::min(dip, largest_window_side / scale) : 0.0;
+    };
+    const int client_width = px_pixel_round(side(width), scale);
+    const int client_height = px_pixel_round(side(height), scale);
     const frame_extents frame = backend.extents();
     const int outer_width = client_width + frame.left + frame.right;
     const int outer_height = client_height + frame.top + frame.bottom;

@@ -57,9 +57,30 @@ const backend_monitor* nearest_monitor(const std::vector<backend_monitor>& monit
     return best;
 }
 
+// No window is larger than the monitors together: a side that passes their bounding box (a
+// session saved on a larger set-up, or a damaged one) is cut to it and moved inside it. Every
+// pixel of a window costs memory in its surfaces.
+pixel_rect within_the_screens(pixel_rect r, const std::vector<backend_monitor>& monitors) {
+    if (monitors.empty())
+        return r;
+    pixel_rect screens = monitors.front().bounds;
+    for (const backend_monitor& monitor : monitors)
+        screens = unite_pixel_rects(screens, monitor.bounds);
+    if (r.width() > screens.width()) {
+        r.x0 = screens.x0;
+        r.x1 = screens.x1;
+    }
+    if (r.height() > screens.height()) {
+        r.y0 = screens.y0;
+        r.y1 = screens.y1;
+    }
+    return r;
+}
+
 // A rectangle that shows on no monitor moves, keeping its size, into the work area of the nearest
 // one, so a session saved with another monitor set-up never opens its windows out of reach.
 pixel_rect onto_nearest_work_area(pixel_rect r, const std::vector<backend_monitor>& monitors) {
+    r = within_the_screens(r, monitors);
     for (const backend_monitor& monitor : monitors) {
         if (!intersect_pixel_rects(r, monitor.bounds).empty())
             return r;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,30 @@ TEST(queue_runner_concurrency, runs_items_from_many_posters_in_each_posters_orde
     EXPECT_FALSE(out_of_order.load());
     for (int p = 0; p < posters; ++p)
         EXPECT_EQ(last_seen[p], per_poster - 1);
+}
+
+// An item the memory runs out under ends alone: the runner thread goes on with the next items,
+// and a thread whose whole work runs out ends without ending the process.
+TEST(queue_runner_concurrency, an_item_that_runs_out_of_memory_ends_alone) {
+    work_queue queue;
+    semaphore done(0);
+    std::atomic<int> later{0};
+    thread_queue_runner runner(queue, "read_queue");
+    queue.post([] { throw std::bad_alloc(); });
+    queue.post([&] {
+        later.fetch_add(1);
+        done.post();
+    });
+    ASSERT_TRUE(acquired_in_time(done));
+    EXPECT_EQ(later.load(), 1);
+    queue.post([&] { done.post(); });
+    ASSERT_TRUE(acquired_in_time(done)) << "the runner still takes items";
+
+    result<thread_handle> thread = create_thread(
+        +[](void*) -> uint32_t { throw std::bad_alloc(); }, nullptr);
+    ASSERT_TRUE(thread.ok());
+    thread_handle handle = thread.release_value();
+    EXPECT_TRUE(join_thread(handle));
 }
 
 TEST(queue_runner_concurrency, thread_carries_its_name) {

@@ -16,10 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,6 +123,39 @@ TEST(read_file, whole_files_under_a_size_limit) {
     write_file(dir / "empty", "");
     EXPECT_TRUE(read_file_to_string((dir / "empty").c_str(), text, 0));
     EXPECT_EQ(text, "");
+}
+
+// A FIFO or a folder in a file's place (a settings file, a session) is refused at once: the read
+// waited for a writer for ever before. A watchdog lets a hanging read end by giving it a writer.
+TEST(read_file, whole_reads_refuse_anything_but_a_regular_file_without_waiting) {
+    temp_dir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    mkdir((dir / "folder").c_str(), 0700);
+    for (const std::string& path : {fifo, dir / "folder", std::string("/dev/null")}) {
+        std::atomic<bool> finished{false};
+        std::thread watchdog([&] {
+            for (int tick = 1; !finished.load(); ++tick) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (tick % 300 != 0 || finished.load())
+                    continue;
+                ADD_FAILURE() << path << " blocked a read";
+                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    close(writer);
+            }
+        });
+        std::string text = "unchanged";
+        inline_buffer buffer;
+        std::unique_ptr<char[]> data;
+        uint64_t size = 0;
+        EXPECT_FALSE(read_file_to_string(path.c_str(), text, 1000)) << path;
+        EXPECT_FALSE(read_file_into_buffer(path.c_str(), buffer, 1000)) << path;
+        EXPECT_FALSE(read_file_into_array(path.c_str(), 1000, data, size)) << path;
+        finished = true;
+        watchdog.join();
+        EXPECT_EQ(text, "unchanged");
+    }
 }
 
 TEST(read_file, files_of_two_gibibytes_or_more_are_refused) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -133,6 +134,74 @@ TEST(posix_file_system, links_read_as_their_target_text_unless_followed) {
         EXPECT_EQ(read.value()->bytes().to_string(), c.text) << c.name;
     }
     EXPECT_FALSE(fs.read_file(dir / "dangling", true, read_mode::sequential, size_limit::none).ok());
+}
+
+// A work tree deep in folders with long names: the paths pass PATH_MAX (twice over, so that more
+// than one stretch of folders is opened), as git reaches them relative to a folder.
+TEST(posix_file_system, reaches_paths_longer_than_path_max) {
+    temp_dir dir;
+    posix_file_system fs;
+    std::string deep = dir.path();
+    std::string upper_half, lower_half;
+    int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = std::to_string(i) + std::string(240, 'd');
+        ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+        const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+        ASSERT_GE(folder, 0);
+        deep += "/" + name;
+        (i < 20 ? upper_half : lower_half) += (i == 0 || i == 20 ? "" : "/") + name;
+    }
+    ASSERT_GT(deep.size(), 2u * PATH_MAX);
+    const int file = openat(folder, "file.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, "deep content\n", 13), 13);
+    close(file);
+    ASSERT_EQ(symlinkat("file.txt", folder, "link"), 0);
+    close(folder);
+
+    for (const read_mode mode : {read_mode::sequential, read_mode::mappable, read_mode::mapped}) {
+        auto read = fs.read_file(deep + "/file.txt", false, mode, size_limit::automatic_diff);
+        ASSERT_TRUE(read.ok()) << read.error().message;
+        EXPECT_EQ(read.value()->bytes().to_string(), "deep content\n");
+    }
+    auto link_text = fs.read_file(deep + "/link", false, read_mode::sequential, size_limit::none);
+    ASSERT_TRUE(link_text.ok());
+    EXPECT_EQ(link_text.value()->bytes().to_string(), "file.txt");
+    auto followed = fs.read_file(deep + "/link", true, read_mode::sequential, size_limit::none);
+    ASSERT_TRUE(followed.ok());
+    EXPECT_EQ(followed.value()->bytes().to_string(), "deep content\n");
+    auto missing = fs.read_file(deep + "/missing", false, read_mode::sequential, size_limit::none);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind, error_kind::not_found);
+
+    file_stat out;
+    const std::string file_path = deep + "/file.txt";
+    ASSERT_TRUE(fs.stat(file_path.data(), file_path.size(), out));
+    EXPECT_EQ(out.size, 13u);
+    EXPECT_EQ(out.kind, file_kind::file);
+    const std::string link_path = deep + "/link";
+    ASSERT_TRUE(fs.stat(link_path.data(), link_path.size(), out));
+    EXPECT_EQ(out.kind, file_kind::symlink);
+    EXPECT_TRUE(fs.is_directory(deep));
+
+    memory_arena arena(4096, 65536);
+    std::vector<dir_entry> entries;
+    fs.list_directory(substring(deep), substring(), false, entries, arena);
+    std::vector<std::string> names;
+    for (const dir_entry& entry : entries)
+        names.emplace_back(entry.name, entry.name_length);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file.txt", "link"}));
+    std::vector<dir_entry> files;
+    std::vector<substring> directories;
+    const std::string root = dir / upper_half;
+    fs.list_files(substring(root), substring(lower_half), files, directories, arena);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(std::string(files[0].name, files[0].name_length).substr(0, lower_half.size()), lower_half);
 }
 
 TEST(posix_file_system, lists_directories_with_kinds_and_stats) {

@@ -419,6 +419,19 @@ git add -A; old=$(echo 'CONTENT 0' | git hash-object -w --stdin)
 forge f1 id $old f1 size 0 f2 size 0 f3 size +1
 )sh",
      {}},
+    // The work tree's path and a path below it that together pass PATH_MAX: git reaches them
+    // relative to the work tree. "kept" is sent to a content comparison (recorded size 0), "edited"
+    // keeps its size and time and differs only in content; "changed" grew.
+    {"paths that pass PATH_MAX with the work tree's path",
+     R"sh(name=$(head -c 248 /dev/zero | tr '\0' d); p=.; for i in $(seq -w 16); do p=$p/$i$name; done
+f=$(head -c 60 /dev/zero | tr '\0' f); mkdir -p "$p"
+printf 'one\n' > "$p/k$f"; printf 'two\n' > "$p/e$f"; printf 'six\n' > "$p/c$f"
+age
+git add -A; git commit -q -m base
+printf 'TWO\n' > "$p/e$f"; touch -d @1700000000 "$p/e$f"; printf 'sixty\n' >> "$p/c$f"
+forge "${p#./}/k$f" size 0 "${p#./}/e$f" size 0
+)sh",
+     {}},
 };
 
 TEST(working_tree_scan, agrees_with_git_status) {

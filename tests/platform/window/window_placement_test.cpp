@@ -201,7 +201,7 @@ TEST_F(window_placement,
     EXPECT_EQ(area_of(plain), (client_area{100, 100, 400, 300}));
 }
 
-TEST_F(window_placement, a_rectangle_on_no_monitor_moves_into_the_nearest_work_area) {
+TEST_F(window_placement, a_rectangle_on_no_monitor_moves_into_the_nearest_work_area_and_none_outgrows_them) {
     px_headless_config config;
     config.monitors = {{0, 0, 1920, 1080, 1.0}, {1920, 200, 1280, 720, 1.0}};
     start(config);
@@ -218,6 +218,10 @@ TEST_F(window_placement, a_rectangle_on_no_monitor_moves_into_the_nearest_work_a
         {"0,0,1,-1,-1,-1,-1,-900,-900,-1000,-800", {0, 0, 100, 100}},
         // Partly on a monitor: left where it is.
         {"0,0,1,-1,-1,-1,-1,1100,1800,900,2100", {1800, 900, 300, 200}},
+        // Larger than both monitors together (a damaged session): cut to their bounding box.
+        {"0,0,1,-1,-1,-1,-1,60000,-60000,-60000,60000", {0, 0, 3200, 1080}},
+        // Only too tall: the height is cut, the width and the left edge stay.
+        {"0,0,1,-1,-1,-1,-1,65000,100,50,500", {100, 0, 400, 1080}},
     };
     for (const case_t& c : cases) {
         px_window_t* window = open_window(new_log());

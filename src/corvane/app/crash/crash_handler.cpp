@@ -117,7 +117,7 @@ void write_all(int fd, const char* text) {
 }
 
 // Started, never waited for: this process is about to end. The writer thread blocks every signal
-// and the program ignores SIGPIPE; the reporter starts with neither.
+// and the program ignores SIGPIPE and SIGXFSZ; the reporter starts with none of that.
 void start_reporter(const crash_handler_state& state, const report_destination& destination) {
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0)
@@ -127,6 +127,7 @@ void start_reporter(const crash_handler_state& state, const report_destination& 
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -299,6 +300,20 @@ void on_crash_signal(int signal, siginfo_t* info, void* context) {
         raise(signal);
 }
 
+// An exception that leaves a thread or a function that cannot throw (memory running out where
+// nothing catches it) ends the process here: reported as the abort it is, without allocating and
+// without the library's own handler, which allocates to name the exception and, reached from a
+// second thread meanwhile, ends the process before anything is written. A thread that comes here
+// while another reports waits for the process to end.
+[[noreturn]] void on_terminate() {
+    if (crash_handler_state* state = installed.load(std::memory_order_acquire)) {
+        if (report_crash(*state, SIGABRT, SI_TKILL, 0, 0, nullptr))
+            end_by_signal(SIGABRT);
+    }
+    write_all(STDERR_FILENO, "terminate called: an exception was not caught\n");
+    std::abort();
+}
+
 bool start_writer(crash_handler_state& state) {
     if (pipe2(state.start_pipe, O_CLOEXEC) != 0)
         return false;
@@ -359,6 +374,7 @@ void install_crash_handler(substring product, substring program, substring crash
     installed.store(state, std::memory_order_release);
     for (int i = 0; i < signal_count; ++i)
         sigaction(crash_signals[i], &action, &state->previous[i]);
+    std::set_terminate(on_terminate);
 }
 
 result<void> set_crash_report_folder(substring folder, bool development_build) {

@@ -13,6 +13,7 @@
 #include "corvane/folders/data_folders.h"
 #include "platform/px_event.h"
 #include "platform/px_menu.h"
+#include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
 #include "text/view/control/text_control_environment.h"
@@ -30,6 +31,36 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The caller (the SSH client through ssh-askpass-velvane, or git) reads the answer from standard
+// output. Once nobody holds the other end of that pipe the caller has gone, nobody can take an
+// answer, and the dialog ends as cancelled rather than staying on the screen without an owner.
+void end_when_the_caller_goes() {
+    struct stat status {};
+    if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode))
+        return;
+    // The loop polls the descriptor for input: the write end of a pipe then wakes it only with
+    // POLLERR, when the last reader closed its end.
+    px_add_loop_source(STDOUT_FILENO, [] {
+        pollfd out{STDOUT_FILENO, 0, 0};
+        if (poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP))) {
+            log_stream() << "The caller has gone: the dialog ends unanswered";
+            px_quit();
+        }
+    });
+}
+
+} // namespace
+
+void role_application::quit_request(std::function<void(bool)> reply) {
+    reply(true);
+    px_quit();
+}
 
 role_dialog::role_dialog() {
     set_class("dialog");
@@ -176,6 +207,7 @@ bool run_role(const std::function<std::unique_ptr<role_app_loader>(loader_config
     loader->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
     if (!loader->start())
         return false;
+    end_when_the_caller_goes();
     px_run();
     loader.reset();
     px_main_queue.clear();

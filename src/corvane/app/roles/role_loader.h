@@ -26,7 +26,8 @@ class role_application final : public ref_counted,
 public:
     void window_destroyed(window&) override {}
     bool may_end_session() override { return true; }
-    void quit_request(std::function<void(bool)> reply) override { reply(true); }
+    // The session ends (SIGTERM, SIGHUP, SIGINT): the dialog goes unanswered, as a cancel.
+    void quit_request(std::function<void(bool)> reply) override;
     void new_connection(px_ipc_connection*) override {}
 
 protected:

@@ -123,7 +123,7 @@ bool main_application::write_session_tree(const std::string& path) {
     if (!write_file(temporary.c_str(), text.data(), text.size(), write_file_flush, 0600)) {
         const int error = errno;
         log_stream() << "Unable to write session file: " << temporary;
-        // A full disk leaves a cut-off file behind; it is of no use to anyone.
+        // A short write (a full disk, the file size limit) leaves a cut-off file behind: of no use.
         delete_file(temporary.c_str());
         session_write_failed(path, error);
         return false;

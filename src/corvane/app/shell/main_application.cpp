@@ -30,6 +30,8 @@
 #include "ui/resources/settings/settings.h"
 #include "ui/window/factory/window_factory.h"
 
+#include <algorithm>
+
 // One per window: hears that window's close request and end, for the application.
 class main_application::window_owner final : public window_handler {
 public:
@@ -261,17 +263,30 @@ window* main_application::build_root_control(const std::string& position, const 
     SP<root_control> root(new root_control(services_.factory, (flags & 2) == 0, std::move(callbacks)));
     SP<control> bar(make_secondary_window_content(root.get(), services_.theme.get()));
 
-    auto dimension = [&](const char* key, double fallback) {
+    // A saved size comes from a file: one larger than the monitors together (another set-up, or
+    // a damaged session) is cut to their bounding box, as a restored placement is, so that the
+    // window's surfaces stay within what a screen can show.
+    rect screens{0, 0, 0, 0};
+    const std::vector<px_monitor_info> monitors = px_get_monitors();
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const rect& r = monitors[i].rect;
+        screens = i == 0 ? r
+                         : rect{std::min(screens.x0, r.x0), std::min(screens.y0, r.y0),
+                                std::max(screens.x1, r.x1), std::max(screens.y1, r.y1)};
+    }
+    auto dimension = [&](const char* key, double fallback, double largest) {
         double size = 0;
         if (window_session.is_object()) {
             auto it = window_session.members().find(key);
             if (it != window_session.members().end())
                 it->second.get_double(size);
         }
-        return size < ui_scaled(16) ? ui_scaled(fallback) : size;
+        if (!(size >= ui_scaled(16)))
+            return ui_scaled(fallback);
+        return largest >= ui_scaled(16) ? std::min(size, largest) : size;
     };
-    const double width = dimension("window_width", 1200);
-    const double height = dimension("window_height", 650);
+    const double width = dimension("window_width", 1200, screens.x1 - screens.x0);
+    const double height = dimension("window_height", 650, screens.y1 - screens.y0);
     const uint32_t window_flags = (flags & 2) ? 1 : 0;
     window* w = services_.factory ? services_.factory->create_window(nullptr, width, height, "Corvane",
                                                                      window_flags, bar.get())

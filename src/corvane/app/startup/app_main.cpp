@@ -184,6 +184,7 @@ int app_main(int argc, char** argv) {
     }
     install_crash_handler("corvane");
     ignore_broken_pipe_signal();
+    ignore_file_size_signal();
     // Every line from here on reaches the console panels, however late they open.
     log_message_router router(px_main_queue);
     static command_line line;

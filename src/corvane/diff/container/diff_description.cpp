@@ -46,6 +46,8 @@ diff_description describe_file_diff(const file_diff_key& key, const lexed_diff& 
     }
     if (diff.limit_state == diff_limit_diff)
         return text_description("<diff disabled - file size limit exceeded>");
+    if (diff.limit_state == diff_limit_unreadable)
+        return text_description("<diff disabled - the file could not be read>");
     if (file_mode_changed(key) || diff.has_changes) {
         if (diff.ignore_whitespace && diff.whitespace_hunks_ready && !diff.binary && diff.has_changes &&
             changes_in_effect(diff).empty())

@@ -67,11 +67,12 @@ struct side_by_side_diff_block {
     int32_t new_line_at(size_t row, bool& missing) const;
 };
 
-// Why a side was not read: the size limits' messages.
+// Why a side was not read: the size limits' messages, or a read that failed otherwise.
 enum : uint32_t {
     diff_limit_none = 0,
-    diff_limit_automatic = 1, // "Automatic diff size limit exceeded"
-    diff_limit_diff = 2,      // "Diff size limit exceeded"
+    diff_limit_automatic = 1,  // "Automatic diff size limit exceeded"
+    diff_limit_diff = 2,       // "Diff size limit exceeded"
+    diff_limit_unreadable = 3, // the file or object could not be read
 };
 
 struct lexed_diff {

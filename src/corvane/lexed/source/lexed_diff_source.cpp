@@ -2,6 +2,7 @@
 // every request goes through (lexing on "lex_queue", delivery on the requester's queue).
 #include "corvane/lexed/source/lexed_diff_source.h"
 
+#include "core/base/log.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/environment/lexing_environment.h"
 #include "corvane/lexed/merge/merge_lines.h"
@@ -12,13 +13,21 @@
 #include "platform/image/image_decode.h"
 #include "text/syntax/symbols/symbol_index.h"
 
+#include <new>
+#include <optional>
+
 namespace {
 
-// Raises the limit state for a size-limit failure; other failures only leave the side empty.
-void note_limit(const std::string& message, uint32_t& limit_state) {
-    if (message == ostrel::diff_size_limit_message)
+// Raises the limit state for a failed read. A side that could not be read is not empty: shown as
+// empty it would read as a deletion of the whole file, which a staged hunk would then write.
+// Of two sides' failures the one a "load anyway" cannot mend wins: the diff limit, then a failed
+// read, then the automatic limit.
+void note_limit(const error& failure, uint32_t& limit_state) {
+    if (failure.message == ostrel::diff_size_limit_message)
         limit_state = diff_limit_diff;
-    else if (message == ostrel::automatic_diff_size_limit_message && limit_state != diff_limit_diff)
+    else if (failure.message != ostrel::automatic_diff_size_limit_message)
+        limit_state = limit_state == diff_limit_diff ? limit_state : diff_limit_unreadable;
+    else if (limit_state == diff_limit_none)
         limit_state = diff_limit_automatic;
 }
 
@@ -27,14 +36,16 @@ std::string read_side(repository_source& source, const ostrel::object_id& id, co
     if (is_working_directory_id(id)) {
         auto read = source.read_working_file(path, limit);
         if (!read.ok()) {
-            note_limit(read.error().message, limit_state);
+            // A file gone since the scan is a deletion.
+            if (read.error().kind != error_kind::not_found)
+                note_limit(read.error(), limit_state);
             return std::string();
         }
         return read.value() ? read.value()->bytes().to_string() : std::string();
     }
     auto found = source.find_object(id, limit);
     if (!found.ok()) {
-        note_limit(found.error().message, limit_state);
+        note_limit(found.error(), limit_state);
         return std::string();
     }
     if (!found.value() || found.value()->type != ostrel::object_type::blob || !found.value()->content)
@@ -44,10 +55,13 @@ std::string read_side(repository_source& source, const ostrel::object_id& id, co
     const substring name = lfs_pointer_oid(bytes);
     if (!name.empty()) {
         auto stored = source.read_lfs_object(name.to_string(), limit);
-        if (!stored.ok())
-            note_limit(stored.error().message, limit_state);
-        else if (stored.value())
+        // The pointer text stays when the stored file cannot be had; only the limits are told.
+        if (!stored.ok()) {
+            if (stored.error().kind == error_kind::size_limit)
+                note_limit(stored.error(), limit_state);
+        } else if (stored.value()) {
             bytes = stored.value()->bytes().to_string();
+        }
     }
     return bytes;
 }
@@ -132,35 +146,50 @@ lexed_diff_source::request_diff(const std::string& path, const ostrel::object_id
                                 bool entire_file, ostrel::size_limit limit, operation::callback done) {
     auto* created = new operation(std::move(done));
     queue_.post([=, this, owned = std::unique_ptr<operation>(created)]() mutable {
-        if (owned->cancelled())
-            return;
-        uint32_t limit_state = diff_limit_none;
-        const std::string old_bytes = read_side(*source_, old_id, path, limit, limit_state);
-        const std::string new_bytes = read_side(*source_, new_id, path, limit, limit_state);
-        if (owned->cancelled())
-            return;
-        file_diff result;
-        const std::string& sample = new_bytes.empty() ? old_bytes : new_bytes;
-        if (shows_as_image(path, sample)) {
-            auto images = std::make_shared<image_diff>();
-            decode_side(old_bytes, images->old_pixels, images->old_width, images->old_height,
-                        images->old_has_alpha);
-            decode_side(new_bytes, images->new_pixels, images->new_width, images->new_height,
-                        images->new_has_alpha);
-            images->differs = old_bytes != new_bytes;
-            result.kind = file_diff::image;
-            result.images = std::move(images);
-        } else {
-            const SP<Syntax> syntax =
-                load_syntax_for_file(path, old_bytes.empty() ? new_bytes : old_bytes, *environment_);
-            auto diff = std::make_shared<lexed_diff>();
-            build_file_diff(*diff, old_bytes, old_encoding, new_bytes, new_encoding, syntax, newline,
-                            ignore_whitespace, first_line, end_line, entire_file, limit_state);
-            assign_line_symbols(*diff, *symbols_);
-            result.kind = file_diff::lexed;
-            result.diff = std::move(diff);
+        // Empty when the request was cancelled on the way.
+        const auto build = [&]() -> std::optional<file_diff> {
+            if (owned->cancelled())
+                return std::nullopt;
+            uint32_t limit_state = diff_limit_none;
+            const std::string old_bytes = read_side(*source_, old_id, path, limit, limit_state);
+            const std::string new_bytes = read_side(*source_, new_id, path, limit, limit_state);
+            if (owned->cancelled())
+                return std::nullopt;
+            file_diff result;
+            const std::string& sample = new_bytes.empty() ? old_bytes : new_bytes;
+            if (shows_as_image(path, sample)) {
+                auto images = std::make_shared<image_diff>();
+                decode_side(old_bytes, images->old_pixels, images->old_width, images->old_height,
+                            images->old_has_alpha);
+                decode_side(new_bytes, images->new_pixels, images->new_width, images->new_height,
+                            images->new_has_alpha);
+                images->differs = old_bytes != new_bytes;
+                result.kind = file_diff::image;
+                result.images = std::move(images);
+            } else {
+                const SP<Syntax> syntax =
+                    load_syntax_for_file(path, old_bytes.empty() ? new_bytes : old_bytes, *environment_);
+                auto diff = std::make_shared<lexed_diff>();
+                build_file_diff(*diff, old_bytes, old_encoding, new_bytes, new_encoding, syntax, newline,
+                                ignore_whitespace, first_line, end_line, entire_file, limit_state);
+                assign_line_symbols(*diff, *symbols_);
+                result.kind = file_diff::lexed;
+                result.diff = std::move(diff);
+            }
+            return result;
+        };
+        std::optional<file_diff> result;
+        try {
+            result = build();
+        } catch (const std::bad_alloc&) {
+            // The memory ran out over this file: its diff is not shown, and the program goes on.
+            log_stream() << "The diff of " << path << " ran out of memory";
+            result.emplace();
+            result->diff = std::make_shared<lexed_diff>();
+            result->diff->limit_state = diff_limit_unreadable;
         }
-        deliver(owned.release(), std::move(result));
+        if (result)
+            deliver(owned.release(), std::move(*result));
     });
     return created;
 }

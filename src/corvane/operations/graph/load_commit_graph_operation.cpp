@@ -2,6 +2,7 @@
 // chunks, the complete order and the upstream figures.
 #include "corvane/operations/graph/load_commit_graph_operation.h"
 
+#include "core/base/log.h"
 #include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace {
@@ -346,7 +348,14 @@ void load_commit_graph_operation::run(work_queue& delivery) {
             request = request_;
             request_waiting_.store(false, std::memory_order_release);
         }
-        process(delivery, request);
+        // A walk the memory ran out under ends there: the graph keeps what it had loaded, the tab
+        // hears that the loader is idle, and the next request walks again.
+        try {
+            process(delivery, request);
+        } catch (const std::bad_alloc&) {
+            log_stream() << "Loading the commit graph ran out of memory";
+            post_idle(delivery);
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 #include <string>
 #include <utility>
 
+// The error of a work item the memory ran out under: that work ends, the program goes on.
+inline constexpr const char* out_of_memory_text = "Out of memory";
+
 struct operation_result {
     bool success = true;
     std::string message; // empty while successful

@@ -75,13 +75,22 @@ public:
     virtual void run(ostrel::object_store& objects, const ostrel::attribute_store* attributes) = 0;
     // On the delivery queue: hands the result to the callback when it is set.
     virtual void deliver() = 0;
+    // On the read queue, when run ended without finishing (the memory ran out): the result says
+    // so, and whatever the run had made is delivered as a failed read's.
+    void fail(std::string text) { result_.set_error(std::move(text)); }
 
 protected:
     // The subclass's part of a cancel: forget the callback, stop a long walk.
     virtual void cancel_work() = 0;
     // Flag for the engine's long walks, which stop early when it becomes set.
     volatile uint8_t stop_ = 0;
+    operation_result result_;
 
 private:
     queue_hand_over hand_over_;
 };
+
+// Runs the read on the read queue; a run the memory ran out under ends as a failed read, with
+// out_of_memory_text, instead of ending the program.
+void run_read_operation(read_repository_operation& operation, ostrel::object_store& objects,
+                        const ostrel::attribute_store* attributes);

@@ -3,6 +3,8 @@
 
 #include "ostrel/repository/repository.h"
 
+#include <new>
+
 void rescan_operation::cancel() {
     callback_ = nullptr;
     if (hand_over_.mark_cancelled())
@@ -11,13 +13,19 @@ void rescan_operation::cancel() {
 
 void rescan_operation::run(ostrel::repository& repository) {
     const auto mask = static_cast<ostrel::reload_mask>(flags_ & 0x1F);
-    if (mask != ostrel::reload_mask::none) {
-        optional<error> failure;
-        repository.reload(failure, mask, nullptr);
-        if (failure)
-            result_.set_error(failure->message);
+    // A rescan the memory ran out under fails alone; the next one reads the repository again.
+    try {
+        if (mask != ostrel::reload_mask::none) {
+            optional<error> failure;
+            repository.reload(failure, mask, nullptr);
+            if (failure)
+                result_.set_error(failure->message);
+        }
+        repository.snapshot(snapshot_);
+    } catch (const std::bad_alloc&) {
+        snapshot_ = {};
+        result_.set_error(out_of_memory_text);
     }
-    repository.snapshot(snapshot_);
 }
 
 void rescan_operation::deliver() {

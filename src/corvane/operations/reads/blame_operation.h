@@ -48,7 +48,6 @@ private:
     ostrel::object_id target_;
     std::string path_;
     callback callback_;
-    operation_result result_;
     blame_data data_;
 };
 

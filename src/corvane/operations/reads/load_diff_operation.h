@@ -28,6 +28,5 @@ private:
     ostrel::object_id old_commit_;
     ostrel::object_id new_commit_;
     callback callback_;
-    operation_result result_;
     std::vector<ostrel::diff_summary_entry> entries_;
 };

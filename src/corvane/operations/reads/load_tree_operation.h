@@ -33,6 +33,5 @@ protected:
 private:
     ostrel::object_id commit_id_;
     callback callback_;
-    operation_result result_;
     tree_data tree_;
 };

@@ -28,6 +28,5 @@ protected:
 
     ostrel::object_id id_;
     callback callback_;
-    operation_result result_;
     std::optional<Record> loaded_;
 };

@@ -122,7 +122,7 @@ void ostrel_repository_source::queue_read(read_repository_operation* operation) 
         std::unique_ptr<read_repository_operation> owned(queued.take());
         if (!owned->is_cancelled()) {
             published_stores held = stores();
-            owned->run(*held.objects, held.attributes.get());
+            run_read_operation(*owned, *held.objects, held.attributes.get());
             delivery_.post(
                 [delivered = queued_operation<read_repository_operation>(owned.release())]() mutable {
                     const std::unique_ptr<read_repository_operation> taken(delivered.take());

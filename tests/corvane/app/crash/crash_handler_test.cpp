@@ -15,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/mman.h>
@@ -53,6 +55,11 @@ void prepare_child() {
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
     _exit(90);
+}
+
+// What a failed allocation does; called from a function that cannot throw, it ends in terminate.
+[[noreturn]] __attribute__((noinline)) void run_out_of_memory() {
+    throw std::bad_alloc();
 }
 
 // Calls itself until the thread's stack runs out; the buffer keeps every frame on the stack.
@@ -295,6 +302,44 @@ TEST_F(crash_handler, fault_on_another_thread_is_reported_once_with_that_thread)
     EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos) << report;
     EXPECT_EQ(report.find(", requesting " + std::to_string(child) + "\n"), std::string::npos) << report;
     EXPECT_EQ(reporter_arguments().size(), 4u);
+}
+
+// The memory running out where nothing catches it (out of functions that cannot throw) on several
+// threads at once: one report, written without allocating, and the end by SIGABRT; the library's
+// own handler would say "terminate called recursively" and end the process unreported.
+TEST_F(crash_handler, exceptions_reaching_terminate_on_several_threads_are_reported_once) {
+    const std::string err = dir_ / "stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        prepare_child();
+        install_crash_handler("corvane", program());
+        if (!set_crash_report_folder(folder(), true))
+            _exit(91);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i) {
+            threads.emplace_back([&ready]() noexcept {
+                ready.fetch_add(1);
+                while (ready.load() < 4) {
+                }
+                run_out_of_memory();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        _exit(92);
+    }
+    const int status = wait_bounded(child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const std::vector<std::string> reports = files_in(folder());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(test_support::read_file(folder() + "/" + reports[0]).find("signal: 6 SIGABRT\n"),
+              std::string::npos);
+    EXPECT_EQ(test_support::read_file(err).find("terminate called"), std::string::npos)
+        << test_support::read_file(err);
 }
 
 // With no stack left the handler can only run on a stack of the thread's own.

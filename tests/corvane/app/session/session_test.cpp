@@ -268,6 +268,27 @@ TEST_F(session_test, a_restored_window_takes_its_saved_place_and_the_positions_s
     drop_tabs();
 }
 
+// Saved sizes come from a file that may be damaged or from a larger set-up: a window never grows
+// past the monitors (the headless one is 1920 x 1080), whatever the session says.
+TEST_F(session_test, saved_window_sizes_and_places_larger_than_the_screens_are_cut_to_them) {
+    repositories.push_back(make_repository());
+    repositories.push_back(make_repository());
+    app->restore_session(
+        value(), parse(with_paths(R"({"new_window_session": {"window_width": 30000, "window_height": 1e308},
+            "window_positions": {"$B": "0,0,1,-1,-1,-1,-1,65000,-65000,-65000,65000"},
+            "windows": [{"tabs": [{"path": "$A", "selected": true}]}, {"tabs": [{"path": "$B", "selected": true}]}]})")),
+        command_line{});
+    ASSERT_EQ(shown(), "A*|B*");
+    for (window* w : app->windows()) {
+        const vec2 size = px_get_restored_client_size(w->native_window());
+        EXPECT_GT(size.x, 100);
+        EXPECT_LE(size.x, 1920);
+        EXPECT_GT(size.y, 100);
+        EXPECT_LE(size.y, 1080);
+    }
+    drop_tabs();
+}
+
 TEST_F(session_test, a_start_in_safe_mode_says_so_a_quarter_second_later) {
     TearDown();
     safe_mode = true;

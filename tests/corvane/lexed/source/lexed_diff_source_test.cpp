@@ -6,11 +6,13 @@
 #include "corvane/lexed/text/lex_lines.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/source/source_test_support.h"
+#include "support/run_command.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -75,6 +77,51 @@ TEST(lexed_diff_source, reads_the_work_tree_through_its_clean_filter_and_absent_
     // The closing pair: the old side's line feed was added to an empty text.
     EXPECT_EQ(diff.inline_blocks[0].old_line_numbers, (std::vector<int32_t>{-1, -1, -1}));
     EXPECT_EQ(diff.inline_blocks[0].new_line_numbers, (std::vector<int32_t>{0, 1, 2}));
+}
+
+// A work-tree file is read however deep it lies. One that cannot be read is told as such: shown
+// as empty it would read as the deletion of the whole file, and a hunk staged from that diff
+// would write the empty file into the index. A file gone since the scan is a deletion.
+TEST(lexed_diff_source, reads_deep_work_tree_files_and_never_shows_a_failed_read_as_empty) {
+    git_repository repository;
+    // Sixteen folders of 250-character names: with the repository's own path, past PATH_MAX.
+    std::string deep;
+    for (int i = 0; i < 16; ++i)
+        deep += (i ? "/" : "") + std::to_string(10 + i) + std::string(248, 'd');
+    const std::string deep_file = deep + "/" + std::string(60, 'f') + ".txt";
+    const auto shell = [&](const std::string& script) {
+        const test_support::command_output run =
+            test_support::run_command({"bash", "-c", script}, repository.path());
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+    };
+    shell("mkdir -p '" + deep + "' && printf 'one\\ntwo\\n' > '" + deep_file + "'");
+    repository.write("fifo.txt", "was a file\n");
+    repository.write("gone.txt", "soon gone\n");
+    repository.commit_all("base");
+    shell("printf 'one\\ntwo\\nthree\\n' > '" + deep_file + "' && rm fifo.txt gone.txt && mkfifo fifo.txt");
+    ASSERT_GT(repository.path().size() + 1 + deep_file.size(), size_t(PATH_MAX));
+    lexed_source_fixture fixture(repository);
+    const auto index_id = [&](const std::string& path) {
+        const std::string hex = repository.git({"rev-parse", ":" + path}).substr(0, 40);
+        return ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
+    };
+
+    const file_diff edited = fixture.diff(deep_file, index_id(deep_file), working_directory_id());
+    ASSERT_EQ(edited.kind, file_diff::lexed);
+    EXPECT_EQ(edited.diff->limit_state, diff_limit_none);
+    EXPECT_EQ(edited.diff->new_side.byte_size, 14u);
+    EXPECT_EQ(edited.diff->inserted_line_count, 1u);
+    EXPECT_EQ(edited.diff->deleted_line_count, 0u);
+
+    const file_diff unreadable = fixture.diff("fifo.txt", index_id("fifo.txt"), working_directory_id());
+    ASSERT_EQ(unreadable.kind, file_diff::lexed);
+    EXPECT_EQ(unreadable.diff->limit_state, diff_limit_unreadable);
+    EXPECT_FALSE(unreadable.diff->new_side.text);
+    EXPECT_TRUE(unreadable.diff->hunks.empty());
+
+    const file_diff deleted = fixture.diff("gone.txt", index_id("gone.txt"), working_directory_id());
+    EXPECT_EQ(deleted.diff->limit_state, diff_limit_none);
+    EXPECT_EQ(deleted.diff->deleted_line_count, 1u);
 }
 
 TEST(lexed_diff_source, large_file_pointers_show_the_stored_file_when_it_is_there) {
