@@ -74,8 +74,8 @@ endfunction()
 # corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...]
 #                    [UNITY [UNITY_EXCLUDE <globs>...]] [SLOW_SUITES <suites>...])
 # One GoogleTest executable from the given globs, searched in the folder and its subfolders (default:
-# every *.cpp), each suite registered with CTest as one entry, except SLOW_SUITES, whose tests are
-# entries of their own. UNITY compiles the files in batches (corvane_batch_sources).
+# every *.cpp), each suite registered with CTest as one entry, except SLOW_SUITES (every suite when
+# "*"), whose tests are entries of their own. UNITY compiles the files in batches (corvane_batch_sources).
 function(corvane_test_suite target)
   cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE;SLOW_SUITES" ${ARGN})
   if(NOT ARG_SOURCES)

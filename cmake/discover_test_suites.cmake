@@ -2,9 +2,9 @@
 # CTest a group of consecutive GoogleTest suites per entry. Starting a sanitized test program costs
 # a few tenths of a second, more than most suites take to run, so a group holds suites until it has
 # at least tests_per_entry tests (or suites_per_entry suites); an entry is named after every suite
-# in it, so `ctest -R <suite>` still finds a suite. Suites named in slow_suites are long enough to
-# be worth spreading over the cores: each of their tests is an entry of its own, started before the
-# rest.
+# in it, so `ctest -R <suite>` still finds a suite. Suites named in slow_suites (every suite when it
+# is "*") are long enough to be worth spreading over the cores: each of their tests is an entry of
+# its own, started before the rest.
 #
 # Expects: program, suites_file, target, work_dir, labels, timeout, slow_suites.
 
@@ -75,7 +75,7 @@ foreach(line IN LISTS lines)
     endif()
     set(suite_is_slow FALSE)
     list(FIND slow_suites "${suite}" slow_index)
-    if(slow_index GREATER -1)
+    if(slow_index GREATER -1 OR slow_suites STREQUAL "*")
       set(suite_is_slow TRUE)
     else()
       if(group_suites GREATER 0)
