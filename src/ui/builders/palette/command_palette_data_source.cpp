@@ -276,6 +276,13 @@ value command_palette_data_source::value_for_item(const value::array& path, int6
     return handlers_.back()->item_value(int32_t(entry_index), entry_text.to_string());
 }
 
+value command_palette_data_source::value_for_text(const value::array& path, const std::string& text,
+                                                  bool rows_shown) {
+    if (path.empty() || handlers_.empty())
+        return value();
+    return handlers_.back()->typed_value(text, rows_shown);
+}
+
 input_preview command_palette_data_source::preview(const value::array& path) {
     if (path.empty() || handlers_.empty())
         return {};
