@@ -76,17 +76,26 @@ cherry_pick_file_payload picked_file(const page_command_call& call) {
             expanded_text(call.args, call.context, "to_path")};
 }
 
+// A commit's change to a file is named: a commit to take it from and the file's path there.
+bool names_file_change(const page_command_call& call) {
+    return !ostrel::object_id_is_zero(commit_of(call.args, call.context, "to")) &&
+           (!expanded_text(call.args, call.context, "to_path").empty() ||
+            !expanded_text(call.args, call.context, "from_path").empty());
+}
+
 // clang-format off
 constexpr page_command_row file_change_rows[] = {
     {.name = "cherry_pick_file", .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
          return make_git_command_message({picked_file(call)});
-     }},
+     },
+     .enabled = names_file_change},
     {.name = "revert_file", .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
          cherry_pick_file_payload pick = picked_file(call);
          return make_git_command_message(
              {revert_file_payload{std::move(pick.from_commit), std::move(pick.to_commit),
                                   std::move(pick.from_path), std::move(pick.to_path)}});
-     }},
+     },
+     .enabled = names_file_change},
 };
 // clang-format on
 
@@ -96,13 +105,27 @@ std::span<const page_command_row> file_change_command_rows() {
     return file_change_rows;
 }
 
-void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {
-    const std::string path = expanded_text(args, context, "path");
-    const std::vector<ostrel::unmerged_file>& files = page_->unmerged_files;
+namespace {
+
+const ostrel::unmerged_file* find_unmerged(const std::vector<ostrel::unmerged_file>& files,
+                                           const std::string& path) {
     const auto found = std::lower_bound(
         files.begin(), files.end(), path,
         [](const ostrel::unmerged_file& file, const std::string& wanted) { return file.path < wanted; });
-    if (found == files.end() || found->path != path)
+    return found == files.end() || found->path != path ? nullptr : &*found;
+}
+
+} // namespace
+
+bool resolve_merge_conflict_command::is_enabled_in_context(const value& args,
+                                                           const context_variable_map& context) const {
+    return find_unmerged(page_->unmerged_files, expanded_text(args, context, "path")) != nullptr;
+}
+
+void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {
+    const std::string path = expanded_text(args, context, "path");
+    const ostrel::unmerged_file* found = find_unmerged(page_->unmerged_files, path);
+    if (!found)
         return;
     const std::string* mode = find_plain_string(args, "mode");
     const std::string side = mode ? *mode : std::string();
