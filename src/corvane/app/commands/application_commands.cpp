@@ -173,10 +173,6 @@ public:
         if (!text.empty())
             px_copy_to_clipboard(px_clipboard_t::system, substring(text), {}, {}, {});
     }
-    // Nothing to copy where the context lacks what "text" names.
-    bool is_enabled_in_context(const value& args, const context_variable_map& context) const override {
-        return !expanded_text(args, context, "text").empty();
-    }
 };
 
 // The folder and the file to show of open_dir's arguments.
@@ -213,9 +209,6 @@ public:
         const std::string url = expanded_text(args, context, "url");
         if (!url.empty())
             px_shell_open(url);
-    }
-    bool is_enabled_in_context(const value& args, const context_variable_map& context) const override {
-        return !expanded_text(args, context, "url").empty();
     }
 };
 
@@ -271,12 +264,6 @@ public:
         } else {
             px_open_file(path);
         }
-    }
-    // A path whose file part the context did not supply ("$working_dir/" with no "$path") names no
-    // file to open.
-    bool is_enabled_in_context(const value& args, const context_variable_map& context) const override {
-        const std::string path = string_argument(args, context, "path");
-        return !path.empty() && path.back() != '/';
     }
 
 private:

@@ -76,26 +76,17 @@ cherry_pick_file_payload picked_file(const page_command_call& call) {
             expanded_text(call.args, call.context, "to_path")};
 }
 
-// A commit's change to a file is named: a commit to take it from and the file's path there.
-bool names_file_change(const page_command_call& call) {
-    return !ostrel::object_id_is_zero(commit_of(call.args, call.context, "to")) &&
-           (!expanded_text(call.args, call.context, "to_path").empty() ||
-            !expanded_text(call.args, call.context, "from_path").empty());
-}
-
 // clang-format off
 constexpr page_command_row file_change_rows[] = {
     {.name = "cherry_pick_file", .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
          return make_git_command_message({picked_file(call)});
-     },
-     .enabled = names_file_change},
+     }},
     {.name = "revert_file", .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
          cherry_pick_file_payload pick = picked_file(call);
          return make_git_command_message(
              {revert_file_payload{std::move(pick.from_commit), std::move(pick.to_commit),
                                   std::move(pick.from_path), std::move(pick.to_path)}});
-     },
-     .enabled = names_file_change},
+     }},
 };
 // clang-format on
 

@@ -107,10 +107,6 @@ constexpr page_command_row history_rewrite_rows[] = {
          const auto kind = read_bool(call.args, "down", false) ? commit_edit_action_kind::move_down
                                                                : commit_edit_action_kind::move_up;
          return edit_message(call.page, one_commit_edit(kind, expanded_commit(call.args, call.context)));
-     },
-     .enabled = [](const page_command_call& call) {
-         std::string text;
-         return find_expanded_string(call.args, call.context, "commit", text);
      }},
     {.name = "drop_commits",
      .make = [](const page_command_call& call) { return fold_message(call, fold_action::drop); },
