@@ -157,8 +157,9 @@ TEST(palette_rows_journey, a_branch_picker_shows_whole_names_while_the_list_has_
     // The row's text reaches across the row, and the name takes only what it needs of it: a name
     // that filled its whole text area to the edge would be one cut to fit.
     EXPECT_GE(text_area->x1, row->x1 - 24) << "the row's text stops short of the row";
-    EXPECT_LT(name->x1 + 100, text_area->x1) << "the name \"main\" is squeezed into " << name->x1 - name->x0 + 1
-                                             << " pixels of a row " << row->x1 - row->x0 + 1 << " wide";
+    EXPECT_LT(name->x1 + 100, text_area->x1)
+        << "the name \"main\" is squeezed into " << name->x1 - name->x0 + 1 << " pixels of a row "
+        << row->x1 - row->x0 + 1 << " wide";
 }
 
 TEST(palette_rows_journey, go_to_commit_with_a_prefix_two_commits_share_says_it_cannot_find_one) {

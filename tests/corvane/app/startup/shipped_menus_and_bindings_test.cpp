@@ -576,15 +576,16 @@ TEST_F(shipped_packages_test, the_palette_of_a_repository_window_lists_the_comma
         EXPECT_TRUE(shown.count(expected)) << "no row \"" << expected << "\"";
     // Nothing to act on, so not offered: nothing staged, no remote, no stash, no conflict, no Git
     // Flow, no merge tool, no file, commit or hunk in focus.
-    for (const char* absent : {"Commit…", "Fetch…\tgit fetch", "Pull…\tgit pull", "Drop Stash…",
-                               "Mark All as Resolved", "Git Flow: Start Feature…", "Take Ours", "Stage File",
-                               "Edit Commit Contents", "Cherry Pick Hunk", "Stage Untracked Files",
-                               // Rows of the context menus: their context is not in focus here.
-                               "Move Commit Up", "Copy Commit Hash", "Copy Commit Message", "Copy Branch Name",
-                               "Hide All Refs at This Commit", "Open Remote URL", "Open File\tIn the editor",
-                               "Open in Merge Tool", "Resolve Using Ours", "Cherry Pick This File's Change",
-                               "Revert This File's Change", "Checkout Local Branch of Remote Branch",
-                               "Save and Stage\tThe merged file", "Save without Staging\tThe merged file"})
+    for (const char* absent :
+         {"Commit…", "Fetch…\tgit fetch", "Pull…\tgit pull", "Drop Stash…", "Mark All as Resolved",
+          "Git Flow: Start Feature…", "Take Ours", "Stage File", "Edit Commit Contents", "Cherry Pick Hunk",
+          "Stage Untracked Files",
+          // Rows of the context menus: their context is not in focus here.
+          "Move Commit Up", "Copy Commit Hash", "Copy Commit Message", "Copy Branch Name",
+          "Hide All Refs at This Commit", "Open Remote URL", "Open File\tIn the editor", "Open in Merge Tool",
+          "Resolve Using Ours", "Cherry Pick This File's Change", "Revert This File's Change",
+          "Checkout Local Branch of Remote Branch", "Save and Stage\tThe merged file",
+          "Save without Staging\tThe merged file"})
         EXPECT_FALSE(shown.count(absent)) << "the row \"" << absent << "\" is offered with nothing to act on";
 }
 

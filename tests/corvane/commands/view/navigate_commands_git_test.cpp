@@ -236,7 +236,8 @@ TEST(navigate_in_git, a_branch_local_first_then_remote_as_git_names_them) {
         ASSERT_TRUE(palette.ran());
         ASSERT_EQ(page.posted.size(), 1u);
         EXPECT_EQ(std::get<dialog_error>(page.payload<browse_messages::show_dialog>().dialog.payload).text,
-                  std::string("Cannot find a ") + (name[12] == 'b' ? "branch" : "tag") + " matching \"nosuch\"");
+                  std::string("Cannot find a ") + (name[12] == 'b' ? "branch" : "tag") +
+                      " matching \"nosuch\"");
     }
 }
 
