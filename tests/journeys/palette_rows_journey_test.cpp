@@ -142,7 +142,7 @@ TEST(palette_rows_journey, a_branch_picker_shows_whole_names_while_the_list_has_
     milestone::keep_screenshot(display, "journey_checkout_branch_names.png");
 
     // The first row is main's: its name starts just right of its kind box.
-    const std::vector<reported_control> report = journey::controls_at(peer, log, kinds.x1 + 6, kinds.y0 + 4);
+    const std::vector<reported_control> report = journey::controls_at(peer, log, kinds.x1 + 14, kinds.y0 + 4);
     journey::end_reports(peer, area);
     std::optional<screen_box> row, text_area, name;
     for (const reported_control& control : report) {
