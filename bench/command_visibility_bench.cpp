@@ -95,6 +95,25 @@ void delete_question_after_a_new_snapshot(benchmark::State& state) {
 }
 BENCHMARK(delete_question_after_a_new_snapshot)->Unit(benchmark::kMillisecond);
 
+// What the command palette asks of each of its rows as it opens, with the context of a selected
+// commit whose message is 240 KB long: whether "reset" on "$commit" is enabled. Only "$commit" is
+// expanded; the message rides along in the context.
+void reset_enabled_beside_a_long_message(benchmark::State& state) {
+    command* reset = history().find("reset");
+    value args = value::make_object();
+    args.members()["commit"] = value("$commit");
+    args.members()["mode"] = value("soft");
+    context_variable_map context;
+    context["commit"] = ostrel::to_hex(id_at(7));
+    std::string message;
+    while (message.size() < 240 * 1024)
+        message += "alpha beta gamma delta ";
+    context["commit_message"] = message;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reset->is_enabled_in_context(args, context));
+}
+BENCHMARK(reset_enabled_beside_a_long_message)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -75,6 +75,9 @@ filter_window::filter_window(SP<filter_source> source, SP<skyline_text_control> 
     list_ = SP<table_control>(
         new table_control(SP<table_data_source>(source_.get()), "quick_panel", "quick_panel_row"));
     list_->set_auto_rows(1.5);
+    // Every row spans the list, so the marked row reads as one band and long texts elide at the
+    // list's edge rather than at the width the row was first measured at.
+    list_->fill_viewport_width = true;
     list_->set_handler(this);
     list_area_ = SP<control>(static_cast<control*>(make_scroll_area(list_.get(), true)));
     add_child(input_row_.get());

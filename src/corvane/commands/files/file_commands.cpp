@@ -96,13 +96,27 @@ std::span<const page_command_row> file_change_command_rows() {
     return file_change_rows;
 }
 
-void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {
-    const std::string path = expanded_text(args, context, "path");
-    const std::vector<ostrel::unmerged_file>& files = page_->unmerged_files;
+namespace {
+
+const ostrel::unmerged_file* find_unmerged(const std::vector<ostrel::unmerged_file>& files,
+                                           const std::string& path) {
     const auto found = std::lower_bound(
         files.begin(), files.end(), path,
         [](const ostrel::unmerged_file& file, const std::string& wanted) { return file.path < wanted; });
-    if (found == files.end() || found->path != path)
+    return found == files.end() || found->path != path ? nullptr : &*found;
+}
+
+} // namespace
+
+bool resolve_merge_conflict_command::is_enabled_in_context(const value& args,
+                                                           const context_variable_map& context) const {
+    return find_unmerged(page_->unmerged_files, expanded_text(args, context, "path")) != nullptr;
+}
+
+void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {
+    const std::string path = expanded_text(args, context, "path");
+    const ostrel::unmerged_file* found = find_unmerged(page_->unmerged_files, path);
+    if (!found)
         return;
     const std::string* mode = find_plain_string(args, "mode");
     const std::string side = mode ? *mode : std::string();

@@ -35,6 +35,9 @@ public:
 
     const char* name() const override { return "resolve_merge_conflict"; }
     void run(const value& args, const context_variable_map& context) override;
+    // Only for a "path" that names an unmerged file: elsewhere (the palette without such a file in
+    // focus) there is nothing to resolve.
+    bool is_enabled_in_context(const value& args, const context_variable_map& context) const override;
 };
 
 // "apply_patch": applies the patch file "path", or the file the user picks when there is none.

@@ -19,18 +19,40 @@ int32_t partial_commit_id_input_handler::items(const value&, const context_varia
     return 1;
 }
 
-bool partial_commit_id_input_handler::is_valid(const value& entry) {
-    if (!entry.is_string() || !page_->graph)
-        return false;
-    const std::string& text = entry.string_value();
+bool is_commit_id_text(const std::string& text) {
     if (text.empty() || text.size() > 40)
         return false;
     for (char c : text)
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
-    commit_summary* found = nullptr;
-    mutex_lock hold(page_->graph->lock);
-    return page_->graph->find_commit_by_prefix(substring(text), &found) == 1;
+    return true;
+}
+
+std::string commit_not_found_text(const std::string& text) {
+    return "Cannot find a commit matching \"" + text + "\"";
+}
+
+bool partial_commit_id_input_handler::is_valid(const value& entry) {
+    if (!entry.is_string() || !page_->graph)
+        return false;
+    const std::string& text = entry.string_value();
+    bool unique = false;
+    if (is_commit_id_text(text)) {
+        commit_summary* found = nullptr;
+        mutex_lock hold(page_->graph->lock);
+        unique = page_->graph->find_commit_by_prefix(substring(text), &found) == 1;
+    }
+    if (!unique && report_refusal)
+        report_refusal(commit_not_found_text(text));
+    return unique;
+}
+
+value partial_commit_id_input_handler::typed_value(const std::string& text, bool rows_shown) {
+    if (text.empty())
+        return value();
+    if (is_commit_id_text(text) || !rows_shown)
+        return value(text);
+    return value();
 }
 
 value partial_commit_id_input_handler::item_value(int32_t, const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include "ui/controls/commands/command_input_handler.h"
 
+#include <functional>
 #include <string>
 
 class browse_page;
@@ -20,8 +21,20 @@ public:
     bool is_valid(const value& entry) override;
     // A row stores its 40-digit id.
     value item_value(int32_t index, const std::string& text) override;
+    // Typed hexadecimal text is an id or a prefix and is judged as such, not by the fuzzy row that
+    // ranks first; any other text stands for itself when no row matches it.
+    value typed_value(const std::string& text, bool rows_shown) override;
+
+    // Told the message for a text the step refuses; unset refuses silently.
+    std::function<void(const std::string&)> report_refusal;
 
 protected:
     const browse_page* page_;
     std::string name_;
 };
+
+// True for 1 to 40 hexadecimal digits.
+bool is_commit_id_text(const std::string& text);
+
+// "Cannot find a commit matching " and the text in double quotes.
+std::string commit_not_found_text(const std::string& text);

@@ -67,6 +67,18 @@ value select_ref_input_handler::item_value(int32_t index, const std::string& tex
     return value("refs/remotes/" + text);
 }
 
+namespace {
+
+value unlisted_text(bool wanted, const std::string& text, bool rows_shown) {
+    return wanted && !rows_shown && !text.empty() ? value(text) : value();
+}
+
+} // namespace
+
+value select_ref_input_handler::typed_value(const std::string& text, bool rows_shown) {
+    return unlisted_text(typed_when_unlisted, text, rows_shown);
+}
+
 value select_ref_input_handler::initial_value(const value&, const context_variable_map&) {
     if (!prefill || preselect_.empty())
         return value();
@@ -116,6 +128,10 @@ input_preview select_tag_input_handler::preview_in_context(const value&, const c
     if (commit->subject && *commit->subject)
         return {"Tag points to commit \"" + std::string(commit->subject) + "\"", true};
     return {"Tag points to commit " + ostrel::to_hex(commit->id), true};
+}
+
+value select_tag_input_handler::typed_value(const std::string& text, bool rows_shown) {
+    return unlisted_text(typed_when_unlisted, text, rows_shown);
 }
 
 value select_tag_input_handler::item_value(int32_t, const std::string& text) {

@@ -29,6 +29,10 @@ public:
     // full name.
     value initial_value(const value& args, const context_variable_map& context) override;
 
+    // With typed_when_unlisted, a text no row matches is the value, for the command to look up
+    // and report.
+    value typed_value(const std::string& text, bool rows_shown) override;
+
     // Whether a candidate stays out of the list.
     virtual bool is_excluded(ostrel::ref_kind /*kind*/, const page_ref& /*candidate*/) const { return false; }
     virtual std::string annotation() const { return {}; }
@@ -38,6 +42,7 @@ public:
     bool skip_tags = false;
     // The preselected ref is also the initial text and the initial value.
     bool prefill = false;
+    bool typed_when_unlisted = false;
 
 protected:
     const browse_page* page_;
@@ -67,6 +72,10 @@ public:
     input_preview preview_in_context(const value& args, const context_variable_map& context,
                                      const value& entry) override;
     value item_value(int32_t index, const std::string& text) override;
+    // As for the ref step.
+    value typed_value(const std::string& text, bool rows_shown) override;
+
+    bool typed_when_unlisted = false;
 
 private:
     const browse_page* page_;

@@ -20,12 +20,6 @@ void post_not_found(const browse_page_post& post, const std::string& what, const
     post(m::show_dialog{dialog_effect{dialog_error{"Cannot find a " + what + " \"" + text + "\""}}});
 }
 
-bool is_commit_id_text(const std::string& text) {
-    return text.size() <= 40 && std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-           });
-}
-
 const page_ref* find_ref(const std::vector<page_ref>& refs, substring name) {
     const auto found = std::find_if(refs.begin(), refs.end(),
                                     [&](const page_ref& ref) { return substring(ref.name) == name; });
@@ -76,7 +70,12 @@ navigate_to_commit_command::input_in_context(const value& args, const context_va
     std::string text;
     if (find_expanded_string(args, context, "commit", text))
         return nullptr;
-    return std::make_unique<partial_commit_id_input_handler>(page_, "commit");
+    auto step = std::make_unique<partial_commit_id_input_handler>(page_, "commit");
+    // The palette keeps the refused text in its field; the message says why it went nowhere.
+    step->report_refusal = [post = post_](const std::string& message) {
+        post(m::show_dialog{dialog_effect{dialog_error{message}}});
+    };
+    return step;
 }
 
 const char* navigate_to_branch_command::caption_in_context(const value& args,
@@ -114,7 +113,10 @@ navigate_to_branch_command::input_in_context(const value& args, const context_va
     std::string text;
     if (find_expanded_string(args, context, "branch", text))
         return nullptr;
-    return std::make_unique<select_branch_input_handler>(page_, "branch");
+    auto step = std::make_unique<select_branch_input_handler>(page_, "branch");
+    // A name no branch bears goes on to the command, which says so.
+    step->typed_when_unlisted = true;
+    return step;
 }
 
 const char* navigate_to_tag_command::caption_in_context(const value& args,
@@ -149,7 +151,9 @@ navigate_to_tag_command::input_in_context(const value& args, const context_varia
     std::string text;
     if (find_expanded_string(args, context, "ref", text))
         return nullptr;
-    return std::make_unique<select_tag_input_handler>(page_, "ref");
+    auto step = std::make_unique<select_tag_input_handler>(page_, "ref");
+    step->typed_when_unlisted = true;
+    return step;
 }
 
 const char* navigate_to_stash_command::caption_in_context(const value& args,

@@ -127,9 +127,12 @@ bool expand_snippet_content(u32_range content, const snippet_variables& variable
 
 std::string expand_variables(const std::string& text, const std::map<std::string, std::string>& variables) {
     snippet_variables converted;
+    // Only variables the text names are converted: a context can carry large values (a commit's
+    // whole message) that most texts never use, and commands expand their arguments often.
     for (const auto& [name, value] : variables)
-        converted.emplace(utf8_to_utf32(substring(name.data(), name.size())),
-                          utf8_to_utf32(substring(value.data(), value.size())));
+        if (!name.empty() && text.find(name) != std::string::npos)
+            converted.emplace(utf8_to_utf32(substring(name.data(), name.size())),
+                              utf8_to_utf32(substring(value.data(), value.size())));
     const std::u32string content = utf8_to_utf32(substring(text.data(), text.size()));
     snippet_expansion expansion;
     if (!expand_snippet_content(u32_range(content), converted, expansion))

@@ -76,6 +76,56 @@ std::string utf8_of(char32_t c) {
     return out;
 }
 
+// Whether a text names a context variable ($name or ${name...}) that the context lacks or holds
+// empty; escaped dollars and snippet fields ($1) name none.
+bool is_name_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool is_name_char(char c) {
+    return is_name_start(c) || (c >= '0' && c <= '9');
+}
+
+bool text_names_missing_variable(const std::string& text, const context_variable_map& context) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (text[i] != '$')
+            continue;
+        size_t start = i + 1;
+        if (start < text.size() && text[start] == '{')
+            ++start;
+        size_t end = start;
+        if (end < text.size() && is_name_start(text[end]))
+            while (end < text.size() && is_name_char(text[end]))
+                ++end;
+        if (end == start)
+            continue;
+        const auto found = context.find(text.substr(start, end - start));
+        if (found == context.end() || found->second.empty())
+            return true;
+        i = end - 1;
+    }
+    return false;
+}
+
+bool names_missing_variable(const value& v, const context_variable_map& context) {
+    if (v.is_string())
+        return text_names_missing_variable(v.string_value(), context);
+    if (v.is_array()) {
+        for (const value& element : v.elements())
+            if (names_missing_variable(element, context))
+                return true;
+    } else if (v.is_object()) {
+        for (const auto& [key, member] : v.members())
+            if (names_missing_variable(member, context))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 command_palette_data_source::command_palette_data_source(control_list focus_chain,
@@ -92,6 +142,11 @@ command_palette_data_source::command_palette_data_source(control_list focus_chai
         std::string name;
         value args;
         if (!split_command_string(entry.command_text, name, args))
+            continue;
+        // A row made for a context menu ("$commit", "$path", "$remote_url") stands for the thing
+        // its menu was opened on: without that thing in the focus there is nothing for it to act on,
+        // whatever its command would accept.
+        if (names_missing_variable(args, context_))
             continue;
         bool offered = false;
         for (command* c : find_commands(name))
@@ -274,6 +329,13 @@ value command_palette_data_source::value_for_item(const value::array& path, int6
     if (handlers_.empty())
         return value();
     return handlers_.back()->item_value(int32_t(entry_index), entry_text.to_string());
+}
+
+value command_palette_data_source::value_for_text(const value::array& path, const std::string& text,
+                                                  bool rows_shown) {
+    if (path.empty() || handlers_.empty())
+        return value();
+    return handlers_.back()->typed_value(text, rows_shown);
 }
 
 input_preview command_palette_data_source::preview(const value::array& path) {

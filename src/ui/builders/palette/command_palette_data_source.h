@@ -66,6 +66,8 @@ public:
     input_step_kind load_step(const value::array& path, input_step& step, memory_arena& arena) override;
     std::string display_text(const value& chosen, substring item_text) override;
     value value_for_item(const value::array& path, int64_t entry_index, substring entry_text) override;
+    // The current argument step's typed_value; null at the command list.
+    value value_for_text(const value::array& path, const std::string& text, bool rows_shown) override;
     input_preview preview(const value::array& path) override;
     bool validate(const value::array& path, const value& event) override;
     void leave_step(const value::array& path) override;

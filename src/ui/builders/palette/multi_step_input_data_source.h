@@ -82,6 +82,12 @@ public:
     virtual std::string display_text(const value& chosen, substring item_text) = 0;
     // The value that choosing a list entry gives.
     virtual value value_for_item(const value::array& path, int64_t entry_index, substring entry_text) = 0;
+    // The value Enter gives for the typed text on a list step whose selection the user did not
+    // move; null (the default) leaves the choice to the selected row, and to nothing without rows.
+    virtual value value_for_text(const value::array& /*path*/, const std::string& /*text*/,
+                                 bool /*rows_shown*/) {
+        return value();
+    }
     virtual input_preview preview(const value::array& path) = 0;
     // False refuses the last value of the path; the source reports why itself.
     virtual bool validate(const value::array& path, const value& event) = 0;

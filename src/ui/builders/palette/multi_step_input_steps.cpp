@@ -140,9 +140,17 @@ substring multi_step_input_steps::row_text(int32_t row) const {
     return text;
 }
 
-void multi_step_input_steps::choose(const std::string& typed, int32_t row, uint32_t modifiers) {
+void multi_step_input_steps::choose(const std::string& typed, int32_t row, uint32_t modifiers, bool by_key) {
     value chosen;
     std::string chip;
+    if (list_ && by_key && !selection_moved_) {
+        chosen = data_source_->value_for_text(path_, typed, list_->row_count() > 0);
+        if (!chosen.is_null()) {
+            chip = data_source_->display_text(chosen, substring(typed));
+            push_step(typed, std::move(chosen), std::move(chip), false, modifiers);
+            return;
+        }
+    }
     if (list_) {
         if (list_->row_count() == 0)
             return;
@@ -202,7 +210,7 @@ void multi_step_input_steps::go_back() {
 
 void multi_step_input_steps::press_enter(uint32_t modifiers) {
     const std::string typed = has_input_ ? text_ : std::string();
-    choose(typed, list_ ? list_->selected_row() : -1, modifiers);
+    choose(typed, list_ ? list_->selected_row() : -1, modifiers, true);
 }
 
 bool multi_step_input_steps::press_backspace() {

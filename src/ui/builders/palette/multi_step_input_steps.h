@@ -45,8 +45,9 @@ public:
     // Rebuilds the current step from the data source.
     void update(bool notify_parent);
     // Answers the current step: with a list the row (row 0 when negative) decides; without one the
-    // typed text does. Nothing happens on a list without rows.
-    void choose(const std::string& typed, int32_t row, uint32_t modifiers);
+    // typed text does. Nothing happens on a list without rows. by_key: Enter chose, so a step that
+    // takes typed text may answer with it (see value_for_text) unless the user moved the selection.
+    void choose(const std::string& typed, int32_t row, uint32_t modifiers, bool by_key = false);
     // Backspace in an empty input: back to the previous step.
     void go_back();
     // Enter; always taken.

@@ -52,6 +52,10 @@ value command_input_handler::item_value(int32_t, const std::string& text) {
     return value(text);
 }
 
+value command_input_handler::typed_value(const std::string&, bool) {
+    return value();
+}
+
 value command_input_handler::initial_value(const value&, const context_variable_map&) {
     return value();
 }

@@ -76,6 +76,12 @@ public:
     virtual std::string display_text(const value& entry, const std::string& text);
     // The value of a list row: its text.
     virtual value item_value(int32_t index, const std::string& text);
+    // What Enter on a list step gives for the typed text itself while the user has not moved the
+    // selection: null (the default) lets the selected row answer. rows_shown tells whether the
+    // filter left any row. A step that names things by typed text (a commit id prefix, a ref to
+    // look for) answers the text, so that its check and its command judge what was typed rather
+    // than the row that happened to rank first, and so that a text no row matches is still heard.
+    virtual value typed_value(const std::string& text, bool rows_shown);
     // A value the palette enters on the user's behalf when the step opens; null lets the user
     // choose. A string is entered as typed, an integer picks that row.
     virtual value initial_value(const value& args, const context_variable_map& context);

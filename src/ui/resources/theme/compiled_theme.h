@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json/json_value.h"
@@ -34,7 +36,8 @@ public:
     ~compiled_theme() override;
 
     // Single-class controls meet the rules of exactly their class through the class index;
-    // others are tested against every rule. Properties the control lacks are logged by name.
+    // others are tested against every rule. A property a control's class lacks is logged once per
+    // class and property name, however often rules are matched.
     void match(const control& target, theme_match_result& result) const override;
     void apply(control& target, const theme_match_result& result, bool animate) const override;
 
@@ -101,6 +104,10 @@ public:
 private:
     // Adds the rule's values when its selector and parent selectors match.
     void match_rule(const theme_rule& rule, const control& target, theme_match_result& result) const;
+    // The property of that name the control takes from themes; null when it has none or refuses
+    // it. An unknown name is logged, the first time for its class, when report_unknown is set.
+    const property* theme_target(const control& target, const theme_rule& rule, const std::string& name,
+                                 bool report_unknown) const;
     static void texture_loaded(std::uint32_t id, void* user_data);
     void define_palette_variables();
 
@@ -114,4 +121,7 @@ private:
     memory_arena arena_;
     std::deque<css_declaration> expressions_;
     css_variable_table color_variables_;
+    // (class record name, property name) pairs already reported as unknown. Rules are matched on
+    // every attribute change (hover, selection), so reporting each match would flood the log.
+    mutable std::set<std::pair<std::string, std::string>> unknown_reported_;
 };

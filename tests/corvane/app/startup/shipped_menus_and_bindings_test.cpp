@@ -50,8 +50,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -399,6 +401,22 @@ TEST_F(shipped_packages_test, menu_entries_have_captions_that_hold_their_access_
         EXPECT_TRUE(letters.insert(heading.mnemonic).second) << heading.caption;
         EXPECT_FALSE(heading.children.empty()) << heading.caption;
     }
+    // Within each menu and submenu of the bar a letter picks one entry: a repeated letter (in
+    // either case) would only cycle between its entries.
+    const std::function<void(const menu_item_t&)> unique_letters = [&](const menu_item_t& menu) {
+        std::map<char, std::string> taken;
+        for (const menu_item_t& item : menu.children) {
+            if (item.mnemonic && *item.mnemonic) {
+                const char letter = char(std::tolower(static_cast<unsigned char>(item.mnemonic[0])));
+                const auto [at, fresh] = taken.emplace(letter, item.caption ? item.caption : "");
+                EXPECT_TRUE(fresh) << (menu.caption ? menu.caption : "") << ": " << item.caption << " and "
+                                   << at->second << " share " << letter;
+            }
+            unique_letters(item);
+        }
+    };
+    for (const menu_item_t& heading : loader->main_menu().main_menu().children)
+        unique_letters(heading);
 }
 
 TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository_window_has) {
@@ -554,13 +572,20 @@ TEST_F(shipped_packages_test, the_palette_of_a_repository_window_lists_the_comma
          {"Stage All\tgit add --all", "Create Branch…", "Create Tag…", "Checkout…\tgit checkout",
           "Stash Changes…\tgit stash", "Add Remote…", "Git Configuration…\tgit config", "New Tab",
           "Open Repository…", "Clone Repository…", "New Repository…", "Preferences", "Release Notes",
-          "Refresh", about_palette_caption})
+          "Refresh", "Side Bar Layout: Both as Columns", about_palette_caption})
         EXPECT_TRUE(shown.count(expected)) << "no row \"" << expected << "\"";
     // Nothing to act on, so not offered: nothing staged, no remote, no stash, no conflict, no Git
     // Flow, no merge tool, no file, commit or hunk in focus.
-    for (const char* absent : {"Commit…", "Fetch…\tgit fetch", "Pull…\tgit pull", "Drop Stash…",
-                               "Mark All as Resolved", "Git Flow: Start Feature…", "Take Ours", "Stage File",
-                               "Edit Commit Contents", "Cherry Pick Hunk", "Stage Untracked Files"})
+    for (const char* absent :
+         {"Commit…", "Fetch…\tgit fetch", "Pull…\tgit pull", "Drop Stash…", "Mark All as Resolved",
+          "Git Flow: Start Feature…", "Take Ours", "Stage File", "Edit Commit Contents", "Cherry Pick Hunk",
+          "Stage Untracked Files",
+          // Rows of the context menus: their context is not in focus here.
+          "Move Commit Up", "Copy Commit Hash", "Copy Commit Message", "Copy Branch Name",
+          "Hide All Refs at This Commit", "Open Remote URL", "Open File\tIn the editor", "Open in Merge Tool",
+          "Resolve Using Ours", "Cherry Pick This File's Change", "Revert This File's Change",
+          "Checkout Local Branch of Remote Branch", "Save and Stage\tThe merged file",
+          "Save without Staging\tThe merged file"})
         EXPECT_FALSE(shown.count(absent)) << "the row \"" << absent << "\" is offered with nothing to act on";
 }
 

@@ -89,6 +89,16 @@ bool step_harness::enter(value entry, const std::string& text) {
     return true;
 }
 
+bool step_harness::enter_typed(const std::string& text, bool rows_shown) {
+    if (!current())
+        return false;
+    value typed = frames_.back().step->typed_value(text, rows_shown);
+    if (typed.is_null())
+        return false;
+    input_text_ = text;
+    return enter(std::move(typed), text);
+}
+
 value step_harness::replayed() const {
     value args = initial_args_;
     for (const frame& f : frames_)

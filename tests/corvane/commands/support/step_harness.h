@@ -29,6 +29,10 @@ public:
     bool choose_row(int32_t index);
     // Confirms the typed text of the current free-text step; false when refused (the text stays).
     bool enter_text(const std::string& text);
+    // Enter on a list step with text typed and the selection not moved: the step's typed_value
+    // answers (rows_shown: whether the filter left rows). False when refused or when the step
+    // leaves the answer to the selected row.
+    bool enter_typed(const std::string& text, bool rows_shown);
     // The user steps back: the current step is dropped and the previous one shown again.
     void step_back();
 

@@ -180,6 +180,21 @@ TEST(navigate_in_git, a_commit_by_full_id_or_a_prefix_that_git_resolves) {
     palette.choose("navigate_to_commit", value::make_object());
     EXPECT_FALSE(palette.enter_text(p.shared));
     EXPECT_FALSE(palette.enter_text(head + "0"));
+
+    // Enter on the list with a prefix typed judges the prefix, not the row the fuzzy ranking put
+    // first, and says why it goes nowhere; the step stays for the user to type on.
+    page.posted.clear();
+    EXPECT_FALSE(palette.enter_typed(p.shared, true));
+    ASSERT_EQ(page.posted.size(), 1u);
+    EXPECT_EQ(std::get<dialog_error>(page.payload<browse_messages::show_dialog>().dialog.payload).text,
+              "Cannot find a commit matching \"" + p.shared + "\"");
+    EXPECT_FALSE(palette.ran());
+    page.posted.clear();
+    EXPECT_FALSE(palette.enter_typed("nothing here", false));
+    ASSERT_EQ(page.posted.size(), 1u) << "a text no row matches is reported too";
+    // Words of a subject leave the choice to the matching row.
+    EXPECT_TRUE(palette.current()->typed_value("commit 12", true).is_null());
+    page.posted.clear();
     ASSERT_TRUE(palette.enter_text(p.unique));
     ASSERT_TRUE(palette.ran());
     EXPECT_EQ(ostrel::to_hex(page.payload<browse_messages::navigate_to_commit>().commit),
@@ -207,6 +222,23 @@ TEST(navigate_in_git, a_branch_local_first_then_remote_as_git_names_them) {
                                      : page.rev(c.revision));
     }
     EXPECT_TRUE(page.find("navigate_to_branch")->is_visible(value::make_object()));
+
+    // In the palette a name no row lists goes on to the command, which reports it; while rows
+    // match, the selected row answers.
+    for (const char* name : {"navigate_to_branch", "navigate_to_tag"}) {
+        SCOPED_TRACE(name);
+        step_harness palette = harness_for(page);
+        palette.choose(name, value::make_object());
+        ASSERT_NE(palette.current(), nullptr);
+        EXPECT_FALSE(palette.enter_typed("nosuch", true));
+        page.posted.clear();
+        ASSERT_TRUE(palette.enter_typed("nosuch", false));
+        ASSERT_TRUE(palette.ran());
+        ASSERT_EQ(page.posted.size(), 1u);
+        EXPECT_EQ(std::get<dialog_error>(page.payload<browse_messages::show_dialog>().dialog.payload).text,
+                  std::string("Cannot find a ") + (name[12] == 'b' ? "branch" : "tag") +
+                      " matching \"nosuch\"");
+    }
 }
 
 TEST(navigate_in_git, a_tag_goes_to_the_commit_it_points_at) {

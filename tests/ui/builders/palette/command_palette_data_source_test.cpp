@@ -182,6 +182,27 @@ TEST_F(command_palette_data_source_test, rows_are_the_offered_commands_sorted_wi
     }
 }
 
+// Rows made for context menus name what the menu was opened on; the palette offers them only where
+// the focus supplies it, though their command (like copy here) would run with nothing.
+TEST_F(command_palette_data_source_test, rows_naming_context_variables_show_only_where_the_context_has_them) {
+    entries = {
+        {"Copy Commit Hash", R"(copy {"text": "$commit"})"},
+        {"Copy Both", R"(copy {"text": ["${commit}", "$branch"]})"},
+        {"Copy Price", R"(copy {"text": "\\$5 and $1"})"},
+    };
+    const auto offered = [&](context_variable_map context) {
+        command_palette_data_source source(control_list{tab, focused}, std::move(context), &last_filter,
+                                           &last_caption, &bindings, entries, nullptr, [] {});
+        return captions(source);
+    };
+    using strings = std::vector<std::string>;
+    EXPECT_EQ(offered({}), strings{"Copy Price"}) << "an escaped dollar and a field number name nothing";
+    EXPECT_EQ(offered({{"commit", ""}}), strings{"Copy Price"}) << "an empty value supplies nothing";
+    EXPECT_EQ(offered({{"commit", "abc"}}), (strings{"Copy Commit Hash", "Copy Price"}));
+    EXPECT_EQ(offered({{"commit", "abc"}, {"branch", "main"}}),
+              (strings{"Copy Both", "Copy Commit Hash", "Copy Price"}));
+}
+
 TEST_F(command_palette_data_source_test, chips_of_the_command_step) {
     const auto source = make_source();
     const auto index_of = [&](const char* caption) {

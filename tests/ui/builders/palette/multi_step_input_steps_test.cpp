@@ -46,6 +46,8 @@ struct scripted_step {
     value initial;
     // Values whose validation fails.
     std::vector<std::string> refused;
+    // Enter gives the typed text ("typed <text>", with " alone" when no row is left).
+    bool takes_text = false;
 };
 
 // Deletes the input from run, as a palette that closes itself does.
@@ -75,6 +77,11 @@ public:
     }
     value value_for_item(const value::array&, int64_t entry_index, substring entry_text) override {
         return value(std::to_string(entry_index) + ":" + entry_text.to_string());
+    }
+    value value_for_text(const value::array& path, const std::string& text, bool rows_shown) override {
+        if (path.size() >= script_.size() || !script_[path.size()].takes_text || text.empty())
+            return value();
+        return value("typed " + text + (rows_shown ? "" : " alone"));
     }
     input_preview preview(const value::array& path) override {
         trace_.push_back("preview " + show(path));
@@ -233,6 +240,36 @@ std::vector<trace_case> trace_cases() {
           "entered [\"1:Fetch <all> & prune\"] {modifier_keys:{shift:true}}",
           "load [\"1:Fetch <all> & prune\"]", "preview [\"1:Fetch <all> & prune\",\"\"]"},
          {"<body id=command-palette-command>Fetch &lt;all&gt; &amp; prune</body>"},
+         ""},
+        // A step that names things by typed text (an id prefix) hears the text, not the first row;
+        // a row the user moved to, or clicked, still answers with itself.
+        {"enter gives a step that takes text the typed text",
+         {{input_step_kind::list, {"Commit", "Fetch"}, "", value(), {"typed zz alone"}, true}},
+         {"type:co", "enter"},
+         {"load []", "preview [\"0:Commit\"]", "display \"typed co\" co",
+          "validate [\"typed co\"] {modifier_keys:{}}", "entered [\"typed co\"] {modifier_keys:{}}",
+          "load [\"typed co\"]", "run 'co' [\"typed co\"]", "closed"},
+         {},
+         ""},
+        {"a text no row matches is refused by its check and stays",
+         {{input_step_kind::list, {"Commit", "Fetch"}, "", value(), {"typed zz alone"}, true}},
+         {"type:zz", "enter"},
+         {"load []", "preview [\"0:Commit\"]", "preview [null]", "display \"typed zz alone\" zz",
+          "validate [\"typed zz alone\"] {modifier_keys:{}}"},
+         {},
+         "zz"},
+        {"a moved selection or a click answers with the row in a step that takes text",
+         {{input_step_kind::list, {"Commit", "Fetch", "Fix"}, "", value(), {}, true}, message_text},
+         {"type:f", "down", "enter", "back", "type:f", "click:0"},
+         {"load []", "preview [\"0:Commit\"]", "preview [\"1:Fetch\"]", "preview [\"2:Fix\"]",
+          "display \"2:Fix\" Fix", "validate [\"2:Fix\"] {modifier_keys:{}}",
+          "entered [\"2:Fix\"] {modifier_keys:{}}", "load [\"2:Fix\"]", "preview [\"2:Fix\",\"\"]",
+          "leave [\"2:Fix\",\"\"]", "load []", "preview [\"0:Commit\"]", "back taken",
+          "preview [\"1:Fetch\"]", "display \"1:Fetch\" Fetch",
+          "validate [\"1:Fetch\"] {modifier_keys:{shift:true}}",
+          "entered [\"1:Fetch\"] {modifier_keys:{shift:true}}", "load [\"1:Fetch\"]",
+          "preview [\"1:Fetch\",\"\"]"},
+         {"<body id=command-palette-command>Fetch</body>"},
          ""},
         {"a refused initial value leaves its step to be asked",
          {command_list, {input_step_kind::text, {}, "bad", value("bad"), {"bad"}}},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/text_builders/palette/multi_step_input_control.h"
+#include "ui/widgets/filter/faux_filter_label_control.h"
 #include "ui/widgets/table/table_control.h"
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/impl/window_impl.h"
@@ -125,6 +127,51 @@ TEST_F(command_palette_window_test, a_requested_command_the_list_lacks_is_added_
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"closed", R"(run copy {"mode": "all"})"}));
     EXPECT_EQ(host->palette(), nullptr);
+}
+
+// The rows span the list, so the key bindings line up in one column at its right edge instead of
+// trailing each caption, and the rows' bands (their table rows) are as wide as the list.
+TEST_F(command_palette_window_test,
+       key_bindings_stand_in_one_column_at_the_right_of_rows_as_wide_as_the_list) {
+    parse_key_bindings(bindings, parse_json(R"([
+        {"keys": ["ctrl+k"], "command": "commit"},
+        {"keys": ["ctrl+shift+c"], "command": "copy"}
+    ])")
+                                     .document);
+    entries = {{"Commit", "commit"}, {"Copy the whole selection as text", "copy"}};
+    command_palette_control* palette_host = open("");
+    ASSERT_NE(w, nullptr);
+    multi_step_input_control* palette = palette_host->palette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_NE(palette->list(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        px_pump_message_loop(0, nullptr);
+    table_control& list = *palette->list();
+    list.update_layout();
+
+    std::vector<rect> keys;
+    std::vector<rect> rows;
+    const std::function<void(control&)> walk = [&](control& c) {
+        const std::string classes = c.class_text() ? c.class_text() : "";
+        if (dynamic_cast<faux_filter_label_control*>(&c) &&
+            classes.find("key_binding") != std::string::npos &&
+            !static_cast<faux_filter_label_control&>(c).text().empty())
+            keys.push_back(c.bounds_in_window());
+        if (classes == "mini_quick_panel_row")
+            rows.push_back(c.bounds_in_window());
+        for (control* child = c.first_child(); child; child = child->next_sibling())
+            walk(*child);
+    };
+    walk(list);
+    ASSERT_EQ(keys.size(), 2u) << "both rows show their key";
+    EXPECT_NEAR(keys[0].x1, keys[1].x1, 0.5) << "the keys end in one column";
+    const rect table = list.bounds_in_window();
+    ASSERT_FALSE(rows.empty());
+    for (const rect& row : rows)
+        EXPECT_NEAR(row.x1 - row.x0, table.x1 - table.x0, 1.0) << "a row as wide as the list";
+    EXPECT_GT(keys[0].x0, rows[0].x0 + (rows[0].x1 - rows[0].x0) / 2) << "the keys sit at the right";
+    root->remove_child(host.get());
+    host = nullptr;
 }
 
 } // namespace

@@ -25,23 +25,6 @@ bool parents_match(const theme_rule& rule, const control& target) {
     return true;
 }
 
-// The property of that name the control takes from themes; null when it has none or refuses it.
-// An unknown name is logged for values the rule gives outright.
-const property* theme_target(const control& target, const theme_rule& rule, const std::string& name,
-                             bool report_unknown) {
-    const property* p = find_property(target.get_class_record(), substring(name));
-    if (!p) {
-        if (report_unknown)
-            log_stream() << "no such prop " << name << " when matching " << rule.selector.class_text
-                         << " against " << target.class_name();
-        return nullptr;
-    }
-    // Matching sees the control as const; the filter is the control's own decision.
-    if (!const_cast<control&>(target).accepts_theme_property(p->property_name()))
-        return nullptr;
-    return p;
-}
-
 void put(theme_match_result& result, const property& p, value setting, theme_value_kind kind,
          const control& target) {
     if (!result.set(p, std::move(setting), kind))
@@ -72,6 +55,22 @@ value keyframes_value(const theme_keyframed_property& entry) {
 }
 
 } // namespace
+
+const property* compiled_theme::theme_target(const control& target, const theme_rule& rule,
+                                             const std::string& name, bool report_unknown) const {
+    const control_class_info& record = target.get_class_record();
+    const property* p = find_property(record, substring(name));
+    if (!p) {
+        if (report_unknown && unknown_reported_.emplace(record.name(), name).second)
+            log_stream() << "no such prop " << name << " when matching " << rule.selector.class_text
+                         << " against " << target.class_name();
+        return nullptr;
+    }
+    // Matching sees the control as const; the filter is the control's own decision.
+    if (!const_cast<control&>(target).accepts_theme_property(p->property_name()))
+        return nullptr;
+    return p;
+}
 
 void compiled_theme::match_rule(const theme_rule& rule, const control& target,
                                 theme_match_result& result) const {

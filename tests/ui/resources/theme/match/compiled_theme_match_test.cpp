@@ -99,6 +99,34 @@ TEST(compiled_theme_match, a_value_for_a_property_the_class_lacks_is_logged_unle
               strings{"no such prop layer0.opacity when matching label_control against label_control"});
 }
 
+// Rows and buttons are matched again on every hover and selection change: a rule that gives their
+// class a property it lacks is reported once per class and property, not once per match.
+TEST(compiled_theme_match, an_unknown_property_is_reported_once_per_class_and_property) {
+    const SP<compiled_theme> theme = compile(R"([
+        {"class": "entry", "layer0.opacity": 0.5, "spacing": 2},
+        {"class": "entry", "attributes": ["hover"], "layer0.opacity": 0.9}
+    ])");
+    const SP<label_control> first(new label_control("a"));
+    first->set_class("entry");
+    const SP<label_control> second(new label_control("b"));
+    second->set_class("entry");
+    const SP<button_control> button(new button_control);
+    button->set_class("entry");
+    test_support::log_capture log;
+    for (int i = 0; i < 50; ++i) {
+        matched(*theme, *first);
+        first->set_attribute_mask(i % 2 ? theme_attribute::hover : 0, false);
+        matched(*theme, *second);
+    }
+    EXPECT_EQ(log.lines(), (strings{"no such prop layer0.opacity when matching entry against entry",
+                                    "no such prop spacing when matching entry against entry"}));
+    // Another control class lacking the same property is a fault of its own, reported once too.
+    matched(*theme, *button);
+    matched(*theme, *button);
+    EXPECT_EQ(log.count_starting_with("no such prop spacing"), 2);
+    EXPECT_EQ(log.count_starting_with("no such prop layer0.opacity"), 1);
+}
+
 TEST(compiled_theme_match, palette_colours_are_read_when_matched) {
     const SP<compiled_theme> theme =
         compile(R"theme([{"class": "themed_control", "layer0.tint": "var(--accent)"}])theme");
