@@ -4,7 +4,8 @@
 // window, laid out and painted. Each row reports the memory the diff holds after the build
 // (diff_MB) and after it is shown (shown_MB) as heap bytes in use, and the process's resident
 // size once the heap has given back its free pages (resident_MB), with the same figures per byte
-// of the new text (shown_per_byte). Goal: shown_per_byte a small multiple, under 4.
+// of the new text (shown_per_byte). Goal: shown_per_byte a small multiple of the text; the two
+// sides' code points alone are 4 bytes per byte each.
 #include "core/concurrency/timer.h"
 #include "core/fs/default_file_system.h"
 #include "corvane/diff/container/create_diff_builder.h"

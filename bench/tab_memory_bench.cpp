@@ -1,10 +1,12 @@
 // What repository tabs leave behind once closed: the application started over the shipped packages
 // on the headless platform opens twenty tabs of one long history in a window, waits until each
 // has its whole history in rows, then closes nineteen of them; three such cycles in one process.
-// After each cycle the process's resident size is taken once the heap has given back its free
-// pages (cycle_N_MB), against the size with the one tab alone before the first cycle (one_tab_MB).
-// Goal: every cycle ends within a few MB of one_tab_MB, and the cycles do not grow.
-//
+// After each cycle, once the closed tabs' last deliveries have drained: the resident size as the
+// program leaves it (untrimmed_N_MB), the heap in use (heap_N_MB), the resident size after this
+// bench has the heap give back its free pages (cycle_N_MB), the closed tabs still alive (alive_N),
+// the threads (threads_N) and mapped object files (maps_N); against one_tab_MB and heap_0_MB with
+// the one tab alone before the first cycle. Goal: heap_N within a few MB of heap_0, alive_N 0, and
+// untrimmed_N close to cycle_N (the program returns what the closed tabs freed).
 // The history is bench/make_long_history.py's, made under the build folder on first use (75,000
 // commits, about the size of git's own), or the repository named by CORVANE_BENCH_HISTORY_REPO.
 #include "core/concurrency/timer.h"
@@ -24,7 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -44,6 +48,31 @@ double resident_mb() {
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576;
+}
+
+double heap_mb() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576;
+}
+
+// A line of /proc/self/status in MB (its kB figure over 1024).
+double status_mb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + std::strlen(key)) / 1024;
+    return 0;
+}
+
+// Mappings of pack or commit-graph files.
+double mapped_packs() {
+    std::ifstream in("/proc/self/maps");
+    std::string line;
+    double count = 0;
+    while (std::getline(in, line))
+        count += line.find("/objects/") != std::string::npos ? 1 : 0;
+    return count;
 }
 
 std::string long_history() {
@@ -122,8 +151,11 @@ void tab_cycles(benchmark::State& state) {
             state.SkipWithError("the first tab did not load");
             break;
         }
+        state.counters["heap_0_MB"] = heap_mb();
         state.counters["one_tab_MB"] = resident_mb();
         state.counters["rows"] = double(rows);
+        state.counters["maps_0"] = mapped_packs();
+        state.counters["threads_0"] = status_mb("Threads:") * 1024;
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             for (int i = 1; i < tabs_per_cycle; ++i) {
                 SP<repo_client_control> tab = app.build_tab(
@@ -143,11 +175,17 @@ void tab_cycles(benchmark::State& state) {
             // The closed tabs' threads end and their last deliveries drain.
             for (int i = 0; i < 100; ++i)
                 px_pump_message_loop(5);
+            state.counters["untrimmed_" + std::to_string(cycle) + "_MB"] = status_mb("VmRSS:");
+            state.counters["heap_" + std::to_string(cycle) + "_MB"] = heap_mb();
             state.counters["cycle_" + std::to_string(cycle) + "_MB"] = resident_mb();
             size_t alive = 0;
             for (weak_ref<repo_client_control>& tab : closed)
                 alive += tab.lock() ? 1 : 0;
             state.counters["alive_" + std::to_string(cycle)] = double(alive);
+            state.counters["anon_" + std::to_string(cycle) + "_MB"] = status_mb("RssAnon:");
+            state.counters["file_" + std::to_string(cycle) + "_MB"] = status_mb("RssFile:");
+            state.counters["maps_" + std::to_string(cycle)] = mapped_packs();
+            state.counters["threads_" + std::to_string(cycle)] = status_mb("Threads:") * 1024;
         }
     }
     for (window* w : std::vector<window*>(app.windows()))
