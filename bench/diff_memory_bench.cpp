@@ -13,6 +13,7 @@
 #include "platform/px_window.h"
 #include "render/text/font_factory.h"
 #include "support/headless_raster.h"
+#include "support/process_memory.h"
 #include "support/project_sources.h"
 #include "support/resource_bench.h"
 #include "text/syntax/loading/syntax_loader.h"
@@ -51,22 +52,6 @@ public:
     SP<ref_counted> set_cancellable_timeout(const std::function<void()>&, int32_t) override { return {}; }
     void cancel_timeout(SP<ref_counted>&) override {}
 };
-
-double heap_bytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd);
-}
-
-double resident_bytes() {
-    malloc_trim(0);
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
 
 // The project's sources repeated to 40 MB, whole lines only; the lines of each repetition after
 // the first end in its number, so that no line is the same as one before it in another copy.
@@ -161,7 +146,7 @@ void shown_diff(benchmark::State& state, bench_setup& setup, bool added) {
         const std::string old = added ? std::string() : old_text();
         const std::string now = added ? old_text() : changed_text(old);
         const double text_size = double(now.size());
-        const double base_heap = heap_bytes(), base_resident = resident_bytes();
+        const double base_heap = heap_bytes(), base_resident = trimmed_resident_bytes();
         state.ResumeTiming();
 
         file_diff diff;
@@ -177,7 +162,7 @@ void shown_diff(benchmark::State& state, bench_setup& setup, bool added) {
 
         state.PauseTiming();
         const double shown_heap = heap_bytes() - base_heap;
-        const double shown_resident = resident_bytes() - base_resident;
+        const double shown_resident = trimmed_resident_bytes() - base_resident;
         state.counters["text_MB"] = text_size / 1048576;
         state.counters["diff_MB"] = diff_heap / 1048576;
         state.counters["shown_MB"] = shown_heap / 1048576;

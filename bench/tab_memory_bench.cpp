@@ -17,6 +17,7 @@
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "support/headless_raster.h"
+#include "support/process_memory.h"
 #include "support/synthetic_history.h"
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
@@ -40,21 +41,12 @@ constexpr int tabs_per_cycle = 20;
 constexpr int cycles = 3;
 
 double resident_mb() {
-    malloc_trim(0);
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576;
+    return trimmed_resident_bytes() / 1048576;
 }
 
 double heap_mb() {
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd) / 1048576;
+    return heap_bytes() / 1048576;
 }
-
 // A line of /proc/self/status in MB (its kB figure over 1024).
 double status_mb(const char* key) {
     std::ifstream in("/proc/self/status");
