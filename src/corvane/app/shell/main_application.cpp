@@ -4,6 +4,7 @@
 
 #include "core/base/log.h"
 #include "core/concurrency/timer.h"
+#include "core/system/free_memory.h"
 #include "corvane/app/commands/application_commands.h"
 #include "corvane/app/pipe/connection_handler.h"
 #include "corvane/app/shell/effective_settings.h"
@@ -22,6 +23,7 @@
 #include "platform/px_menu.h"
 #include "platform/px_placement.h"
 #include "platform/px_shell.h"
+#include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/window/pixel_snap.h"
 #include "ui/builders/palette/command_palette_data_source.h"
@@ -417,6 +419,8 @@ void main_application::window_close_request(window* w, const std::function<void(
 void main_application::window_destroyed(window* w) {
     std::erase(windows_, w);
     schedule_auto_save();
+    // The window's tabs went with it, as closed tabs do (see root_control).
+    px_set_timeout([] { release_free_memory(); }, 200);
 }
 
 void main_application::tab_dropped_outside(repo_client_control& tab, vec2 screen_point) {

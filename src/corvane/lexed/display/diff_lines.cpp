@@ -246,6 +246,12 @@ int32_t nearest_new_line(const std::vector<int32_t>& numbers, size_t row, bool& 
     return 0;
 }
 
+void fit_block(std::vector<lexed_token>& tokens, std::vector<int32_t>& first, std::vector<int32_t>& second) {
+    tokens.shrink_to_fit();
+    first.shrink_to_fit();
+    second.shrink_to_fit();
+}
+
 // The bytes of a lexed side again, for the white-space-ignoring diff.
 std::vector<uint8_t> encoded_side(const lexed_file& file) {
     std::vector<uint8_t> bytes;
@@ -403,6 +409,13 @@ void build_diff_lines(lexed_diff& diff) {
     walk_boxes(diff, hunks, inline_rows);
     side_by_side_layout side_rows(diff);
     walk_boxes(diff, hunks, side_rows);
+    // The blocks grew line by line; what they hold is kept as long as the diff is shown.
+    for (inline_diff_block& block : diff.inline_blocks)
+        fit_block(block.tokens, block.old_line_numbers, block.new_line_numbers);
+    for (side_by_side_diff_block& block : diff.side_by_side_blocks) {
+        fit_block(block.old_tokens, block.old_line_kinds, block.old_line_numbers);
+        fit_block(block.new_tokens, block.new_line_kinds, block.new_line_numbers);
+    }
     for (const side_by_side_diff_block& block : diff.side_by_side_blocks) {
         diff.deleted_line_count +=
             uint64_t(std::count(block.old_line_kinds.begin(), block.old_line_kinds.end(), 1));

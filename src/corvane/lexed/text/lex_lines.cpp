@@ -145,6 +145,9 @@ void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mo
         state = next;
         line = line_end;
     }
+    // The room reserved above is kept only as long as lexing needs it: the file stays loaded as
+    // long as it is shown, and a text of short tokens leaves most of that room unused.
+    out.tokens.shrink_to_fit();
 }
 
 const scope_name* with_scope(Syntax& syntax, const scope_name* path, substring scope) {

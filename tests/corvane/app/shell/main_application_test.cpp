@@ -1,4 +1,5 @@
-// The application object: the recent list, window order, closing and tabs dropped outside.
+// The application object: the recent list, window order, closing, tabs dropped outside, and what
+// closed repository tabs leave behind.
 #include "corvane/app/support/application_fixture.h"
 
 #include "corvane/app/windows/root_tabs.h"
@@ -6,7 +7,32 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
+
+size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+int process_threads() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return 0;
+}
 
 value entry(const std::string& path, int mark = 0) {
     value e = value::make_object();
@@ -109,6 +135,43 @@ TEST_F(application_test, a_tab_dropped_outside_lands_under_the_pointer_in_a_new_
     const vec2 size = px_get_restored_client_size(made->native_window());
     EXPECT_EQ(size.x, px_get_restored_client_size(source->native_window()).x)
         << "the size of the last window";
+}
+
+// Opening tabs of a repository and closing them again, twice: every closed tab is destroyed, its
+// threads end, and the heap comes back to what the one tab left open holds, give or take the
+// small records the application keeps of what was open.
+TEST_F(application_test, closed_repository_tabs_free_their_threads_and_memory) {
+    const auto repository = make_repository();
+    repo_client_control* first = app->open_repository(repository->path(), true);
+    ASSERT_TRUE(first);
+    root_control* root = app->find_open_repository(repository->path()).first;
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(test_support::pump_until([&] { return first->model().is_ready(); }));
+    pump();
+    const int threads = process_threads();
+    const size_t heap = heap_in_use();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        std::vector<weak_ref<repo_client_control>> opened;
+        for (int i = 0; i < 3; ++i) {
+            SP<repo_client_control> tab =
+                app->build_tab(repo_client_arguments{browse_page_arguments{repository->path()}}, nullptr);
+            root->add_tab(tab.get(), true);
+            opened.emplace_back(tab);
+            ASSERT_TRUE(test_support::pump_until([&] { return tab->model().is_ready(); }));
+        }
+        EXPECT_GT(process_threads(), threads) << "each tab reads on threads of its own";
+        while (root->tabs().size() > 1)
+            root->close_tab(int32_t(root->tabs().size()) - 1);
+        EXPECT_TRUE(test_support::pump_until([&] {
+            for (weak_ref<repo_client_control>& tab : opened)
+                if (tab.lock())
+                    return false;
+            return process_threads() <= threads;
+        }));
+        pump();
+        EXPECT_LT(heap_in_use(), heap + (512u << 10)) << "heap with the one tab: " << heap;
+    }
 }
 
 } // namespace

@@ -7,7 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
+
+// Heap bytes in use now: the sanitizer's count where it owns the heap, else the C library's.
+size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 using lexed_test::dump_blocks;
 using lexed_test::expect_golden;
@@ -212,6 +228,41 @@ TEST(diff_display_lines, encodings_and_line_ends_are_reconciled_before_comparing
     const lexed_diff both_crlf = diff_of(environment, "a\r\nb\r\n", "a\r\nc\r\n");
     EXPECT_EQ(both_crlf.old_side.newline_mode, 2u);
     EXPECT_EQ(both_crlf.new_side.newline_mode, 2u);
+}
+
+// A shown diff lives as long as its file is selected: what it holds must stay a fixed multiple of
+// its text, whatever room lexing and block building took on the way. Per byte of text: the code
+// points (4 bytes), the tokens of each side (40 bytes for every few characters) and lines, and
+// for a new file the blocks that copy its tokens for the inline and side-by-side views. Vectors
+// that keep the room reserved for lexing, or the doubling room of the blocks, hold a fifth more.
+TEST(diff_display_lines, a_shown_diff_holds_a_bounded_multiple_of_its_text) {
+    plain_environment environment;
+    std::string old_text, new_text;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line =
+            "    value_" + std::to_string(i) + " = compute(value, " + std::to_string(i) + ");\n";
+        old_text += line;
+        new_text += i % 400 == 7 ? "    changed(" + std::to_string(i) + ");\n" : line;
+    }
+    struct row {
+        const char* name;
+        std::string old_side;
+        const std::string* new_side;
+        double bound; // bytes held per byte of both texts
+    };
+    const row rows[] = {{"changed lines", old_text, &new_text, 14.0},
+                        {"added file", std::string(), &new_text, 32.0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const size_t before = heap_in_use();
+        auto diff = std::make_unique<lexed_diff>();
+        build_file_diff(*diff, r.old_side, encoding_utf8, *r.new_side, encoding_utf8, environment.syntax,
+                        ostrel::newline_normalisation::none, false, 0, 0, false, diff_limit_none);
+        const double held = double(heap_in_use() - before);
+        const double text = double(r.old_side.size() + r.new_side->size());
+        ASSERT_TRUE(diff->has_changes);
+        EXPECT_LT(held / text, r.bound) << held << " bytes held for " << text << " bytes of text";
+    }
 }
 
 } // namespace
