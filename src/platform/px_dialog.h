@@ -51,8 +51,8 @@ void px_select_folder_dialog(px_window_t* window, substring initial_folder, bool
                              px_paths_completion completion, void* user_data);
 // One folder to be made: a path that does not exist yet is taken too (the caller makes it, with the
 // folders above it); a file is not.
-void px_select_new_folder_dialog(px_window_t* window, substring initial_folder, px_paths_completion completion,
-                                 void* user_data);
+void px_select_new_folder_dialog(px_window_t* window, substring initial_folder,
+                                 px_paths_completion completion, void* user_data);
 
 // The same with a function called once (it must not be empty).
 void show_open_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,

@@ -125,8 +125,8 @@ void px_save_file_dialog(px_window_t* window, const std::vector<px_file_filter>&
 
 namespace {
 
-void select_folder(substring initial_folder, bool allow_several, bool may_be_new, px_paths_completion completion,
-                   void* user_data) {
+void select_folder(substring initial_folder, bool allow_several, bool may_be_new,
+                   px_paths_completion completion, void* user_data) {
     modal_dialog_scope modal;
     picker_request request;
     request.kind = px_dialog_kind::select_folder;

@@ -449,7 +449,8 @@ void main_application::new_connection(px_ipc_connection* connection) {
             // The caller learns how the merges ended.
             std::vector<std::function<void(bool)>> callbacks = pipe.wait_for_tabs(outcome.merge_tabs.size());
             for (size_t i = 0; i < outcome.merge_tabs.size(); ++i)
-                outcome.merge_tabs[i]->post({merge_page_message{merge_messages::wait{std::move(callbacks[i])}}});
+                outcome.merge_tabs[i]->post(
+                    {merge_page_message{merge_messages::wait{std::move(callbacks[i])}}});
             return connection_handler::reply_later;
         });
     connection->set_handler(handler.get());

@@ -18,8 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <thread>
 
@@ -184,7 +184,8 @@ TEST_F(merge_wait_test, a_folder_without_a_repository_is_answered_1_at_once_and_
             for (size_t i = 0; i < later.size(); ++i)
                 forward(open_line(i == 2 ? other.path() : plain.path()), later[i]);
             px_run_nested_loop([&] {
-                return std::all_of(later.begin(), later.end(), [](const forwarded_call& c) { return bool(c.done); });
+                return std::all_of(later.begin(), later.end(),
+                                   [](const forwarded_call& c) { return bool(c.done); });
             });
         }
         --open_boxes;

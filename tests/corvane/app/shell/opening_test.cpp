@@ -159,9 +159,11 @@ TEST_F(application_test, a_clone_without_a_checkout_opens_and_shows_gits_warning
     auto source = make_repository();
     test_support::temp_dir places;
     const std::string remote = places / "remote.git";
-    ASSERT_EQ(test_support::run_command({"git", "clone", "-q", "--bare", source->path(), remote}).exit_code, 0);
-    ASSERT_EQ(test_support::run_command({"git", "-C", remote, "symbolic-ref", "HEAD", "refs/heads/gone"}).exit_code,
+    ASSERT_EQ(test_support::run_command({"git", "clone", "-q", "--bare", source->path(), remote}).exit_code,
               0);
+    ASSERT_EQ(
+        test_support::run_command({"git", "-C", remote, "symbolic-ref", "HEAD", "refs/heads/gone"}).exit_code,
+        0);
     app->new_window();
     pump();
     repo_client_control* welcome = last_root()->selected_tab();
@@ -177,8 +179,9 @@ TEST_F(application_test, a_clone_without_a_checkout_opens_and_shows_gits_warning
     ASSERT_TRUE(test_support::pump_until([] { return !px_headless_dialogs_shown().empty(); }));
     const std::vector<std::string> shown = boxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Cloned into " + cloned + ", with warnings from git:\n\n"
-                             "warning: remote HEAD refers to nonexistent ref, unable to checkout",
+    EXPECT_EQ(shown[0].rfind("Cloned into " + cloned +
+                                 ", with warnings from git:\n\n"
+                                 "warning: remote HEAD refers to nonexistent ref, unable to checkout",
                              0),
               0u)
         << shown[0];
