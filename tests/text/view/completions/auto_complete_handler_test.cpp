@@ -248,22 +248,6 @@ TEST_F(completion_script, a_request_waits_behind_one_being_computed) {
     EXPECT_EQ(handler().state(), 0) << "the first had nothing; the deferred one runs only in a window";
 }
 
-TEST_F(completion_script, hiding_forgets_a_request_deferred_behind_the_one_being_computed) {
-    f.load("print\nzzq|");
-    f.control->show_auto_complete_window(1, 0, {});
-    ASSERT_EQ(handler().state(), 1);
-    type("a");
-    f.control->show_auto_complete_window(1, 8, {});
-    f.control->hide_auto_complete();
-    EXPECT_EQ(handler().state(), 0);
-    pump();
-    // The next request that finds nothing must not bring the forgotten one back.
-    f.run("auto_complete");
-    pump();
-    EXPECT_EQ(handler().request_flags(), 64u + 256u) << "the forgotten request ran after all";
-    EXPECT_EQ(handler().state(), 0);
-}
-
 } // namespace
 
 namespace {

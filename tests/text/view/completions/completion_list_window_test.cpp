@@ -1,5 +1,6 @@
-// The completion list placed in a headless window: the row it selects when it first shows (the one
-// completion history prefers, below the rows that fit) is scrolled into view.
+// The completion list of a text control in a headless window: the row it selects when it first
+// shows (the one completion history prefers, below the rows that fit) is scrolled into view, and
+// hiding it forgets a request that waited behind the one being computed.
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/completions/auto_complete_handler.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -48,6 +50,18 @@ protected:
         window_test::TearDown();
     }
 
+    // Runs the view's queue and the window's messages until the condition holds (bounded).
+    void drain(const std::function<bool()>& done = [] { return false; }) {
+        for (int i = 0; i < 50 && !done(); ++i) {
+            std::vector<queue_entry> due;
+            int64_t next = 0;
+            views.queue.take_due(due, next);
+            for (queue_entry& e : due)
+                e.item->run();
+            pump();
+        }
+    }
+
     recent_entry_list history{64};
     view_fixture views{typing_then_words()};
     SP<control> root;
@@ -62,14 +76,7 @@ TEST_F(completion_list_window, the_row_history_prefers_is_in_view_when_the_list_
     std::vector<int> done;
     handler.init(completion_request::explicit_request, views.view->buffer().change_count,
                  [&done](int code) { done.push_back(code); });
-    for (int i = 0; i < 50 && handler.state() != 3; ++i) {
-        std::vector<queue_entry> due;
-        int64_t next = 0;
-        views.queue.take_due(due, next);
-        for (queue_entry& e : due)
-            e.item->run();
-        pump();
-    }
+    drain([&] { return handler.state() == 3; });
     ASSERT_EQ(done, std::vector<int>{0});
     ASSERT_EQ(handler.state(), 3) << "the list did not show";
     pump();
@@ -86,6 +93,26 @@ TEST_F(completion_list_window, the_row_history_prefers_is_in_view_when_the_list_
     const double top = source.selected_row() * table.row_height();
     EXPECT_GE(top, shown.y0) << "the selected row is above the list's view";
     EXPECT_LE(top + table.row_height(), shown.y1) << "the selected row is below the list's view";
+}
+
+// A request made while another is computed waits for it; hiding the list forgets it, so the next
+// request that finds nothing does not bring it back.
+TEST_F(completion_list_window, hiding_forgets_a_request_deferred_behind_the_one_being_computed) {
+    views.insert(0, U"zq\n");
+    views.view->selection()->regions().regions = {{2, 2, -1.0}};
+    auto_complete_handler& handler = text->completion_handler();
+    text->show_auto_complete_window(1, 0, {});
+    ASSERT_EQ(handler.state(), 1);
+    views.insert(2, U"a");
+    text->show_auto_complete_window(1, 8, {});
+    text->hide_auto_complete();
+    EXPECT_EQ(handler.state(), 0);
+    drain();
+    text->show_auto_complete_window(0, 64, {});
+    drain();
+    EXPECT_EQ(handler.request_flags(), 64u + completion_request::explicit_request)
+        << "the forgotten request ran after all";
+    EXPECT_EQ(handler.state(), 0);
 }
 
 } // namespace
