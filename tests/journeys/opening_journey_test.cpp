@@ -91,8 +91,7 @@ TEST(opening_journey, new_repository_makes_a_folder_that_does_not_exist_yet) {
     milestone::keep_screenshot(user.display_name(), "journey_new_repository_prompt.png");
     journey::press(peer, {XK_Return});
 
-    EXPECT_NE(milestone::wait_for_window(peer, made + " - Corvane"), 0u)
-        << "the new repository did not open";
+    EXPECT_NE(milestone::wait_for_window(peer, made + " - Corvane"), 0u) << "the new repository did not open";
     journey::corvane_window::settle();
     milestone::keep_screenshot(user.display_name(), "journey_new_repository_opened.png");
     EXPECT_EQ(journey::git_text(made, {"rev-parse", "--show-toplevel"}), made);

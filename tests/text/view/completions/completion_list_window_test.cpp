@@ -85,7 +85,9 @@ TEST_F(completion_list_window, the_row_history_prefers_is_in_view_when_the_list_
     for (const auto& row : source.rows())
         seen += " " + source.entries()[size_t(row.entry)].display_text().to_string();
     ASSERT_EQ(source.selected_row(), 6) << seen;
-    EXPECT_EQ(source.entries()[size_t(source.rows()[size_t(source.selected_row())].entry)].display_text().to_string(),
+    EXPECT_EQ(source.entries()[size_t(source.rows()[size_t(source.selected_row())].entry)]
+                  .display_text()
+                  .to_string(),
               "w07");
     table_control& table = handler.window()->table();
     ASSERT_GT(table.row_height(), 0);
