@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -27,19 +27,26 @@ test_support::command_output corvcmd(const std::vector<std::string>& arguments) 
     return test_support::run_command(argv, "", "", {}, 10000);
 }
 
-bool needs_display() {
-    return !test_support::on_path("Xvfb") || !test_support::on_path("xwd");
-}
+// The program running on a repository, as the user left it.
+class opening_journey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test_support::on_path("Xvfb") || !test_support::on_path("xwd"))
+            GTEST_SKIP() << "needs Xvfb and xwd";
+        ASSERT_TRUE(user.start_display());
+        repository = journey::make_repository();
+        corvane = std::make_unique<journey::corvane_window>(user, repository->path());
+        ASSERT_TRUE(corvane->ready()) << "no window for the repository";
+        peer = user.peer();
+    }
 
-TEST(opening_journey, corvcmd_on_a_plain_folder_answers_at_once_and_the_window_says_why) {
-    if (needs_display())
-        GTEST_SKIP() << "needs Xvfb and xwd";
     milestone::user_session user;
-    ASSERT_TRUE(user.start_display());
-    const auto repository = journey::make_repository();
-    journey::corvane_window corvane(user, repository->path());
-    ASSERT_TRUE(corvane.ready()) << "no window for the repository";
-    Display* peer = user.peer();
+    std::unique_ptr<test_support::git_repository> repository;
+    std::unique_ptr<journey::corvane_window> corvane;
+    Display* peer = nullptr;
+};
+
+TEST_F(opening_journey, corvcmd_on_a_plain_folder_answers_at_once_and_the_window_says_why) {
     test_support::temp_dir plain;
 
     const auto started = std::chrono::steady_clock::now();
@@ -69,15 +76,7 @@ TEST(opening_journey, corvcmd_on_a_plain_folder_answers_at_once_and_the_window_s
     EXPECT_TRUE(milestone::window_titled(peer, repository->path() + " - Corvane"));
 }
 
-TEST(opening_journey, new_repository_makes_a_folder_that_does_not_exist_yet) {
-    if (needs_display())
-        GTEST_SKIP() << "needs Xvfb and xwd";
-    milestone::user_session user;
-    ASSERT_TRUE(user.start_display());
-    const auto repository = journey::make_repository();
-    journey::corvane_window corvane(user, repository->path());
-    ASSERT_TRUE(corvane.ready()) << "no window for the repository";
-    Display* peer = user.peer();
+TEST_F(opening_journey, new_repository_makes_a_folder_that_does_not_exist_yet) {
     test_support::temp_dir places;
     const std::string made = places / "projects/fresh";
 
