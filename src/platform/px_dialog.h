@@ -49,6 +49,10 @@ void px_save_file_dialog(px_window_t* window, const std::vector<px_file_filter>&
 // The folder picker has no owner window.
 void px_select_folder_dialog(px_window_t* window, substring initial_folder, bool allow_several,
                              px_paths_completion completion, void* user_data);
+// One folder to be made: a path that does not exist yet is taken too (the caller makes it, with the
+// folders above it); a file is not.
+void px_select_new_folder_dialog(px_window_t* window, substring initial_folder,
+                                 px_paths_completion completion, void* user_data);
 
 // The same with a function called once (it must not be empty).
 void show_open_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
@@ -59,6 +63,8 @@ void show_save_dialog(px_window_t* window, const std::vector<px_file_filter>& fi
                       std::function<void(px_path_answer)> completion);
 void show_folder_dialog(px_window_t* window, substring initial_folder, bool allow_several,
                         std::function<void(px_paths_answer)> completion);
+void show_new_folder_dialog(px_window_t* window, substring initial_folder,
+                            std::function<void(px_paths_answer)> completion);
 
 // A message with an OK button, captioned with the application name; without a window it is owned
 // by no window.

@@ -52,7 +52,11 @@ std::string refusal(const picker_request& request, const std::string& path) {
     const path_kind kind = kind_of(path);
     switch (request.kind) {
     case px_dialog_kind::select_folder:
-        return kind == path_kind::folder ? std::string() : "No folder " + path;
+        if (kind == path_kind::folder)
+            return {};
+        if (request.may_be_new)
+            return kind == path_kind::missing ? std::string() : path + " is a file";
+        return "No folder " + path;
     case px_dialog_kind::save_file:
         if (kind == path_kind::folder)
             return path + " is a folder";

@@ -67,8 +67,12 @@ std::vector<std::string> zenity_arguments(const picker_request& request) {
         arguments.push_back("--save");
         arguments.push_back("--confirm-overwrite");
     }
-    if (request.kind == px_dialog_kind::select_folder)
+    if (request.kind == px_dialog_kind::select_folder) {
         arguments.push_back("--directory");
+        // zenity's folder picker then takes a name typed for a folder that does not exist yet.
+        if (request.may_be_new)
+            arguments.push_back("--save");
+    }
     if (request.several && request.kind != px_dialog_kind::save_file) {
         arguments.push_back("--multiple");
         arguments.push_back("--separator=\n");

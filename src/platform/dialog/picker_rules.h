@@ -32,6 +32,7 @@ struct picker_request {
     std::string suggested_name;                      // save: usable or empty
     std::string default_extension;                   // save
     bool several = false;                            // open and folder
+    bool may_be_new = false;                         // folder: a path not made yet is taken
     std::vector<picker_filter> filters;              // open and save
     int filter_index = 1;                            // save: the entry the default extension picks
 };

@@ -123,15 +123,30 @@ void px_save_file_dialog(px_window_t* window, const std::vector<px_file_filter>&
         completion(std::move(paths->front()), user_data);
 }
 
-void px_select_folder_dialog(px_window_t*, substring initial_folder, bool allow_several,
-                             px_paths_completion completion, void* user_data) {
+namespace {
+
+void select_folder(substring initial_folder, bool allow_several, bool may_be_new,
+                   px_paths_completion completion, void* user_data) {
     modal_dialog_scope modal;
     picker_request request;
     request.kind = px_dialog_kind::select_folder;
     request.folder = picker_start_folder(initial_folder);
     request.several = allow_several;
+    request.may_be_new = may_be_new;
     // The folder picker has no owner window.
     completion(run_picker(nullptr, request, "folder"), user_data);
+}
+
+} // namespace
+
+void px_select_folder_dialog(px_window_t*, substring initial_folder, bool allow_several,
+                             px_paths_completion completion, void* user_data) {
+    select_folder(initial_folder, allow_several, false, completion, user_data);
+}
+
+void px_select_new_folder_dialog(px_window_t*, substring initial_folder, px_paths_completion completion,
+                                 void* user_data) {
+    select_folder(initial_folder, false, true, completion, user_data);
 }
 
 void show_open_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
@@ -152,4 +167,10 @@ void show_folder_dialog(px_window_t* window, substring initial_folder, bool allo
                         std::function<void(px_paths_answer)> completion) {
     px_select_folder_dialog(window, initial_folder, allow_several,
                             completion_box<px_paths_answer>::trampoline, boxed(std::move(completion)));
+}
+
+void show_new_folder_dialog(px_window_t* window, substring initial_folder,
+                            std::function<void(px_paths_answer)> completion) {
+    px_select_new_folder_dialog(window, initial_folder, completion_box<px_paths_answer>::trampoline,
+                                boxed(std::move(completion)));
 }

@@ -2,6 +2,7 @@
 // them to the application, and reading their messages.
 #include "platform/px_ipc.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,15 +49,32 @@ public:
 
     ipc_connection connection_;
     SP<px_ipc_handler> handler_;
+    // Set while its handler runs: a handler may run a nested loop (a modal box), which reads the
+    // pipe again; the record must outlive that call, and its next message waits for its end.
+    bool dispatching_ = false;
 };
 
 std::optional<ipc_listener> listener;
 // Records keep their addresses: the application holds them.
 std::vector<std::unique_ptr<pipe_connection>> connections;
+// How many calls of px_accept_single_instance_connections are running, nested in each other's
+// handlers. Records are removed only by the outermost one, so that none goes from under a call
+// that still walks them or a handler that still replies through one.
+int serving_depth = 0;
+
+void remove_closed_connections() {
+    if (serving_depth > 0)
+        return;
+    std::erase_if(connections, [](const std::unique_ptr<pipe_connection>& connection) {
+        return !connection->connection_.is_open();
+    });
+}
 
 void drop_everything() {
     listener.reset();
-    connections.clear();
+    for (const auto& connection : connections)
+        connection->connection_.close();
+    remove_closed_connections();
 }
 
 } // namespace
@@ -87,31 +105,37 @@ void px_accept_single_instance_connections() {
     }
     if (!px_state.application_handler)
         return;
+    ++serving_depth;
+    // The records as they are now: a nested call may add some, but removes none.
+    std::vector<pipe_connection*> serving;
+    for (const auto& connection : connections)
+        serving.push_back(connection.get());
     inline_buffer buffer;
-    for (size_t i = 0; i < connections.size();) {
-        pipe_connection& connection = *connections[i];
-        if (connection.connection_.is_open()) {
-            optional<binary_input_stream> message = connection.connection_.receive(buffer);
-            if (message && connection.handler_) {
-                // The handler may reply, which can close the connection.
-                SP<px_ipc_handler> handler = connection.handler_;
-                handler->on_message(substring(message->begin, message->end));
-            }
-        }
-        if (!connection.connection_.is_open()) {
-            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    for (pipe_connection* connection : serving) {
+        if (connection->dispatching_ || !connection->connection_.is_open())
             continue;
-        }
-        ++i;
+        optional<binary_input_stream> message = connection->connection_.receive(buffer);
+        if (!message || !connection->handler_)
+            continue;
+        // The handler may reply, which can close the connection, or run a nested loop.
+        SP<px_ipc_handler> handler = connection->handler_;
+        connection->dispatching_ = true;
+        handler->on_message(substring(message->begin, message->end));
+        connection->dispatching_ = false;
     }
+    --serving_depth;
+    remove_closed_connections();
 }
 
 void single_instance_poll_fds(std::vector<int>& fds) {
     if (!listener)
         return;
     fds.push_back(listener->fd());
+    // A connection whose handler runs is read again only after it: waiting on it meanwhile would
+    // wake the nested loop for ever once the client has sent more or gone.
     for (const auto& connection : connections)
-        fds.push_back(connection->connection_.fd());
+        if (connection->connection_.is_open() && !connection->dispatching_)
+            fds.push_back(connection->connection_.fd());
 }
 
 void single_instance_hand_over(px_application_event_handler* handler) {

@@ -229,6 +229,18 @@ void px_minimize_window(px_window_t* window) {
 void px_activate_window(px_window_t* window) {
     if (!window)
         return;
+    // A window a modal box has disabled takes no keys: the box comes forward instead, as the
+    // owner's activation brings its modal window on other systems.
+    for (bool found = true; found;) {
+        found = false;
+        for (px_window_t* other : px_window_list) {
+            if (other->modal && other->owner == window && !other->destroying) {
+                window = other;
+                found = true;
+                break;
+            }
+        }
+    }
     if (window->minimized)
         show_now(window, px_show_command::restore);
     px_state.backend->activate_window(window);

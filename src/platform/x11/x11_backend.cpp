@@ -87,6 +87,9 @@ struct x11_window {
     // This window is itself a menu bar: a child of its owner's frame.
     bool is_menu_bar = false;
     bool mapped = false;
+    // Shown or activated before the server mapped it: the keyboard goes to it once it maps, when
+    // no window manager is there to give it (X refuses the focus to a window not yet viewable).
+    bool focus_when_mapped = false;
     bool maximized = false;
     // The window manager's frame is dropped: the window draws its own title bar.
     bool undecorated = false;
@@ -473,8 +476,12 @@ public:
 
     void show_window(px_window_t* window, px_show_command command) override {
         x11_window* native = data(window);
+        // As a window shown on other systems is activated unless asked not to be.
+        if (takes_focus_when_shown(window, command) && !native->mapped)
+            native->focus_when_mapped = true;
         switch (command) {
         case px_show_command::hide:
+            native->focus_when_mapped = false;
             if (window->popup)
                 XUnmapWindow(display(), native->frame);
             else
@@ -567,6 +574,8 @@ public:
         XRaiseWindow(display(), native->frame);
         if (native->mapped)
             XSetInputFocus(display(), native->frame, RevertToParent, CurrentTime);
+        else if (!window->popup && !native->is_menu_bar)
+            native->focus_when_mapped = true;
     }
 
     bool is_maximized(px_window_t* window) override { return data(window)->maximized; }
@@ -756,6 +765,26 @@ public:
     }
 
 private:
+    static bool takes_focus_when_shown(const px_window_t* window, px_show_command command) {
+        if (window->popup || data(const_cast<px_window_t*>(window))->is_menu_bar)
+            return false;
+        switch (command) {
+        case px_show_command::normal:
+        case px_show_command::maximized:
+        case px_show_command::show:
+        case px_show_command::restore:
+            return true;
+        case px_show_command::hide:
+        case px_show_command::minimized:
+        case px_show_command::no_activate:
+        case px_show_command::minimize:
+        case px_show_command::minimized_no_activate:
+        case px_show_command::current_state_no_activate:
+            return false;
+        }
+        return false;
+    }
+
     static constexpr long motif_hints_decorations = 1L << 1;
     static constexpr long motif_decorate_all = 1L << 0;
 
@@ -1570,8 +1599,13 @@ private:
             handle_configure(window, event.xconfigure);
             return;
         case MapNotify:
-            if (event.xmap.window == native->frame)
-                native->mapped = true;
+            if (event.xmap.window != native->frame)
+                return;
+            native->mapped = true;
+            // A window manager gives the focus itself, to the window asked for by activation.
+            if (std::exchange(native->focus_when_mapped, false) &&
+                !window_manager_supports(atom_net_active_window_))
+                XSetInputFocus(display(), native->frame, RevertToParent, CurrentTime);
             return;
         case UnmapNotify:
             if (event.xunmap.window == native->frame) {

@@ -450,10 +450,12 @@ private:
 
 TEST_F(file_system_test, reads_start_by_priority_while_the_workers_are_busy) {
     write_file(dir / "f", "x");
-    default_file_system files(main_queue, 2);
+    // Before the file system: its workers still wake from the gate and write the log when the
+    // test's last line has run, and only the file system's end waits for them.
     worker_gate gate;
-    gate.close(files.scheduler(), 2);
     call_log log;
+    default_file_system files(main_queue, 2);
+    gate.close(files.scheduler(), 2);
     files.read_file(dir / "f", std::make_unique<ordered_read>(log, "priority 5"), no_limit, 5);
     files.read_file(dir / "f", std::make_unique<ordered_read>(log, "priority 0"), no_limit, 0);
     // One worker serves both, so the order of their starts is visible.

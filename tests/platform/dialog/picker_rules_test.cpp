@@ -90,6 +90,13 @@ TEST(picker_rules, zenity_arguments_follow_the_request) {
     EXPECT_EQ(zenity_arguments(folder),
               (std::vector<std::string>{"--file-selection", "--directory", "--multiple", "--separator=\n",
                                         "--filename=/srv/"}));
+
+    picker_request new_folder;
+    new_folder.kind = px_dialog_kind::select_folder;
+    new_folder.folder = "/srv";
+    new_folder.may_be_new = true;
+    EXPECT_EQ(zenity_arguments(new_folder),
+              (std::vector<std::string>{"--file-selection", "--directory", "--save", "--filename=/srv/"}));
 }
 
 TEST(picker_rules, zenity_answers_one_path_a_line) {

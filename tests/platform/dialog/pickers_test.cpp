@@ -311,6 +311,19 @@ TEST_F(dialog_test, without_zenity_our_prompt_asks_until_the_path_fits) {
     px_select_folder_dialog(nullptr, files.path(), false, hear, &seen);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_FALSE(seen.last);
+
+    // A folder to be made: a file is refused, a path where nothing is yet is taken, as git init
+    // takes it (with the folders above it).
+    hooked.clear();
+    hook_answers = {{0, "kept.txt"}, {0, "new/deeper"}};
+    seen = {};
+    px_select_new_folder_dialog(nullptr, files.path(), hear, &seen);
+    EXPECT_EQ(seen.last, (px_paths_answer{{files / "new/deeper"}}));
+    ASSERT_EQ(hooked.size(), 2u);
+    EXPECT_EQ(hooked[1].note, (files / "kept.txt") + " is a file");
+    hook_answers = {{0, "sub"}};
+    px_select_new_folder_dialog(nullptr, files.path(), hear, &seen);
+    EXPECT_EQ(seen.last, (px_paths_answer{{files / "sub"}})) << "an existing folder is taken too";
 }
 
 TEST_F(dialog_test, the_owner_takes_no_input_while_zenity_runs) {

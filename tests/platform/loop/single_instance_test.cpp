@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -161,6 +162,87 @@ TEST_F(single_instance, clients_that_never_read_their_replies_are_dropped_withou
     client sender(name, "after");
     ASSERT_TRUE(pump_loop_until([&] { return sender.done(); }));
     EXPECT_EQ(sender.reply(), 5);
+    px_set_application_event_handler(nullptr);
+}
+
+// A handler that runs a nested loop (as a modal box does) until its client has gone, and then
+// replies, while other clients are served from inside that loop.
+class waits_for_its_client : public px_ipc_handler {
+public:
+    waits_for_its_client(px_ipc_connection* connection, std::function<bool()> gone,
+                         std::atomic<int>& nested_waits)
+        : connection_(connection), gone_(std::move(gone)), nested_waits_(nested_waits) {}
+    void on_message(substring bytes) override {
+        if (bytes.to_string() != "wait") {
+            connection_->reply(substring("\x01\x00\x00\x00", 4));
+            return;
+        }
+        ++nested_waits_;
+        px_run_nested_loop(gone_);
+        connection_->reply(substring("\x02\x00\x00\x00", 4));
+    }
+
+private:
+    px_ipc_connection* connection_;
+    std::function<bool()> gone_;
+    std::atomic<int>& nested_waits_;
+};
+
+TEST_F(single_instance, a_handler_in_a_nested_loop_outlives_its_client_and_others_are_served_meanwhile) {
+    const std::string name = pipe_name("nested");
+    std::atomic<int> nested_waits{0};
+    std::atomic<bool> waiting_client_gone{false};
+    std::atomic<int> others_answered{0};
+    class nesting_application : public application {
+    public:
+        std::function<px_ipc_handler*(px_ipc_connection*)> make;
+        void new_connection(px_ipc_connection* connection) override {
+            ++connections;
+            connection->set_handler(make(connection));
+        }
+    } app;
+    app.make = [&](px_ipc_connection* connection) {
+        return new waits_for_its_client(
+            connection, [&] { return waiting_client_gone && others_answered == 2; }, nested_waits);
+    };
+    px_set_application_event_handler(&app);
+    ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
+
+    auto until_nested = [&] {
+        while (nested_waits == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    std::vector<std::thread> clients;
+    // The caller that is ended while it waits (Ctrl+C): it sends, then goes without the reply.
+    clients.emplace_back([&] {
+        result<ipc_connection> connected = connect_to_named(substring(name));
+        if (connected.ok()) {
+            ipc_connection connection = connected.release_value();
+            if (connection.send(substring("wait")))
+                until_nested();
+        }
+        waiting_client_gone = true;
+    });
+    // Two more callers while the handler's loop runs: they are answered from inside it.
+    for (int i = 0; i < 2; ++i) {
+        clients.emplace_back([&] {
+            until_nested();
+            result<ipc_connection> connected = connect_to_named(substring(name));
+            if (!connected.ok())
+                return;
+            ipc_connection connection = connected.release_value();
+            inline_buffer buffer;
+            if (connection.send(substring("other")) && connection.receive(buffer))
+                ++others_answered;
+        });
+    }
+    const bool ended = pump_loop_until([&] { return waiting_client_gone && others_answered == 2; });
+    for (std::thread& thread : clients)
+        thread.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(nested_waits, 1);
+    EXPECT_TRUE(pump_loop_until([] { return single_instance_connection_count() == 0; }))
+        << "a connection stays after its client went";
     px_set_application_event_handler(nullptr);
 }
 

@@ -233,6 +233,28 @@ TEST_F(native_windows, a_batch_applies_placements_then_states_then_activates_the
     EXPECT_TRUE(px_window_has_focus(b));
 }
 
+// Activating a window that a modal box disables gives the keyboard to the box: the window would
+// ignore every key, and the box could not be answered from the keyboard.
+TEST_F(native_windows, activating_the_owner_of_a_modal_box_activates_the_box) {
+    handler_log& log = new_log();
+    px_window_t* owner = open_window(log, 200, 100);
+    px_show_window(owner);
+    px_window_t* box =
+        open_window(log, 100, 50, rgba8{0xFF336699}, px_window_dialog | px_window_modal, owner);
+    px_show_window(box);
+    px_activate_window(box);
+    pump();
+    ASSERT_TRUE(px_window_has_focus(box));
+    px_activate_window(owner);
+    pump();
+    EXPECT_TRUE(px_window_has_focus(box));
+    EXPECT_FALSE(px_window_has_focus(owner));
+    px_destroy_window(box);
+    px_activate_window(owner);
+    pump();
+    EXPECT_TRUE(px_window_has_focus(owner)) << "without the box the owner is activated itself";
+}
+
 TEST_F(native_windows, a_window_takes_the_scale_of_the_monitor_under_the_pointer) {
     px_headless_config config;
     config.dpi_mode = px_dpi_mode_t::per_monitor_v2;

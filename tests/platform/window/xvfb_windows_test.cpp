@@ -170,6 +170,58 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     EXPECT_EQ(find_window(peer, "Corvane test 1"), 0u);
 }
 
+// The window X gives the keyboard to now, seen from the peer.
+Window x_focus(Display* peer) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer, &focus, &revert);
+    return focus;
+}
+
+// No window manager runs: a window shown (or activated before it maps) takes the keyboard itself,
+// as one shown on other systems is activated; one shown without activation, and popups, do not.
+TEST(xvfb_windows, a_shown_window_takes_the_keyboard_without_a_window_manager) {
+    if (!on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    handler_log logs[4];
+    xvfb_session session;
+    ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
+    Display* peer = session.peer;
+    // The pointer away from every window: the keyboard must not follow it into one.
+    XTestFakeMotionEvent(peer, 0, DisplayWidth(peer, 0) - 1, DisplayHeight(peer, 0) - 1, CurrentTime);
+    XSync(peer, False);
+    auto make = [&](int i, const char* title, uint32_t flags) {
+        return px_create_window(std::make_unique<recording_handler>(logs[i]), nullptr, 200, 120, title,
+                                rgba8{0xFF808080}, flags);
+    };
+
+    px_window_t* shown = make(0, "Corvane shown", 0);
+    ASSERT_NE(shown, nullptr);
+    px_show_window(shown);
+    ASSERT_TRUE(pump_windows_until([&] { return px_window_has_focus(shown); })) << "the shown window";
+    EXPECT_EQ(x_focus(peer), find_window(peer, "Corvane shown"));
+
+    px_window_t* quiet = make(1, "Corvane quiet", 0);
+    px_show_window_no_activate(quiet);
+    px_window_t* popup = make(2, "Corvane popup", px_window_popup);
+    px_show_window(popup);
+    ASSERT_TRUE(pump_windows_until([&] { return logs[1].paints > 0 && logs[2].paints > 0; }));
+    XSync(peer, False);
+    px_pump_message_loop(50);
+    EXPECT_TRUE(px_window_has_focus(shown)) << "taken by a window shown without activation, or a popup";
+
+    // Shown in a batch: activated before the server has mapped it.
+    px_window_t* batched = make(3, "Corvane batched", 0);
+    px_begin_window_batch();
+    px_show_window(batched);
+    px_end_window_batch();
+    ASSERT_TRUE(pump_windows_until([&] { return px_window_has_focus(batched); })) << "the batched window";
+    EXPECT_FALSE(px_window_has_focus(shown));
+
+    for (px_window_t* w : {shown, quiet, popup, batched})
+        px_destroy_window(w);
+}
+
 TEST(xvfb_windows, a_transparent_window_keeps_premultiplied_alpha) {
     if (!on_path("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed";

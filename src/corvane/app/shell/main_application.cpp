@@ -462,13 +462,14 @@ void main_application::new_connection(px_ipc_connection* connection) {
     SP<connection_handler> handler =
         make_sp<connection_handler>(connection, [this](const command_line& line, connection_handler& pipe) {
             log_forwarded_command_line(line);
-            const std::vector<repo_client_control*> merges = handle_command_line(line);
-            if (merges.empty())
-                return 0;
+            const command_line_outcome outcome = handle_command_line(line, true);
+            if (outcome.merge_tabs.empty())
+                return outcome.failed ? 1 : 0;
             // The caller learns how the merges ended.
-            std::vector<std::function<void(bool)>> callbacks = pipe.wait_for_tabs(merges.size());
-            for (size_t i = 0; i < merges.size(); ++i)
-                merges[i]->post({merge_page_message{merge_messages::wait{std::move(callbacks[i])}}});
+            std::vector<std::function<void(bool)>> callbacks = pipe.wait_for_tabs(outcome.merge_tabs.size());
+            for (size_t i = 0; i < outcome.merge_tabs.size(); ++i)
+                outcome.merge_tabs[i]->post(
+                    {merge_page_message{merge_messages::wait{std::move(callbacks[i])}}});
             return connection_handler::reply_later;
         });
     connection->set_handler(handler.get());

@@ -71,6 +71,14 @@ struct application_services {
     std::string program_directory;
 };
 
+// What a command line's actions came to.
+struct command_line_outcome {
+    // The merge tool tabs opened or found, in order: the caller waits for their results.
+    std::vector<repo_client_control*> merge_tabs;
+    // An action opened nothing (its path holds no repository, or the command line was refused).
+    bool failed = false;
+};
+
 // How much of a tab's page state make_tab_state takes.
 enum class tab_state_mode { full, inherit };
 
@@ -120,8 +128,9 @@ public:
     std::string window_position_for(const std::string& path) const;
 
     // --- Opening (command lines, paths, prompts, clones) ---
-    // Runs the command line's actions; answers the merge tool tabs opened or found, in order.
-    std::vector<repo_client_control*> handle_command_line(const command_line& line);
+    // Runs the command line's actions. A forwarded one is answered from the outcome before any box
+    // it causes shows (the sender waits for the answer, not for the user).
+    command_line_outcome handle_command_line(const command_line& line, bool forwarded = false);
     // Shows the repository that contains path: selects its tab, or adds one (replacing a lone
     // welcome tab). Null, after telling the user, when nothing opens.
     repo_client_control* open_repository(const std::string& path, bool activate);
@@ -217,6 +226,14 @@ private:
     void check_for_update();
     // What the update window borrows from the application.
     update_shell make_update_shell();
+    // Shows the box later, from the main queue, after the boxes already waiting; one whose key is
+    // waiting or showing is dropped. So a forwarded command line is answered before its box
+    // shows, and however many arrive while one is open, boxes never nest in each other.
+    void show_box_later(std::string key, std::function<void()> show);
+    void show_waiting_boxes();
+    // The box open_repository shows when nothing opens: now, or later while a forwarded command
+    // line runs.
+    void report_not_repository(const std::string& path, bool in_recent);
 
     application_services services_;
     // "recent": the recent repositories, most recent first; welcome pages read it.
@@ -241,6 +258,10 @@ private:
     // A failed session write was shown to the user; cleared by the next write that succeeds, so a
     // full disk gives one box, not one per auto-save.
     bool session_write_failure_shown_ = false;
+    // A forwarded command line is running: its boxes wait until it is answered.
+    bool forwarded_ = false;
+    // The keys of the boxes waiting for show_box_later, the one showing first.
+    std::vector<std::pair<std::string, std::function<void()>>> waiting_boxes_;
     // Timers hold this, not the application: they find it gone after it was destroyed.
     std::shared_ptr<main_application*> alive_ = std::make_shared<main_application*>(this);
 };

@@ -1,6 +1,7 @@
 // Everything that opens something: forwarded and start-up command lines, paths, the folder
 // prompts, finished clones and the preferences.
 #include <algorithm>
+#include <utility>
 
 #include "core/base/log.h"
 #include "core/concurrency/work_queue.h"
@@ -43,14 +44,17 @@ px_window_t* native_of(const control& c) {
 
 } // namespace
 
-std::vector<repo_client_control*> main_application::handle_command_line(const command_line& line) {
+command_line_outcome main_application::handle_command_line(const command_line& line, bool forwarded) {
+    command_line_outcome outcome;
     if ((line.safe_mode != 0) != services_.safe_mode) {
         // The box waits for the user; the program that forwarded the command line must not.
         const std::string text = std::string("Safe Mode Error\n\nCorvane must be closed to ") +
                                  (services_.safe_mode ? "disable" : "enable") + " safe mode";
-        px_main_queue.post([text] { px_show_error_message(nullptr, text); });
-        return {};
+        show_box_later(text, [text] { px_show_error_message(nullptr, text); });
+        outcome.failed = true;
+        return outcome;
     }
+    const bool was_forwarded = std::exchange(forwarded_, forwarded);
     if (line.new_window) {
         auto [root, tab] = find_tab([](const repo_client_control& t) { return is_welcome(t); }, true);
         if (root && tab)
@@ -59,27 +63,33 @@ std::vector<repo_client_control*> main_application::handle_command_line(const co
             new_window();
     }
     const bool activate = !line.background;
-    std::vector<repo_client_control*> merge_tabs;
     for (const command_line_action& action : line.actions) {
         switch (action.kind) {
         case command_line_action_kind::open:
-            open_repository(action.repository, activate);
+            outcome.failed |= !open_repository(action.repository, activate);
             break;
         case command_line_action_kind::command: {
             repo_client_control* tab = open_repository(action.repository, activate);
+            outcome.failed |= !tab;
             if (tab && px_default_menu_delegate())
                 px_default_menu_delegate()->run(action.text.c_str(), native_of(*tab), nullptr, false, false);
             break;
         }
-        case command_line_action_kind::search:
-            if (repo_client_control* tab = open_repository(action.repository, activate))
+        case command_line_action_kind::search: {
+            repo_client_control* tab = open_repository(action.repository, activate);
+            outcome.failed |= !tab;
+            if (tab)
                 tab->post({browse_page_message{browse_messages::search{action.text, true}}});
             break;
-        case command_line_action_kind::blame:
-            if (repo_client_control* tab = open_repository(action.repository, activate))
+        }
+        case command_line_action_kind::blame: {
+            repo_client_control* tab = open_repository(action.repository, activate);
+            outcome.failed |= !tab;
+            if (tab)
                 tab->post({browse_page_message{browse_messages::blame_file_at{
                     ostrel::object_id{}, action.text, action.line > 1 ? action.line - 1 : 0}}});
             break;
+        }
         case command_line_action_kind::mergetool: {
             const std::string key = merge_key(action.base, action.left, action.right, action.merged);
             auto [root, found] =
@@ -94,9 +104,11 @@ std::vector<repo_client_control*> main_application::handle_command_line(const co
                                         {}, new_tab_state_, new_window_session_);
                 tab = current_tab(w);
             }
-            if (!tab)
+            if (!tab) {
+                outcome.failed = true;
                 break;
-            merge_tabs.push_back(tab);
+            }
+            outcome.merge_tabs.push_back(tab);
             if (activate)
                 px_activate_window(native_of(*tab));
             break;
@@ -105,7 +117,8 @@ std::vector<repo_client_control*> main_application::handle_command_line(const co
     }
     if (activate && !windows_.empty())
         px_activate_window(windows_.back()->native_window());
-    return merge_tabs;
+    forwarded_ = was_forwarded;
+    return outcome;
 }
 
 std::pair<root_control*, repo_client_control*>
@@ -150,12 +163,8 @@ repo_client_control* main_application::open_repository(const std::string& path, 
             break;
         }
     }
-    if (not_repository && index == -1) {
-        px_show_error_message(current_px_window(), path + " doesn't look like a git repository");
-        return nullptr;
-    }
     if (not_repository) {
-        confirm_remove_repository_message(current_px_window(), wanted);
+        report_not_repository(index == -1 ? path : wanted, index != -1);
         return nullptr;
     }
 
@@ -183,6 +192,49 @@ repo_client_control* main_application::open_repository(const std::string& path, 
     if (previous && is_welcome(*previous))
         window_root->remove_tab(previous.get());
     return tab.get();
+}
+
+void main_application::report_not_repository(const std::string& path, bool in_recent) {
+    if (!forwarded_) {
+        if (in_recent)
+            confirm_remove_repository_message(current_px_window(), path);
+        else
+            px_show_error_message(current_px_window(), path + " doesn't look like a git repository");
+        return;
+    }
+    const std::string key = (in_recent ? "recent " : "none ") + path;
+    show_box_later(key, [this, path, in_recent] {
+        if (in_recent)
+            confirm_remove_repository_message(current_px_window(), path);
+        else
+            px_show_error_message(current_px_window(), path + " doesn't look like a git repository");
+    });
+}
+
+void main_application::show_box_later(std::string key, std::function<void()> show) {
+    for (const auto& waiting : waiting_boxes_)
+        if (waiting.first == key)
+            return;
+    waiting_boxes_.emplace_back(std::move(key), std::move(show));
+    // The loop that shows them is already running, or already posted.
+    if (waiting_boxes_.size() > 1)
+        return;
+    px_main_queue.post([alive = alive_] {
+        if (*alive)
+            (*alive)->show_waiting_boxes();
+    });
+}
+
+void main_application::show_waiting_boxes() {
+    const std::shared_ptr<main_application*> alive = alive_;
+    while (!waiting_boxes_.empty()) {
+        // Stays listed while it shows, so that the same box asked for meanwhile is dropped.
+        const std::function<void()> show = waiting_boxes_.front().second;
+        show();
+        if (!*alive)
+            return;
+        waiting_boxes_.erase(waiting_boxes_.begin());
+    }
 }
 
 void main_application::confirm_remove_repository_message(px_window_t* parent, const std::string& path) {
@@ -215,7 +267,8 @@ void main_application::confirm_remove_repository_message(px_window_t* parent, co
 }
 
 void main_application::prompt_new_repository() {
-    show_folder_dialog(nullptr, {}, false, [this](px_paths_answer answer) {
+    // As "git init DIR" does, the folder may be one that does not exist yet.
+    show_new_folder_dialog(nullptr, {}, [this](px_paths_answer answer) {
         if (!answer || answer->empty())
             return;
         const std::string folder = answer->front();
@@ -313,12 +366,20 @@ void main_application::clone_completed(clone_page* page, const std::string& path
         return;
     SP<repo_client_control> tab =
         build_tab(repo_client_arguments{browse_page_arguments{path}}, &new_tab_state_);
+    // Read before the page goes with its tab.
+    std::string warnings = page->warnings();
     SP<repo_client_control> replaced(welcome);
     root->add_tab(tab.get(), false);
     root->remove_tab(replaced.get());
     if (root->window())
         px_activate_window(root->window()->native_window());
     project_dir_ = path_directory(substring(path)).to_string();
+    if (warnings.empty())
+        return;
+    while (!warnings.empty() && warnings.back() == '\n')
+        warnings.pop_back();
+    const std::string text = "Cloned into " + path + ", with warnings from git:\n\n" + warnings;
+    show_box_later(text, [this, text] { px_show_error_message(current_px_window(), text); });
 }
 
 namespace {

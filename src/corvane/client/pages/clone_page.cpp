@@ -2,6 +2,7 @@
 #include "corvane/client/pages/clone_page.h"
 
 #include "core/fs/path.h"
+#include "core/text/carriage_returns.h"
 #include "core/text/progress_percent.h"
 #include "corvane/browse/clone/repository_name.h"
 #include "corvane/browse/effects/app_effect.h"
@@ -78,6 +79,22 @@ std::string current_progress_line(const std::string& output) {
     return cut == std::string::npos ? output : output.substr(cut + 1);
 }
 
+// The output's "warning: " lines as a terminal would show them, each ended by a line break.
+std::string warning_lines(const std::string& output) {
+    const std::string shown = apply_carriage_returns(substring(output));
+    std::string warnings;
+    size_t start = 0;
+    while (start < shown.size()) {
+        size_t end = shown.find('\n', start);
+        if (end == std::string::npos)
+            end = shown.size();
+        if (shown.compare(start, 9, "warning: ") == 0)
+            warnings.append(shown, start, end - start).push_back('\n');
+        start = end + 1;
+    }
+    return warnings;
+}
+
 void show_message(std::vector<app_effect>* effects, std::string text) {
     if (effects)
         effects->push_back({dialog_effect{dialog_error{std::move(text)}}});
@@ -131,6 +148,7 @@ void clone_page::update(clone_page_changes*, std::vector<app_effect>* effects, c
 
 void clone_page::on(clone_messages::start&, std::vector<app_effect>* effects, const clone_page_post& post) {
     progress_text_.clear();
+    warnings_.clear();
     progress_ = 0;
     if (url_.empty()) {
         show_message(effects, "Please enter somewhere to clone from");
@@ -161,6 +179,7 @@ void clone_page::on(clone_messages::start&, std::vector<app_effect>* effects, co
 
 void clone_page::on(clone_messages::output& m, std::vector<app_effect>*, const clone_page_post&) {
     progress_text_ = current_progress_line(m.text);
+    warnings_ = warning_lines(m.text);
     int percent = 0;
     progress_ = parse_progress_percent(substring(progress_text_), percent) ? percent / 100.0 : 0.0;
 }

@@ -29,6 +29,10 @@ public:
     const std::string& progress_text() const { return progress_text_; }
     double progress() const { return progress_; }
     bool cloning() const { return cloning_; }
+    // The lines of the last clone's output that git gave as warnings ("warning: ..."), one a line:
+    // a clone can succeed and still leave something undone (no checkout when the remote's HEAD
+    // names a branch it does not have), which the user is told once the repository opens.
+    const std::string& warnings() const { return warnings_; }
     // The form has handled a clipboard text, whatever it was.
     bool clipboard_offered() const { return clipboard_offered_; }
     // A render has looked at the clipboard, text or none: an empty clipboard has nothing to wait for,
@@ -67,6 +71,7 @@ private:
     std::string destination_;
     std::string repository_name_;
     std::string progress_text_;
+    std::string warnings_;
     double progress_ = 0;
     bool cloning_ = false;
     bool clipboard_offered_ = false;

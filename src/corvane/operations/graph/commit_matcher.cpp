@@ -170,9 +170,13 @@ bool commit_matcher::match_file(query_node& node) {
         data_->first_line = 0;
         data_->end_line = 0;
     }
+    if (!ostrel::object_id_is_zero(entry->old_id))
+        return true;
     ostrel::diff_summary_entry renamed;
-    if (ostrel::object_id_is_zero(entry->old_id) && find_rename(path, renamed))
+    if (find_rename(path, renamed))
         node.text = renamed.old_path;
+    else
+        file_starts_here_ = 1;
     return true;
 }
 
@@ -196,6 +200,8 @@ bool commit_matcher::match_file_lines(query_node& node) {
         ostrel::diff_summary_entry renamed;
         if (find_rename(path, renamed))
             entry = std::move(renamed);
+        else
+            file_starts_here_ = 1;
     }
     const ostrel::object_data old_blob = read_blob(entry.old_id);
     const ostrel::object_data new_blob = read_blob(entry.new_id);

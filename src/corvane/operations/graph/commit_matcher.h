@@ -37,6 +37,9 @@ public:
     const ostrel::commit& parsed_commit();
     // Whether a term has read the commit already (parsed_commit then reads nothing).
     bool read_commit() const { return commit_read_ != 0; }
+    // A file or line term found its file added by this comparison, with no deleted file it was
+    // renamed from: the parent's side holds none of the file's history.
+    bool file_starts_here() const { return file_starts_here_ != 0; }
     // The full comparison with the selected parent (the whole tree as added past the last parent);
     // empty when the parent cannot be read.
     const std::vector<ostrel::diff_summary_entry>& changes();
@@ -69,6 +72,7 @@ private:
     uint8_t commit_read_ = 0;
     uint8_t changes_done_ = 0;
     uint8_t content_changes_done_ = 0;
+    uint8_t file_starts_here_ = 0;
     ostrel::object_data commit_data_;
     ostrel::commit parsed_;
     std::vector<ostrel::diff_summary_entry> changes_;

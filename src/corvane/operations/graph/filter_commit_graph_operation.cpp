@@ -180,10 +180,12 @@ void filter_commit_graph_operation::run(work_queue& delivery) {
 }
 
 bool filter_commit_graph_operation::evaluate(pass_state& pass, commit_summary* node, uint64_t parent_index,
-                                             query_node& tree, filter_commit_data* data) {
+                                             query_node& tree, filter_commit_data* data, bool* file_starts) {
     commit_matcher matcher(node, parent_index, pass.request->store.get(), &pass.cache,
                            pass.request->attributes.get(), work_tree_, &stop_flag_, data);
     const bool matched = matcher.matches(tree);
+    if (file_starts)
+        *file_starts = matcher.file_starts_here();
     if (parent_index == 0)
         node->filter_mark = static_cast<uint8_t>(3 ^ static_cast<uint8_t>(matched));
     // A match the loader's readers have not reached yet takes its details from the read the
@@ -295,7 +297,8 @@ void filter_commit_graph_operation::run_pass(work_queue& delivery, query_node& t
             spare = std::make_shared<query_node>(copy_query_tree(*current.tree));
 
         filter_commit_data data;
-        const bool matched = evaluate(pass, node, 0, *current.tree, &data);
+        bool first_side_starts = false;
+        const bool matched = evaluate(pass, node, 0, *current.tree, &data, &first_side_starts);
         if (matched) {
             pending.push_back(node);
             pending_data.push_back(std::move(data));
@@ -305,24 +308,73 @@ void filter_commit_graph_operation::run_pass(work_queue& delivery, query_node& t
             deliver_chunk();
 
         const uint32_t parents = node->parent_count;
-        for (uint32_t i = 0; i < parents && !stopped(); ++i) {
-            commit_summary* parent = node->parent(i);
-            if (parent->filter_mark != 0)
-                continue;
-            parent->filter_mark = 1;
-            if (!path_dependent || i == 0) {
+        if (!path_dependent || parents < 2) {
+            for (uint32_t i = 0; i < parents && !stopped(); ++i) {
+                commit_summary* parent = node->parent(i);
+                if (parent->filter_mark != 0)
+                    continue;
+                parent->filter_mark = 1;
                 push_candidate(pass, parent, current.tree);
-                continue;
             }
-            std::shared_ptr<query_node> own =
-                i + 1 == parents ? spare : std::make_shared<query_node>(copy_query_tree(*spare));
-            evaluate(pass, node, i, *own, nullptr);
-            push_candidate(pass, parent, std::move(own));
+            continue;
         }
+        push_merge_sides(pass, node, current.tree, first_side_starts, std::move(spare));
     }
     pass.heap.clear();
     if (!stopped())
         post(delivery, first_chunk, true, std::move(pending), std::move(pending_data));
+}
+
+// Each side of a merge follows the file by its own tree: parent 0 with the merge's, each further
+// parent with a copy judged against that parent. Only the first path to reach a commit decides its
+// tree, so a side where the file does not exist (the merge added it against that parent, from no
+// file of another name) is not walked from here while another side holds the file: walking it
+// with the merge's name would claim the older commits both sides share for a name they did not
+// have yet (a branch made before a rename, merged after the file had changed too much to be
+// paired with its old name), and the file's history under its old name would be lost. Such a
+// parent stays unmarked, for a path that has the file to reach. When no side has the file (the
+// merge itself made it) every side is walked as before.
+void filter_commit_graph_operation::push_merge_sides(pass_state& pass, commit_summary* node,
+                                                     const std::shared_ptr<query_node>& tree,
+                                                     bool first_side_starts,
+                                                     std::shared_ptr<query_node> spare) {
+    struct merge_side {
+        commit_summary* parent;
+        std::shared_ptr<query_node> tree;
+        bool file_starts;
+    };
+    std::vector<merge_side> sides;
+    bool file_on_some_side = false;
+    const uint32_t parents = node->parent_count;
+    for (uint32_t i = 0; i < parents && !stopped(); ++i) {
+        commit_summary* parent = node->parent(i);
+        const bool starts = i == 0 ? first_side_starts : false;
+        if (parent->filter_mark != 0) {
+            // Reached before: it holds the file on some path unless it was judged here.
+            file_on_some_side |= i == 0 ? !starts : true;
+            continue;
+        }
+        if (i == 0) {
+            file_on_some_side |= !starts;
+            sides.push_back({parent, tree, starts});
+            continue;
+        }
+        std::shared_ptr<query_node> own =
+            i + 1 == parents ? spare : std::make_shared<query_node>(copy_query_tree(*spare));
+        bool side_starts = false;
+        evaluate(pass, node, i, *own, nullptr, &side_starts);
+        file_on_some_side |= !side_starts;
+        sides.push_back({parent, std::move(own), side_starts});
+    }
+    for (merge_side& side : sides) {
+        if (stopped())
+            return;
+        // A parent named twice is pushed once.
+        if ((side.file_starts && file_on_some_side) || side.parent->filter_mark != 0)
+            continue;
+        side.parent->filter_mark = 1;
+        push_candidate(pass, side.parent, std::move(side.tree));
+    }
 }
 
 void filter_commit_graph_operation::post(work_queue& delivery, bool first_chunk, bool complete,

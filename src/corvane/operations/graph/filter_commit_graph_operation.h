@@ -89,8 +89,13 @@ private:
     void choose_root(const query_node& tree, const filter_commit_graph_request& request);
     void run_pass(work_queue& delivery, query_node& tree, const filter_commit_graph_request& request);
     void push_candidate(pass_state& pass, commit_summary* node, std::shared_ptr<query_node> tree);
+    // Pushes the parents of a merge for a query that follows a file (see the definition).
+    void push_merge_sides(pass_state& pass, commit_summary* node, const std::shared_ptr<query_node>& tree,
+                          bool first_side_starts, std::shared_ptr<query_node> spare);
+    // `file_starts` (may be null) hears whether a file term found its file added against that
+    // parent with no older name (commit_matcher::file_starts_here).
     bool evaluate(pass_state& pass, commit_summary* node, uint64_t parent_index, query_node& tree,
-                  filter_commit_data* data);
+                  filter_commit_data* data, bool* file_starts);
     void store_details(commit_summary& node, const ostrel::commit& parsed);
     void post(work_queue& delivery, bool first_chunk, bool complete, std::vector<commit_summary*> commits,
               std::vector<filter_commit_data> data);

@@ -172,8 +172,17 @@ void skyline_text_control::hide_auto_complete() {
         cancel_timeout(auto_complete_timer_);
         auto_complete_timer_ = nullptr;
     }
-    if (auto_complete_)
-        auto_complete_->hide();
+    if (!auto_complete_ || auto_complete_->state() == 0)
+        return;
+    // A request deferred behind the one being computed would open the list again.
+    completion_pending_ = false;
+    completion_pending_reason_ = 0;
+    completion_pending_flags_ = 0;
+    completion_pending_default_.clear();
+    auto_complete_->hide();
+    // A popup placed beside the list goes back to its own place.
+    if (popup)
+        reposition_popup();
 }
 
 void skyline_text_control::set_deleted_line_texture(uint32_t texture) {

@@ -1,5 +1,6 @@
-// A forwarded command line that opens merge tools is answered when they end: 0 once every one
-// succeeded, 1 at the first failure; a merge tab ends (and closes) when it finishes.
+// Forwarded command lines through the instance pipe. One that opens merge tools is answered when
+// they end: 0 once every one succeeded, 1 at the first failure; a merge tab ends (and closes) when
+// it finishes. One that opens nothing is answered 1 at once, and its box shows after the answer.
 #include "corvane/app/support/application_fixture.h"
 
 #include "core/memory/inline_buffer.h"
@@ -13,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <thread>
 
@@ -29,20 +34,25 @@ protected:
         ASSERT_TRUE(px_create_single_instance_pipe(name_.c_str()));
     }
     void TearDown() override {
-        if (client_.joinable())
-            client_.join();
+        if (call_.thread.joinable())
+            call_.thread.join();
         px_set_application_event_handler(nullptr);
         application_test::TearDown();
         unsetenv("XDG_RUNTIME_DIR");
     }
 
-    // Sends the command line from a thread of its own; the answer lands in code_ (-1: none).
-    void send(const command_line& line) {
+    // A command line sent from a thread of its own, as a later start of the program sends it.
+    struct forwarded_call {
+        std::thread thread;
+        std::atomic<bool> done{false};
+        std::atomic<int> code{-1}; // -1: no answer
+    };
+    void forward(const command_line& line, forwarded_call& call) {
         const std::string payload = write_command_line(line);
-        client_ = std::thread([this, payload] {
+        call.thread = std::thread([this, payload, &call] {
             result<ipc_connection> connected = connect_to_named(substring(name_));
             if (!connected.ok()) {
-                done_ = true;
+                call.done = true;
                 return;
             }
             ipc_connection connection = connected.release_value();
@@ -51,11 +61,13 @@ protected:
                 inline_buffer buffer;
                 const optional<binary_input_stream> reply = connection.receive(buffer);
                 if (reply)
-                    code_ = int(read_exit_code(substring(reply->begin, reply->end)));
+                    call.code = int(read_exit_code(substring(reply->begin, reply->end)));
             }
-            done_ = true;
+            call.done = true;
         });
     }
+    void send(const command_line& line) { forward(line, call_); }
+
     // Real files: a merge tool that cannot read its files shows an error box, which waits for an answer.
     command_line_action merge(const std::string& name) {
         command_line_action action;
@@ -85,9 +97,7 @@ protected:
     test_support::temp_dir runtime_;
     test_support::temp_dir files_;
     std::string name_ = single_instance_name_for("/data/Corvane");
-    std::thread client_;
-    std::atomic<bool> done_{false};
-    std::atomic<int> code_{-1};
+    forwarded_call call_;
 };
 
 TEST_F(merge_wait_test, the_answer_waits_until_every_merge_tool_succeeded) {
@@ -100,11 +110,11 @@ TEST_F(merge_wait_test, the_answer_waits_until_every_merge_tool_succeeded) {
     finish(tabs[0], true);
     for (int i = 0; i < 20; ++i)
         px_pump_message_loop(5);
-    EXPECT_FALSE(done_) << "one merge tool is still open";
+    EXPECT_FALSE(call_.done) << "one merge tool is still open";
     ASSERT_EQ(merge_tabs().size(), 1u);
     finish(merge_tabs()[0], true);
-    ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
-    EXPECT_EQ(code_, 0);
+    ASSERT_TRUE(test_support::pump_until([&] { return bool(call_.done); }));
+    EXPECT_EQ(call_.code, 0);
 }
 
 TEST_F(merge_wait_test, the_first_failed_merge_answers_1_at_once) {
@@ -114,8 +124,8 @@ TEST_F(merge_wait_test, the_first_failed_merge_answers_1_at_once) {
     ASSERT_TRUE(test_support::pump_until([&] { return merge_tabs().size() == 2; }));
     const std::vector<repo_client_control*> tabs = merge_tabs();
     finish(tabs[1], false);
-    ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
-    EXPECT_EQ(code_, 1);
+    ASSERT_TRUE(test_support::pump_until([&] { return bool(call_.done); }));
+    EXPECT_EQ(call_.code, 1);
     finish(tabs[0], true);
     for (int i = 0; i < 5; ++i)
         px_pump_message_loop(5);
@@ -131,10 +141,73 @@ TEST_F(merge_wait_test, the_same_merge_again_selects_its_tab_and_waits_for_it) {
     for (int i = 0; i < 20; ++i)
         px_pump_message_loop(5);
     EXPECT_EQ(merge_tabs().size(), 1u) << "no second merge tool for the same four files";
-    EXPECT_FALSE(done_);
+    EXPECT_FALSE(call_.done);
     finish(merge_tabs()[0], true);
-    ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
-    EXPECT_EQ(code_, 0);
+    ASSERT_TRUE(test_support::pump_until([&] { return bool(call_.done); }));
+    EXPECT_EQ(call_.code, 0);
+}
+
+// While the user leaves a box open.
+std::function<int(px_dialog_box&)>& box_left_open() {
+    static std::function<int(px_dialog_box&)> hook;
+    return hook;
+}
+
+int run_box_left_open(px_window_t*, px_dialog_box& box) {
+    return box_left_open()(box);
+}
+
+command_line open_line(const std::string& path) {
+    command_line line;
+    command_line_action open;
+    open.repository = path;
+    line.actions.push_back(open);
+    return line;
+}
+
+// The folder holds no repository: the caller hears 1 at once, the box shows after that answer,
+// and callers that come while it is open are answered too, without a box opening inside it.
+TEST_F(merge_wait_test, a_folder_without_a_repository_is_answered_1_at_once_and_its_box_waits_its_turn) {
+    test_support::temp_dir plain;
+    test_support::temp_dir other;
+    std::deque<forwarded_call> later(5);
+    int open_boxes = 0;
+    int most_open = 0;
+    box_left_open() = [&](px_dialog_box&) {
+        most_open = std::max(most_open, ++open_boxes);
+        // The answer went before the box: the caller has it even while this loop waits.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!call_.done && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(call_.done) << "the box showed before the caller had its answer";
+        if (open_boxes == 1 && !later.front().thread.joinable()) {
+            for (size_t i = 0; i < later.size(); ++i)
+                forward(open_line(i == 2 ? other.path() : plain.path()), later[i]);
+            px_run_nested_loop([&] {
+                return std::all_of(later.begin(), later.end(),
+                                   [](const forwarded_call& c) { return bool(c.done); });
+            });
+        }
+        --open_boxes;
+        return 0;
+    };
+    px_set_dialog_box_hook(run_box_left_open);
+
+    send(open_line(plain.path()));
+    ASSERT_TRUE(test_support::pump_until([&] { return bool(call_.done) && later.back().done; }));
+    EXPECT_EQ(call_.code, 1);
+    for (forwarded_call& call : later) {
+        call.thread.join();
+        EXPECT_EQ(call.code, 1);
+    }
+    ASSERT_TRUE(test_support::pump_until([&] { return px_headless_dialogs_shown().size() == 2; }));
+    pump();
+    EXPECT_EQ(most_open, 1);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{plain.path() + " doesn't look like a git repository",
+                                                 other.path() + " doesn't look like a git repository"}))
+        << "one box per folder, in order";
+    EXPECT_TRUE(app->windows().empty());
+    px_set_dialog_box_hook(scripted_box);
 }
 
 } // namespace

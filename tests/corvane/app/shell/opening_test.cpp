@@ -4,6 +4,7 @@
 
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/client/pages/basic_pages.h"
+#include "corvane/client/pages/page_messages.h"
 #include "platform/window/pixel_snap.h"
 #include "support/run_command.h"
 
@@ -143,13 +144,47 @@ TEST_F(application_test, a_command_line_of_the_other_safe_mode_runs_nothing) {
     open.repository = a->path();
     line.actions.push_back(open);
     answer_next_box(0);
-    EXPECT_TRUE(app->handle_command_line(line).empty());
+    EXPECT_TRUE(app->handle_command_line(line).merge_tabs.empty());
     // The box comes after the command line's answer, so the sender never waits on it.
     EXPECT_TRUE(boxes().empty());
     pump();
     EXPECT_EQ(boxes(),
               std::vector<std::string>{"Safe Mode Error\n\nCorvane must be closed to enable safe mode"});
     EXPECT_TRUE(app->windows().empty());
+}
+
+// git clones a remote whose HEAD names a branch it does not have, succeeds, and checks nothing out:
+// its warning reaches the user once the new repository is open.
+TEST_F(application_test, a_clone_without_a_checkout_opens_and_shows_gits_warning) {
+    auto source = make_repository();
+    test_support::temp_dir places;
+    const std::string remote = places / "remote.git";
+    ASSERT_EQ(test_support::run_command({"git", "clone", "-q", "--bare", source->path(), remote}).exit_code,
+              0);
+    ASSERT_EQ(
+        test_support::run_command({"git", "-C", remote, "symbolic-ref", "HEAD", "refs/heads/gone"}).exit_code,
+        0);
+    app->new_window();
+    pump();
+    repo_client_control* welcome = last_root()->selected_tab();
+    ASSERT_NE(welcome, nullptr);
+    for (clone_page_message message : {clone_page_message{clone_messages::url_edited{remote}},
+                                       clone_page_message{clone_messages::destination_edited{places.path()}},
+                                       clone_page_message{clone_messages::start{}}})
+        welcome->post({welcome_page_message{welcome_messages::clone_form{std::move(message)}}});
+
+    const std::string cloned = places / "remote";
+    ASSERT_TRUE(test_support::pump_until([&] { return app->find_open_repository(cloned).second != nullptr; }))
+        << "the clone did not open";
+    ASSERT_TRUE(test_support::pump_until([] { return !px_headless_dialogs_shown().empty(); }));
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Cloned into " + cloned +
+                                 ", with warnings from git:\n\n"
+                                 "warning: remote HEAD refers to nonexistent ref, unable to checkout",
+                             0),
+              0u)
+        << shown[0];
 }
 
 TEST_F(application_test, tabs_never_go_to_a_window_that_takes_one_tab) {

@@ -122,6 +122,29 @@ TEST(clone_page, progress_follows_the_line_git_is_writing) {
     }
 }
 
+// The warnings of the last output as a terminal shows it; a new clone starts without any.
+TEST(clone_page, gits_warning_lines_are_kept_until_the_next_clone) {
+    const struct {
+        const char* output;
+        const char* warnings;
+    } cases[] = {
+        {"Cloning into 'x'...\nReceiving objects: 50%\rReceiving objects: 100%, done.\n", ""},
+        {"Cloning into 'x'...\nwarning: remote HEAD refers to nonexistent ref, unable to checkout\n",
+         "warning: remote HEAD refers to nonexistent ref, unable to checkout\n"},
+        // Drawn over by a progress line: not shown, not kept; the last line needs no line break.
+        {"warning: gone\rReceiving objects: 100%\nwarning: one\nfine\nwarning: two",
+         "warning: one\nwarning: two\n"},
+    };
+    for (const auto& c : cases) {
+        page_under_test t;
+        t.send(clone_messages::output{c.output});
+        EXPECT_EQ(t.page.warnings(), c.warnings) << c.output;
+        t.send(clone_messages::url_edited{"https://example.com/x.git"});
+        t.send(clone_messages::start{});
+        EXPECT_EQ(t.page.warnings(), "");
+    }
+}
+
 TEST(clone_page, a_failed_clone_is_shown_and_a_cancelled_one_is_not) {
     for (const char* message : {"fatal: repository not found", "Clone Cancelled"}) {
         page_under_test t;

@@ -44,11 +44,10 @@ struct counting_factory {
     }
 };
 
-std::vector<control*> children_of(const control& c) {
-    std::vector<control*> out;
-    for (const SP<control>& child : static_cast<const linear_container_control&>(c).ordered_children())
-        out.push_back(child.get());
-    return out;
+// The boxes themselves, held: a box compared with a later one must not be freed meanwhile, or the
+// later one may take its address.
+std::vector<SP<control>> children_of(const control& c) {
+    return static_cast<const linear_container_control&>(c).ordered_children();
 }
 
 TEST(diff_container_builder, keeps_its_boxes_until_the_diff_its_revision_or_the_style_changes) {
@@ -58,9 +57,9 @@ TEST(diff_container_builder, keeps_its_boxes_until_the_diff_its_revision_or_the_
     counting_factory hunks;
     diff_container_builder first(diff, hunks.factory(), key, file_diff_style::inline_hunks);
     const SP<control> made = first.create();
-    const std::vector<control*> boxes = children_of(*made);
+    const std::vector<SP<control>> boxes = children_of(*made);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(made->focused_child(), boxes[0]);
+    EXPECT_EQ(made->focused_child(), boxes[0].get());
 
     diff_container_builder same(diff, hunks.factory(), key, file_diff_style::inline_hunks);
     ASSERT_TRUE(same.can_update(made.get()));
@@ -92,7 +91,7 @@ TEST(diff_container_builder, keeps_its_boxes_until_the_diff_its_revision_or_the_
     EXPECT_FALSE(other_file.can_update(made.get()));
 
     // Without a diff the boxes stay; a new container stays empty.
-    const std::vector<control*> kept = children_of(*made);
+    const std::vector<SP<control>> kept = children_of(*made);
     diff_container_builder waiting(nullptr, hunks.factory(), key, file_diff_style::inline_hunks);
     waiting.update(*made);
     EXPECT_EQ(children_of(*made), kept);
@@ -112,8 +111,8 @@ protected:
     }
 
     diff_container_control& container() {
-        for (control* c : children_of(*diff_view_fixture::body()))
-            if (auto* found = dynamic_cast<diff_container_control*>(c))
+        for (const SP<control>& c : children_of(*diff_view_fixture::body()))
+            if (auto* found = dynamic_cast<diff_container_control*>(c.get()))
                 return *found;
         throw std::runtime_error("no diff container");
     }
@@ -139,9 +138,9 @@ TEST_F(diff_container_view, added_and_deleted_files_show_inline_in_any_style) {
     for (const row& r : rows) {
         shown = nullptr;
         show(body(r.key, lexed(r.old_text, r.new_text), file_diff_style::side_by_side));
-        const std::vector<control*> boxes = children_of(container());
+        const std::vector<SP<control>> boxes = children_of(container());
         ASSERT_EQ(boxes.size(), 1u) << r.name;
-        auto* box = dynamic_cast<hunk_container*>(boxes[0]);
+        auto* box = dynamic_cast<hunk_container*>(boxes[0].get());
         ASSERT_TRUE(box && box->body()) << r.name;
         EXPECT_STREQ(box->body()->class_text(), r.body_class) << r.name;
     }
@@ -155,7 +154,7 @@ TEST_F(diff_container_view, switching_to_the_entire_file_and_back_keeps_the_read
     ASSERT_EQ(children_of(container()).size(), 3u);
 
     // The reader scrolled to the third hunk and asks for the entire file there.
-    auto* third = dynamic_cast<hunk_container*>(children_of(container())[2]);
+    auto* third = dynamic_cast<hunk_container*>(children_of(container())[2].get());
     ASSERT_TRUE(third);
     scroll_area_control& area = static_cast<scroll_area_control&>(*shown);
     area.scroll_to(vec2{0, visible_rect_in_scroll_areas(&area, third).y0 - 40}, false, true);
@@ -178,10 +177,10 @@ TEST_F(diff_container_view, switching_to_the_entire_file_and_back_keeps_the_read
                    true);
     shown->update_layout();
     show(body(key, lexed(old_text, new_text), file_diff_style::inline_hunks), 800, 300);
-    const std::vector<control*> boxes = children_of(container());
+    const std::vector<SP<control>> boxes = children_of(container());
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_FALSE(container().entire_file());
-    EXPECT_EQ(container().focused_child(), boxes[1]);
+    EXPECT_EQ(container().focused_child(), boxes[1].get());
     EXPECT_FALSE(container().anchor_pending);
     // The second hunk is in view.
     const double top = top_in_view(*boxes[1]);

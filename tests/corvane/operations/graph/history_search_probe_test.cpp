@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,4 +207,64 @@ TEST(history_search_probe, line_range_follows_edits_above_it) {
         without_trailing_blanks(repository.git({"log", "--format=%H %P", "-s", "-L", "13,23:a.c"}));
     ASSERT_EQ(split_lines(expected).size(), 2u);
     EXPECT_EQ(probe_search(repository, "file:a.c line:13-23"), expected);
+}
+
+// A file renamed on the main line after changes under its old name, and two branches made before
+// the rename and merged after it. git follows one name for the whole walk and leaves out a side
+// the merge took nothing of the file from; the search follows the name each side had. So it finds
+// everything git finds, and the change a side made under the old name once the main line had
+// renamed the file, which git's single name misses: the one intended difference.
+TEST(history_search_probe, a_file_followed_across_a_rename_with_branches_over_it) {
+    git_repository repository;
+    dated_history history(repository);
+    // Forty lines of code with some of them replaced.
+    auto code = [](const std::map<int, std::string>& replaced) {
+        std::string text;
+        for (int i = 1; i <= 40; ++i) {
+            const auto found = replaced.find(i);
+            text += found != replaced.end() ? found->second + "\n" : "code " + std::to_string(i) + "\n";
+        }
+        return text;
+    };
+    repository.write("src/old.c", code({}));
+    history.commit("create");
+    repository.write("src/old.c", code({{5, "edited 5"}}));
+    history.commit("edit before");
+    repository.write("src/old.c", code({{5, "edited 5"}, {10, "edited 10"}}));
+    history.commit("edit at the fork");
+    history.run({"branch", "side-edit"});
+    history.run({"branch", "side-other"});
+    repository.write("src/old.c", code({{5, "edited 5"}, {10, "edited 10"}, {15, "edited 15"}}));
+    history.commit("edit before the rename");
+    history.run({"mv", "src/old.c", "src/new.c"});
+    history.commit("rename");
+    // A change under the old name, made after the main line's rename and merged while the two
+    // texts still pair up.
+    history.run({"checkout", "-q", "side-edit"});
+    repository.write("src/old.c", code({{5, "edited 5"}, {10, "edited 10"}, {30, "side 30"}}));
+    history.commit("side edits the old name");
+    const std::string side_edit = repository.git({"rev-parse", "HEAD"}).substr(0, 40);
+    history.run({"checkout", "-q", "main"});
+    history.run({"merge", "-q", "--no-ff", "-m", "merge side-edit", "side-edit"});
+    // The file rewritten: the branch that never touched it no longer pairs with it by content.
+    repository.write("src/new.c", numbered_lines(1, 40, "rewritten"));
+    history.commit("rewrite");
+    history.run({"checkout", "-q", "side-other"});
+    repository.write("notes.txt", "one\n");
+    history.commit("side notes");
+    repository.write("notes.txt", "one\ntwo\n");
+    history.commit("more side notes");
+    history.run({"checkout", "-q", "main"});
+    history.run({"merge", "-q", "--no-ff", "-m", "merge side-other", "side-other"});
+    repository.write("src/new.c", numbered_lines(1, 39, "rewritten") + "last\n");
+    history.commit("edit after");
+
+    const std::string followed = git_log(repository, {"--follow", "--no-merges"}, {"HEAD"}, {"src/new.c"});
+    ASSERT_EQ(split_lines(followed).size(), 7u) << followed;
+    ASSERT_EQ(followed.find(side_edit), std::string::npos) << "git's one name misses the side's change";
+    std::string expected;
+    for (const std::string& line : split_lines(git_log(repository, {}, {"HEAD"})))
+        if (followed.find(line) != std::string::npos || line.rfind(side_edit, 0) == 0)
+            expected += line + "\n";
+    EXPECT_EQ(probe_search(repository, "file:src/new.c"), expected);
 }

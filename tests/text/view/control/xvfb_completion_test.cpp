@@ -1,5 +1,6 @@
 // The completion list in a real window on a private Xvfb server, driven by XTest keys: asked for on
-// the text's last line it opens above the caret, typing narrows it and Enter inserts its entry.
+// the text's last line it opens above the caret, a popup shown meanwhile sits beside it and goes
+// back to its own place when the list hides, typing narrows it and Enter inserts its entry.
 #include "platform/px_placement.h"
 #include "platform/px_window.h"
 #include "platform/support/json_values.h"
@@ -150,8 +151,24 @@ TEST(xvfb_completion, the_list_opens_above_a_caret_on_the_last_line_narrows_and_
             }
     }
 
+    // Hiding the list (as Escape does) puts the popup back where it goes without one.
+    file.hide_auto_complete();
+    ASSERT_EQ(handler.state(), 0);
+    px_pump_message_loop(20);
+    const rect back = screen_rect_of(*hover);
+    EXPECT_NE(back, beside) << "the popup stayed beside a list that is gone";
+    file.hide_popup();
+    SP<html_popup_window> alone = make_sp<html_popup_window>(make_sp<html_control>(), "<p>beside</p>",
+                                                             nullptr, nullptr, vec2{120, 60}, file, caret);
+    file.show_popup(alone.get(), 0);
+    ASSERT_TRUE(pump_until([&] { return alone->window() != nullptr; }));
+    EXPECT_EQ(back, screen_rect_of(*alone));
     file.hide_popup();
 
+    key(peer, XK_space, XK_Control_L);
+    ASSERT_TRUE(pump_until([&] {
+        return handler.state() == 3 && handler.window() && handler.window()->window();
+    })) << "the list opens again";
     key(peer, XK_o);
     ASSERT_TRUE(pump_until([&] {
         const std::vector<std::string> rows = shown_rows(handler);
