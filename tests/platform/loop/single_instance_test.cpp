@@ -201,15 +201,20 @@ TEST_F(single_instance, a_handler_in_a_nested_loop_outlives_its_client_and_other
             connection->set_handler(make(connection));
         }
     } app;
+    // Every wait below ends by this deadline, so a client that cannot connect on a loaded machine
+    // fails the test instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto past_deadline = [deadline] { return std::chrono::steady_clock::now() > deadline; };
     app.make = [&](px_ipc_connection* connection) {
         return new waits_for_its_client(
-            connection, [&] { return waiting_client_gone && others_answered == 2; }, nested_waits);
+            connection, [&] { return (waiting_client_gone && others_answered == 2) || past_deadline(); },
+            nested_waits);
     };
     px_set_application_event_handler(&app);
     ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
 
     auto until_nested = [&] {
-        while (nested_waits == 0)
+        while (nested_waits == 0 && !past_deadline())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     std::vector<std::thread> clients;

@@ -451,6 +451,8 @@ void main_application::tab_focused(repo_client_control& tab) {
 }
 
 void main_application::quit_request(std::function<void(bool)> reply) {
+    // A signal asked the program to end: nothing may wait for the user now.
+    quitting_ = true;
     flush_pages();
     save_session();
     reply(true);

@@ -258,6 +258,8 @@ private:
     // A failed session write was shown to the user; cleared by the next write that succeeds, so a
     // full disk gives one box, not one per auto-save.
     bool session_write_failure_shown_ = false;
+    // A signal asked the program to end (quit_request).
+    bool quitting_ = false;
     // A forwarded command line is running: its boxes wait until it is answered.
     bool forwarded_ = false;
     // The keys of the boxes waiting for show_box_later, the one showing first.

@@ -50,8 +50,9 @@ command_line_outcome main_application::handle_command_line(const command_line& l
         // The box waits for the user; the program that forwarded the command line must not.
         const std::string text = std::string("Safe Mode Error\n\nCorvane must be closed to ") +
                                  (services_.safe_mode ? "disable" : "enable") + " safe mode";
+        // The line is answered as handled: its caller started the other mode on purpose, and
+        // the box says what to do.
         show_box_later(text, [text] { px_show_error_message(nullptr, text); });
-        outcome.failed = true;
         return outcome;
     }
     const bool was_forwarded = std::exchange(forwarded_, forwarded);

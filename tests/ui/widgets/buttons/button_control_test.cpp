@@ -25,6 +25,9 @@ namespace attr = theme_attribute;
 // A 200 x 100 window whose root holds the button at (20, 20)-(100, 50).
 class button_window_test : public window_test {
 protected:
+    // A recaptioned button lays out its label: measure with the test faces, not the machine's.
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+
     void SetUp() override {
         window_test::SetUp();
         set_animation_clock(&clock);
