@@ -14,6 +14,7 @@
 #include "core/system/ipc.h"
 #include "platform/loop/single_instance.h"
 #include "platform/px_ipc.h"
+#include "platform/px_timeouts.h"
 #include "platform/support/platform_test_support.h"
 
 namespace {
@@ -227,6 +228,8 @@ TEST_F(single_instance, a_handler_in_a_nested_loop_outlives_its_client_and_other
                 until_nested();
         }
         waiting_client_gone = true;
+        // The main loop sleeps until something arrives: wake it to look at the flag.
+        px_set_timeout([] {}, 0);
     });
     // Two more callers while the handler's loop runs: they are answered from inside it.
     for (int i = 0; i < 2; ++i) {
@@ -239,6 +242,7 @@ TEST_F(single_instance, a_handler_in_a_nested_loop_outlives_its_client_and_other
             inline_buffer buffer;
             if (connection.send(substring("other")) && connection.receive(buffer))
                 ++others_answered;
+            px_set_timeout([] {}, 0);
         });
     }
     const bool ended = pump_loop_until([&] { return waiting_client_gone && others_answered == 2; });
