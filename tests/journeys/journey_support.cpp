@@ -96,12 +96,26 @@ void click_at(Display* peer, int x, int y, unsigned button) {
 
 void choose_menu_entry(Display* peer, KeySym heading, KeySym entry) {
     const int before = viewable_popups(peer);
-    press(peer, {XK_Alt_L, heading});
-    // The entry's letter goes to the menu, so it waits for the menu's window to show: on a busy
-    // machine the program may read the chord long after it was pressed.
-    wait_until([&] { return viewable_popups(peer) > before; }, std::chrono::seconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    press(peer, {entry});
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        press(peer, {XK_Alt_L, heading});
+        // The entry's letter goes to the menu, so it waits for the menu's window to show: on a busy
+        // machine the program may read the chord long after it was pressed.
+        wait_until([&] { return viewable_popups(peer) > before; }, std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        press(peer, {entry});
+        // What the entry opens (a palette asking for a name) takes the next keys only once the
+        // program has read the letter; the menu's window going away says it has.
+        if (wait_until([&] { return viewable_popups(peer) <= before; }, std::chrono::seconds(3)))
+            return;
+        // The menu stayed: its entry is disabled for a moment (the window is still taking in what
+        // the last command changed). Close it and try again, as a user would.
+        if (std::chrono::steady_clock::now() >= give_up)
+            return;
+        press(peer, {XK_Escape});
+        wait_until([&] { return viewable_popups(peer) <= before; }, std::chrono::seconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
