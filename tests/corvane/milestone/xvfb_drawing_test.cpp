@@ -1,16 +1,18 @@
 // The repository window on the X11 backend under Xvfb, in the light and the dark theme, through the
 // scenes that once drew wrong: the side bar, the Changes/Tree switch, the merge helper, a tool tip,
-// git's failure output and the quick panel. A tool tip must lie beside what it describes, never
-// over it; each scene's screenshot is kept beside the test programs (drawing_<theme>_<scene>.png).
+// git's failure output, the quick panel and the release notes. A tool tip must lie beside what it describes,
+// never over it; each scene's screenshot is kept beside the test programs (drawing_<theme>_<scene>.png).
 #include "corvane/milestone/milestone_support.h"
 
 #include "corvane/client/pages/browse_tab_page.h"
+#include "corvane/folders/data_folders.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/support/xvfb_session.h"
 #include "render/support/texture_files.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
+#include "support/xvfb.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
 
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +191,37 @@ TEST_P(xvfb_drawing, scenes_draw_and_tool_tips_lie_beside_their_controls) {
         EXPECT_TRUE(
             test_support::pump_until([&] { return window_titled(user.peer(), "Select Repository"); }));
         shot("quick_panel");
+
+        // The release notes draw on the theme's own background: a dark theme gives a dark page. The
+        // program finds its notes through its data folders, settled here in the test's home.
+        {
+            const std::string config = home.path() + "/config", cache = home.path() + "/cache-home";
+            const char* old_config = std::getenv("XDG_CONFIG_HOME");
+            const char* old_cache = std::getenv("XDG_CACHE_HOME");
+            const std::string kept_config = old_config ? old_config : "",
+                              kept_cache = old_cache ? old_cache : "";
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            ASSERT_TRUE(resolve_data_directories("Corvane", false, nullptr));
+            old_config ? setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+            old_cache ? setenv("XDG_CACHE_HOME", kept_cache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+        }
+        shell.app().show_changelog();
+        ASSERT_TRUE(test_support::pump_until([&] { return window_titled(user.peer(), "Changelog"); }))
+            << "no release notes window";
+        const Window notes = wait_for_window(user.peer(), "Changelog");
+        shot("changelog");
+        const screen_area page = client_area(user.peer(), notes);
+        const std::optional<test_support::window_dump> screen =
+            test_support::take_screenshot(user.display_name());
+        ASSERT_TRUE(screen);
+        // Below the last line of the notes, where only the page's background shows.
+        const uint32_t rgb = screen->rgb(page.x + page.width / 2, page.y + page.height - 40);
+        const int lightness = int((rgb >> 16) & 0xff) + int((rgb >> 8) & 0xff) + int(rgb & 0xff);
+        if (name == "dark")
+            EXPECT_LT(lightness, 3 * 128) << std::hex << "the notes' page is 0x" << rgb;
+        else
+            EXPECT_GE(lightness, 3 * 128) << std::hex << "the notes' page is 0x" << rgb;
     }
 }
 
