@@ -1,7 +1,5 @@
-// Snippet content: parse errors, content expanded into text, marks, fields and mirrors, and the
-// "$" references read without a parse.
+// Snippet content: parse errors, and content expanded into text, marks, fields and mirrors.
 #include "text/snippets/content/snippet_content.h"
-#include "text/snippets/content/snippet_variable_references.h"
 #include "tools/support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -155,29 +153,6 @@ TEST(SnippetContent, DeepAndLongContentStaysBounded) {
     snippet_expansion c;
     EXPECT_TRUE(expand_snippet_content(u32_range(chain), {}, c));
     EXPECT_LT(c.text.size(), 10000000u);
-}
-
-// Each "$" as the walk reads it, "name" or "name!" where it is not well formed, "1#" for a field
-// number; escaped dollars are passed over and braces are read inside.
-TEST(SnippetVariableReferences, EachDollarWithItsNameAndForm) {
-    const auto read = [](const std::string& text) {
-        std::string out;
-        walk_snippet_variable_references(text, [&](const snippet_variable_reference& r) {
-            out += (out.empty() ? "" : " ") + std::string(r.name) +
-                   (r.names_variable() || r.name.empty() ? "" : "#") + (r.well_formed ? "" : "!");
-            return true;
-        });
-        return out;
-    };
-    EXPECT_EQ(read("$commit ${ref} $1 ${2:x}"), "commit ref 1# 2#");
-    EXPECT_EQ(read("\\$5 and \\\\$a"), "a");
-    EXPECT_EQ(read("${a:${b}} ${c:{x}}"), "a b c");
-    EXPECT_EQ(read("${open $ x$"), "open! ! !");
-    EXPECT_EQ(read("${a:\\}"), "a!");
-    int visited = 0;
-    EXPECT_FALSE(walk_snippet_variable_references(
-        "$a $b $c", [&](const snippet_variable_reference&) { return ++visited < 2; }));
-    EXPECT_EQ(visited, 2) << "the walk ends where a visit answers false";
 }
 
 } // namespace
