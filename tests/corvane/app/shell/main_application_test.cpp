@@ -4,35 +4,14 @@
 
 #include "corvane/app/windows/root_tabs.h"
 #include "platform/px_placement.h"
+#include "support/process_figures.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
 
-size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-
-int process_threads() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
-    return 0;
-}
+using test_support::heap_in_use;
+using test_support::process_threads;
 
 value entry(const std::string& path, int mark = 0) {
     value e = value::make_object();
