@@ -119,6 +119,9 @@ TEST_F(application_test, a_tab_dropped_outside_lands_under_the_pointer_in_a_new_
 // Opening tabs of a repository and closing them again, twice: every closed tab is destroyed, its
 // threads end, and the heap comes back to what the one tab left open holds, give or take the
 // small records the application keeps of what was open.
+// (The pages a closed tab's threads freed are handed back to the system only where the C library's
+// heap is in use, which a sanitized test is not: tab_memory_bench measures that, as untrimmed_N
+// against cycle_N.)
 TEST_F(application_test, closed_repository_tabs_free_their_threads_and_memory) {
     const auto repository = make_repository();
     repo_client_control* first = app->open_repository(repository->path(), true);
