@@ -6,33 +6,23 @@
 // size once the heap has given back its free pages (resident_MB), with the same figures per byte
 // of the new text (shown_per_byte). Goal: shown_per_byte a small multiple of the text; the two
 // sides' code points alone are 4 bytes per byte each.
-#include "core/concurrency/timer.h"
-#include "core/fs/default_file_system.h"
-#include "corvane/diff/container/create_diff_builder.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "platform/px_window.h"
-#include "render/text/font_factory.h"
+#include "support/diff_body.h"
 #include "support/headless_raster.h"
 #include "support/process_memory.h"
 #include "support/project_sources.h"
-#include "support/resource_bench.h"
+#include "support/text_view_services.h"
 #include "text/syntax/loading/syntax_loader.h"
-#include "text/view/control/text_control_environment.h"
-#include "text/view/render/token_renderer_factory.h"
-#include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/controls/tree/window.h"
-#include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/window/factory/default_window_factory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -45,13 +35,6 @@ size_t text_bytes() {
 }
 // One changed line in this many: a diff of some thousands of hunks.
 constexpr size_t change_every = 500;
-
-class idle_timers final : public timer_scheduler {
-public:
-    void set_timeout(const std::function<void()>&, int32_t) override {}
-    SP<ref_counted> set_cancellable_timeout(const std::function<void()>&, int32_t) override { return {}; }
-    void cancel_timeout(SP<ref_counted>&) override {}
-};
 
 // The project's sources repeated to 40 MB, whole lines only; the lines of each repetition after
 // the first end in its number, so that no line is the same as one before it in another copy.
@@ -90,50 +73,16 @@ std::string changed_text(const std::string& old) {
     return text;
 }
 
-struct bench_setup {
-    std::string packages = (std::filesystem::temp_directory_path() / "corvane_diff_memory_bench").string();
-    default_file_system files{px_main_queue, 2};
-    resource_loader loader{files, resource_bench::plain_order, ".velvane-package"};
-    std::unique_ptr<settings_loader> settings_files;
-    std::unique_ptr<text_control_environment> environment;
-    token_renderer_factory layouts;
+struct bench_setup : text_view_services {
     idle_timers timers;
 
-    bench_setup() {
-        std::filesystem::create_directories(packages);
-        resource_bench::mount_packages(loader, packages);
-        settings_files = std::make_unique<settings_loader>(loader, nullptr);
-        environment = std::make_unique<text_control_environment>(&loader, settings_files.get(), nullptr,
-                                                                 nullptr, false);
-        environment->views.fonts = environment->font_factory.get();
-        environment->views.layouts = &layouts;
-    }
+    bench_setup() : text_view_services("corvane_diff_memory_bench") {}
 };
-
-class window_root final : public control {
-public:
-    void on_layout() override {
-        for (control* c = first_child(); c; c = c->next_sibling())
-            c->set_bounds(local_rect());
-    }
-    void child_measure_changed(control*) override { mark_layout_dirty(); }
-};
-
-std::unique_ptr<control_builder> body(bench_setup& setup, const file_diff_key& key, const file_diff& diff) {
-    auto made = std::make_unique<scroll_area_builder>(create_diff_builder(
-        "", key, diff, file_diff_style::inline_hunks, {}, *setup.environment, setup.timers,
-        [](const file_diff_key&, const std::vector<diff_line_bounds>&, resize_delay_action) {},
-        [](const file_diff_key&, const std::vector<diff_line_bounds>&, prompt_message_type) {}, nullptr,
-        nullptr, nullptr, nullptr, [](const file_diff_key&, uint64_t, int32_t, bool) {}, nullptr, nullptr,
-        [](const ostrel::object_id&, const ostrel::object_id&) {}));
-    made->theme_class = "scroll_area_control";
-    return made;
-}
 
 // added: the old side is empty, as for a new file.
 void shown_diff(benchmark::State& state, bench_setup& setup, bool added) {
     default_window_factory factory(nullptr, nullptr, nullptr);
-    SP<window_root> root(new window_root);
+    SP<filling_root> root(new filling_root);
     window* w = factory.create_window(nullptr, width, height, "bench", 0, root.get());
     w->show();
     px_pump_message_loop(0);
@@ -155,7 +104,7 @@ void shown_diff(benchmark::State& state, bench_setup& setup, bool added) {
                         setup.environment->syntax_loader->plain_text(), ostrel::newline_normalisation::none,
                         false, 0, 0, false, diff_limit_none);
         const double diff_heap = heap_bytes() - base_heap;
-        SP<control> area = body(setup, key, diff)->create();
+        SP<control> area = diff_body(*setup.environment, setup.timers, key, diff)->create();
         root->add_child(area.get());
         root->mark_layout_dirty();
         px_pump_message_loop(0);

@@ -10,10 +10,9 @@ dir=${1:?usage: make_changed_tree.sh DIR [FILES]}
 files=${2:-20000}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/own_folder.sh"
+. "$here/work_tree_fixture.sh"
 
-export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
-
-take_own_folder "$dir"
+start_work_tree "$dir"
 cd "$dir"
 git init -q -b main .
 printf '.corvane-bench-fixture\n' > .git/info/exclude
@@ -36,7 +35,4 @@ for i in range(files):
     with open(f"src/d{i // 100:04d}/file{i:06d}.txt", "a") as f:
         f.write("edited\n")
 PY
-# Past the second of the last write, so no entry is racily clean.
-sleep 1
-git update-index -q --refresh || true
-echo "made $dir: $(git ls-files | wc -l) tracked files, $(git --no-optional-locks status --porcelain | wc -l) status lines"
+finish_work_tree "$dir"

@@ -11,11 +11,9 @@ dir=${1:?usage: make_status_tree.sh DIR [FILES]}
 files=${2:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/own_folder.sh"
+. "$here/work_tree_fixture.sh"
 
-# Neither the machine's nor the user's settings take part, as in the benchmark itself.
-export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
-
-take_own_folder "$dir"
+start_work_tree "$dir"
 "$here/make_synthetic_repo.sh" "$dir/origin.git" 20 "$files" 1
 git clone -q "$dir/origin.git" "$dir/work"
 cd "$dir/work"
@@ -30,8 +28,4 @@ for i in $(seq 1 200); do echo "new file $i" > "new/file$i.txt"; done
 for i in $(seq 1 2000); do echo "build output $i" > "build/out$i.o"; done
 printf 'build/\n*.log\n' > .gitignore
 
-# Let the clock pass the second of the last write, then record fresh stat data in the index, so
-# that no entry is racily clean and both sides decide unchanged files by their stat alone.
-sleep 1
-git update-index -q --refresh || true
-echo "made $dir/work: $(git ls-files | wc -l) tracked files, $(git --no-optional-locks status --porcelain | wc -l) status lines"
+finish_work_tree "$dir/work"

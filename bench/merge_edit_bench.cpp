@@ -2,24 +2,19 @@
 // typing in the merged pane with the change handling (alignment, labels, bands, status) and the
 // window's layout and paint after each edit; and the merge page's load of three 5 MB files (read,
 // merged and lexed as plain text). Goal: under 2 ms an edit; the load time is reported.
-#include "core/fs/default_file_system.h"
 #include "corvane/client/pages/merge_page.h"
 #include "corvane/diff/merge/merge_container.h"
 #include "corvane/diff/merge/merge_panes.h"
 #include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/lexed/merge/merge_lines.h"
 #include "platform/px_window.h"
-#include "render/text/font_factory.h"
 #include "support/headless_raster.h"
-#include "support/resource_bench.h"
+#include "support/text_view_services.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
-#include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
-#include "text/view/render/token_renderer_factory.h"
 #include "ui/controls/tree/window.h"
-#include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/window/factory/default_window_factory.h"
 
 #include <benchmark/benchmark.h>
@@ -51,34 +46,11 @@ void make_texts(int line_count, size_t line_width, std::string& base, std::strin
     }
 }
 
-struct bench_setup {
-    std::string packages = (std::filesystem::temp_directory_path() / "corvane_merge_edit_bench").string();
-    default_file_system files{px_main_queue, 2};
-    resource_loader loader{files, resource_bench::plain_order, ".velvane-package"};
-    std::unique_ptr<settings_loader> settings_files;
-    std::unique_ptr<text_control_environment> environment;
-    token_renderer_factory layouts;
+struct bench_setup : text_view_services {
     // Kept to the end of the process: the windows' parts hold its timers until the platform goes.
     default_window_factory& factory = *new default_window_factory(nullptr, nullptr, nullptr);
 
-    bench_setup() {
-        std::filesystem::create_directories(packages);
-        resource_bench::mount_packages(loader, packages);
-        settings_files = std::make_unique<settings_loader>(loader, nullptr);
-        environment = std::make_unique<text_control_environment>(&loader, settings_files.get(), nullptr,
-                                                                 nullptr, false);
-        environment->views.fonts = environment->font_factory.get();
-        environment->views.layouts = &layouts;
-    }
-};
-
-class window_root final : public control {
-public:
-    void on_layout() override {
-        for (control* c = first_child(); c; c = c->next_sibling())
-            c->set_bounds(local_rect());
-    }
-    void child_measure_changed(control*) override { mark_layout_dirty(); }
+    bench_setup() : text_view_services("corvane_merge_edit_bench") {}
 };
 
 void edit_merged(benchmark::State& state, bench_setup& setup) {
@@ -93,7 +65,7 @@ void edit_merged(benchmark::State& state, bench_setup& setup) {
     uint64_t reported = 0;
     arguments.on_status = [&](const merge_status&) { ++reported; };
     SP<control> tool = merge_container_builder(arguments).create();
-    SP<window_root> root(new window_root);
+    SP<filling_root> root(new filling_root);
     window* w = setup.factory.create_window(nullptr, 1920, 1080, "bench", 0, root.get());
     root->add_child(tool.get());
     w->show();

@@ -9,31 +9,23 @@
 // untrimmed_N close to cycle_N (the program returns what the closed tabs freed).
 // The history is bench/make_long_history.py's, made under the build folder on first use (75,000
 // commits, about the size of git's own), or the repository named by CORVANE_BENCH_HISTORY_REPO.
-#include "core/concurrency/timer.h"
-#include "core/fs/default_file_system.h"
 #include "corvane/app/shell/main_application.h"
-#include "corvane/app/startup/app_loader.h"
-#include "corvane/app_core/command_line/command_line.h"
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/client/pages/browse_tab_page.h"
+#include "support/bench_program.h"
 #include "support/headless_raster.h"
 #include "support/process_memory.h"
 #include "support/synthetic_history.h"
 #include "ui/controls/tree/window.h"
-#include "ui/window/factory/default_window_factory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -47,14 +39,9 @@ double resident_mb() {
 double heap_mb() {
     return heap_bytes() / 1048576;
 }
-// A line of /proc/self/status in MB (its kB figure over 1024).
+// A size line of /proc/self/status in MB (its kB figure over 1024).
 double status_mb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::strlen(key)) / 1024;
-    return 0;
+    return status_figure(key) / 1024;
 }
 
 // Mappings of pack or commit-graph files.
@@ -68,26 +55,9 @@ double mapped_packs() {
 }
 
 std::string long_history() {
-    const char* named = std::getenv("CORVANE_BENCH_HISTORY_REPO");
-    std::string path = named && *named ? named : std::filesystem::absolute("bench-long-history-75k").string();
-    std::error_code error;
-    if (std::filesystem::exists(path + "/HEAD", error) || std::filesystem::exists(path + "/.git", error))
-        return path;
-    const std::string command = "MALLOC_TOP_PAD_=268435456 python3 " +
-                                shell_quote(std::string(CORVANE_SOURCE_DIR) + "/bench/make_long_history.py") +
-                                " " + shell_quote(path) + " 75000 3000 8 --commit-graph > /dev/null";
-    return std::system(command.c_str()) == 0 ? path : std::string();
-}
-
-template <typename Done>
-bool pump_until(Done done, int seconds = 300) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        px_pump_message_loop(5);
-    }
-    return true;
+    return made_repository("CORVANE_BENCH_HISTORY_REPO", "bench-long-history-75k",
+                           "python3 " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_long_history.py"),
+                           "75000 3000 8 --commit-graph");
 }
 
 size_t history_rows(repo_client_control& tab) {
@@ -99,14 +69,16 @@ size_t history_rows(repo_client_control& tab) {
 size_t settled_rows(repo_client_control& tab) {
     size_t rows = 0;
     auto changed = std::chrono::steady_clock::now();
-    pump_until([&] {
-        const size_t now = history_rows(tab);
-        if (now != rows) {
-            rows = now;
-            changed = std::chrono::steady_clock::now();
-        }
-        return rows > 0 && std::chrono::steady_clock::now() - changed > std::chrono::seconds(3);
-    });
+    pump_until(
+        [&] {
+            const size_t now = history_rows(tab);
+            if (now != rows) {
+                rows = now;
+                changed = std::chrono::steady_clock::now();
+            }
+            return rows > 0 && std::chrono::steady_clock::now() - changed > std::chrono::seconds(3);
+        },
+        300);
     return rows;
 }
 
@@ -116,25 +88,12 @@ void tab_cycles(benchmark::State& state) {
         state.SkipWithError("no history repository");
         return;
     }
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corvane_tab_memory_bench_" + std::to_string(getpid()));
-    command_line line;
-    app_loader_setup setup;
-    setup.config.shipped_packages_path = CORVANE_SOURCE_DIR "/res";
-    setup.config.data_path = (home / "data").string();
-    setup.config.user_packages_path = (home / "data/Packages").string();
-    setup.config.cache_path = (home / "cache").string();
-    setup.state_directory = (home / "state").string();
-    setup.line = &line;
-    auto loader = std::make_unique<app_loader>(std::move(setup));
-    loader->set_window_factory(std::make_unique<default_window_factory>(
-        &loader->key_bindings(), &loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()));
-    loader->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
-    if (!loader->start() || !pump_until([&] { return loader->application() != nullptr; })) {
+    program p;
+    if (!p.started()) {
         state.SkipWithError("the application did not start");
         return;
     }
-    main_application& app = *loader->application();
+    main_application& app = p.app();
     for (auto _ : state) {
         repo_client_control* first = app.open_repository(repository, true);
         root_control* root = first ? app.find_open_repository(repository).first : nullptr;
@@ -147,13 +106,13 @@ void tab_cycles(benchmark::State& state) {
         state.counters["one_tab_MB"] = resident_mb();
         state.counters["rows"] = double(rows);
         state.counters["maps_0"] = mapped_packs();
-        state.counters["threads_0"] = status_mb("Threads:") * 1024;
+        state.counters["threads_0"] = status_figure("Threads:");
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             for (int i = 1; i < tabs_per_cycle; ++i) {
                 SP<repo_client_control> tab = app.build_tab(
                     repo_client_arguments{browse_page_arguments{repository}}, &app.new_tab_state());
                 root->add_tab(tab.get(), true);
-                if (!pump_until([&] { return history_rows(*tab) >= rows; })) {
+                if (!pump_until([&] { return history_rows(*tab) >= rows; }, 300)) {
                     state.SkipWithError("a tab did not load");
                     return;
                 }
@@ -177,15 +136,9 @@ void tab_cycles(benchmark::State& state) {
             state.counters["anon_" + std::to_string(cycle) + "_MB"] = status_mb("RssAnon:");
             state.counters["file_" + std::to_string(cycle) + "_MB"] = status_mb("RssFile:");
             state.counters["maps_" + std::to_string(cycle)] = mapped_packs();
-            state.counters["threads_" + std::to_string(cycle)] = status_mb("Threads:") * 1024;
+            state.counters["threads_" + std::to_string(cycle)] = status_figure("Threads:");
         }
     }
-    for (window* w : std::vector<window*>(app.windows()))
-        w->close();
-    for (int i = 0; i < 20; ++i)
-        px_pump_message_loop(5);
-    loader.reset();
-    std::filesystem::remove_all(home);
 }
 
 } // namespace

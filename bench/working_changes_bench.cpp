@@ -17,22 +17,20 @@
 // never showed, CORVANE_BENCH_LOG the program's debug log.
 #include "core/base/log.h"
 #include "corvane/app/shell/main_application.h"
-#include "corvane/app/startup/app_loader.h"
-#include "corvane/app_core/command_line/command_line.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "platform/px_headless.h"
-#include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "render/raster/skia_render_context.h"
+#include "support/bench_program.h"
+#include "support/headless_raster.h"
+#include "support/process_memory.h"
 #include "support/synthetic_history.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/labels/eliding_label_control.h"
 #include "ui/widgets/labels/header_label_control.h"
 #include "ui/widgets/labels/label_control.h"
-#include "ui/window/factory/default_window_factory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,22 +55,12 @@ double seconds_since(clock_type::time_point start) {
 
 // The resident size of this process in MiB.
 double resident_mib() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return resident_bytes() / (1024.0 * 1024.0);
 }
 
 std::string changed_tree() {
-    if (const char* named = std::getenv("CORVANE_BENCH_CHANGED_TREE"); named && *named)
-        return named;
-    const std::string dir = std::filesystem::current_path().string() + "/bench-changed-tree-20000";
-    std::error_code error;
-    if (std::filesystem::exists(dir + "/.git", error))
-        return dir;
-    const std::string command = std::string(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh ") +
-                                shell_quote(dir) + " 20000 >/dev/null";
-    return std::system(command.c_str()) == 0 ? dir : std::string();
+    return made_repository("CORVANE_BENCH_CHANGED_TREE", "bench-changed-tree-20000",
+                           "sh " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh"), "20000");
 }
 
 std::string status_tree() {
@@ -81,16 +69,6 @@ std::string status_tree() {
     if (const size_t colon = first.find(':'); colon != std::string::npos)
         first.resize(colon);
     return first;
-}
-
-bool pump_until(const std::function<bool()>& done, double limit_seconds) {
-    const auto start = clock_type::now();
-    while (!done()) {
-        if (seconds_since(start) > limit_seconds)
-            return false;
-        px_pump_message_loop(1);
-    }
-    return true;
 }
 
 // Depth first over c and its descendants; true when `test` accepts one.
@@ -116,53 +94,6 @@ bool shows_text(control* root, const std::string& text) {
         return false;
     });
 }
-
-// The program with its state in a fresh temporary home, so no session or saved page takes part.
-class program {
-public:
-    program() {
-        char folder[] = "/tmp/corvane-working-bench-XXXXXX";
-        home_ = mkdtemp(folder) ? folder : "";
-        // No other instance, session or user setting takes part.
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-            setenv(name, home_.c_str(), 1);
-        line_.multiinstance = 1;
-        setup_.config.shipped_packages_path = CORVANE_SOURCE_DIR "/res";
-        setup_.config.data_path = home_ + "/data";
-        setup_.config.user_packages_path = home_ + "/data/Packages";
-        setup_.config.cache_path = home_ + "/cache";
-        setup_.state_directory = home_ + "/state";
-        setup_.line = &line_;
-        loader_ = std::make_unique<app_loader>(std::move(setup_));
-        loader_->set_window_factory(std::make_unique<default_window_factory>(
-            &loader_->key_bindings(), &loader_->pointer_bindings(), &loader_->scroll_bar_pointer_bindings()));
-        loader_->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
-        const bool began = loader_->start();
-        started_ = began && pump_until([&] { return loader_->application() != nullptr; }, 30);
-        if (!started_)
-            std::fprintf(stderr, "the program did not start (%s)\n", began ? "no application" : "refused");
-    }
-    ~program() {
-        if (loader_ && loader_->application())
-            for (window* w : std::vector<window*>(loader_->application()->windows()))
-                w->close();
-        for (int i = 0; i < 20; ++i)
-            px_pump_message_loop(5);
-        loader_.reset();
-        std::error_code error;
-        std::filesystem::remove_all(home_, error);
-    }
-    bool started() const { return started_; }
-    main_application& app() { return *loader_->application(); }
-
-private:
-    std::string home_;
-    command_line line_;
-    app_loader_setup setup_;
-    std::unique_ptr<app_loader> loader_;
-    bool started_ = false;
-};
 
 // One opened window and what it shows.
 struct opened {
@@ -207,11 +138,7 @@ void start_platform() {
     setenv("CORVANE_PLATFORM", "headless", 1);
     setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    px_headless_config config;
-    config.composition = false;
-    px_headless_configure(config);
-    px_init("Corvane", "com.corvane.bench");
-    install_raster_renderer();
+    start_headless_raster_platform();
 }
 
 // The details pane's tab of the first changed file shows its name.
@@ -258,30 +185,53 @@ run_figures in_child(const std::function<run_figures()>& run) {
     return figures;
 }
 
+// Runs in a process of its own (see in_child): the program opens `tree` and waits for a presented
+// frame after `shown` holds for the window it opened; then `measure` reads its figures, given the
+// seconds the open took. The figures stay failed where the program did not start or nothing showed.
+run_figures opened_run(const std::string& tree, const std::function<bool(control*, const opened&)>& shown,
+                       const std::function<void(opened&, double, run_figures&)>& measure) {
+    return in_child([&] {
+        run_figures out;
+        program p;
+        opened o;
+        if (!p.started())
+            return out;
+        const double seconds = open_and_wait(
+            p, tree, [&](control* root) { return shown(root, o); }, o);
+        if (seconds >= 0)
+            measure(o, seconds, out);
+        return out;
+    });
+}
+
+bool shows_first_changed_file(control* root, const opened&) {
+    return shows_text(root, first_changed_path);
+}
+
+// The tree, or empty with the benchmark skipped for `why` when there is none.
+std::string tree_or_skip(benchmark::State& state, std::string tree, const char* why) {
+    if (tree.empty())
+        state.SkipWithError(why);
+    return tree;
+}
+
 void unstage(const std::string& tree) {
     if (std::system(("git -C " + shell_quote(tree) + " reset -q").c_str()) != 0)
         std::fprintf(stderr, "git reset failed in %s\n", tree.c_str());
 }
 
 void BM_open_changed_tree(benchmark::State& state) {
-    const std::string tree = changed_tree();
-    if (tree.empty()) {
-        state.SkipWithError("no changed tree");
+    const std::string tree = tree_or_skip(state, changed_tree(), "no changed tree");
+    if (tree.empty())
         return;
-    }
     unstage(tree);
     double settled = 0;
     for (auto _ : state) {
-        const run_figures figures = in_child([&] {
-            run_figures out;
-            program p;
-            opened o;
-            if (p.started())
-                out.seconds = open_and_wait(
-                    p, tree, [](control* root) { return shows_text(root, first_changed_path); }, o);
-            out.resident = resident_mib();
-            return out;
-        });
+        const run_figures figures =
+            opened_run(tree, shows_first_changed_file, [](opened&, double seconds, run_figures& out) {
+                out.seconds = seconds;
+                out.resident = resident_mib();
+            });
         if (figures.seconds < 0) {
             state.SkipWithError("the changed rows never showed");
             break;
@@ -293,57 +243,48 @@ void BM_open_changed_tree(benchmark::State& state) {
 }
 
 void BM_stage_all_changed_tree(benchmark::State& state) {
-    const std::string tree = changed_tree();
-    if (tree.empty()) {
-        state.SkipWithError("no changed tree");
+    const std::string tree = tree_or_skip(state, changed_tree(), "no changed tree");
+    if (tree.empty())
         return;
-    }
     double git_total = 0;
     int runs = 0;
     for (auto _ : state) {
         unstage(tree);
-        const run_figures figures = in_child([&] {
-            run_figures out;
-            program p;
-            opened o;
-            if (!p.started() ||
-                open_and_wait(
-                    p, tree, [](control* root) { return shows_text(root, first_changed_path); }, o) < 0)
-                return out;
-            // Whatever the open left to do settles first.
-            for (int i = 0; i < 50; ++i)
-                px_pump_message_loop(2);
-            browse_page& page = o.page->page();
-            const size_t before = page.command_history.size();
-            const auto posted = clock_type::now();
-            o.tab->make_posts().browse(
-                browse_messages::run_git_command{git_command{stage_all_payload{true}}});
-            if (!pump_until(
+        const run_figures figures =
+            opened_run(tree, shows_first_changed_file, [](opened& o, double, run_figures& out) {
+                // Whatever the open left to do settles first.
+                for (int i = 0; i < 50; ++i)
+                    px_pump_message_loop(2);
+                browse_page& page = o.page->page();
+                const size_t before = page.command_history.size();
+                const auto posted = clock_type::now();
+                o.tab->make_posts().browse(
+                    browse_messages::run_git_command{git_command{stage_all_payload{true}}});
+                if (!pump_until(
+                        [&] {
+                            return page.command_history.size() > before &&
+                                   page.command_history.newest().finished();
+                        },
+                        60))
+                    return;
+                const auto git_done = clock_type::now();
+                out.git_seconds = std::chrono::duration<double>(git_done - posted).count();
+                px_window_t* native = o.w->native_window();
+                int presents = 0;
+                const bool shown = pump_until(
                     [&] {
-                        return page.command_history.size() > before &&
-                               page.command_history.newest().finished();
+                        control* root = o.w->get_root_control();
+                        if (!presents && shows_text(root, "Commit 20000 files") &&
+                            !shows_text(root, "Modified Files")) {
+                            presents = px_headless_present_count(native) + 1;
+                            o.w->invalidate_all();
+                        }
+                        return presents && px_headless_present_count(native) >= presents;
                     },
-                    60))
-                return out;
-            const auto git_done = clock_type::now();
-            out.git_seconds = std::chrono::duration<double>(git_done - posted).count();
-            px_window_t* native = o.w->native_window();
-            int presents = 0;
-            const bool shown = pump_until(
-                [&] {
-                    control* root = o.w->get_root_control();
-                    if (!presents && shows_text(root, "Commit 20000 files") &&
-                        !shows_text(root, "Modified Files")) {
-                        presents = px_headless_present_count(native) + 1;
-                        o.w->invalidate_all();
-                    }
-                    return presents && px_headless_present_count(native) >= presents;
-                },
-                60);
-            if (shown)
-                out.seconds = seconds_since(git_done);
-            return out;
-        });
+                    60);
+                if (shown)
+                    out.seconds = seconds_since(git_done);
+            });
         if (figures.seconds < 0) {
             state.SkipWithError("the staged files never showed");
             break;
@@ -358,40 +299,32 @@ void BM_stage_all_changed_tree(benchmark::State& state) {
 }
 
 void BM_settled_memory_status_tree(benchmark::State& state) {
-    const std::string tree = status_tree();
-    if (tree.empty()) {
-        state.SkipWithError("CORVANE_BENCH_STATUS_TREE names no tree");
+    const std::string tree = tree_or_skip(state, status_tree(), "CORVANE_BENCH_STATUS_TREE names no tree");
+    if (tree.empty())
         return;
-    }
     double settled = 0;
     for (auto _ : state) {
-        const run_figures figures = in_child([&] {
-            run_figures out;
-            program p;
-            opened o;
-            if (!p.started() ||
-                open_and_wait(
-                    p, tree, [&](control*) { return o.tab && o.tab->model().is_ready(); }, o) < 0)
-                return out;
-            // Let the loads the open started finish, then read the resident size.
-            browse_page& page = o.page->page();
-            pump_until([&] { return page.repository_loaded; }, 60);
-            for (int i = 0; i < 300; ++i)
-                px_pump_message_loop(5);
-            out.seconds = 0;
-            out.resident = resident_mib();
-            if (std::getenv("CORVANE_BENCH_SMAPS")) {
-                std::ifstream smaps("/proc/self/smaps");
-                std::string line, mapping;
-                while (std::getline(smaps, line)) {
-                    if (line.find('-') == 8 || (line.size() > 12 && line[12] == '-'))
-                        mapping = line;
-                    else if (line.rfind("Rss:", 0) == 0 && std::atol(line.c_str() + 4) > 2048)
-                        std::fprintf(stderr, "%s | %s\n", line.c_str(), mapping.c_str());
+        const run_figures figures = opened_run(
+            tree, [](control*, const opened& o) { return o.tab && o.tab->model().is_ready(); },
+            [](opened& o, double, run_figures& out) {
+                // Let the loads the open started finish, then read the resident size.
+                browse_page& page = o.page->page();
+                pump_until([&] { return page.repository_loaded; }, 60);
+                for (int i = 0; i < 300; ++i)
+                    px_pump_message_loop(5);
+                out.seconds = 0;
+                out.resident = resident_mib();
+                if (std::getenv("CORVANE_BENCH_SMAPS")) {
+                    std::ifstream smaps("/proc/self/smaps");
+                    std::string line, mapping;
+                    while (std::getline(smaps, line)) {
+                        if (line.find('-') == 8 || (line.size() > 12 && line[12] == '-'))
+                            mapping = line;
+                        else if (line.rfind("Rss:", 0) == 0 && std::atol(line.c_str() + 4) > 2048)
+                            std::fprintf(stderr, "%s | %s\n", line.c_str(), mapping.c_str());
+                    }
                 }
-            }
-            return out;
-        });
+            });
         if (figures.seconds < 0) {
             state.SkipWithError("the window never got ready");
             break;

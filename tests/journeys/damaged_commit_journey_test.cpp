@@ -17,11 +17,6 @@ namespace {
 
 using journey::reported_control;
 
-bool damaged_has_class(const reported_control& control, const std::string& name) {
-    const std::string spaced = " " + control.classes + " ";
-    return spaced.find(" " + name + " ") != std::string::npos;
-}
-
 // Keeps the first half of the commit's loose object file, as a disk that lost its end would.
 void cut_commit_short(const std::string& repository, const std::string& commit) {
     const std::filesystem::path file =
@@ -39,9 +34,9 @@ std::vector<reported_control> find_report_down(Display* peer, const std::string&
         int next = y + 6;
         const std::vector<reported_control> report = journey::controls_at(peer, log, x, y);
         for (const reported_control& control : report) {
-            if (damaged_has_class(control, name))
+            if (control.has_class(name))
                 return report;
-            if (damaged_has_class(control, "commit_summary_control"))
+            if (control.has_class("commit_summary_control"))
                 next = std::max(next, control.box.y1 + 2);
         }
         y = next;
@@ -52,7 +47,7 @@ std::vector<reported_control> find_report_down(Display* peer, const std::string&
 const reported_control* reported_with_class(const std::vector<reported_control>& report,
                                             const std::string& name) {
     for (const reported_control& control : report)
-        if (damaged_has_class(control, name))
+        if (control.has_class(name))
             return &control;
     return nullptr;
 }
@@ -97,7 +92,7 @@ TEST(damaged_commit_journey, a_commit_cut_short_is_reported_in_the_window) {
                                                                area.y + area.height, "failed_label");
     const reported_control* row_label = reported_with_class(row, "failed_label");
     ASSERT_TRUE(row_label) << "no history row is marked unreadable";
-    EXPECT_TRUE(damaged_has_class(*row_label, "message_label")) << row_label->classes;
+    EXPECT_TRUE(row_label->has_class("message_label")) << row_label->classes;
     EXPECT_TRUE(reported_with_class(row, "commit_summary_control")) << "the mark is not a history row's";
 
     // Selected, the commit shows the read error where its details would be.

@@ -184,6 +184,10 @@ bool reported_control::has_attribute(const std::string& name) const {
     return std::find(attributes.begin(), attributes.end(), name) != attributes.end();
 }
 
+bool reported_control::has_class(const std::string& name) const {
+    return (" " + classes + " ").find(" " + name + " ") != std::string::npos;
+}
+
 void enable_control_tree_reports() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (!config)

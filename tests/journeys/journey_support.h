@@ -70,6 +70,8 @@ struct reported_control {
     screen_box box;
 
     bool has_attribute(const std::string& name) const;
+    // One of its space-separated classes is `name`.
+    bool has_class(const std::string& name) const;
 };
 
 // A user's preferences that make every corvane started afterwards in the session report its

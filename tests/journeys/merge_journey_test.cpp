@@ -17,19 +17,6 @@ namespace {
 
 using journey::reported_control;
 
-bool merge_has_class(const reported_control& control, const std::string& name) {
-    const std::string& classes = control.classes;
-    for (size_t start = 0; start < classes.size();) {
-        size_t end = classes.find(' ', start);
-        if (end == std::string::npos)
-            end = classes.size();
-        if (classes.compare(start, end - start, name) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // The merge helper's card: probed down the middle of the window, where the page centres its
 // overlay below the tool bar.
 std::optional<journey::screen_box> find_merge_card(Display* peer, const std::string& log,
@@ -37,7 +24,7 @@ std::optional<journey::screen_box> find_merge_card(Display* peer, const std::str
     const int x = area.x + area.width / 2;
     for (int y = area.y + 4; y < area.y + area.height / 2; y += 6)
         for (const reported_control& control : journey::controls_at(peer, log, x, y))
-            if (merge_has_class(control, "merge_helper_container"))
+            if (control.has_class("merge_helper_container"))
                 return control.box;
     return std::nullopt;
 }
@@ -51,7 +38,7 @@ std::optional<journey::screen_box> find_merge_button(Display* peer, const std::s
     for (int y = card.y1 - 1; y > card.centre_y() && !row; y -= 3) {
         const std::vector<reported_control> controls = journey::controls_at(peer, log, card.centre_x(), y);
         for (size_t i = 0; i + 1 < controls.size(); ++i)
-            if (merge_has_class(controls[i], "merge_helper_container") &&
+            if (controls[i].has_class("merge_helper_container") &&
                 controls[i + 1].depth > controls[i].depth) {
                 row = controls[i + 1].box;
                 break;
@@ -62,7 +49,7 @@ std::optional<journey::screen_box> find_merge_button(Display* peer, const std::s
     for (int y : {row->y0 + 4, row->centre_y()})
         for (int x = row->x1 - 1; x > row->centre_x(); x -= 4)
             for (const reported_control& control : journey::controls_at(peer, log, x, y))
-                if (merge_has_class(control, "button_control") && control.has_attribute("dark") &&
+                if (control.has_class("button_control") && control.has_attribute("dark") &&
                     control.has_attribute("highlighted"))
                     return control.box;
     return std::nullopt;

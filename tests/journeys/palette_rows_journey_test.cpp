@@ -25,19 +25,6 @@ using journey::screen_box;
 constexpr uint32_t selected_row_colour = 0xcfe0fa;
 constexpr uint32_t local_branch_kind_colour = 0x2366c2;
 
-bool has_class(const reported_control& control, const std::string& name) {
-    const std::string& classes = control.classes;
-    for (size_t start = 0; start < classes.size();) {
-        size_t end = classes.find(' ', start);
-        if (end == std::string::npos)
-            end = classes.size();
-        if (classes.compare(start, end - start, name) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // The band of screen lines inside the area that hold a run of the colour at least min_width pixels
 // long, the topmost such band only; empty when there is none.
 screen_box colour_band(const std::string& display, uint32_t rgb, const milestone::screen_area& area,
@@ -146,11 +133,11 @@ TEST(palette_rows_journey, a_branch_picker_shows_whole_names_while_the_list_has_
     journey::end_reports(peer, area);
     std::optional<screen_box> row, text_area, name;
     for (const reported_control& control : report) {
-        if (has_class(control, "mini_quick_panel_row"))
+        if (control.has_class("mini_quick_panel_row"))
             row = control.box;
-        else if (has_class(control, "symbol_container"))
+        else if (control.has_class("symbol_container"))
             text_area = control.box;
-        else if (has_class(control, "quick_panel_label"))
+        else if (control.has_class("quick_panel_label"))
             name = control.box;
     }
     ASSERT_TRUE(row && text_area && name) << "the report shows no row with a name there";

@@ -33,7 +33,8 @@ json_parse_result parse_json(substring text);
 // (every string, number, literal, array and object counts), so that a reader bounds what a text of
 // tiny values may cost before it is built.
 json_parse_result parse_json(substring text, std::int64_t max_values);
-inline constexpr const char* json_too_many_values = "Too many values";
+// One array for the whole program, so that a reader may tell this failure by its address.
+inline constexpr char json_too_many_values[] = "Too many values";
 
 // A cursor over text held elsewhere; the text must outlive the reader.
 class json_reader {

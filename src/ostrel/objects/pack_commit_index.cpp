@@ -153,19 +153,18 @@ void classify_entries(void* context) {
     }
 }
 
-// A reference delta's base id, read apart: the classification has no room for ids.
-struct base_id_step {
+// An entry's header, read under the guard (apart from the classification, for a reference
+// delta's base id, which the classification has no room for).
+struct entry_header_step {
     const pack_file* file;
     uint64_t offset;
-    object_id id;
+    pack_entry_header header;
     bool valid = false;
 };
 
-void read_base_id(void* context) {
-    auto& step = *static_cast<base_id_step*>(context);
-    pack_entry_header header;
-    step.valid = read_pack_entry_header(*step.file, step.offset, header);
-    step.id = header.base_id;
+void read_header(void* context) {
+    auto& step = *static_cast<entry_header_step*>(context);
+    step.valid = read_pack_entry_header(*step.file, step.offset, step.header);
 }
 
 struct ids_step {
@@ -238,19 +237,6 @@ uint64_t header_end(const uint8_t* bytes, uint64_t from, uint64_t size) {
     return 0;
 }
 
-// An entry's header, read under the guard.
-struct entry_header_step {
-    const pack_file* file;
-    uint64_t offset;
-    pack_entry_header header;
-    bool valid = false;
-};
-
-void read_header(void* context) {
-    auto& step = *static_cast<entry_header_step*>(context);
-    step.valid = read_pack_entry_header(*step.file, step.offset, step.header);
-}
-
 // Inflates a whole entry's stream, which must give exactly `size` bytes before it ends.
 struct whole_inflation {
     z_stream* stream;
@@ -280,10 +266,10 @@ void find_reference_bases(const pack_index& index, const pack_file& file, const 
     for (size_t i = 0; i < kinds.size(); ++i) {
         if (kinds[i] != kind_reference_delta)
             continue;
-        base_id_step step{&file, keys[i] >> 32, {}};
-        if (!run_mapped_read(file.data, file.data + file.size, read_base_id, &step) || !step.valid)
+        entry_header_step step{&file, keys[i] >> 32, {}};
+        if (!run_mapped_read(file.data, file.data + file.size, read_header, &step) || !step.valid)
             continue;
-        const uint64_t offset = find_pack_offset(step.id, index);
+        const uint64_t offset = find_pack_offset(step.header.base_id, index);
         if (offset != 0)
             bases[i] = place_of_offset(keys.data(), keys.size(), offset);
     }

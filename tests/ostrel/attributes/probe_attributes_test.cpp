@@ -129,6 +129,7 @@ TEST(probe_attributes, check_attr_shows_settled_values_where_the_engine_differs)
 // rules naming links near both ends and in the middle: the engine, which finds each name in one
 // step, gives what git gives. (A link defined again later is where the two differ: the engine
 // expands a macro where it is defined; see check_attr_shows_settled_values_where_the_engine_differs.)
+// What the one-step look-up saves is time, which hostile_files_bench measures over 100,000 links.
 TEST(probe_attributes, check_attr_equals_git_along_a_long_macro_chain) {
     git_repository repo;
     std::string text = "[attr]m0 text eol=crlf working-tree-encoding=UTF-16\n";

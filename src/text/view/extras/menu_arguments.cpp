@@ -4,42 +4,14 @@
 #include "core/base/log.h"
 #include "core/text/unicode.h"
 #include "text/snippets/content/snippet_content.h"
+#include "text/snippets/content/snippet_variable_references.h"
 
 namespace {
 
-bool name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // Every "$" starts a name or a closed "${...}"; a backslash escapes the next character.
 bool variables_well_formed(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-            continue;
-        }
-        if (text[i] != '$')
-            continue;
-        if (i + 1 >= text.size())
-            return false;
-        if (name_char(text[i + 1]))
-            continue;
-        if (text[i + 1] != '{')
-            return false;
-        int depth = 0;
-        size_t j = i + 1;
-        for (; j < text.size(); ++j) {
-            if (text[j] == '\\')
-                ++j;
-            else if (text[j] == '{')
-                ++depth;
-            else if (text[j] == '}' && --depth == 0)
-                break;
-        }
-        if (j >= text.size())
-            return false;
-    }
-    return true;
+    return walk_snippet_variable_references(
+        text, [](const snippet_variable_reference& reference) { return reference.well_formed; });
 }
 
 void log_kept(const std::string& text) {

@@ -10,6 +10,7 @@
 #include "platform/window/key_binding_table.h"
 #include "platform/window/key_names.h"
 #include "platform/window/log_flags.h"
+#include "text/snippets/content/snippet_variable_references.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/commands/input_command.h"
 #include "ui/controls/kinds/symbol_kind.h"
@@ -78,37 +79,13 @@ std::string utf8_of(char32_t c) {
 
 // Whether a text names a context variable ($name or ${name...}) that the context lacks or holds
 // empty; escaped dollars and snippet fields ($1) name none.
-bool is_name_start(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_name_char(char c) {
-    return is_name_start(c) || (c >= '0' && c <= '9');
-}
-
 bool text_names_missing_variable(const std::string& text, const context_variable_map& context) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-            continue;
-        }
-        if (text[i] != '$')
-            continue;
-        size_t start = i + 1;
-        if (start < text.size() && text[start] == '{')
-            ++start;
-        size_t end = start;
-        if (end < text.size() && is_name_start(text[end]))
-            while (end < text.size() && is_name_char(text[end]))
-                ++end;
-        if (end == start)
-            continue;
-        const auto found = context.find(text.substr(start, end - start));
-        if (found == context.end() || found->second.empty())
+    return !walk_snippet_variable_references(text, [&](const snippet_variable_reference& reference) {
+        if (!reference.names_variable())
             return true;
-        i = end - 1;
-    }
-    return false;
+        const auto found = context.find(std::string(reference.name));
+        return found != context.end() && !found->second.empty();
+    });
 }
 
 bool names_missing_variable(const value& v, const context_variable_map& context) {

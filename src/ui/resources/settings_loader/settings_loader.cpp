@@ -15,8 +15,6 @@
 #include "ui/resources/settings_loader/settings_changes.h"
 #include "ui/resources/settings_loader/settings_loader_state.h"
 
-#include <cstring>
-
 namespace {
 
 std::string user_path_of(substring file_name) {
@@ -202,8 +200,7 @@ bool settings_loader::save(substring file_name) {
     const value current = top->to_value();
     value merged = current;
     const json_parse_result on_disk = parse_json(old_text, settings_value_limit);
-    // By its text: the constant may have another address in each file that uses it.
-    refused = refused || (on_disk.error && std::strcmp(on_disk.error->message, json_too_many_values) == 0);
+    refused = refused || (on_disk.error && on_disk.error->message == json_too_many_values);
     if (on_disk.ok() || old_text.empty()) {
         const auto loaded = state_->loaded_user_values.find(user_path);
         merged = apply_program_changes(

@@ -4,35 +4,14 @@
 
 #include "corvane/app/windows/root_tabs.h"
 #include "platform/px_placement.h"
+#include "support/process_figures.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
 
-size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-
-int process_threads() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
-    return 0;
-}
+using test_support::heap_in_use;
+using test_support::process_threads;
 
 value entry(const std::string& path, int mark = 0) {
     value e = value::make_object();
@@ -140,6 +119,9 @@ TEST_F(application_test, a_tab_dropped_outside_lands_under_the_pointer_in_a_new_
 // Opening tabs of a repository and closing them again, twice: every closed tab is destroyed, its
 // threads end, and the heap comes back to what the one tab left open holds, give or take the
 // small records the application keeps of what was open.
+// (The pages a closed tab's threads freed are handed back to the system only where the C library's
+// heap is in use, which a sanitized test is not: tab_memory_bench measures that, as untrimmed_N
+// against cycle_N.)
 TEST_F(application_test, closed_repository_tabs_free_their_threads_and_memory) {
     const auto repository = make_repository();
     repo_client_control* first = app->open_repository(repository->path(), true);

@@ -5,29 +5,16 @@
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/support/lexed_dump.h"
 
+#include "support/process_figures.h"
+
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
-
-// Heap bytes in use now: the sanitizer's count where it owns the heap, else the C library's.
-size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 using lexed_test::dump_blocks;
 using lexed_test::expect_golden;
 using lexed_test::plain_environment;
+using test_support::heap_in_use;
 
 std::string numbered_text(int count, const std::map<int, std::string>& changes = {},
                           bool final_newline = true) {
