@@ -260,8 +260,7 @@ TEST(commit_dialog_states, author_line_and_callbacks) {
     c.discard(key, bounds, prompt_message_type::hunk);
     c.stage(key, bounds, resize_delay_action::other);
     ASSERT_EQ(out.messages.size(), 4u);
-    EXPECT_EQ(out.messages[0].kind(),
-              browse_page_kind<browse_messages::set_resize_commit_sections>);
+    EXPECT_EQ(out.messages[0].kind(), browse_page_kind<browse_messages::set_resize_commit_sections>);
     const auto& unstage = std::get<browse_messages::run_git_command>(out.messages[1].payload);
     EXPECT_EQ(unstage.command.kind(), git_command_kind::stage_hunk);
     EXPECT_EQ(unstage.command.get<stage_hunk_payload>().bounds[0], (diff_line_bounds{3, 4, 1, 2}));

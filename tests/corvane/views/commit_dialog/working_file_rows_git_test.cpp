@@ -309,8 +309,8 @@ TEST(working_file_rows, buttons_and_posts_by_kind) {
     gone_row->on_toggle(false);
     gone_row->on_toggle(true);
     EXPECT_EQ(out.kinds, (std::vector<size_t>{browse_page_kind<browse_messages::toggle_file_collapsed>,
-                                         browse_page_kind<browse_messages::toggle_file_collapsed>,
-                                         browse_page_kind<browse_messages::focus_highlight>}));
+                                              browse_page_kind<browse_messages::toggle_file_collapsed>,
+                                              browse_page_kind<browse_messages::focus_highlight>}));
 
     auto untoggled = render_modified_file(gone, {}, disclosure_button_style::none, context);
     EXPECT_FALSE(untoggled->on_toggle);
@@ -342,7 +342,7 @@ TEST(working_file_rows, buttons_and_posts_by_kind) {
     EXPECT_TRUE(staged->is_staged);
     click(header_of(*staged).right_action.get());
     EXPECT_EQ(kinds, (std::vector<size_t>{browse_page_kind<browse_messages::set_resize_commit_sections>,
-                                     browse_page_kind<browse_messages::run_git_command>}));
+                                          browse_page_kind<browse_messages::run_git_command>}));
 }
 
 } // namespace

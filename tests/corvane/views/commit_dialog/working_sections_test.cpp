@@ -130,7 +130,7 @@ TEST(working_sections, whole_section_buttons_post_their_commands) {
     out.messages.clear();
     click(render_show_files_button(untracked_section, context.post).get());
     EXPECT_EQ(out.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::show_table_of_contents>,
-                                           browse_page_kind<browse_messages::set_details_view>}));
+                                                browse_page_kind<browse_messages::set_details_view>}));
     const auto& view = std::get<browse_messages::set_details_view>(out.messages[1].payload);
     EXPECT_EQ(view.target, (file_selection_target{3, 0}));
 
