@@ -17,22 +17,6 @@
 class browse_page;
 class clone_page;
 
-enum class app_effect_kind : int32_t {
-    show_dialog = 0,
-    repository = 1,
-    clone = 2,
-    prompt_open_repository = 3,
-    quick_open_repository = 4,
-    clone_completed = 5,
-    open_repository_at = 6,
-    prompt_new_repository = 7,
-    timeout = 8,
-    control = 9,
-    git_user_dialog = 10,
-    gitflow_dialog = 11,
-    close_window = 13,
-};
-
 struct prompt_open_repository_effect {};
 
 struct quick_open_repository_effect {
@@ -82,8 +66,8 @@ using app_effect_payload =
                  prompt_new_repository_effect, timeout_effect, control_effect, git_user_dialog_effect,
                  gitflow_dialog_effect, close_window_effect>;
 
+// What an effect asks for is the alternative it holds: the service visits the payload, so an
+// effect without its handling does not compile.
 struct app_effect {
     app_effect_payload payload;
-
-    app_effect_kind kind() const;
 };

@@ -3,15 +3,15 @@
 // without a handler does not compile.
 #pragma once
 
-#include "corvane/browse/model/browse_page_message_kind.h"
+#include "core/containers/variant_index.h"
 #include "corvane/browse/model/browse_page_message_payloads.h"
 
+#include <cstddef>
 #include <functional>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
-// In the order of browse_page_message_kind, so the alternative's index is the kind.
 using browse_page_payload = std::variant<
     browse_messages::restore_state, browse_messages::load_settings, browse_messages::show_error,
     browse_messages::set_history_selection, browse_messages::set_details_view,
@@ -57,7 +57,10 @@ using browse_page_payload = std::variant<
     browse_messages::set_gitflow_config, browse_messages::open_submodule, browse_messages::show_merge_helper,
     browse_messages::set_merge_options, browse_messages::search_input, browse_messages::show_dialog>;
 
-static_assert(std::variant_size_v<browse_page_payload> == browse_page_message_kind_count);
+// A message's kind is the position of its record in the variant: nothing else lists the kinds.
+template <class record>
+inline constexpr size_t browse_page_kind = variant_index_v<record, browse_page_payload>;
+inline constexpr size_t browse_page_kind_count = std::variant_size_v<browse_page_payload>;
 
 template <class record, class payload = browse_page_payload>
 constexpr bool is_browse_page_record = false;
@@ -83,7 +86,8 @@ struct browse_page_message {
     browse_page_message& operator=(const browse_page_message&) = delete;
     ~browse_page_message();
 
-    browse_page_message_kind kind() const { return static_cast<browse_page_message_kind>(payload.index()); }
+    // browse_page_kind of the record it holds.
+    size_t kind() const { return payload.index(); }
 };
 
 // A deep copy: the copy shares no payload memory with the original, except commit graph nodes and

@@ -10,6 +10,8 @@
 #include "platform/px_window.h"
 #include "ui/controls/theme/theme.h"
 
+#include <variant>
+
 app_service::app_service(app_service_setup setup)
     : application_(setup.application), repository_service_(std::move(setup.repository_service)),
       clone_service_(std::move(setup.clone_service)), control_effects_(setup.page_controls),
@@ -61,74 +63,77 @@ void app_service::set_theme(::theme* t) {
     theme_ = t;
 }
 
+namespace {
+
+// One callable per alternative, so visiting a payload without its case does not compile.
+template <class... cases>
+struct effect_cases : cases... {
+    using cases::operator()...;
+};
+
+} // namespace
+
 void app_service::apply(control& tab, app_effect&& effect) {
-    switch (effect.kind()) {
-    case app_effect_kind::show_dialog:
-        post_to_main_queue([this, dialog = std::move(std::get<dialog_effect>(effect.payload))]() mutable {
-            dialog_service_.apply(std::move(dialog));
-        });
-        break;
-    case app_effect_kind::repository:
-        if (repository_service_)
-            repository_service_->apply(std::move(std::get<repository_effect>(effect.payload)));
-        break;
-    case app_effect_kind::clone:
-        if (clone_service_)
-            clone_service_->apply(std::get<clone_effect>(effect.payload));
-        break;
-    case app_effect_kind::prompt_open_repository:
-        defer([](app_service& s) {
-            if (s.application_)
-                s.application_->prompt_open_repository();
-        });
-        break;
-    case app_effect_kind::quick_open_repository:
-        defer([flag = std::get<quick_open_repository_effect>(effect.payload).flag](app_service& s) {
-            if (s.application_)
-                s.application_->quick_open_repository(flag);
-        });
-        break;
-    case app_effect_kind::clone_completed:
-        defer([done = std::move(std::get<clone_completed_effect>(effect.payload))](app_service& s) {
-            if (s.application_)
-                s.application_->clone_completed(done.page, done.path);
-        });
-        break;
-    case app_effect_kind::open_repository_at:
-        defer([path = std::move(std::get<open_repository_at_effect>(effect.payload).path)](app_service& s) {
-            if (s.application_)
-                s.application_->open_repository_at(path, true);
-        });
-        break;
-    case app_effect_kind::prompt_new_repository:
-        defer([](app_service& s) {
-            if (s.application_)
-                s.application_->prompt_new_repository();
-        });
-        break;
-    case app_effect_kind::timeout: {
-        auto& timeout = std::get<timeout_effect>(effect.payload);
-        schedule_timeout(std::move(timeout.callback), timeout.delay_ms);
-        break;
-    }
-    case app_effect_kind::control:
-        control_effects_.apply(tab, std::move(std::get<control_effect>(effect.payload)));
-        break;
-    case app_effect_kind::git_user_dialog: {
-        auto& d = std::get<git_user_dialog_effect>(effect.payload);
-        open_git_user_dialog(std::move(d.on_done), d.name, d.email, d.global, d.before_commit);
-        break;
-    }
-    case app_effect_kind::gitflow_dialog: {
-        auto& d = std::get<gitflow_dialog_effect>(effect.payload);
-        open_gitflow_config_dialog(std::move(d.on_done), d.page, d.config, d.initialise);
-        break;
-    }
-    case app_effect_kind::close_window:
-        // Read the window when the work runs: the tab may have moved meanwhile.
-        defer([](app_service& s) { px_close_window(s.dialog_service_.native_window); });
-        break;
-    }
+    std::visit(effect_cases{
+                   [this](dialog_effect& dialog) {
+                       post_to_main_queue([this, dialog = std::move(dialog)]() mutable {
+                           dialog_service_.apply(std::move(dialog));
+                       });
+                   },
+                   [this](repository_effect& repository) {
+                       if (repository_service_)
+                           repository_service_->apply(std::move(repository));
+                   },
+                   [this](clone_effect& clone) {
+                       if (clone_service_)
+                           clone_service_->apply(clone);
+                   },
+                   [this](prompt_open_repository_effect&) {
+                       defer([](app_service& s) {
+                           if (s.application_)
+                               s.application_->prompt_open_repository();
+                       });
+                   },
+                   [this](quick_open_repository_effect& quick) {
+                       defer([flag = quick.flag](app_service& s) {
+                           if (s.application_)
+                               s.application_->quick_open_repository(flag);
+                       });
+                   },
+                   [this](clone_completed_effect& completed) {
+                       defer([done = std::move(completed)](app_service& s) {
+                           if (s.application_)
+                               s.application_->clone_completed(done.page, done.path);
+                       });
+                   },
+                   [this](open_repository_at_effect& open) {
+                       defer([path = std::move(open.path)](app_service& s) {
+                           if (s.application_)
+                               s.application_->open_repository_at(path, true);
+                       });
+                   },
+                   [this](prompt_new_repository_effect&) {
+                       defer([](app_service& s) {
+                           if (s.application_)
+                               s.application_->prompt_new_repository();
+                       });
+                   },
+                   [this](timeout_effect& timeout) {
+                       schedule_timeout(std::move(timeout.callback), timeout.delay_ms);
+                   },
+                   [this, &tab](control_effect& control) { control_effects_.apply(tab, std::move(control)); },
+                   [this](git_user_dialog_effect& d) {
+                       open_git_user_dialog(std::move(d.on_done), d.name, d.email, d.global, d.before_commit);
+                   },
+                   [this](gitflow_dialog_effect& d) {
+                       open_gitflow_config_dialog(std::move(d.on_done), d.page, d.config, d.initialise);
+                   },
+                   [this](close_window_effect&) {
+                       // Read the window when the work runs: the tab may have moved meanwhile.
+                       defer([](app_service& s) { px_close_window(s.dialog_service_.native_window); });
+                   },
+               },
+               effect.payload);
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
 
+#include <variant>
+
 message_control::message_control(repo_client_context context, app_service_setup service,
                                  std::unique_ptr<tab_page> page)
     : receiver_(this), context_(std::move(context)), service_(std::move(service)) {
@@ -53,8 +55,8 @@ page_posts message_control::make_posts() {
 
 void message_control::apply_batch_effects(std::vector<app_effect>& effects) {
     for (app_effect& effect : effects) {
-        if (effect.kind() == app_effect_kind::control)
-            held_control_effects_.push_back(std::move(std::get<control_effect>(effect.payload)));
+        if (auto* control = std::get_if<control_effect>(&effect.payload))
+            held_control_effects_.push_back(std::move(*control));
         else
             service_.apply(*this, std::move(effect));
     }
@@ -94,7 +96,7 @@ void message_control::on_update_state() {
                 model_.update(context_, changes_, &scratch, posts, std::move(message));
             for (const app_effect& effect : scratch)
                 log_stream(__builtin_FUNCTION(), __FILE__, __LINE__)
-                    << "effect of kind " << static_cast<int32_t>(effect.kind())
+                    << "effect of kind " << effect.payload.index()
                     << " dropped: emitted while the tab delivered repository data";
         }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -207,8 +208,8 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
 
 namespace {
 
-// The prediction of each git command, one overload per payload type or group of them, so that a
-// command without its prediction does not compile. Each returns the change bits, 0 for none.
+// The predictions of the git commands whose outcome can be shown before git finishes, one overload
+// per payload type or group of them. Each returns the change bits, 0 for none.
 struct command_predictor {
     ostrel::repository_snapshot& s;
     prediction_context& context;
@@ -279,34 +280,20 @@ struct command_predictor {
         s.refs.stash_reflog.clear();
         return predicted_lists_bit;
     }
-    // Commands whose outcome shows only after the rescan.
-    template <class payload_type>
-    requires git_command_payload_among<
-        payload_type, conflict_side_payload, create_patch_payload, apply_patch_payload, edit_commit_payload,
-        revert_commit_payload, checkout_payload, create_branch_payload, delete_branch_payload,
-        remote_branch_payload, rename_branch_payload, merge_payload, rebase_payload, rebase_continue_payload,
-        rebase_skip_payload, fetch_or_pull_payload, push_payload, add_remote_payload, remote_name_payload,
-        rename_remote_payload, reset_payload, reset_to_reflog_payload, cherry_pick_file_payload,
-        cherry_pick_hunk_payload, revert_file_payload, revert_hunk_payload, stash_payload, pop_stash_payload,
-        apply_stash_payload, file_mode_payload, cherry_pick_payload, cherry_pick_continue_payload,
-        set_config_payload, unset_config_payload, clean_working_dir_payload, create_tag_payload,
-        delete_tag_payload, remote_ref_payload, add_submodule_payload, update_submodule_payload,
-        sync_submodule_payload, custom_payload, gitflow_start_payload, gitflow_finish_payload,
-        gitflow_publish_payload, gitflow_rebase_payload, interactive_edit_payload, set_upstream_payload,
-        branch_payload, safe_directory_payload>
-        uint32_t operator()(const payload_type&) const {
-        return 0;
-    }
 };
-
-static_assert(holds_for_every_git_command_payload([]<class payload_type>(std::type_identity<payload_type>) {
-                  return std::is_invocable_r_v<uint32_t, const command_predictor&, const payload_type&>;
-              }),
-              "each git command payload needs its prediction in command_predictor");
 
 } // namespace
 
 uint32_t predict_command_effect(const git_command& command, ostrel::repository_snapshot& s,
                                 prediction_context& context) {
-    return std::visit(command_predictor{s, context}, command.payload);
+    // A command without a prediction shows its outcome only after the rescan.
+    const command_predictor predictor{s, context};
+    return std::visit(
+        [&predictor](const auto& payload) -> uint32_t {
+            if constexpr (std::is_invocable_r_v<uint32_t, const command_predictor&, decltype(payload)>)
+                return predictor(payload);
+            else
+                return 0;
+        },
+        command.payload);
 }

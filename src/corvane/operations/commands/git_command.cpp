@@ -1,7 +1,8 @@
-// Each git command's record: its arguments, the names it refuses, and how it runs. User and
-// repository text never stands where git still parses options: paths follow "--", names of branch
-// and remote commands follow "--", and the positional text of commands that accept it follows
-// "--end-of-options", with every option moved ahead of it.
+// Each git command's record: its arguments, the names it refuses, how it runs, what the rescan
+// after it reads, what the status line says while it runs and the failure its output may tell of.
+// User and repository text never stands where git still parses options: paths follow "--", names
+// of branch and remote commands follow "--", and the positional text of commands that accept it
+// follows "--end-of-options", with every option moved ahead of it.
 #include "corvane/operations/commands/git_command.h"
 
 #include "corvane/operations/commands/gitflow.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <concepts>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -200,6 +202,16 @@ void add_gitflow_finish(arguments_list& arguments, const gitflow_finish_payload&
     arguments.push_back(payload.name);
 }
 
+// A commit named by its full id, which the status line shortens.
+bool is_full_hex_id(const std::string& ref) {
+    if (ref.size() != 40)
+        return false;
+    for (char c : ref)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
 bool starts_with_dash(std::string_view text) {
     return !text.empty() && text[0] == '-';
 }
@@ -213,6 +225,19 @@ struct git_words {
         arguments.insert(arguments.end(), words);
         return true;
     }
+};
+
+// A record's rescan: a class, or by_payload. It has no default, so a record that leaves it out
+// does not compile.
+struct by_payload_tag {};
+constexpr by_payload_tag by_payload;
+
+struct stated_rescan {
+    constexpr stated_rescan(git_command_rescan fixed) : fixed(fixed) {}
+    constexpr stated_rescan(by_payload_tag) : by_payload(true) {}
+
+    git_command_rescan fixed = git_command_rescan::git_dir_and_work_tree;
+    bool by_payload = false;
 };
 
 // What a record states besides its arguments.
@@ -230,6 +255,14 @@ struct git_command_facts {
     bool splits_paths = false;
     // Carries a message of any size after its first "-m", which may travel to git through a file.
     bool message_by_file = false;
+    // What the rescan after the command reads. Every record states it; by_payload when the
+    // command's own fields decide, through the record's rescan_of.
+    stated_rescan rescan;
+    // What the status line says while the command runs, when the record has no activity_of that
+    // words it from the command's fields.
+    const char* activity = "Running command";
+    // Which failure the command's output may tell of in the command's own terms.
+    git_command_failure_hint failure = git_command_failure_hint::none;
 };
 
 // One record per payload type: facts, arguments (false when a dedicated operation runs the
@@ -238,8 +271,16 @@ struct git_command_facts {
 template <class payload_type>
 struct git_command_record;
 
+// A record whose rescan is by_payload words it from the command's fields.
 template <class payload_type>
-concept has_git_command_record = requires(const payload_type& payload, git_words& words) {
+concept words_its_rescan =
+    !git_command_record<payload_type>::facts.rescan.by_payload || requires(const payload_type& payload) {
+    { git_command_record<payload_type>::rescan_of(payload) } -> std::same_as<git_command_rescan>;
+};
+
+template <class payload_type>
+concept has_git_command_record = words_its_rescan<payload_type> &&
+    requires(const payload_type& payload, git_words& words) {
     { git_command_record<payload_type>::facts } -> std::convertible_to<git_command_facts>;
     { git_command_record<payload_type>::arguments(payload, words) } -> std::same_as<bool>;
     { git_command_record<payload_type>::name_read_as_option(payload) } -> std::same_as<std::string_view>;
@@ -257,7 +298,8 @@ struct runs_a_dedicated_operation : names_no_option {
 
 template <>
 struct git_command_record<stage_files_payload> : names_no_option {
-    static constexpr git_command_facts facts{.literal_paths = true, .splits_paths = true};
+    static constexpr git_command_facts facts{
+        .literal_paths = true, .splits_paths = true, .rescan = git_command_rescan::git_dir};
     static bool arguments(const stage_files_payload& payload, git_words& words) {
         words.add({"add", "--"});
         add_paths(words.arguments, payload.paths);
@@ -267,7 +309,7 @@ struct git_command_record<stage_files_payload> : names_no_option {
 
 template <>
 struct git_command_record<stage_all_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const stage_all_payload& payload, git_words& words) {
         return words.add({"add", payload.tracked_only ? "-u" : "-A"});
     }
@@ -275,7 +317,7 @@ struct git_command_record<stage_all_payload> : names_no_option {
 
 template <>
 struct git_command_record<conflict_side_payload> : names_no_option {
-    static constexpr git_command_facts facts{.literal_paths = true};
+    static constexpr git_command_facts facts{.literal_paths = true, .rescan = git_command_rescan::git_dir};
     static bool arguments(const conflict_side_payload& payload, git_words& words) {
         words.add({"checkout"});
         if (payload.side == 0)
@@ -288,7 +330,8 @@ struct git_command_record<conflict_side_payload> : names_no_option {
 
 template <>
 struct git_command_record<unstage_files_payload> : names_no_option {
-    static constexpr git_command_facts facts{.literal_paths = true, .splits_paths = true};
+    static constexpr git_command_facts facts{
+        .literal_paths = true, .splits_paths = true, .rescan = git_command_rescan::git_dir};
     static bool arguments(const unstage_files_payload& payload, git_words& words) {
         words.add({"reset", "-q", "--"});
         add_paths(words.arguments, payload.paths);
@@ -299,13 +342,16 @@ struct git_command_record<unstage_files_payload> : names_no_option {
 // The repository source completes it: what it resets depends on whether HEAD exists.
 template <>
 struct git_command_record<unstage_all_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{
-        .title = "Unstage All", .literal_paths = true, .splits_paths = true};
+    static constexpr git_command_facts facts{.title = "Unstage All",
+                                             .literal_paths = true,
+                                             .splits_paths = true,
+                                             .rescan = git_command_rescan::git_dir};
 };
 
 template <>
 struct git_command_record<discard_files_payload> : names_no_option {
-    static constexpr git_command_facts facts{.literal_paths = true, .splits_paths = true};
+    static constexpr git_command_facts facts{
+        .literal_paths = true, .splits_paths = true, .rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const discard_files_payload& payload, git_words& words) {
         words.add({"checkout", "--"});
         add_paths(words.arguments, payload.paths);
@@ -315,7 +361,7 @@ struct git_command_record<discard_files_payload> : names_no_option {
 
 template <>
 struct git_command_record<discard_all_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const discard_all_payload& payload, git_words& words) {
         words.add({"checkout"});
         if (payload.force)
@@ -326,7 +372,8 @@ struct git_command_record<discard_all_payload> : names_no_option {
 
 template <>
 struct git_command_record<commit_payload> : names_no_option {
-    static constexpr git_command_facts facts{.message_by_file = true};
+    static constexpr git_command_facts facts{
+        .message_by_file = true, .rescan = git_command_rescan::git_dir, .activity = "Running git commit"};
     static bool arguments(const commit_payload& payload, git_words& words) {
         add_commit(words.arguments, payload);
         return true;
@@ -335,12 +382,12 @@ struct git_command_record<commit_payload> : names_no_option {
 
 template <>
 struct git_command_record<create_patch_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Create Patch"};
+    static constexpr git_command_facts facts{.title = "Create Patch", .rescan = git_command_rescan::git_dir};
 };
 
 template <>
 struct git_command_record<apply_patch_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const apply_patch_payload& payload, git_words& words) {
         return words.add({"apply", "--", payload.patch_file});
     }
@@ -348,12 +395,12 @@ struct git_command_record<apply_patch_payload> : names_no_option {
 
 template <>
 struct git_command_record<edit_commit_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Edit Commit"};
+    static constexpr git_command_facts facts{.title = "Edit Commit", .rescan = git_command_rescan::git_dir};
 };
 
 template <>
 struct git_command_record<revert_commit_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const revert_commit_payload& payload, git_words& words) {
         words.add({"revert", "--no-commit"});
         if (payload.parent > 0)
@@ -365,7 +412,7 @@ struct git_command_record<revert_commit_payload> : names_no_option {
 
 template <>
 struct git_command_record<revert_abort_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const revert_abort_payload&, git_words& words) {
         return words.add({"revert", "--abort"});
     }
@@ -375,18 +422,21 @@ struct git_command_record<revert_abort_payload> : names_no_option {
 // need: a name that starts with "-" is refused.
 template <>
 struct git_command_record<checkout_payload> {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const checkout_payload& payload, git_words& words) {
         // The "--" keeps git from taking a ref that no longer exists for a path and discarding
         // that file's changes: git then refuses with "invalid reference".
         return words.add({"checkout", payload.ref, "--"});
     }
     static std::string_view name_read_as_option(const checkout_payload& payload) { return payload.ref; }
+    static std::string activity_of(const checkout_payload& payload) {
+        return "Checking out " + (is_full_hex_id(payload.ref) ? payload.ref.substr(0, 8) : payload.ref);
+    }
 };
 
 template <>
 struct git_command_record<create_branch_payload> {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const create_branch_payload& payload, git_words& words) {
         words.add({"checkout", "-b", payload.name});
         if (!payload.start_point.empty())
@@ -400,7 +450,7 @@ struct git_command_record<create_branch_payload> {
 
 template <>
 struct git_command_record<delete_branch_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const delete_branch_payload& payload, git_words& words) {
         words.add({"branch"});
         if (ostrel::parse_ref(substring(payload.ref)).kind == ostrel::ref_kind::remote_branch)
@@ -415,7 +465,8 @@ struct git_command_record<delete_branch_payload> : names_no_option {
 
 template <>
 struct git_command_record<remote_branch_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir,
+                                             .activity = "Deleting branch on remote"};
     static bool arguments(const remote_branch_payload& payload, git_words& words) {
         words.add({"push", "--delete", "--", payload.remote, payload.branch});
         words.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
@@ -425,7 +476,7 @@ struct git_command_record<remote_branch_payload> : names_no_option {
 
 template <>
 struct git_command_record<rename_branch_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const rename_branch_payload& payload, git_words& words) {
         return words.add({"branch", "-m", "--", payload.old_name, payload.new_name});
     }
@@ -433,7 +484,8 @@ struct git_command_record<rename_branch_payload> : names_no_option {
 
 template <>
 struct git_command_record<merge_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree,
+                                             .activity = "Merging"};
     static bool arguments(const merge_payload& payload, git_words& words) {
         add_no_auto_gc(words.arguments);
         words.add({"merge"});
@@ -451,7 +503,7 @@ struct git_command_record<merge_payload> : names_no_option {
 
 template <>
 struct git_command_record<merge_abort_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const merge_abort_payload&, git_words& words) {
         add_no_auto_gc(words.arguments);
         return words.add({"merge", "--abort"});
@@ -460,7 +512,8 @@ struct git_command_record<merge_abort_payload> : names_no_option {
 
 template <>
 struct git_command_record<rebase_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree,
+                                             .activity = "Rebasing"};
     static bool arguments(const rebase_payload& payload, git_words& words) {
         add_no_auto_gc(words.arguments);
         words.add({"rebase"});
@@ -472,7 +525,7 @@ struct git_command_record<rebase_payload> : names_no_option {
 
 template <>
 struct git_command_record<rebase_abort_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const rebase_abort_payload&, git_words& words) {
         add_no_auto_gc(words.arguments);
         return words.add({"rebase", "--abort"});
@@ -481,7 +534,7 @@ struct git_command_record<rebase_abort_payload> : names_no_option {
 
 template <>
 struct git_command_record<rebase_continue_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const rebase_continue_payload&, git_words& words) {
         add_no_auto_gc(words.arguments);
         return words.add({"rebase", "--continue"});
@@ -490,7 +543,7 @@ struct git_command_record<rebase_continue_payload> : names_no_option {
 
 template <>
 struct git_command_record<rebase_skip_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const rebase_skip_payload&, git_words& words) {
         add_no_auto_gc(words.arguments);
         return words.add({"rebase", "--skip"});
@@ -501,7 +554,8 @@ struct git_command_record<rebase_skip_payload> : names_no_option {
 // that starts with "-" is refused.
 template <>
 struct git_command_record<fetch_or_pull_payload> {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree,
+                                             .failure = git_command_failure_hint::fetch_output};
     static bool arguments(const fetch_or_pull_payload& payload, git_words& words) {
         add_fetch_or_pull(words.arguments, payload);
         words.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
@@ -511,21 +565,42 @@ struct git_command_record<fetch_or_pull_payload> {
         const bool pull = reach_of(payload.mode) == fetch_mode_reach::pull;
         return pull ? std::string_view(payload.remote) : std::string_view();
     }
+    static std::string activity_of(const fetch_or_pull_payload& fetch) {
+        switch (reach_of(fetch.mode)) {
+        case fetch_mode_reach::pull:
+            return fetch.remote.empty() ? "Pulling" : "Pulling from " + fetch.remote;
+        case fetch_mode_reach::all_remotes:
+            return "Fetching from all remotes";
+        case fetch_mode_reach::one_remote:
+            return fetch.remote.empty() ? "Fetching" : "Fetching from " + fetch.remote;
+        case fetch_mode_reach::unknown:
+            break;
+        }
+        return facts.activity;
+    }
 };
 
 template <>
 struct git_command_record<push_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const push_payload& payload, git_words& words) {
         add_push(words.arguments, payload);
         words.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
         return true;
     }
+    static std::string activity_of(const push_payload& push) {
+        std::string text = "Pushing";
+        if (!push.refspec.empty())
+            text += " " + push.refspec;
+        if (!push.remote.empty())
+            text += " to " + push.remote;
+        return text;
+    }
 };
 
 template <>
 struct git_command_record<add_remote_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const add_remote_payload& payload, git_words& words) {
         return words.add({"remote", "add", "--", payload.name, payload.url});
     }
@@ -533,7 +608,7 @@ struct git_command_record<add_remote_payload> : names_no_option {
 
 template <>
 struct git_command_record<remote_name_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const remote_name_payload& payload, git_words& words) {
         return words.add({"remote", "remove", "--", payload.name});
     }
@@ -541,15 +616,23 @@ struct git_command_record<remote_name_payload> : names_no_option {
 
 template <>
 struct git_command_record<rename_remote_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const rename_remote_payload& payload, git_words& words) {
         return words.add({"remote", "rename", "--", payload.old_name, payload.new_name});
     }
 };
 
+// A soft reset moves HEAD only; mixed and hard ones change the index and the work tree too.
+git_command_rescan rescan_after_reset(int32_t mode) {
+    return mode == 1 || mode == 2 ? git_command_rescan::git_dir_and_work_tree : git_command_rescan::git_dir;
+}
+
 template <>
 struct git_command_record<reset_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = by_payload};
+    static git_command_rescan rescan_of(const reset_payload& payload) {
+        return rescan_after_reset(payload.mode);
+    }
     static bool arguments(const reset_payload& payload, git_words& words) {
         words.add({"reset"});
         add_reset_mode(words.arguments, payload.mode);
@@ -559,7 +642,12 @@ struct git_command_record<reset_payload> : names_no_option {
 
 template <>
 struct git_command_record<reset_to_reflog_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = by_payload};
+    // An undo or redo may also reset with mode 3 (keep), which changes the work tree as well.
+    static git_command_rescan rescan_of(const reset_to_reflog_payload& payload) {
+        return payload.mode == 3 ? git_command_rescan::git_dir_and_work_tree
+                                 : rescan_after_reset(payload.mode);
+    }
     static bool arguments(const reset_to_reflog_payload& payload, git_words& words) {
         if (!payload.branch.empty()) {
             words.add({"checkout", payload.branch, "--"});
@@ -581,37 +669,42 @@ struct git_command_record<reset_to_reflog_payload> : names_no_option {
 
 template <>
 struct git_command_record<stage_hunk_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Stage Hunk"};
+    static constexpr git_command_facts facts{.title = "Stage Hunk", .rescan = git_command_rescan::git_dir};
 };
 
 template <>
 struct git_command_record<discard_hunk_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Discard Hunk"};
+    static constexpr git_command_facts facts{.title = "Discard Hunk",
+                                             .rescan = git_command_rescan::work_tree};
 };
 
 template <>
 struct git_command_record<cherry_pick_file_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Cherry Pick File"};
+    static constexpr git_command_facts facts{.title = "Cherry Pick File",
+                                             .rescan = git_command_rescan::work_tree};
 };
 
 template <>
 struct git_command_record<cherry_pick_hunk_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Cherry Pick Hunk"};
+    static constexpr git_command_facts facts{.title = "Cherry Pick Hunk",
+                                             .rescan = git_command_rescan::work_tree};
 };
 
 template <>
 struct git_command_record<revert_file_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Revert File"};
+    static constexpr git_command_facts facts{.title = "Revert File", .rescan = git_command_rescan::work_tree};
 };
 
 template <>
 struct git_command_record<revert_hunk_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Revert Hunk"};
+    static constexpr git_command_facts facts{.title = "Revert Hunk", .rescan = git_command_rescan::work_tree};
 };
 
 template <>
 struct git_command_record<stash_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree,
+                                             .activity = "Running git stash",
+                                             .failure = git_command_failure_hint::old_git_option};
     static bool arguments(const stash_payload& payload, git_words& words) {
         add_stash(words.arguments, payload);
         return true;
@@ -620,7 +713,8 @@ struct git_command_record<stash_payload> : names_no_option {
 
 template <>
 struct git_command_record<pop_stash_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree,
+                                             .activity = "Running git stash pop"};
     static bool arguments(const pop_stash_payload& payload, git_words& words) {
         return words.add({"stash", "pop", selector("stash", payload.index)});
     }
@@ -628,7 +722,7 @@ struct git_command_record<pop_stash_payload> : names_no_option {
 
 template <>
 struct git_command_record<apply_stash_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const apply_stash_payload& payload, git_words& words) {
         return words.add({"stash", "apply", selector("stash", payload.index)});
     }
@@ -636,7 +730,7 @@ struct git_command_record<apply_stash_payload> : names_no_option {
 
 template <>
 struct git_command_record<drop_stash_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const drop_stash_payload& payload, git_words& words) {
         return words.add({"stash", "drop", "-q", selector("stash", payload.index)});
     }
@@ -644,7 +738,7 @@ struct git_command_record<drop_stash_payload> : names_no_option {
 
 template <>
 struct git_command_record<clear_stashes_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const clear_stashes_payload&, git_words& words) {
         return words.add({"stash", "clear"});
     }
@@ -653,7 +747,8 @@ struct git_command_record<clear_stashes_payload> : names_no_option {
 // The work tree's file changes through a dedicated operation; an index entry through git.
 template <>
 struct git_command_record<file_mode_payload> : names_no_option {
-    static constexpr git_command_facts facts{.title = "Update File Mode"};
+    static constexpr git_command_facts facts{.title = "Update File Mode",
+                                             .rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const file_mode_payload& payload, git_words& words) {
         if (is_working_directory_id(payload.id))
             return false;
@@ -664,7 +759,7 @@ struct git_command_record<file_mode_payload> : names_no_option {
 
 template <>
 struct git_command_record<cherry_pick_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const cherry_pick_payload& payload, git_words& words) {
         add_cherry_pick(words.arguments, payload);
         return true;
@@ -673,7 +768,7 @@ struct git_command_record<cherry_pick_payload> : names_no_option {
 
 template <>
 struct git_command_record<cherry_pick_abort_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const cherry_pick_abort_payload&, git_words& words) {
         return words.add({"cherry-pick", "--abort"});
     }
@@ -681,7 +776,7 @@ struct git_command_record<cherry_pick_abort_payload> : names_no_option {
 
 template <>
 struct git_command_record<cherry_pick_continue_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree};
     static bool arguments(const cherry_pick_continue_payload&, git_words& words) {
         return words.add({"cherry-pick", "--continue"});
     }
@@ -689,7 +784,7 @@ struct git_command_record<cherry_pick_continue_payload> : names_no_option {
 
 template <>
 struct git_command_record<set_config_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_config};
     static bool arguments(const set_config_payload& payload, git_words& words) {
         words.add({"config"});
         if (payload.global)
@@ -700,7 +795,7 @@ struct git_command_record<set_config_payload> : names_no_option {
 
 template <>
 struct git_command_record<unset_config_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_config};
     static bool arguments(const unset_config_payload& payload, git_words& words) {
         words.add({"config", "--unset"});
         if (payload.global)
@@ -711,7 +806,8 @@ struct git_command_record<unset_config_payload> : names_no_option {
 
 template <>
 struct git_command_record<delete_files_payload> : names_no_option {
-    static constexpr git_command_facts facts{.literal_paths = true, .splits_paths = true};
+    static constexpr git_command_facts facts{
+        .literal_paths = true, .splits_paths = true, .rescan = git_command_rescan::work_tree};
     static bool arguments(const delete_files_payload& payload, git_words& words) {
         words.add({"clean", "-qf", "--"});
         add_paths(words.arguments, payload.paths);
@@ -721,7 +817,7 @@ struct git_command_record<delete_files_payload> : names_no_option {
 
 template <>
 struct git_command_record<clean_working_dir_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::work_tree};
     static bool arguments(const clean_working_dir_payload&, git_words& words) {
         return words.add({"clean", "-fd"});
     }
@@ -729,7 +825,7 @@ struct git_command_record<clean_working_dir_payload> : names_no_option {
 
 template <>
 struct git_command_record<create_tag_payload> : names_no_option {
-    static constexpr git_command_facts facts{.message_by_file = true};
+    static constexpr git_command_facts facts{.message_by_file = true, .rescan = git_command_rescan::git_dir};
     static bool arguments(const create_tag_payload& payload, git_words& words) {
         add_create_tag(words.arguments, payload);
         return true;
@@ -738,7 +834,7 @@ struct git_command_record<create_tag_payload> : names_no_option {
 
 template <>
 struct git_command_record<delete_tag_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const delete_tag_payload& payload, git_words& words) {
         return words.add({"tag", "-d", "--end-of-options", short_ref_name(payload.ref)});
     }
@@ -746,7 +842,7 @@ struct git_command_record<delete_tag_payload> : names_no_option {
 
 template <>
 struct git_command_record<remote_ref_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const remote_ref_payload& payload, git_words& words) {
         // A tag or branch goes by its full name, which the remote uses too: the short name of a tag
         // is ambiguous on a remote that also has a branch of that name, and git then deletes neither.
@@ -759,7 +855,7 @@ struct git_command_record<remote_ref_payload> : names_no_option {
 
 template <>
 struct git_command_record<add_submodule_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const add_submodule_payload& payload, git_words& words) {
         words.add({"submodule", "add"});
         if (!payload.name.empty())
@@ -770,7 +866,7 @@ struct git_command_record<add_submodule_payload> : names_no_option {
 
 template <>
 struct git_command_record<update_submodule_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const update_submodule_payload& payload, git_words& words) {
         add_submodule_update(words.arguments, payload);
         return true;
@@ -779,7 +875,7 @@ struct git_command_record<update_submodule_payload> : names_no_option {
 
 template <>
 struct git_command_record<sync_submodule_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const sync_submodule_payload& payload, git_words& words) {
         add_submodule_sync(words.arguments, payload);
         return true;
@@ -789,7 +885,12 @@ struct git_command_record<sync_submodule_payload> : names_no_option {
 // The user's own words, run and split as written.
 template <>
 struct git_command_record<custom_payload> : names_no_option {
-    static constexpr git_command_facts facts{.splits_paths = true};
+    static constexpr git_command_facts facts{.splits_paths = true, .rescan = by_payload};
+    // The user's own command may change anything; a "config" command the configuration too.
+    static git_command_rescan rescan_of(const custom_payload& payload) {
+        const bool config = !payload.arguments.empty() && payload.arguments.front() == "config";
+        return config ? git_command_rescan::everything : git_command_rescan::git_dir_and_work_tree;
+    }
     static bool arguments(const custom_payload& payload, git_words& words) {
         words.arguments.insert(words.arguments.end(), payload.arguments.begin(), payload.arguments.end());
         return true;
@@ -799,7 +900,8 @@ struct git_command_record<custom_payload> : names_no_option {
 // git flow is a script with its own option parsing: its names that start with "-" are refused.
 template <>
 struct git_command_record<gitflow_start_payload> {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir,
+                                             .failure = git_command_failure_hint::git_flow_missing};
     static bool arguments(const gitflow_start_payload& payload, git_words& words) {
         add_gitflow(words.arguments, payload.kind, "start");
         words.add({payload.name});
@@ -814,7 +916,8 @@ struct git_command_record<gitflow_start_payload> {
 
 template <>
 struct git_command_record<gitflow_finish_payload> {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir,
+                                             .failure = git_command_failure_hint::git_flow_missing};
     static bool arguments(const gitflow_finish_payload& payload, git_words& words) {
         add_gitflow_finish(words.arguments, payload);
         return true;
@@ -826,7 +929,7 @@ struct git_command_record<gitflow_finish_payload> {
 
 template <>
 struct git_command_record<gitflow_publish_payload> {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const gitflow_publish_payload& payload, git_words& words) {
         add_gitflow(words.arguments, payload.kind, "publish");
         return words.add({payload.name});
@@ -838,7 +941,8 @@ struct git_command_record<gitflow_publish_payload> {
 
 template <>
 struct git_command_record<gitflow_rebase_payload> {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_work_tree,
+                                             .failure = git_command_failure_hint::git_flow_missing};
     static bool arguments(const gitflow_rebase_payload& payload, git_words& words) {
         add_gitflow(words.arguments, payload.kind, "rebase");
         return words.add({payload.name});
@@ -850,12 +954,13 @@ struct git_command_record<gitflow_rebase_payload> {
 
 template <>
 struct git_command_record<interactive_edit_payload> : runs_a_dedicated_operation {
-    static constexpr git_command_facts facts{.title = "Edit Commit History"};
+    static constexpr git_command_facts facts{.title = "Edit Commit History",
+                                             .rescan = git_command_rescan::git_dir_and_work_tree};
 };
 
 template <>
 struct git_command_record<set_upstream_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const set_upstream_payload& payload, git_words& words) {
         return words.add(
             {"branch", "--set-upstream-to", payload.upstream, "--end-of-options", payload.branch});
@@ -864,7 +969,7 @@ struct git_command_record<set_upstream_payload> : names_no_option {
 
 template <>
 struct git_command_record<branch_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir};
     static bool arguments(const branch_payload& payload, git_words& words) {
         return words.add({"branch", "--unset-upstream", "--end-of-options", payload.branch});
     }
@@ -872,7 +977,7 @@ struct git_command_record<branch_payload> : names_no_option {
 
 template <>
 struct git_command_record<safe_directory_payload> : names_no_option {
-    static constexpr git_command_facts facts{};
+    static constexpr git_command_facts facts{.rescan = git_command_rescan::git_dir_and_config};
     static bool arguments(const safe_directory_payload& payload, git_words& words) {
         return words.add({"config", "--global", "--add", "--end-of-options", "safe.directory", payload.path});
     }
@@ -888,6 +993,24 @@ static_assert(every_git_command_has_a_record(static_cast<const git_command_paylo
 template <class payload_type>
 const git_command_facts& facts_of(const payload_type&) {
     return git_command_record<payload_type>::facts;
+}
+
+template <class payload_type>
+git_command_rescan rescan_of(const payload_type& payload) {
+    using record = git_command_record<payload_type>;
+    if constexpr (record::facts.rescan.by_payload)
+        return record::rescan_of(payload);
+    else
+        return record::facts.rescan.fixed;
+}
+
+template <class payload_type>
+std::string activity_of(const payload_type& payload) {
+    using record = git_command_record<payload_type>;
+    if constexpr (requires { record::activity_of(payload); })
+        return record::activity_of(payload);
+    else
+        return record::facts.activity;
 }
 
 const git_command_facts& command_facts(const git_command& command) {
@@ -921,6 +1044,18 @@ bool git_command::splits_paths() const {
 std::string_view git_command::title() const {
     const char* title = command_facts(*this).title;
     return title ? std::string_view(title) : std::string_view();
+}
+
+git_command_rescan git_command::rescan() const {
+    return std::visit([](const auto& payload) { return rescan_of(payload); }, payload);
+}
+
+std::string git_command::activity() const {
+    return std::visit([](const auto& payload) { return activity_of(payload); }, payload);
+}
+
+git_command_failure_hint git_command::failure_hint() const {
+    return command_facts(*this).failure;
 }
 
 size_t git_command::message_option(const std::vector<std::string>& arguments) const {

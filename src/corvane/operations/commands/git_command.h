@@ -7,6 +7,7 @@
 #include "corvane/operations/git/git_process_settings.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,18 +46,27 @@ constexpr bool git_command_payloads_in_kind_order(std::index_sequence<index...>)
 static_assert(git_command_payloads_in_kind_order(std::make_index_sequence<git_command_kind_count>()));
 
 // One overload for a group of payload types, in the per-payload overload sets of the libraries
-// above this one (rescan flags, predictions, status texts).
+// above this one (predictions).
 template <class payload_type, class... group>
 concept git_command_payload_among = (std::is_same_v<payload_type, group> || ...);
 
-// Whether `test` holds for every payload type, each passed as std::type_identity: a library that
-// adds a trait per payload type asserts with it that no payload lacks one.
-template <class test_type>
-constexpr bool holds_for_every_git_command_payload(test_type test) {
-    return []<class... payloads>(test_type each, std::type_identity<std::variant<payloads...>>) {
-        return (each(std::type_identity<payloads>{}) && ...);
-    }(test, std::type_identity<git_command_payload>{});
-}
+// The parts of a repository a finished command may have changed: what the rescan after it reads.
+enum class git_command_rescan : uint8_t {
+    git_dir,               // refs, HEAD, the index or an operation's state
+    work_tree,             // the work tree's files only
+    git_dir_and_work_tree, // both
+    git_dir_and_config,    // the git directory and the configuration
+    everything,            // the git directory, the work tree and the configuration
+};
+
+// The failure a command's output may tell of in the command's own terms, beyond the general
+// summary of any failed command.
+enum class git_command_failure_hint : uint8_t {
+    none,
+    fetch_output,     // a fetch or pull: no tracking information, a refused fast-forward, transfer chatter
+    old_git_option,   // "error: unknown option": git is older than an option the command gives it
+    git_flow_missing, // "git: 'flow' is not a git command"
+};
 
 struct git_command {
     // The payload is the command: its type names the kind.
@@ -121,6 +131,12 @@ struct git_command {
     // How the command history names a command that runs no git process of its own ("Stage
     // Hunk"); empty for one that always runs git with its arguments.
     std::string_view title() const;
+
+    // What the rescan after the command reads.
+    git_command_rescan rescan() const;
+    // What the status line says while the command runs ("Merging", "Pushing main to origin").
+    std::string activity() const;
+    git_command_failure_hint failure_hint() const;
 
     // Where the "-m" of a message of any size (a commit's or a tag's) stands in `arguments` as
     // build_arguments made them, so that it can travel to git through a file; 0 when it has none.

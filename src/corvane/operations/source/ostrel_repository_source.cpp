@@ -18,6 +18,8 @@
 #include "ostrel/objects/object_store.h"
 #include "ostrel/repository/repository.h"
 
+#include <type_traits>
+
 namespace {
 
 // Working-file content that a filter produced.
@@ -309,8 +311,8 @@ patch_operation* ostrel_repository_source::queue_patch(std::unique_ptr<patch_ope
     return queued;
 }
 
-// One overload per payload type that a dedicated operation runs, and one for the commands git runs
-// with their arguments, which never come here: a payload in neither does not compile.
+// One overload per payload type that a dedicated operation runs. The commands git runs with their
+// arguments never come here.
 struct ostrel_repository_source::dedicated_runner {
     ostrel_repository_source& source;
     const file_diff_texts& texts;
@@ -373,31 +375,22 @@ struct ostrel_repository_source::dedicated_runner {
         return source.queue_patch(
             make_revert_file_operation(std::move(change), *source.settings_, std::move(listener)));
     }
-    template <class payload_type>
-    requires git_command_payload_among<
-        payload_type, stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload,
-        discard_files_payload, discard_all_payload, commit_payload, apply_patch_payload,
-        revert_commit_payload, revert_abort_payload, checkout_payload, create_branch_payload,
-        delete_branch_payload, remote_branch_payload, rename_branch_payload, merge_payload,
-        merge_abort_payload, rebase_payload, rebase_abort_payload, rebase_continue_payload,
-        rebase_skip_payload, fetch_or_pull_payload, push_payload, add_remote_payload, remote_name_payload,
-        rename_remote_payload, reset_payload, reset_to_reflog_payload, stash_payload, pop_stash_payload,
-        apply_stash_payload, drop_stash_payload, clear_stashes_payload, cherry_pick_payload,
-        cherry_pick_abort_payload, cherry_pick_continue_payload, set_config_payload, unset_config_payload,
-        delete_files_payload, clean_working_dir_payload, create_tag_payload, delete_tag_payload,
-        remote_ref_payload, add_submodule_payload, update_submodule_payload, sync_submodule_payload,
-        custom_payload, gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload,
-        gitflow_rebase_payload, set_upstream_payload, branch_payload, safe_directory_payload>
-        repository_operation* operator()(const payload_type&) const {
-        return source.queue_reported(reported_command_operation::failing(
-            "Not available: an operation for this command", std::move(listener)));
-    }
 };
 
 repository_operation* ostrel_repository_source::run_dedicated_command(
     const git_command& command, const file_diff_texts& texts, std::vector<std::string>& arguments,
     std::vector<environment_variable>& environment, std::unique_ptr<run_command_events>& listener) {
-    return std::visit(dedicated_runner{*this, texts, arguments, environment, listener}, command.payload);
+    const dedicated_runner runner{*this, texts, arguments, environment, listener};
+    return std::visit(
+        [&](const auto& payload) -> repository_operation* {
+            if constexpr (std::is_invocable_r_v<repository_operation*, const dedicated_runner&,
+                                                decltype(payload)>)
+                return runner(payload);
+            else
+                return queue_reported(reported_command_operation::failing(
+                    "Not available: an operation for this command", std::move(listener)));
+        },
+        command.payload);
 }
 
 repository_operation* ostrel_repository_source::run_command(const git_command& command,

@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 namespace {
@@ -19,15 +18,6 @@ bool contains(const std::string& text, std::string_view part) {
 bool begins_with(substring line, std::string_view prefix) {
     return static_cast<size_t>(line.end - line.begin) >= prefix.size() &&
            std::string_view(line.begin, prefix.size()) == prefix;
-}
-
-bool is_full_hex_id(const std::string& ref) {
-    if (ref.size() != 40)
-        return false;
-    for (char c : ref)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            return false;
-    return true;
 }
 
 // The text from the first line that is not transfer chatter to the end; empty when all of it is.
@@ -61,70 +51,18 @@ std::string general_failure_summary(const std::string& output) {
     return output;
 }
 
-// What each running git command is doing: one overload per payload type or group of them, so
-// that a command without its text does not compile.
-struct command_activity_texts {
-    std::string operator()(const commit_payload&) const { return "Running git commit"; }
-    std::string operator()(const checkout_payload& payload) const {
-        return "Checking out " + (is_full_hex_id(payload.ref) ? payload.ref.substr(0, 8) : payload.ref);
-    }
-    std::string operator()(const remote_branch_payload&) const { return "Deleting branch on remote"; }
-    std::string operator()(const merge_payload&) const { return "Merging"; }
-    std::string operator()(const rebase_payload&) const { return "Rebasing"; }
-    std::string operator()(const fetch_or_pull_payload& fetch) const {
-        switch (reach_of(fetch.mode)) {
-        case fetch_mode_reach::pull:
-            return fetch.remote.empty() ? "Pulling" : "Pulling from " + fetch.remote;
-        case fetch_mode_reach::all_remotes:
-            return "Fetching from all remotes";
-        case fetch_mode_reach::one_remote:
-            return fetch.remote.empty() ? "Fetching" : "Fetching from " + fetch.remote;
-        case fetch_mode_reach::unknown:
-            break;
-        }
-        return "Running command";
-    }
-    std::string operator()(const push_payload& push) const {
-        std::string text = "Pushing";
-        if (!push.refspec.empty())
-            text += " " + push.refspec;
-        if (!push.remote.empty())
-            text += " to " + push.remote;
-        return text;
-    }
-    std::string operator()(const stash_payload&) const { return "Running git stash"; }
-    std::string operator()(const pop_stash_payload&) const { return "Running git stash pop"; }
-    template <class payload_type>
-    requires git_command_payload_among<
-        payload_type, stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload,
-        unstage_all_payload, discard_files_payload, discard_all_payload, create_patch_payload,
-        apply_patch_payload, edit_commit_payload, revert_commit_payload, revert_abort_payload,
-        create_branch_payload, delete_branch_payload, rename_branch_payload, merge_abort_payload,
-        rebase_abort_payload, rebase_continue_payload, rebase_skip_payload, add_remote_payload,
-        remote_name_payload, rename_remote_payload, reset_payload, reset_to_reflog_payload,
-        stage_hunk_payload, discard_hunk_payload, cherry_pick_file_payload, cherry_pick_hunk_payload,
-        revert_file_payload, revert_hunk_payload, apply_stash_payload, drop_stash_payload,
-        clear_stashes_payload, file_mode_payload, cherry_pick_payload, cherry_pick_abort_payload,
-        cherry_pick_continue_payload, set_config_payload, unset_config_payload, delete_files_payload,
-        clean_working_dir_payload, create_tag_payload, delete_tag_payload, remote_ref_payload,
-        add_submodule_payload, update_submodule_payload, sync_submodule_payload, custom_payload,
-        gitflow_start_payload, gitflow_finish_payload, gitflow_publish_payload, gitflow_rebase_payload,
-        interactive_edit_payload, set_upstream_payload, branch_payload, safe_directory_payload>
-        std::string operator()(const payload_type&) const {
-        return "Running command";
-    }
-};
-
-// The failure a command's output tells of in the command's own terms, or nothing when the general
-// summary says it: one overload per payload type or group of them.
-struct command_failure_texts {
-    const std::string& output;
-
-    std::optional<std::string> operator()(const fetch_or_pull_payload& payload) const {
+// The failure a command's output tells of in the command's own terms, as its record's hint
+// says; nothing when the general summary says it.
+std::optional<std::string> own_failure_text(const git_command& command, const std::string& output) {
+    switch (command.failure_hint()) {
+    case git_command_failure_hint::none:
+        return std::nullopt;
+    case git_command_failure_hint::fetch_output: {
         if (contains(output, "There is no tracking information for the current branch.\n"
                              "Please specify which branch you want to merge with."))
             return "There is no tracking information for the current branch, so nothing was merged";
-        if (payload.mode == fetch_mode::pull_ff_only &&
+        const fetch_or_pull_payload* fetch = command.get_if<fetch_or_pull_payload>();
+        if (fetch && fetch->mode == fetch_mode::pull_ff_only &&
             contains(output, "Not possible to fast-forward, aborting"))
             return std::string();
         std::string rest = fetch_failure_lines(output);
@@ -132,50 +70,19 @@ struct command_failure_texts {
             return rest;
         return std::nullopt;
     }
-    std::optional<std::string> operator()(const stash_payload&) const {
+    case git_command_failure_hint::old_git_option:
         if (contains(output, "error: unknown option"))
             return "Unsupported flag: update Git to use this feature";
         return std::nullopt;
-    }
-    template <class payload_type>
-    requires git_command_payload_among<payload_type, gitflow_start_payload, gitflow_finish_payload,
-                                       gitflow_rebase_payload>
-        std::optional<std::string>
-    operator()(const payload_type&) const {
+    case git_command_failure_hint::git_flow_missing:
         if (contains(output, "git: 'flow' is not a git command"))
             return "Git Flow is not installed.\nInstall it manually, or switch to the bundled version of git "
                    "via "
                    "the preferences menu.";
         return std::nullopt;
     }
-    template <class payload_type>
-    requires git_command_payload_among<
-        payload_type, stage_files_payload, stage_all_payload, conflict_side_payload, unstage_files_payload,
-        unstage_all_payload, discard_files_payload, discard_all_payload, commit_payload, create_patch_payload,
-        apply_patch_payload, edit_commit_payload, revert_commit_payload, revert_abort_payload,
-        checkout_payload, create_branch_payload, delete_branch_payload, remote_branch_payload,
-        rename_branch_payload, merge_payload, merge_abort_payload, rebase_payload, rebase_abort_payload,
-        rebase_continue_payload, rebase_skip_payload, push_payload, add_remote_payload, remote_name_payload,
-        rename_remote_payload, reset_payload, reset_to_reflog_payload, stage_hunk_payload,
-        discard_hunk_payload, cherry_pick_file_payload, cherry_pick_hunk_payload, revert_file_payload,
-        revert_hunk_payload, pop_stash_payload, apply_stash_payload, drop_stash_payload,
-        clear_stashes_payload, file_mode_payload, cherry_pick_payload, cherry_pick_abort_payload,
-        cherry_pick_continue_payload, set_config_payload, unset_config_payload, delete_files_payload,
-        clean_working_dir_payload, create_tag_payload, delete_tag_payload, remote_ref_payload,
-        add_submodule_payload, update_submodule_payload, sync_submodule_payload, custom_payload,
-        gitflow_publish_payload, interactive_edit_payload, set_upstream_payload, branch_payload,
-        safe_directory_payload>
-        std::optional<std::string>
-    operator()(const payload_type&) const { return std::nullopt; }
-};
-
-static_assert(
-    holds_for_every_git_command_payload([]<class payload_type>(std::type_identity<payload_type>) {
-        return std::is_invocable_r_v<std::string, const command_activity_texts&, const payload_type&> &&
-               std::is_invocable_r_v<std::optional<std::string>, const command_failure_texts&,
-                                     const payload_type&>;
-    }),
-    "each git command payload needs its activity and failure texts");
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -184,14 +91,14 @@ std::string format_commit_count(uint64_t count) {
 }
 
 std::string command_activity_text(const git_command& command) {
-    return std::visit(command_activity_texts{}, command.payload);
+    return command.activity();
 }
 
 std::string command_failure_summary(const command_record& entry) {
     const std::string& output = entry.output;
     if (output.empty())
         return entry.error;
-    if (std::optional<std::string> own = std::visit(command_failure_texts{output}, entry.command.payload))
+    if (std::optional<std::string> own = own_failure_text(entry.command, output))
         return std::move(*own);
     return general_failure_summary(output);
 }

@@ -7,7 +7,7 @@ namespace {
 
 TEST(effect_builders_test, each_builder_makes_its_kind) {
     const app_effect dialog = make_dialog_app_effect(dialog_effect{dialog_error{"broken"}});
-    EXPECT_EQ(dialog.kind(), app_effect_kind::show_dialog);
+    EXPECT_TRUE(std::holds_alternative<dialog_effect>(dialog.payload));
     EXPECT_EQ(std::get<dialog_error>(std::get<dialog_effect>(dialog.payload).payload).text, "broken");
 
     const repository_effect run = make_repository_effect("git stash", git_command::config_unset("k", false));
@@ -16,17 +16,17 @@ TEST(effect_builders_test, each_builder_makes_its_kind) {
     EXPECT_EQ(std::get<repository_run>(run.payload).command.kind(), git_command_kind::unset_config);
 
     const app_effect repository = make_repository_app_effect(run);
-    EXPECT_EQ(repository.kind(), app_effect_kind::repository);
+    EXPECT_TRUE(std::holds_alternative<repository_effect>(repository.payload));
 
     int fired = 0;
     const app_effect timeout = make_timeout_app_effect([&] { ++fired; }, 250);
-    EXPECT_EQ(timeout.kind(), app_effect_kind::timeout);
+    EXPECT_TRUE(std::holds_alternative<timeout_effect>(timeout.payload));
     EXPECT_EQ(std::get<timeout_effect>(timeout.payload).delay_ms, 250);
     std::get<timeout_effect>(timeout.payload).callback();
     EXPECT_EQ(fired, 1);
 
     const app_effect open = make_open_repository_app_effect("/home/u/repo/sub");
-    EXPECT_EQ(open.kind(), app_effect_kind::open_repository_at);
+    EXPECT_TRUE(std::holds_alternative<open_repository_at_effect>(open.payload));
     EXPECT_EQ(std::get<open_repository_at_effect>(open.payload).path, "/home/u/repo/sub");
 }
 

@@ -40,10 +40,10 @@ TEST(merge_and_submodule_updates, a_submodule_opens_inside_the_working_directory
         p.update(browse_messages::open_submodule{c.path});
         ASSERT_EQ(p.effects.size(), 1u) << c.path;
         if (c.opened) {
-            ASSERT_EQ(p.effects[0].kind(), app_effect_kind::open_repository_at) << c.path;
+            ASSERT_TRUE(std::holds_alternative<open_repository_at_effect>(p.effects[0].payload)) << c.path;
             EXPECT_EQ(std::get<open_repository_at_effect>(p.effects[0].payload).path, c.opened);
         } else {
-            EXPECT_EQ(p.effects[0].kind(), app_effect_kind::show_dialog) << c.path;
+            EXPECT_TRUE(std::holds_alternative<dialog_effect>(p.effects[0].payload)) << c.path;
         }
     }
 }

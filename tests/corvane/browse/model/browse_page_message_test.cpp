@@ -2,6 +2,7 @@
 // (the test tree runs under the address and undefined-behaviour sanitizers).
 #include "corvane/browse/model/browse_page_message.h"
 #include "corvane/browse/model/browse_page_message_builders.h"
+#include "corvane/browse/support/message_names.h"
 #include "corvane/browse/support/message_samples.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,27 @@ bool holds_an_empty_record(const browse_page_message& message) {
                       message.payload);
 }
 
-TEST(browse_page_message_test, the_kind_table_has_every_kind_in_order_with_its_name) {
+TEST(browse_page_message_test, the_samples_have_every_kind_in_order_with_its_name) {
     const std::vector<kind_case> rows = every_kind();
-    ASSERT_EQ(static_cast<int32_t>(rows.size()), browse_page_message_kind_count);
+    ASSERT_EQ(rows.size(), browse_page_kind_count);
     for (size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(static_cast<size_t>(rows[i].kind), i) << rows[i].name;
-        EXPECT_EQ(browse_page_message_kind_name(rows[i].kind), rows[i].name) << i;
+        EXPECT_EQ(rows[i].kind, i) << rows[i].name;
+        EXPECT_EQ(message_names::name_of(rows[i].message), rows[i].name) << i;
     }
-    EXPECT_EQ(browse_page_message_kind_name(static_cast<k>(browse_page_message_kind_count)), "");
-    EXPECT_EQ(browse_page_message_kind_name(static_cast<k>(-1)), "");
 }
 
+// The kind is the record's place in the variant, found from its type.
+static_assert(browse_page_kind<browse_messages::restore_state> == 0);
+static_assert(browse_page_kind<browse_messages::show_dialog> == browse_page_kind_count - 1);
+
 TEST(browse_page_message_test, each_record_makes_a_message_of_its_own_kind) {
-    for (const kind_case& row : every_kind())
-        EXPECT_EQ(row.message.kind(), row.kind) << row.name;
+    for (const kind_case& row : every_kind()) {
+        std::visit(
+            [&](const auto& record) {
+                EXPECT_EQ(row.message.kind(), browse_page_kind<std::decay_t<decltype(record)>>) << row.name;
+            },
+            row.message.payload);
+    }
 }
 
 // A payload alone names no kind, and a record takes only its own fields: a message that pairs a
@@ -138,14 +146,14 @@ TEST(browse_page_message_test, payload_free_kinds_hold_nothing_and_allocate_noth
 
 TEST(browse_page_message_test, command_message_builders) {
     const browse_page_message run = make_git_command_message(stage_command("run"));
-    EXPECT_EQ(run.kind(), k::run_git_command);
+    EXPECT_EQ(run.kind(), browse_page_kind<browse_messages::run_git_command>);
     EXPECT_EQ(std::get<browse_messages::run_git_command>(run.payload)
                   .command.get<stage_files_payload>()
                   .paths.front(),
               long_text("run"));
 
     const browse_page_message confirm = make_confirm_git_command_message("m", "t", "c", stage_command("c"));
-    EXPECT_EQ(confirm.kind(), k::confirm_git_command);
+    EXPECT_EQ(confirm.kind(), browse_page_kind<browse_messages::confirm_git_command>);
     const auto& payload = std::get<browse_messages::confirm_git_command>(confirm.payload);
     EXPECT_EQ(payload.message, "m");
     EXPECT_EQ(payload.title, "t");

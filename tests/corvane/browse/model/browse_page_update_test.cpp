@@ -14,7 +14,6 @@
 
 namespace {
 
-using k = browse_page_message_kind;
 using browse_test::id_of;
 
 struct update_fixture : browse_test::page_fixture {
@@ -49,7 +48,7 @@ TEST(browse_page_update_test, error_highlight_and_dialog_append_just_their_effec
     update_fixture f;
     f.update(browse_messages::show_error{"fatal: not a git repository"});
     ASSERT_EQ(f.effects.size(), 1u);
-    ASSERT_EQ(f.effects[0].kind(), app_effect_kind::show_dialog);
+    ASSERT_TRUE(std::holds_alternative<dialog_effect>(f.effects[0].payload));
     const auto& error = std::get<dialog_effect>(f.effects[0].payload);
     ASSERT_EQ(error.kind(), dialog_effect_kind::error);
     EXPECT_EQ(std::get<dialog_error>(error.payload).text, "fatal: not a git repository");
@@ -57,7 +56,7 @@ TEST(browse_page_update_test, error_highlight_and_dialog_append_just_their_effec
     f.effects.clear();
     f.update(browse_messages::focus_highlight{});
     ASSERT_EQ(f.effects.size(), 1u);
-    ASSERT_EQ(f.effects[0].kind(), app_effect_kind::control);
+    ASSERT_TRUE(std::holds_alternative<control_effect>(f.effects[0].payload));
     EXPECT_EQ(std::get<control_effect>(f.effects[0].payload).kind, control_effect_kind::show_focus_highlight);
 
     f.effects.clear();
@@ -66,7 +65,7 @@ TEST(browse_page_update_test, error_highlight_and_dialog_append_just_their_effec
                              [&answers](bool yes) { answers.push_back(yes); }};
     f.update(browse_messages::show_dialog{dialog_effect{question}});
     ASSERT_EQ(f.effects.size(), 1u);
-    ASSERT_EQ(f.effects[0].kind(), app_effect_kind::show_dialog);
+    ASSERT_TRUE(std::holds_alternative<dialog_effect>(f.effects[0].payload));
     const auto& shown = std::get<dialog_question>(std::get<dialog_effect>(f.effects[0].payload).payload);
     EXPECT_EQ(shown.message, "Stash the changes?");
     EXPECT_EQ(shown.no_caption, "Discard");
@@ -86,46 +85,47 @@ TEST(browse_page_update_test, without_an_effect_list_nothing_is_emitted) {
 }
 
 // What the sample of each kind hands on; every other kind only changes the page.
-size_t emitted_effects(k kind) {
+size_t emitted_effects(size_t kind) {
     switch (kind) {
-    case k::show_error:
-    case k::focus_highlight:
-    case k::show_dialog:
-    case k::confirm_git_command:
-    case k::cancel_git_command:
-    case k::rescan:
-    case k::run_git_command:
-    case k::open_submodule:
-    case k::set_commit_message: // with focus
-    case k::cancel_edit_commit_message:
-    case k::show_commit_message_history:
-    case k::edit_git_user:
-    case k::show_history: // focus
-    case k::show_table_of_contents:
-    case k::show_locations:
-    case k::navigate_to_head:
-    case k::navigate_to_commit_text: // no such commit
+    case browse_page_kind<browse_messages::show_error>:
+    case browse_page_kind<browse_messages::focus_highlight>:
+    case browse_page_kind<browse_messages::show_dialog>:
+    case browse_page_kind<browse_messages::confirm_git_command>:
+    case browse_page_kind<browse_messages::cancel_git_command>:
+    case browse_page_kind<browse_messages::rescan>:
+    case browse_page_kind<browse_messages::run_git_command>:
+    case browse_page_kind<browse_messages::open_submodule>:
+    case browse_page_kind<browse_messages::set_commit_message>: // with focus
+    case browse_page_kind<browse_messages::cancel_edit_commit_message>:
+    case browse_page_kind<browse_messages::show_commit_message_history>:
+    case browse_page_kind<browse_messages::edit_git_user>:
+    case browse_page_kind<browse_messages::show_history>: // focus
+    case browse_page_kind<browse_messages::show_table_of_contents>:
+    case browse_page_kind<browse_messages::show_locations>:
+    case browse_page_kind<browse_messages::navigate_to_head>:
+    case browse_page_kind<browse_messages::navigate_to_commit_text>: // no such commit
         return 1;
-    case k::navigate_to_commit_dialog: // two focus steps and the highlight
+    case browse_page_kind<browse_messages::navigate_to_commit_dialog>: // two focus steps and the highlight
         return 3;
-    case k::set_gitflow_config: // a first set-up without branches: nine keys, master, its commit, develop
+    case browse_page_kind<browse_messages::set_gitflow_config>: // a first set-up without branches: nine keys,
+                                                                // master, its commit, develop
         return 12;
     default:
         return 0;
     }
 }
 
-size_t posted_messages(k kind) {
+size_t posted_messages(size_t kind) {
     switch (kind) {
-    case k::toggle_refs_filter: // asks for the filter's focus
-    case k::toggle_files_filter:
-    case k::command_started: // selects its history row
-    case k::commit:          // the page knows no user yet
-    case k::squash_with_parent:
-    case k::edit_gitflow_config:
-    case k::hide_overlay: // the command history's first row
+    case browse_page_kind<browse_messages::toggle_refs_filter>: // asks for the filter's focus
+    case browse_page_kind<browse_messages::toggle_files_filter>:
+    case browse_page_kind<browse_messages::command_started>: // selects its history row
+    case browse_page_kind<browse_messages::commit>:          // the page knows no user yet
+    case browse_page_kind<browse_messages::squash_with_parent>:
+    case browse_page_kind<browse_messages::edit_gitflow_config>:
+    case browse_page_kind<browse_messages::hide_overlay>: // the command history's first row
         return 1;
-    case k::set_git_user: // name and e-mail, both new
+    case browse_page_kind<browse_messages::set_git_user>: // name and e-mail, both new
         return 2;
     default:
         return 0;
@@ -140,9 +140,9 @@ TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect
         f.page.ignore_diff_white_space = true;
         f.update(std::move(row.message));
         // A delivery replaces the diff; a view change for a diff that is not loaded skips the step.
-        const bool replaced_or_skipped = row.kind == k::deliver_file_diffs ||
-                                         row.kind == k::toggle_full_context ||
-                                         row.kind == k::expand_hunk_context;
+        const bool replaced_or_skipped = row.kind == browse_page_kind<browse_messages::deliver_file_diffs> ||
+                                         row.kind == browse_page_kind<browse_messages::toggle_full_context> ||
+                                         row.kind == browse_page_kind<browse_messages::expand_hunk_context>;
         EXPECT_EQ(f.rebuilds(), replaced_or_skipped ? 0u : 1u);
         EXPECT_EQ(f.effects.size(), emitted_effects(row.kind));
         EXPECT_EQ(f.posted.size(), posted_messages(row.kind));

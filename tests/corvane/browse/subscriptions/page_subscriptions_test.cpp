@@ -362,7 +362,6 @@ TEST_F(subscription_test, commit_template_path) {
 
 TEST_F(subscription_test, callbacks_post_their_messages) {
     repository_subscription s = subscribe();
-    using k = browse_page_message_kind;
     s.on_rescan_error("failed");
     s.on_snapshot(ostrel::repository_snapshot{}, 3);
     s.on_commit_template("tmpl");
@@ -380,15 +379,26 @@ TEST_F(subscription_test, callbacks_post_their_messages) {
     s.on_command_started(7, git_command{});
     s.on_command_output(7, "out");
     s.on_command_finished(7, operation_result{});
-    std::vector<k> kinds;
+    std::vector<size_t> kinds;
     for (const auto& m : posted)
         kinds.push_back(m.kind());
-    EXPECT_EQ(kinds,
-              (std::vector<k>{k::show_error, k::repository_snapshot, k::commit_template,
-                              k::commit_graph_loaded, k::filtered_graph, k::refresh_upstream_status,
-                              k::deliver_commits, k::deliver_signatures, k::deliver_tree_diffs,
-                              k::deliver_file_diffs, k::deliver_merges, k::deliver_blames, k::deliver_blobs,
-                              k::deliver_trees, k::command_started, k::command_output, k::command_finished}));
+    EXPECT_EQ(kinds, (std::vector<size_t>{browse_page_kind<browse_messages::show_error>,
+                                          browse_page_kind<browse_messages::repository_snapshot>,
+                                          browse_page_kind<browse_messages::commit_template>,
+                                          browse_page_kind<browse_messages::commit_graph_loaded>,
+                                          browse_page_kind<browse_messages::filtered_graph>,
+                                          browse_page_kind<browse_messages::refresh_upstream_status>,
+                                          browse_page_kind<browse_messages::deliver_commits>,
+                                          browse_page_kind<browse_messages::deliver_signatures>,
+                                          browse_page_kind<browse_messages::deliver_tree_diffs>,
+                                          browse_page_kind<browse_messages::deliver_file_diffs>,
+                                          browse_page_kind<browse_messages::deliver_merges>,
+                                          browse_page_kind<browse_messages::deliver_blames>,
+                                          browse_page_kind<browse_messages::deliver_blobs>,
+                                          browse_page_kind<browse_messages::deliver_trees>,
+                                          browse_page_kind<browse_messages::command_started>,
+                                          browse_page_kind<browse_messages::command_output>,
+                                          browse_page_kind<browse_messages::command_finished>}));
     EXPECT_EQ(std::get<browse_messages::show_error>(posted[0].payload).text, "failed");
     EXPECT_EQ(std::get<browse_messages::repository_snapshot>(posted[1].payload).changes, 3u);
     EXPECT_EQ(std::get<browse_messages::deliver_file_diffs>(posted[9].payload).diffs.size(), 1u);

@@ -12,8 +12,6 @@
 
 namespace message_samples {
 
-using k = browse_page_message_kind;
-
 // Longer than any short-string buffer, so every text lives on the heap.
 inline std::string long_text(const std::string& tag) {
     return tag + " / a text long enough to be allocated on the heap";
@@ -60,12 +58,12 @@ inline ostrel::unmerged_file unmerged(const std::string& path) {
 }
 
 struct kind_case {
-    k kind;
+    size_t kind; // the message's, read when the row was made
     const char* name;
     browse_page_message message;
 };
 
-// One row per kind, in order, with the names every poster and the update use. Payload-free kinds
+// One row per kind, in order, named as its record. Payload-free kinds
 // carry an empty record.
 std::vector<kind_case> every_kind();
 

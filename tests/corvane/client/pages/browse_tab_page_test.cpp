@@ -25,7 +25,7 @@ TEST(browse_tab_page_test, subscribes_through_the_page_model_and_posts_deliverie
     ASSERT_TRUE(s.on_commit_template);
     s.on_commit_template("Subject");
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::commit_template);
+    EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::commit_template>);
     EXPECT_EQ(std::get<browse_messages::commit_template>(posted[0].payload).text, "Subject");
 }
 

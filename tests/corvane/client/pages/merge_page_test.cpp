@@ -74,7 +74,7 @@ TEST_F(merge_page_test, the_waiters_are_told_once_and_the_tab_closes_once) {
 
     const std::vector<app_effect> first = post(page, merge_messages::finished{true});
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].kind(), app_effect_kind::close_window);
+    EXPECT_TRUE(std::holds_alternative<close_window_effect>(first[0].payload));
     EXPECT_EQ(heard, (std::vector<std::string>{"first 1", "second 1"}));
 
     EXPECT_TRUE(post(page, merge_messages::finished{false}).empty()) << "finished once";

@@ -2,6 +2,7 @@
 // pointer.
 #include "corvane/client/pages/welcome/welcome_page.h"
 
+#include "core/containers/variant_index.h"
 #include "core/json/json_reader.h"
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/client/loop/page_posts.h"
@@ -130,13 +131,17 @@ TEST(welcome_page_test, each_message_asks_for_its_one_effect_and_rows_send_the_s
     EXPECT_EQ(page.recent().size(), 4u);
     struct effect_case {
         welcome_page_message message;
-        app_effect_kind effect;
+        size_t effect; // the alternative the effect holds
     };
     const effect_case cases[] = {
-        {welcome_messages::open_repository{}, app_effect_kind::prompt_open_repository},
-        {welcome_messages::new_repository{}, app_effect_kind::prompt_new_repository},
-        {welcome_messages::more_recent_repositories{}, app_effect_kind::quick_open_repository},
-        {welcome_messages::open_recent_repository{"/r/b"}, app_effect_kind::open_repository_at},
+        {welcome_messages::open_repository{},
+         variant_index_v<prompt_open_repository_effect, app_effect_payload>},
+        {welcome_messages::new_repository{},
+         variant_index_v<prompt_new_repository_effect, app_effect_payload>},
+        {welcome_messages::more_recent_repositories{},
+         variant_index_v<quick_open_repository_effect, app_effect_payload>},
+        {welcome_messages::open_recent_repository{"/r/b"},
+         variant_index_v<open_repository_at_effect, app_effect_payload>},
     };
     repo_client_context context;
     repo_client_changes changes;
@@ -145,7 +150,7 @@ TEST(welcome_page_test, each_message_asks_for_its_one_effect_and_rows_send_the_s
         std::vector<app_effect> effects;
         page.update(context, changes, &effects, posts, {c.message});
         ASSERT_EQ(effects.size(), 1u) << c.message.index();
-        EXPECT_EQ(effects[0].kind(), c.effect) << c.message.index();
+        EXPECT_EQ(effects[0].payload.index(), c.effect) << c.message.index();
         if (const auto* open = std::get_if<open_repository_at_effect>(&effects[0].payload))
             EXPECT_EQ(open->path, "/r/b");
         if (const auto* quick = std::get_if<quick_open_repository_effect>(&effects[0].payload))

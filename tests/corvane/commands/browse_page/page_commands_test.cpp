@@ -16,44 +16,43 @@ namespace {
 using commands_test::command_fixture;
 using commands_test::id_of;
 using commands_test::json;
-using kind = browse_page_message_kind;
 
 using commands_test::caption;
 
 struct posted_case {
     const char* name;
-    kind posted;
+    size_t posted;
 };
 
 TEST(page_commands, each_posts_its_one_message) {
     const posted_case cases[] = {
-        {"toggle_side_bar", kind::toggle_side_bar},
-        {"edit_commit", kind::edit_commit_message},
-        {"save_commit_message", kind::save_commit_message},
-        {"cancel_edit_commit_message", kind::cancel_edit_commit_message},
-        {"show_git_command_history", kind::show_git_command_history},
-        {"hide_overlay", kind::hide_overlay},
-        {"hide_command_status", kind::hide_command_status},
-        {"toggle_diverged_banner", kind::toggle_diverged_banner},
-        {"show_commit_message_history", kind::show_commit_message_history},
-        {"toggle_search", kind::toggle_search},
-        {"exit_blame", kind::exit_blame},
-        {"exit_tree_mode", kind::exit_tree_mode},
-        {"navigate_forward", kind::navigate_forward},
-        {"navigate_back", kind::navigate_back},
-        {"navigate_to_commit_dialog", kind::navigate_to_commit_dialog},
-        {"navigate_to_commit_message", kind::navigate_to_commit_dialog},
-        {"navigate_to_head", kind::navigate_to_head},
-        {"navigate_to_parent", kind::navigate_to_parent},
-        {"navigate_to_child", kind::navigate_to_child},
-        {"collapse_merge", kind::collapse_merge},
-        {"expand_merge", kind::expand_merge},
-        {"edit_git_user", kind::edit_git_user},
-        {"stage_all", kind::run_git_command},
-        {"refresh", kind::rescan},
-        {"toggle_image_diff_style", kind::toggle_image_diff_style},
-        {"toggle_console", kind::toggle_console},
-        {"squash_commit", kind::squash_with_parent},
+        {"toggle_side_bar", browse_page_kind<browse_messages::toggle_side_bar>},
+        {"edit_commit", browse_page_kind<browse_messages::edit_commit_message>},
+        {"save_commit_message", browse_page_kind<browse_messages::save_commit_message>},
+        {"cancel_edit_commit_message", browse_page_kind<browse_messages::cancel_edit_commit_message>},
+        {"show_git_command_history", browse_page_kind<browse_messages::show_git_command_history>},
+        {"hide_overlay", browse_page_kind<browse_messages::hide_overlay>},
+        {"hide_command_status", browse_page_kind<browse_messages::hide_command_status>},
+        {"toggle_diverged_banner", browse_page_kind<browse_messages::toggle_diverged_banner>},
+        {"show_commit_message_history", browse_page_kind<browse_messages::show_commit_message_history>},
+        {"toggle_search", browse_page_kind<browse_messages::toggle_search>},
+        {"exit_blame", browse_page_kind<browse_messages::exit_blame>},
+        {"exit_tree_mode", browse_page_kind<browse_messages::exit_tree_mode>},
+        {"navigate_forward", browse_page_kind<browse_messages::navigate_forward>},
+        {"navigate_back", browse_page_kind<browse_messages::navigate_back>},
+        {"navigate_to_commit_dialog", browse_page_kind<browse_messages::navigate_to_commit_dialog>},
+        {"navigate_to_commit_message", browse_page_kind<browse_messages::navigate_to_commit_dialog>},
+        {"navigate_to_head", browse_page_kind<browse_messages::navigate_to_head>},
+        {"navigate_to_parent", browse_page_kind<browse_messages::navigate_to_parent>},
+        {"navigate_to_child", browse_page_kind<browse_messages::navigate_to_child>},
+        {"collapse_merge", browse_page_kind<browse_messages::collapse_merge>},
+        {"expand_merge", browse_page_kind<browse_messages::expand_merge>},
+        {"edit_git_user", browse_page_kind<browse_messages::edit_git_user>},
+        {"stage_all", browse_page_kind<browse_messages::run_git_command>},
+        {"refresh", browse_page_kind<browse_messages::rescan>},
+        {"toggle_image_diff_style", browse_page_kind<browse_messages::toggle_image_diff_style>},
+        {"toggle_console", browse_page_kind<browse_messages::toggle_console>},
+        {"squash_commit", browse_page_kind<browse_messages::squash_with_parent>},
     };
     for (const posted_case& c : cases) {
         command_fixture f;
@@ -61,7 +60,7 @@ TEST(page_commands, each_posts_its_one_message) {
         f.page.history_selection = index_set({{1, 2}});
         // Arguments are never read: any object, even one naming a command, changes nothing.
         EXPECT_TRUE(f.run(c.name, json(R"({"commit": "x", "path": "a"})"))) << c.name;
-        EXPECT_EQ(f.kinds(), std::vector<kind>{c.posted}) << c.name;
+        EXPECT_EQ(f.kinds(), std::vector<size_t>{c.posted}) << c.name;
     }
 }
 
@@ -90,7 +89,7 @@ TEST(page_commands, leaving_the_merge_tool_asks_first_and_cancel_posts_nothing) 
         command_fixture f;
         f.page.mode = ui_mode::merge;
         f.run(name);
-        ASSERT_EQ(f.kinds(), std::vector<kind>{kind::show_dialog}) << name;
+        ASSERT_EQ(f.kinds(), std::vector<size_t>{browse_page_kind<browse_messages::show_dialog>}) << name;
         const dialog_effect& dialog = f.payload<browse_messages::show_dialog>().dialog;
         ASSERT_EQ(dialog.kind(), dialog_effect_kind::confirm);
         const auto confirm = std::get<dialog_confirm>(dialog.payload);
@@ -103,12 +102,12 @@ TEST(page_commands, leaving_the_merge_tool_asks_first_and_cancel_posts_nothing) 
         f.tab->discard_commands();
         confirm.on_confirm();
         ASSERT_EQ(f.posted.size(), 2u) << name;
-        EXPECT_NE(f.posted[1].kind(), kind::show_dialog) << name;
+        EXPECT_NE(f.posted[1].kind(), browse_page_kind<browse_messages::show_dialog>) << name;
     }
     command_fixture outside;
     outside.page.mode = ui_mode::blame;
     outside.run("toggle_search");
-    EXPECT_EQ(outside.kinds(), std::vector<kind>{kind::toggle_search});
+    EXPECT_EQ(outside.kinds(), std::vector<size_t>{browse_page_kind<browse_messages::toggle_search>});
 }
 
 TEST(commit_command, posts_the_mode_and_hook_choice_or_nothing_for_an_unknown_mode) {

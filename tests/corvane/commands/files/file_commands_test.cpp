@@ -12,7 +12,6 @@ namespace {
 using commands_test::command_fixture;
 using commands_test::json;
 using k = git_command_kind;
-using kind = browse_page_message_kind;
 using strings = std::vector<std::string>;
 
 using commands_test::caption;
@@ -35,7 +34,7 @@ ostrel::unmerged_file unmerged(const std::string& path) {
 TEST(file_commands, post_one_path_records_and_ask_before_discarding_or_deleting) {
     struct file_case {
         const char* name;
-        kind posted;
+        size_t posted;
         git_command command;
         const char* question; // main text, title, button; empty for a run
         const char* title;
@@ -43,16 +42,22 @@ TEST(file_commands, post_one_path_records_and_ask_before_discarding_or_deleting)
     };
     const std::string path = "src/a b.txt";
     const file_case cases[] = {
-        {"stage_file", kind::run_git_command, git_command::add({path}), "", "", ""},
-        {"unstage_file", kind::run_git_command, {unstage_files_payload{{path}}}, "", "", ""},
+        {"stage_file", browse_page_kind<browse_messages::run_git_command>, git_command::add({path}), "", "",
+         ""},
+        {"unstage_file",
+         browse_page_kind<browse_messages::run_git_command>,
+         {unstage_files_payload{{path}}},
+         "",
+         "",
+         ""},
         {"discard_file",
-         kind::confirm_git_command,
+         browse_page_kind<browse_messages::confirm_git_command>,
          {discard_files_payload{{path}}},
          "Discard all changes to src/a b.txt?",
          "Discard All Changes",
          "Discard"},
         {"delete_file",
-         kind::confirm_git_command,
+         browse_page_kind<browse_messages::confirm_git_command>,
          {delete_files_payload{{path}}},
          "Delete file src/a b.txt?",
          "Delete File",
@@ -63,9 +68,9 @@ TEST(file_commands, post_one_path_records_and_ask_before_discarding_or_deleting)
         command_fixture f;
         EXPECT_FALSE(f.run(c.name, json(R"({"path": "x"})"))) << c.name << ": no path in the context";
         ASSERT_TRUE(f.run(c.name, json(R"({"path": "$path"})"), context)) << c.name;
-        ASSERT_EQ(f.kinds(), std::vector<kind>{c.posted}) << c.name;
+        ASSERT_EQ(f.kinds(), std::vector<size_t>{c.posted}) << c.name;
         EXPECT_EQ(f.command_of(), c.command) << c.name;
-        if (c.posted == kind::confirm_git_command) {
+        if (c.posted == browse_page_kind<browse_messages::confirm_git_command>) {
             const auto& confirm = f.payload<browse_messages::confirm_git_command>();
             EXPECT_EQ(confirm.message, c.question);
             EXPECT_EQ(confirm.title, c.title);
@@ -104,7 +109,8 @@ TEST(file_commands, resolving_by_a_side_checks_it_out_then_stages_it) {
     f.run("resolve_merge_conflict", json(R"({"path": "a"})"));
     f.run("resolve_merge_conflict", json(R"({"path": "a", "mode": "$side"})"), {{"side", "ours"}});
     f.run("resolve_merge_conflict", json(R"({"path": "b", "mode": "ours"})"));
-    EXPECT_EQ(f.kinds(), (std::vector<kind>{kind::open_merge_tool, kind::open_merge_tool}))
+    EXPECT_EQ(f.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::open_merge_tool>,
+                                              browse_page_kind<browse_messages::open_merge_tool>}))
         << "the mode is not expanded; a path that is not unmerged does nothing";
     EXPECT_EQ(f.payload<browse_messages::open_merge_tool>().file.path, "a");
 }
@@ -117,7 +123,7 @@ TEST(file_commands, apply_patch_applies_the_path_or_the_first_file_picked) {
     EXPECT_EQ(f.command_of(0), git_command(apply_patch_payload{"/tmp/$x.patch"}));
 
     f.run("apply_patch", json(R"({"path": ""})"));
-    ASSERT_EQ(f.posted.back().kind(), kind::show_dialog);
+    ASSERT_EQ(f.posted.back().kind(), browse_page_kind<browse_messages::show_dialog>);
     auto pick = std::get<dialog_open_file>(f.payload<browse_messages::show_dialog>(1).dialog.payload);
     // The answer comes after the command map deleted the command.
     f.tab->discard_commands();
@@ -189,57 +195,70 @@ TEST(bulk_commands, the_filter_is_used_only_when_asked_for_and_active) {
         const char* name;
         const char* args;
         bool filter;
-        kind posted;
+        size_t posted;
         git_command command;
     };
     const run_case cases[] = {
-        {"stage_all_modified", R"({"filtered": true})", true, kind::run_git_command,
-         git_command::add({"b1"})},
+        {"stage_all_modified", R"({"filtered": true})", true,
+         browse_page_kind<browse_messages::run_git_command>, git_command::add({"b1"})},
         {"stage_all_modified",
          R"({"filtered": true})",
          false,
-         kind::run_git_command,
+         browse_page_kind<browse_messages::run_git_command>,
          {stage_all_payload{true}}},
-        {"stage_all_modified", R"({})", true, kind::run_git_command, {stage_all_payload{true}}},
+        {"stage_all_modified",
+         R"({})",
+         true,
+         browse_page_kind<browse_messages::run_git_command>,
+         {stage_all_payload{true}}},
         {"discard_all_modified",
          R"({"filtered": true})",
          true,
-         kind::confirm_git_command,
+         browse_page_kind<browse_messages::confirm_git_command>,
          {discard_files_payload{{"b1"}}}},
         {"discard_all_modified",
          R"({"filtered": true})",
          false,
-         kind::confirm_git_command,
+         browse_page_kind<browse_messages::confirm_git_command>,
          {discard_all_payload{true}}},
         // Untracked files take the filtered set whenever asked, which without a filter is every file.
-        {"stage_all_untracked", R"({"filtered": true})", true, kind::run_git_command,
-         git_command::add({"b2"})},
-        {"stage_all_untracked", R"({"filtered": true})", false, kind::run_git_command,
-         git_command::add({"a2", "b2", "c2"})},
+        {"stage_all_untracked", R"({"filtered": true})", true,
+         browse_page_kind<browse_messages::run_git_command>, git_command::add({"b2"})},
+        {"stage_all_untracked", R"({"filtered": true})", false,
+         browse_page_kind<browse_messages::run_git_command>, git_command::add({"a2", "b2", "c2"})},
         {"clean_working_dir",
          R"({"filtered": true})",
          true,
-         kind::confirm_git_command,
+         browse_page_kind<browse_messages::confirm_git_command>,
          {delete_files_payload{{"b2"}}}},
-        {"clean_working_dir", R"({})", true, kind::confirm_git_command, {clean_working_dir_payload{}}},
+        {"clean_working_dir",
+         R"({})",
+         true,
+         browse_page_kind<browse_messages::confirm_git_command>,
+         {clean_working_dir_payload{}}},
         {"clean_working_dir",
          R"({"prompt": false})",
          false,
-         kind::run_git_command,
+         browse_page_kind<browse_messages::run_git_command>,
          {clean_working_dir_payload{}}},
-        {"stage_all_unmerged", R"({})", true, kind::run_git_command, git_command::add({"a4"})},
+        {"stage_all_unmerged", R"({})", true, browse_page_kind<browse_messages::run_git_command>,
+         git_command::add({"a4"})},
         // A staged rename is unstaged by both of its paths.
         {"unstage_all",
          R"({"filtered": true})",
          true,
-         kind::run_git_command,
+         browse_page_kind<browse_messages::run_git_command>,
          {unstage_files_payload{{"old", "b3"}}}},
-        {"unstage_all", R"({"filtered": true})", false, kind::run_git_command, {unstage_all_payload{}}},
+        {"unstage_all",
+         R"({"filtered": true})",
+         false,
+         browse_page_kind<browse_messages::run_git_command>,
+         {unstage_all_payload{}}},
     };
     for (const run_case& c : cases) {
         bulk_page f(c.filter);
         ASSERT_TRUE(f.run(c.name, json(c.args))) << c.name << " " << c.args;
-        ASSERT_EQ(f.kinds(), std::vector<kind>{c.posted}) << c.name << " " << c.args;
+        ASSERT_EQ(f.kinds(), std::vector<size_t>{c.posted}) << c.name << " " << c.args;
         EXPECT_EQ(f.command_of(), c.command) << c.name << " " << c.args;
     }
     bulk_page f(true);

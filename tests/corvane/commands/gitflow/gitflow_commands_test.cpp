@@ -94,8 +94,7 @@ TEST(gitflow_commands, visibility_follows_the_set_up_and_the_branches) {
     before.refresh();
     EXPECT_TRUE(before.find("init_gitflow")->is_visible_in_context(value::make_object(), {}));
     EXPECT_TRUE(before.run("init_gitflow"));
-    EXPECT_EQ(before.kinds(),
-              (std::vector<browse_page_message_kind>{browse_page_message_kind::edit_gitflow_config}));
+    EXPECT_EQ(before.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::edit_gitflow_config>}));
 
     flow_repository flow;
     git_page page(flow.r.repo);

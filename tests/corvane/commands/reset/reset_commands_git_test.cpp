@@ -163,8 +163,8 @@ TEST(reset, follows_its_mode_and_asks_only_before_a_hard_reset) {
         args.members()["prompt"] = row.prompt;
         ASSERT_TRUE(page.run("reset", args));
         ASSERT_EQ(page.posted.size(), 1u);
-        EXPECT_EQ(page.posted[0].kind(), row.asks ? browse_page_message_kind::confirm_git_command
-                                                  : browse_page_message_kind::run_git_command);
+        EXPECT_EQ(page.posted[0].kind(), row.asks ? browse_page_kind<browse_messages::confirm_git_command>
+                                                  : browse_page_kind<browse_messages::run_git_command>);
         if (row.asks)
             EXPECT_EQ(page.payload<browse_messages::confirm_git_command>().title, "Confirm Hard Reset");
         for (const operation_result& result : page.run_posted())

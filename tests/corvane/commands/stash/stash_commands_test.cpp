@@ -77,8 +77,7 @@ TEST(stash, without_a_full_identity_opens_the_user_dialog_instead) {
         else
             f.page.user_email = "test@example.com";
         ASSERT_TRUE(f.run("stash", json(R"({"options": [], "message": ""})")));
-        ASSERT_EQ(f.kinds(),
-                  (std::vector<browse_page_message_kind>{browse_page_message_kind::edit_git_user}));
+        ASSERT_EQ(f.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::edit_git_user>}));
         EXPECT_TRUE(f.payload<browse_messages::edit_git_user>().before_commit);
     }
 }
@@ -111,8 +110,8 @@ TEST(stash, pop_apply_and_drop_name_the_stash_by_number_or_text) {
                                                         : git_command{drop_stash_payload{row.index}};
         EXPECT_EQ(f.command_of(), expected);
         const bool drop = row.kind == git_command_kind::drop_stash;
-        EXPECT_EQ(f.posted[0].kind(), drop ? browse_page_message_kind::confirm_git_command
-                                           : browse_page_message_kind::run_git_command);
+        EXPECT_EQ(f.posted[0].kind(), drop ? browse_page_kind<browse_messages::confirm_git_command>
+                                           : browse_page_kind<browse_messages::run_git_command>);
         if (drop)
             EXPECT_EQ(f.payload<browse_messages::confirm_git_command>().title, "Confirm Stash Drop");
     }

@@ -54,8 +54,8 @@ struct command_fixture {
     }
 
     // The posted messages' kinds, in order.
-    std::vector<browse_page_message_kind> kinds() const {
-        std::vector<browse_page_message_kind> out;
+    std::vector<size_t> kinds() const {
+        std::vector<size_t> out;
         for (const browse_page_message& message : posted)
             out.push_back(message.kind());
         return out;

@@ -77,16 +77,15 @@ TEST(select_sidebar_tab, captions_and_tabs_follow_the_layout) {
         bool swapped;
         int tab;
         const char* caption;
-        browse_page_message_kind kind;
+        size_t kind;
     };
-    using k = browse_page_message_kind;
     const row rows[] = {
-        {false, 1, "Select Locations Tab", k::show_locations},
-        {false, 2, "Select Commits Tab", k::show_history},
-        {false, 3, "Select Files Tab", k::show_table_of_contents},
-        {true, 1, "Select Locations Tab", k::show_locations},
-        {true, 2, "Select Files Tab", k::show_table_of_contents},
-        {true, 3, "Select Commits Tab", k::show_history},
+        {false, 1, "Select Locations Tab", browse_page_kind<browse_messages::show_locations>},
+        {false, 2, "Select Commits Tab", browse_page_kind<browse_messages::show_history>},
+        {false, 3, "Select Files Tab", browse_page_kind<browse_messages::show_table_of_contents>},
+        {true, 1, "Select Locations Tab", browse_page_kind<browse_messages::show_locations>},
+        {true, 2, "Select Files Tab", browse_page_kind<browse_messages::show_table_of_contents>},
+        {true, 3, "Select Commits Tab", browse_page_kind<browse_messages::show_history>},
     };
     for (const row& row : rows) {
         SCOPED_TRACE(std::to_string(row.tab) + (row.swapped ? " swapped" : ""));
@@ -96,7 +95,7 @@ TEST(select_sidebar_tab, captions_and_tabs_follow_the_layout) {
         const value args = json("{\"tab\": " + std::to_string(row.tab) + "}");
         EXPECT_EQ(caption(f.find("select_sidebar_tab"), args), row.caption);
         ASSERT_TRUE(f.run("select_sidebar_tab", args));
-        EXPECT_EQ(f.kinds(), std::vector<browse_page_message_kind>{row.kind});
+        EXPECT_EQ(f.kinds(), std::vector<size_t>{row.kind});
     }
     command_fixture f;
     EXPECT_EQ(caption(f.find("select_sidebar_tab"), json(R"({"tab": 7})")), "Select Commits Tab");

@@ -110,7 +110,7 @@ TEST(delete_tag, confirms_through_copies_that_outlive_the_command_set) {
     // Without a prompt: at once.
     f.posted.clear();
     ASSERT_TRUE(f.run("delete_tag", json(R"({"ref": "refs/tags/v1", "prompt": false})")));
-    EXPECT_EQ(f.kinds(), (std::vector<browse_page_message_kind>{browse_page_message_kind::run_git_command}));
+    EXPECT_EQ(f.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::run_git_command>}));
 }
 
 TEST(push_tag, pushes_the_full_name_to_the_expanded_remote_and_nothing_without_one) {

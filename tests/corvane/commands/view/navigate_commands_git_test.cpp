@@ -22,7 +22,6 @@ using commands_test::harness_for;
 using commands_test::json;
 using commands_test::moving_repository;
 using commands_test::step_harness;
-using kind = browse_page_message_kind;
 
 ostrel::object_id id_of_hex(const std::string& hex) {
     return ostrel::object_id_from_hex(hex.data(), hex.data() + 40);

@@ -21,12 +21,11 @@ using commands_test::harness_for;
 using commands_test::id_of;
 using commands_test::json;
 using commands_test::step_harness;
-using kind = browse_page_message_kind;
 
 TEST(search_command, posts_the_query_and_remembers_the_place) {
     command_fixture f;
     ASSERT_TRUE(f.run("search", json(R"({"query": "author:$who"})"), {{"who", "ann"}}));
-    ASSERT_EQ(f.kinds(), std::vector<kind>{kind::search});
+    ASSERT_EQ(f.kinds(), std::vector<size_t>{browse_page_kind<browse_messages::search>});
     EXPECT_EQ(f.payload<browse_messages::search>().query, "author:ann");
     EXPECT_TRUE(f.payload<browse_messages::search>().remember);
 }
@@ -45,7 +44,7 @@ TEST(blame_command, the_line_counts_from_one_and_the_path_is_expanded) {
         SCOPED_TRACE(c.args);
         command_fixture f;
         ASSERT_TRUE(f.run("blame", json(c.args), {{"path", "src/a b.c"}}));
-        ASSERT_EQ(f.kinds(), std::vector<kind>{kind::blame_file});
+        ASSERT_EQ(f.kinds(), std::vector<size_t>{browse_page_kind<browse_messages::blame_file>});
         EXPECT_EQ(f.payload<browse_messages::blame_file>().path, "src/a b.c");
         EXPECT_EQ(f.payload<browse_messages::blame_file>().line, c.line);
     }
@@ -54,7 +53,7 @@ TEST(blame_command, the_line_counts_from_one_and_the_path_is_expanded) {
 TEST(file_history_command, searches_the_quoted_path) {
     command_fixture f;
     ASSERT_TRUE(f.run("file_history", json(R"({"path": "docs/read me.md"})")));
-    ASSERT_EQ(f.kinds(), std::vector<kind>{kind::search});
+    ASSERT_EQ(f.kinds(), std::vector<size_t>{browse_page_kind<browse_messages::search>});
     EXPECT_EQ(f.payload<browse_messages::search>().query, "file:\"docs/read me.md\"");
     EXPECT_TRUE(f.payload<browse_messages::search>().remember);
 }
@@ -63,14 +62,15 @@ TEST(file_history_command, searches_the_quoted_path) {
 TEST(blame_and_file_history, ask_before_leaving_the_merge_tool) {
     const struct {
         const char* name;
-        kind action;
-    } cases[] = {{"blame", kind::blame_file}, {"file_history", kind::search}};
+        size_t action;
+    } cases[] = {{"blame", browse_page_kind<browse_messages::blame_file>},
+                 {"file_history", browse_page_kind<browse_messages::search>}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command_fixture f;
         f.page.mode = ui_mode::merge;
         ASSERT_TRUE(f.run(c.name, json(R"({"path": "a.txt", "line": "3"})")));
-        ASSERT_EQ(f.kinds(), std::vector<kind>{kind::show_dialog});
+        ASSERT_EQ(f.kinds(), std::vector<size_t>{browse_page_kind<browse_messages::show_dialog>});
         const auto& confirm =
             std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload);
         EXPECT_EQ(confirm.title, "Abandon changes?");
@@ -80,7 +80,7 @@ TEST(blame_and_file_history, ask_before_leaving_the_merge_tool) {
         // Cancel never calls the continuation: nothing more is posted.
         EXPECT_EQ(f.posted.size(), 1u);
         confirm.on_confirm();
-        EXPECT_EQ(f.kinds(), (std::vector<kind>{kind::show_dialog, c.action}));
+        EXPECT_EQ(f.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::show_dialog>, c.action}));
     }
 }
 
@@ -103,7 +103,8 @@ TEST(view_tree_command, is_enabled_for_a_context_commit_only) {
             context["commit"] = c.commit;
         EXPECT_EQ(f.run("view_tree", value::make_object(), context), c.enabled)
             << (c.commit ? c.commit : "none");
-        EXPECT_EQ(f.kinds(), c.enabled ? std::vector<kind>{kind::view_tree} : std::vector<kind>{});
+        EXPECT_EQ(f.kinds(), c.enabled ? std::vector<size_t>{browse_page_kind<browse_messages::view_tree>}
+                                       : std::vector<size_t>{});
     }
 }
 
@@ -142,7 +143,7 @@ TEST(select_file_step, lists_the_files_of_heads_loaded_tree_and_blames_the_one_p
     EXPECT_EQ(rows, (std::vector<std::string>{"a.txt", "src/b.c", "src/lib/c.h", "z.txt"}));
     ASSERT_TRUE(again.choose_row(2));
     ASSERT_TRUE(again.ran());
-    ASSERT_EQ(f.kinds(), std::vector<kind>{kind::blame_file});
+    ASSERT_EQ(f.kinds(), std::vector<size_t>{browse_page_kind<browse_messages::blame_file>});
     EXPECT_EQ(f.payload<browse_messages::blame_file>().path, "src/lib/c.h");
 
     // A path that expands to nothing asks; a given one does not.
@@ -204,13 +205,17 @@ TEST(toggle_ref_filter, opens_focuses_and_closes_by_where_the_focus_is) {
     };
     // Three presses with the focus elsewhere: opens and focuses, then (now focused) closes, then
     // opens again.
-    EXPECT_EQ(press(false, false),
-              (std::vector<kind>{kind::toggle_refs_filter, kind::focus_refs_filter, kind::focus_highlight}));
-    EXPECT_EQ(press(true, true), (std::vector<kind>{kind::toggle_refs_filter, kind::focus_refs_filter}));
-    EXPECT_EQ(press(false, false),
-              (std::vector<kind>{kind::toggle_refs_filter, kind::focus_refs_filter, kind::focus_highlight}));
+    EXPECT_EQ(press(false, false), (std::vector<size_t>{browse_page_kind<browse_messages::toggle_refs_filter>,
+                                                        browse_page_kind<browse_messages::focus_refs_filter>,
+                                                        browse_page_kind<browse_messages::focus_highlight>}));
+    EXPECT_EQ(press(true, true), (std::vector<size_t>{browse_page_kind<browse_messages::toggle_refs_filter>,
+                                                      browse_page_kind<browse_messages::focus_refs_filter>}));
+    EXPECT_EQ(press(false, false), (std::vector<size_t>{browse_page_kind<browse_messages::toggle_refs_filter>,
+                                                        browse_page_kind<browse_messages::focus_refs_filter>,
+                                                        browse_page_kind<browse_messages::focus_highlight>}));
     // Shown without the focus: it only takes the focus.
-    EXPECT_EQ(press(true, false), (std::vector<kind>{kind::focus_refs_filter, kind::focus_highlight}));
+    EXPECT_EQ(press(true, false), (std::vector<size_t>{browse_page_kind<browse_messages::focus_refs_filter>,
+                                                       browse_page_kind<browse_messages::focus_highlight>}));
 
     // The locations come first when the side bar hides them.
     const struct {
@@ -228,8 +233,8 @@ TEST(toggle_ref_filter, opens_focuses_and_closes_by_where_the_focus_is) {
         f.page.side_bar_visible = l.side_bar_visible;
         f.page.side_bar_tab = l.tab;
         f.page.locations_as_column = l.locations_as_column;
-        const std::vector<kind> posted = press(false, false);
-        EXPECT_EQ(posted.front() == kind::show_locations, l.shows_locations)
+        const std::vector<size_t> posted = press(false, false);
+        EXPECT_EQ(posted.front() == browse_page_kind<browse_messages::show_locations>, l.shows_locations)
             << l.side_bar_visible << " " << int(l.tab) << " " << l.locations_as_column;
     }
 }
@@ -242,15 +247,18 @@ TEST(toggle_files_filter, shows_the_table_of_contents_then_follows_the_same_rule
     f.page.side_bar_tab = side_bar_tab_kind::history;
     ASSERT_FALSE(f.page.table_of_contents_visible());
     ASSERT_TRUE(f.run("toggle_files_filter"));
-    EXPECT_EQ(f.kinds(), (std::vector<kind>{kind::show_table_of_contents, kind::toggle_files_filter,
-                                            kind::focus_files_filter, kind::focus_highlight}));
+    EXPECT_EQ(f.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::show_table_of_contents>,
+                                              browse_page_kind<browse_messages::toggle_files_filter>,
+                                              browse_page_kind<browse_messages::focus_files_filter>,
+                                              browse_page_kind<browse_messages::focus_highlight>}));
 
     f.posted.clear();
     f.page.side_bar_tab = side_bar_tab_kind::table_of_contents;
     f.page.table_of_contents.filter_visible = true;
     filter.focus(true);
     ASSERT_TRUE(f.run("toggle_files_filter"));
-    EXPECT_EQ(f.kinds(), (std::vector<kind>{kind::toggle_files_filter, kind::focus_files_filter}));
+    EXPECT_EQ(f.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::toggle_files_filter>,
+                                              browse_page_kind<browse_messages::focus_files_filter>}));
 }
 
 // Every entry of a shipped menu file, depth first.

@@ -196,9 +196,9 @@ TEST_F(blame_view, every_line_shows_the_commit_git_blame_names) {
     blame->navigate(popup.link.commit, popup.link.path, popup.link.line);
     blame->navigate(blame_commit_id(blame->entries[0]), "", 0);
     ASSERT_EQ(posted.size(), 3u);
-    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::blame_file_at);
-    EXPECT_EQ(posted[1].kind(), browse_page_message_kind::navigate_to_commit);
-    EXPECT_EQ(posted[2].kind(), browse_page_message_kind::set_blame_line);
+    EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::blame_file_at>);
+    EXPECT_EQ(posted[1].kind(), browse_page_kind<browse_messages::navigate_to_commit>);
+    EXPECT_EQ(posted[2].kind(), browse_page_kind<browse_messages::set_blame_line>);
 }
 
 // Keeps the marks the control hands its scroll area.

@@ -39,7 +39,7 @@ TEST(blame_sections, the_header_names_the_file_at_the_commit_and_closes_the_blam
     EXPECT_EQ(find_control<label_control>(*close)->text(), "Close");
     close->on_click()(0, click_source::mouse);
     ASSERT_EQ(f.posted.size(), 1u);
-    EXPECT_EQ(f.posted[0].kind(), browse_page_message_kind::exit_blame);
+    EXPECT_EQ(f.posted[0].kind(), browse_page_kind<browse_messages::exit_blame>);
 }
 
 } // namespace

@@ -58,8 +58,8 @@ protected:
         }
     }
 
-    std::vector<browse_page_message_kind> posted_kinds() const {
-        std::vector<browse_page_message_kind> kinds;
+    std::vector<size_t> posted_kinds() const {
+        std::vector<size_t> kinds;
         for (const browse_page_message& m : f.posted)
             kinds.push_back(m.kind());
         return kinds;
@@ -133,8 +133,8 @@ TEST_F(joined_sections, the_command_history_overlay_shows_the_ring_with_the_page
     table->data_source().move_selection(-1, false, false);
     split->state_callback(value(480.0));
     EXPECT_EQ(posted_kinds(),
-              (std::vector<browse_page_message_kind>{browse_page_message_kind::set_command_history_row,
-                                                     browse_page_message_kind::set_command_history_state}));
+              (std::vector<size_t>{browse_page_kind<browse_messages::set_command_history_row>,
+                                   browse_page_kind<browse_messages::set_command_history_state>}));
     EXPECT_EQ(std::get<browse_messages::set_command_history_row>(f.posted[0].payload).row, 0);
 
     // The rows write their times by the page's "time_format".
@@ -211,7 +211,7 @@ TEST_F(joined_sections, the_search_input_is_the_pages_history_input) {
     EXPECT_EQ(container->text_control()->text(), "author:bob");
     f.posted.clear();
     container->previous_entry();
-    ASSERT_EQ(posted_kinds(), std::vector<browse_page_message_kind>{browse_page_message_kind::search_input});
+    ASSERT_EQ(posted_kinds(), std::vector<size_t>{browse_page_kind<browse_messages::search_input>});
     EXPECT_EQ(std::get<browse_messages::search_input>(f.posted[0].payload).input.kind,
               history_input_message::older);
 }

@@ -174,12 +174,12 @@ TEST_F(merge_helper_test, merge_hides_the_overlay_then_runs_git_merge_with_the_c
     posted.clear();
     cancel.on_click(0, click_source::mouse);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::hide_overlay);
+    EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::hide_overlay>);
 
     posted.clear();
     merge.on_click(0, click_source::mouse);
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::hide_overlay);
+    EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::hide_overlay>);
     const git_command& command = std::get<browse_messages::run_git_command>(posted[1].payload).command;
     std::vector<std::string> argv{"git"};
     std::vector<environment_variable> environment;

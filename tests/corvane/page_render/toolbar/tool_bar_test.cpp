@@ -262,7 +262,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     };
     press(0);
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::toggle_diverged_banner);
+    EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::toggle_diverged_banner>);
     const auto& helper = std::get<browse_messages::show_merge_helper>(posted[1].payload);
     EXPECT_TRUE(helper.target.has_ref);
     EXPECT_EQ(helper.target.ref_name, "origin/main");
@@ -279,7 +279,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     EXPECT_EQ(confirm.command, (git_command{reset_payload{browse_test::id_of(9), 2}}));
     press(3);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::toggle_diverged_banner);
+    EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::toggle_diverged_banner>);
 
     page.upstream_status.upstream = "origin/gone";
     linear_container_builder& again = outer();
@@ -317,7 +317,7 @@ TEST_F(tool_bar_fixture, search_bar_only_in_search_mode_with_the_dropdown_only_f
         EXPECT_EQ(grid.column_weights.size(), with_history ? 3u : 2u);
         auto& close = as<icon_button_builder>(grid.cells.back().builder.get());
         EXPECT_EQ(close.tool_tip, "Close");
-        EXPECT_EQ(click(close.on_click).kind(), browse_page_message_kind::toggle_search);
+        EXPECT_EQ(click(close.on_click).kind(), browse_page_kind<browse_messages::toggle_search>);
     }
 }
 
@@ -367,7 +367,7 @@ TEST_F(info_area_fixture, no_command_shows_the_branch_and_a_neutral_output_butto
     EXPECT_EQ(output_button().tool_tip, "Show Git Output");
     EXPECT_STREQ(output_button().command_name, "show_git_command_history");
     EXPECT_EQ(click([&] { output_button().on_click(0, click_source::mouse); }).kind(),
-              browse_page_message_kind::show_git_command_history);
+              browse_page_kind<browse_messages::show_git_command_history>);
     EXPECT_EQ(area->diverged_button, nullptr);
     EXPECT_EQ(area->popup_command, nullptr);
     EXPECT_EQ(palette_command(click(area->on_pressed)), "checkout_branch");
@@ -380,7 +380,7 @@ TEST_F(info_area_fixture, the_running_line_waits_300_ms_and_the_result_shows_at_
     apply();
     EXPECT_TRUE(line().show_icon);
     EXPECT_EQ(click([&] { as<button_builder>(line().icon.get()).on_click(0, click_source::mouse); }).kind(),
-              browse_page_message_kind::cancel_git_command);
+              browse_page_kind<browse_messages::cancel_git_command>);
     EXPECT_EQ(
         std::get<browse_messages::cancel_git_command>(
             click([&] { as<button_builder>(line().icon.get()).on_click(0, click_source::mouse); }).payload)
@@ -452,7 +452,7 @@ TEST_F(info_area_fixture, a_reported_failure_shows_the_command_and_pops_up_its_s
     EXPECT_NE(area->popup_command, nullptr);
     EXPECT_STREQ(area->output_class(), "error_output");
     EXPECT_EQ(area->output_text(), failed.output);
-    EXPECT_EQ(click(area->on_output_closed).kind(), browse_page_message_kind::hide_command_status);
+    EXPECT_EQ(click(area->on_output_closed).kind(), browse_page_kind<browse_messages::hide_command_status>);
 
     // A pull that could not fast-forward is not reported, though the output button says failed.
     failed.command = git_command::fetch(fetch_mode::pull_ff_only, "");
@@ -521,7 +521,7 @@ TEST_F(info_area_fixture, the_diverged_button_follows_the_banner_flag) {
     EXPECT_EQ(diverged->tool_tip, "main has diverged from origin/main\nClick to resolve");
     EXPECT_STREQ(diverged->command_name, "toggle_diverged_banner");
     EXPECT_EQ(click([&] { diverged->on_click(0, click_source::mouse); }).kind(),
-              browse_page_message_kind::toggle_diverged_banner);
+              browse_page_kind<browse_messages::toggle_diverged_banner>);
     page.diverged_banner_visible = true;
     build();
     EXPECT_EQ(as<button_builder>(area->diverged_button.get()).tool_tip, "Hide the diverged banner");

@@ -14,7 +14,6 @@ namespace commit_dialog_state_test {
 namespace {
 
 using test_support::git_repository;
-using k = browse_page_message_kind;
 
 struct recorder {
     std::vector<browse_page_message> messages;
@@ -118,21 +117,21 @@ TEST(commit_dialog_states, from_the_states_git_leaves) {
              succeeds(r, {"rebase", "-i", "HEAD~2"}, {editor});
          },
          'C', "Abort rebase", "Continue rebase", "Nothing to commit", false, true,
-         int32_t(k::run_git_command), git_command_kind::rebase_continue},
+         int32_t(browse_page_kind<browse_messages::run_git_command>), git_command_kind::rebase_continue},
         {"rebase -i stopped at break",
          [breaker](const git_repository& r) {
              three_commits(r);
              succeeds(r, {"rebase", "-i", "HEAD~2"}, {breaker});
          },
          'C', "Abort rebase", "Continue rebase", "Nothing to commit", false, true,
-         int32_t(k::run_git_command), git_command_kind::rebase_continue},
+         int32_t(browse_page_kind<browse_messages::run_git_command>), git_command_kind::rebase_continue},
         {"rebase with a conflict",
          [](const git_repository& r) {
              diverged(r);
              fails(r, {"rebase", "side"});
          },
-         'A', "Abort rebase", "Continue rebase (skip)", "", false, false, int32_t(k::run_git_command),
-         git_command_kind::rebase_skip},
+         'A', "Abort rebase", "Continue rebase (skip)", "", false, false,
+         int32_t(browse_page_kind<browse_messages::run_git_command>), git_command_kind::rebase_skip},
         {"cherry-pick conflict",
          [](const git_repository& r) {
              diverged(r);
@@ -146,8 +145,8 @@ TEST(commit_dialog_states, from_the_states_git_leaves) {
              r.write("c.txt", "both\n");
              r.git({"add", "c.txt"});
          },
-         'F', "Abort cherry pick", "Continue cherry pick", "", false, true, int32_t(k::run_git_command),
-         git_command_kind::cherry_pick_continue},
+         'F', "Abort cherry pick", "Continue cherry pick", "", false, true,
+         int32_t(browse_page_kind<browse_messages::run_git_command>), git_command_kind::cherry_pick_continue},
         {"revert conflict",
          [](const git_repository& r) {
              diverged(r);
@@ -165,7 +164,8 @@ TEST(commit_dialog_states, from_the_states_git_leaves) {
              r.write("c.txt", "resolved\n");
              r.git({"add", "c.txt"});
          },
-         'E', "Abort revert", "Complete revert", "", false, true, int32_t(k::commit)},
+         'E', "Abort revert", "Complete revert", "", false, true,
+         int32_t(browse_page_kind<browse_messages::commit>)},
         {"cherry-pick and revert heads at once",
          [](const git_repository& r) {
              diverged(r);
@@ -174,7 +174,8 @@ TEST(commit_dialog_states, from_the_states_git_leaves) {
              r.git({"add", "c.txt"});
              r.write(".git/REVERT_HEAD", r.git({"rev-parse", "HEAD"}));
          },
-         'E', "Abort cherry pick", "Complete revert", "", false, true, int32_t(k::commit)},
+         'E', "Abort cherry pick", "Complete revert", "", false, true,
+         int32_t(browse_page_kind<browse_messages::commit>)},
     };
     for (const state_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +260,7 @@ TEST(commit_dialog_states, author_line_and_callbacks) {
     c.discard(key, bounds, prompt_message_type::hunk);
     c.stage(key, bounds, resize_delay_action::other);
     ASSERT_EQ(out.messages.size(), 4u);
-    EXPECT_EQ(k(out.messages[0].payload.index()), k::set_resize_commit_sections);
+    EXPECT_EQ(out.messages[0].kind(), browse_page_kind<browse_messages::set_resize_commit_sections>);
     const auto& unstage = std::get<browse_messages::run_git_command>(out.messages[1].payload);
     EXPECT_EQ(unstage.command.kind(), git_command_kind::stage_hunk);
     EXPECT_EQ(unstage.command.get<stage_hunk_payload>().bounds[0], (diff_line_bounds{3, 4, 1, 2}));

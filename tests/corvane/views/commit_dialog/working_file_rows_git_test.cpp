@@ -29,11 +29,11 @@ using test_support::git_repository;
 // What a row posted, in order: the commands it asks to run (confirmed ones included).
 struct posted {
     std::vector<git_command> commands;
-    std::vector<browse_page_message_kind> kinds;
+    std::vector<size_t> kinds;
 
     browse_page_post post() {
         return [this](browse_page_message&& message) {
-            kinds.push_back(static_cast<browse_page_message_kind>(message.payload.index()));
+            kinds.push_back(message.kind());
             if (auto* run = std::get_if<browse_messages::run_git_command>(&message.payload))
                 commands.push_back(run->command);
             if (auto* confirm = std::get_if<browse_messages::confirm_git_command>(&message.payload))
@@ -308,9 +308,9 @@ TEST(working_file_rows, buttons_and_posts_by_kind) {
     ASSERT_TRUE(gone_row->on_toggle);
     gone_row->on_toggle(false);
     gone_row->on_toggle(true);
-    using k = browse_page_message_kind;
-    EXPECT_EQ(out.kinds,
-              (std::vector<k>{k::toggle_file_collapsed, k::toggle_file_collapsed, k::focus_highlight}));
+    EXPECT_EQ(out.kinds, (std::vector<size_t>{browse_page_kind<browse_messages::toggle_file_collapsed>,
+                                              browse_page_kind<browse_messages::toggle_file_collapsed>,
+                                              browse_page_kind<browse_messages::focus_highlight>}));
 
     auto untoggled = render_modified_file(gone, {}, disclosure_button_style::none, context);
     EXPECT_FALSE(untoggled->on_toggle);
@@ -332,8 +332,8 @@ TEST(working_file_rows, buttons_and_posts_by_kind) {
     EXPECT_EQ(question, "Discard all changes to dir/x.txt?|Discard All Changes|Discard");
 
     // Staged rows: unstage posts 80 for a mouse click before the command.
-    std::vector<k> kinds;
-    context.post = [&](browse_page_message&& m) { kinds.push_back(k(m.payload.index())); };
+    std::vector<size_t> kinds;
+    context.post = [&](browse_page_message&& m) { kinds.push_back(m.kind()); };
     ostrel::diff_summary_entry deleted;
     deleted.old_path = "d.txt";
     deleted.old_id = submodule.old_id;
@@ -341,7 +341,8 @@ TEST(working_file_rows, buttons_and_posts_by_kind) {
     EXPECT_STREQ(staged->theme_class, "file_diff_control deleted staged");
     EXPECT_TRUE(staged->is_staged);
     click(header_of(*staged).right_action.get());
-    EXPECT_EQ(kinds, (std::vector<k>{k::set_resize_commit_sections, k::run_git_command}));
+    EXPECT_EQ(kinds, (std::vector<size_t>{browse_page_kind<browse_messages::set_resize_commit_sections>,
+                                          browse_page_kind<browse_messages::run_git_command>}));
 }
 
 } // namespace

@@ -21,17 +21,15 @@
 namespace working_sections_test {
 namespace {
 
-using k = browse_page_message_kind;
-
 struct recorder {
     std::vector<browse_page_message> messages;
     browse_page_post post() {
         return [this](browse_page_message&& m) { messages.push_back(std::move(m)); };
     }
-    std::vector<k> kinds() const {
-        std::vector<k> out;
+    std::vector<size_t> kinds() const {
+        std::vector<size_t> out;
         for (const auto& m : messages)
-            out.push_back(k(m.payload.index()));
+            out.push_back(m.kind());
         return out;
     }
 };
@@ -131,7 +129,8 @@ TEST(working_sections, whole_section_buttons_post_their_commands) {
     // Show Files of the untracked section: the table of contents, then the section's first row.
     out.messages.clear();
     click(render_show_files_button(untracked_section, context.post).get());
-    EXPECT_EQ(out.kinds(), (std::vector<k>{k::show_table_of_contents, k::set_details_view}));
+    EXPECT_EQ(out.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::show_table_of_contents>,
+                                                browse_page_kind<browse_messages::set_details_view>}));
     const auto& view = std::get<browse_messages::set_details_view>(out.messages[1].payload);
     EXPECT_EQ(view.target, (file_selection_target{3, 0}));
 

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(git_command_history, an_empty_history_shows_only_its_label) {
     command_history_ring ring;
-    std::vector<browse_page_message_kind> posted;
+    std::vector<size_t> posted;
     auto builder = render_git_command_history(
         repo_view_context{}, [&](browse_page_message&& m) { posted.push_back(m.kind()); }, ring, 3,
         clock_format::twenty_four_hour, value());
@@ -217,14 +217,14 @@ TEST_F(git_command_history_panel_test,
     ASSERT_NE(table, nullptr);
     table->data_source().move_selection(1, false, false);
     ASSERT_EQ(posted.size(), 1u);
-    ASSERT_EQ(posted[0].kind(), browse_page_message_kind::set_command_history_row);
+    ASSERT_EQ(posted[0].kind(), browse_page_kind<browse_messages::set_command_history_row>);
     EXPECT_EQ(std::get<browse_messages::set_command_history_row>(posted[0].payload).row, 1);
     posted.clear();
 
     ASSERT_TRUE(split->state_callback);
     split->state_callback(value(480.0));
     ASSERT_EQ(posted.size(), 1u);
-    ASSERT_EQ(posted[0].kind(), browse_page_message_kind::set_command_history_state);
+    ASSERT_EQ(posted[0].kind(), browse_page_kind<browse_messages::set_command_history_state>);
     EXPECT_EQ(std::get<browse_messages::set_command_history_state>(posted[0].payload).state.floating_value(),
               480.0);
 

@@ -421,15 +421,23 @@ TEST_F(table_of_contents_test, the_mode_buttons_post_by_where_the_list_is_shown)
         bool contents_tab;
         bool tree_mode;
         const char* button;
-        browse_page_message_kind kind;
+        size_t kind;
         file_selection_target target;
     };
     const std::vector<case_t> cases = {
-        {true, false, "Tree", browse_page_message_kind::view_tree, {}},
-        {false, false, "Tree", browse_page_message_kind::set_details_view, {section_commit_tree, -1}},
-        {true, true, "Changes", browse_page_message_kind::exit_tree_mode, {}},
-        {false, true, "Changes", browse_page_message_kind::set_details_view, {section_commit_changes, -1}},
-        {true, true, "Tree", browse_page_message_kind::set_details_view, {section_commit_tree, -1}},
+        {true, false, "Tree", browse_page_kind<browse_messages::view_tree>, {}},
+        {false,
+         false,
+         "Tree",
+         browse_page_kind<browse_messages::set_details_view>,
+         {section_commit_tree, -1}},
+        {true, true, "Changes", browse_page_kind<browse_messages::exit_tree_mode>, {}},
+        {false,
+         true,
+         "Changes",
+         browse_page_kind<browse_messages::set_details_view>,
+         {section_commit_changes, -1}},
+        {true, true, "Tree", browse_page_kind<browse_messages::set_details_view>, {section_commit_tree, -1}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.contents_tab << c.tree_mode << c.button);
@@ -451,7 +459,7 @@ TEST_F(table_of_contents_test, the_mode_buttons_post_by_where_the_list_is_shown)
         pressed->on_click()(0, click_source{});
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].kind(), c.kind);
-        if (c.kind == browse_page_message_kind::set_details_view)
+        if (c.kind == browse_page_kind<browse_messages::set_details_view>)
             EXPECT_EQ(std::get<browse_messages::set_details_view>(posted[0].payload).target, c.target);
     }
 }

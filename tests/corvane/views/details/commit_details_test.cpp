@@ -400,7 +400,7 @@ TEST_F(commit_details_test, more_than_a_thousand_files_show_none_until_one_is_pi
             posted.clear();
             show->on_click()(0, click_source{});
             ASSERT_EQ(posted.size(), 2u);
-            EXPECT_EQ(posted[0].kind(), browse_page_message_kind::show_table_of_contents);
+            EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::show_table_of_contents>);
             EXPECT_EQ(std::get<browse_messages::set_details_view>(posted[1].payload).target,
                       (file_selection_target{section_commit_changes, 0}));
         }

@@ -170,7 +170,7 @@ protected:
                           environment.syntax_loader->plain_text());
         page->file_merges.push_back({file_merge_key{"f.txt", {}, {}, {}}, merge});
         browse_page_post post = [this, &repo](browse_page_message&& m) {
-            if (m.kind() == browse_page_message_kind::run_git_command)
+            if (m.kind() == browse_page_kind<browse_messages::run_git_command>)
                 repo.git({"add", "--", "f.txt"});
             posted.push_back(m.kind());
         };
@@ -194,7 +194,7 @@ protected:
     fake_window window;
     std::unique_ptr<browse_page> page;
     SP<control> tool;
-    std::vector<browse_page_message_kind> posted;
+    std::vector<size_t> posted;
 };
 
 TEST_F(merge_tool_git, resolving_and_saving_a_real_conflict_stages_it) {
@@ -254,7 +254,8 @@ TEST_F(merge_tool_git, resolving_and_saving_a_real_conflict_stages_it) {
         if (!c.attributes.empty())
             wanted.insert(wanted.begin() + 1, ".gitattributes");
         EXPECT_EQ(entries, wanted) << "no temporary left";
-        EXPECT_EQ(posted.back(), browse_page_message_kind::navigate_back) << "saved: the view is left";
+        EXPECT_EQ(posted.back(), browse_page_kind<browse_messages::navigate_back>)
+            << "saved: the view is left";
         window.set_root_control(nullptr);
         tool = nullptr;
     }

@@ -91,7 +91,7 @@ TEST_F(filter_bar_test, the_filter_bar_posts_each_edit_and_its_close) {
     EXPECT_EQ(buttons[0]->tool_tip, "Close");
     click(*buttons[0]);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::toggle_files_filter);
+    EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::toggle_files_filter>);
 }
 
 TEST_F(filter_bar_test, the_close_button_beside_a_row_clears_the_selected_file) {
@@ -101,7 +101,7 @@ TEST_F(filter_bar_test, the_close_button_beside_a_row_clears_the_selected_file) 
     EXPECT_STREQ(buttons[0]->class_name(), "close_button_control");
     click(*buttons[0]);
     ASSERT_EQ(posted.size(), 1u);
-    ASSERT_EQ(posted[0].kind(), browse_page_message_kind::set_details_view);
+    ASSERT_EQ(posted[0].kind(), browse_page_kind<browse_messages::set_details_view>);
     EXPECT_EQ(std::get<browse_messages::set_details_view>(posted[0].payload).target,
               (file_selection_target{0, -1}));
 }

@@ -5,6 +5,7 @@
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "corvane/browse/support/message_names.h"
 #include "corvane/page_render/support/loaded_page.h"
 #include "corvane/views/sidebar/format_count.h"
 #include "corvane/views/sidebar/location_actions.h"
@@ -278,8 +279,7 @@ std::string ref_text(const ostrel::owning_parsed_ref& ref) {
 
 // What a posted message asks for, in one line.
 std::string describe(const browse_page_message& message) {
-    const auto kind = static_cast<browse_page_message_kind>(message.payload.index());
-    std::string out(browse_page_message_kind_name(kind));
+    std::string out(message_names::name_of(message));
     if (const auto* m = std::get_if<browse_messages::navigate_to_commit>(&message.payload))
         out += " " + ostrel::to_hex(m->commit);
     else if (const auto* m = std::get_if<browse_messages::set_ref_hidden>(&message.payload))

@@ -1,12 +1,13 @@
 // What the preferences page shows: its seven sections with the settings file and keys of each,
-// and per key the accepted value kinds, title, help text, choices with their captions and the
-// default shown when the user has not set the key.
+// and per key one record of the accepted value kinds, title, help text, choices with their
+// captions, the default shown when the user has not set the key and the file it is kept in.
 #pragma once
 
 #include "core/json/json_value.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,6 @@ struct pref_type_data {
     bool accepts(value_kind kind) const { return (types >> uint32_t(kind)) & 1u; }
 };
 
-uint32_t make_type_set(std::initializer_list<value_kind> kinds);
-
 enum class preferences_page_section : int32_t {
     general = 0,
     layout = 1,
@@ -32,6 +31,29 @@ enum class preferences_page_section : int32_t {
     advanced = 6,
 };
 inline constexpr int32_t preferences_section_count = 7;
+
+// A value of a key with its caption; a caption only (not offered as a choice) for the booleans
+// shown as words without a list to pick from.
+struct preference_value {
+    const char* json;
+    const char* caption;
+    bool choice = true;
+};
+
+struct preference_record {
+    const char* key;
+    preferences_page_section section;
+    uint32_t types;                     // bit k: value_kind k
+    const char* title = nullptr;        // null: made from the key
+    const char* default_text = nullptr; // the fixed default shown; null: inherited
+    const char* help = nullptr;         // "\n" between lines; null: none
+    std::vector<preference_value> values;
+    const char* file = nullptr; // null: the section's file
+    bool path = false;          // a program's path, with a "Browse..." button
+};
+
+// Every preference the page shows, in display order within each section.
+std::span<const preference_record> preference_records();
 
 struct preference_section_items {
     const char* title;
@@ -53,7 +75,7 @@ std::string preference_title(const std::string& key);
 std::string preference_help_text(const std::string& key);
 // The key's choices as JSON texts, in order; empty when it has none.
 std::vector<std::string> preference_choices(const std::string& key);
-// editor_path, git_binary and ssh_path.
+// Whether the key names a program by its path (its record says so).
 bool is_path_preference(const std::string& key);
 
 // The caption of (key, JSON text); else the text without its brackets (array kinds) or its quotes

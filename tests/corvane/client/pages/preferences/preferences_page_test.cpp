@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -219,6 +220,58 @@ TEST_F(preferences_fixture, messages_select_sections_and_ask_to_close) {
         send(preferences_messages::show_section{section});
         EXPECT_NE(page.render(context, changes, posts), nullptr);
     }
+}
+
+// The packages as shipped: each fixed default the page shows is what the file the key is kept in
+// gives it, so the page never tells of a default the program does not use.
+class shipped_preferences_test : public resource_fixture {
+protected:
+    void SetUp() override { mount({{"Packages/", CORVANE_SOURCE_DIR "/res", {}}}); }
+
+    settings_loader settings_files{loader, nullptr};
+};
+
+TEST_F(shipped_preferences_test, each_fixed_default_is_the_shipped_value_in_the_keys_own_file) {
+    for (const preference_record& record : preference_records()) {
+        SCOPED_TRACE(record.key);
+        if (!record.default_text)
+            continue;
+        const json_parse_result parsed = parse_json(record.default_text);
+        if (!parsed.ok()) {
+            // Only a program's path shows a caption ("bundled", "None") in place of a value.
+            EXPECT_TRUE(record.path) << record.default_text;
+            continue;
+        }
+        const char* file = preference_file_of(record.key, int32_t(record.section));
+        const SP<settings> layered = settings_files.load(file);
+        const value* found = layered->get(record.key);
+        ASSERT_NE(found, nullptr) << file << " has no " << record.key;
+        EXPECT_TRUE(found->equals(parsed.document)) << file << ": " << json_text(*found);
+    }
+}
+
+// The "Diffs" section shows four keys kept with the other preferences, and the rest in its own file.
+TEST(preference_tables_test, each_key_is_shown_once_and_kept_in_its_file) {
+    std::vector<std::string> shown;
+    for (int32_t section = 0; section < preferences_section_count; ++section) {
+        for (const char* key : preference_section(section).keys)
+            shown.emplace_back(key);
+    }
+    ASSERT_EQ(shown.size(), preference_records().size());
+    for (const preference_record& record : preference_records())
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), record.key), 1) << record.key;
+    const std::vector<std::string> diffs(preference_section(2).keys.begin(),
+                                         preference_section(2).keys.end());
+    EXPECT_EQ(diffs, (std::vector<std::string>{"diff_style", "image_diff_style", "auto_diff_style_min_chars",
+                                               "word_wrap", "draw_white_space", "ignore_diff_white_space"}));
+    for (const char* key :
+         {"diff_style", "image_diff_style", "auto_diff_style_min_chars", "ignore_diff_white_space"})
+        EXPECT_STREQ(preference_file_of(key, 2), "Preferences.velvane-settings") << key;
+    for (const char* key : {"word_wrap", "draw_white_space"})
+        EXPECT_STREQ(preference_file_of(key, 2), "Diff.velvane-settings") << key;
+    EXPECT_STREQ(preference_file_of("rulers", 4), "Commit Message.velvane-settings");
+    EXPECT_TRUE(is_path_preference("git_binary"));
+    EXPECT_FALSE(is_path_preference("theme"));
 }
 
 } // namespace
