@@ -338,7 +338,7 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     auto variables =
         std::make_unique<context_variable_builder>(std::move(navigation), [](context_variable_map&) {});
     variables->answer_context = [](const context_rule& rule) {
-        return rule.key == "clone_page" && rule.op == context_operator::equal;
+        return rule.key == "clone_page" && context_rule_holds(rule, value(true));
     };
     const clone_page* self = this;
     return std::make_unique<command_container_builder>(

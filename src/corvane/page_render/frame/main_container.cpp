@@ -196,21 +196,9 @@ void main_container_control::child_measure_changed(control*) {
     mark_layout_dirty();
 }
 
-bool answer_context_flag(const context_rule& query, bool flag) {
-    const bool same = query.operand.is_boolean() && query.operand.boolean_value() == flag;
-    switch (query.op) {
-    case context_operator::equal:
-        return same;
-    case context_operator::not_equal:
-        return !same;
-    default:
-        return false;
-    }
-}
-
 bool main_container_control::query_context(const context_rule& query) {
     if (query.key == "overlay_visible")
-        return answer_context_flag(query, overlay_ != nullptr);
+        return context_rule_holds(query, value(overlay_ != nullptr));
     if (callbacks.answer_context)
         if (std::optional<bool> answer = callbacks.answer_context(query))
             return *answer;
