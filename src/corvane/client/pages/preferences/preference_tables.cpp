@@ -185,10 +185,6 @@ std::string strip_both_ends(std::string text, char c) {
 
 } // namespace
 
-uint32_t make_type_set(std::initializer_list<value_kind> list) {
-    return kinds(list);
-}
-
 const preference_section_items& preference_section(int32_t section) {
     static const preference_section_items sections[preferences_section_count] = {
         {"General",

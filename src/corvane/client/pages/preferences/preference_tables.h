@@ -20,8 +20,6 @@ struct pref_type_data {
     bool accepts(value_kind kind) const { return (types >> uint32_t(kind)) & 1u; }
 };
 
-uint32_t make_type_set(std::initializer_list<value_kind> kinds);
-
 enum class preferences_page_section : int32_t {
     general = 0,
     layout = 1,
