@@ -28,6 +28,14 @@ struct context_rule {
     bool match_all = false;
 };
 
+// Whether an operator holds for an answer that either is what the operand names or is not: "equal"
+// holds when it is, "not_equal" when it is not. The pattern operators need a text to test and never
+// hold for such an answer. Every control that answers a context key decides through this (or the
+// overload below), so a key cannot answer one operator and forget the operand.
+bool context_operator_holds(context_operator op, bool same);
+// The same, the answer being a value compared with the rule's operand: a flag, a count, a name.
+bool context_rule_holds(const context_rule& rule, const value& answer);
+
 // The longest key sequence a binding may have.
 constexpr int32_t max_binding_keys = 16;
 

@@ -10,6 +10,12 @@
 
 namespace {
 
+// The exponent-1.8 pair the small glyphs are averaged in: power linearises, inverse returns.
+struct gl_small_glyph_gamma {
+    uint8_t power[256];
+    uint8_t inverse[256];
+};
+
 gl_small_glyph_gamma make_small_glyph_gamma() {
     gl_small_glyph_gamma gamma{};
     for (int i = 0; i < 256; ++i) {
@@ -37,10 +43,6 @@ std::vector<uint32_t> flipped_box(const std::vector<uint32_t>& bitmap, int strid
 }
 
 } // namespace
-
-const gl_small_glyph_gamma& small_glyph_gamma() {
-    return small_gamma;
-}
 
 uint64_t gl_glyph_atlas_side(const fx_metrics& metrics) {
     const double lines = std::max(1.0, std::trunc(double(metrics.ascent) + double(metrics.descent)) * 16);

@@ -39,13 +39,6 @@ struct gl_small_glyph_entry {
     uint16_t width = 0;
 };
 
-// The exponent-1.8 pair the small glyphs are averaged in: power linearises, inverse returns.
-struct gl_small_glyph_gamma {
-    uint8_t power[256];
-    uint8_t inverse[256];
-};
-const gl_small_glyph_gamma& small_glyph_gamma();
-
 // One font at one scale. Needs the share group's context current: rasterised glyphs go straight to
 // the atlases.
 class gl_glyph_cache {

@@ -198,3 +198,34 @@ TEST(key_binding_table, shortcut_prefers_no_context_then_the_last_binding) {
 }
 
 } // namespace
+
+// Every answer to a context key goes through one matcher: the operand decides with "equal" and
+// "not_equal", by type as well as value, and a pattern operator never holds for a plain value.
+TEST(context_rule_holds, operators_and_operands_against_one_answer) {
+    const struct {
+        context_operator op;
+        value operand;
+        value answer;
+        bool holds;
+    } cases[] = {
+        {context_operator::equal, value(true), value(true), true},
+        {context_operator::equal, value(false), value(true), false},
+        {context_operator::not_equal, value(false), value(true), true},
+        {context_operator::not_equal, value(true), value(true), false},
+        {context_operator::equal, value(int64_t(2)), value(int64_t(2)), true},
+        {context_operator::equal, value(2.0), value(int64_t(2)), false},
+        {context_operator::not_equal, value("1"), value(true), true},
+        {context_operator::equal, value("main"), value("main"), true},
+        {context_operator::regex_match, value(true), value(true), false},
+        {context_operator::not_regex_match, value(false), value(true), false},
+        {context_operator::regex_contains, value("m"), value("main"), false},
+        {context_operator::not_regex_contains, value("x"), value("main"), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        context_rule rule;
+        rule.key = "k";
+        rule.op = cases[i].op;
+        rule.operand = cases[i].operand;
+        EXPECT_EQ(context_rule_holds(rule, cases[i].answer), cases[i].holds) << "case " << i;
+    }
+}

@@ -10,7 +10,7 @@
 #include "platform/window/command_string.h"
 #include "platform/window/key_binding_table.h"
 #include "platform/window/log_flags.h"
-#include "ui/builders/menus/menu_captions.h"
+#include "text/builders/menus/menu_captions.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/dispatch.h"
 #include "ui/window/factory/default_window_factory.h"

@@ -36,8 +36,6 @@ public:
     int32_t drop_index(int32_t index, ref_counted* payload) override;
     void remove_row(int32_t index) override;
     void insert_row(int32_t index, ref_counted* payload) override;
-    void row_moved(ref_counted*) override {}
-    void row_drag_cancelled(ref_counted*) override {}
     SP<control> create_drop_cell(ref_counted* payload) override;
     bool row_clicked(int32_t index, const px_mouse_button_event_t& event) override;
     bool is_selectable(int32_t) override { return true; }

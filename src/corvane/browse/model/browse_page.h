@@ -485,7 +485,6 @@ public:
     std::string_view edited_message(const ostrel::object_id& id) const;
     // The selected commit's message is being edited and no running command rewrites it yet.
     bool is_editing_selected_commit() const;
-    const tree_data* selected_tree() const;
     // The first delivered text of the file at the commit; null when none was delivered.
     std::shared_ptr<lexed_file> find_loaded_blob(const ostrel::object_id& commit,
                                                  const std::string& path) const;
@@ -494,9 +493,6 @@ public:
                                         const std::string& path) const;
     // What the current search found in the commit; null when it is no result.
     const filter_commit_data* search_match(const ostrel::object_id& commit) const;
-    // Whether enough of what the details show has arrived to show them: at least `threshold` file
-    // diffs (or all of them) of a commit or of the working directory, a blame with its text.
-    bool details_loaded(size_t threshold) const;
     bool table_of_contents_visible() const;
     // 0 the changes, 1 the tree.
     int32_t table_of_contents_mode() const;

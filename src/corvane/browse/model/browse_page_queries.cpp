@@ -144,14 +144,6 @@ bool browse_page::is_editing_selected_commit() const {
     return true;
 }
 
-const tree_data* browse_page::selected_tree() const {
-    const ostrel::object_id selected = selected_commit();
-    if (ostrel::object_id_is_zero(selected))
-        return nullptr;
-    auto found = trees.find(selected);
-    return found == trees.end() ? nullptr : found->second.get();
-}
-
 std::shared_ptr<lexed_file> browse_page::find_loaded_blob(const ostrel::object_id& commit,
                                                           const std::string& path) const {
     const blob_delivery* blob = find_blob(blobs, commit, path);

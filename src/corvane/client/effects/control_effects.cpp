@@ -3,10 +3,10 @@
 
 #include "corvane/client/effects/control_selector_match.h"
 
+#include "text/builders/effects/text_selection.h"
 #include "ui/builders/effects/focus_highlight.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
-#include "ui/text_builders/effects/text_selection.h"
 #include "ui/widgets/buttons/button_control.h"
 
 control_effects::control_effects(page_control_map controls)

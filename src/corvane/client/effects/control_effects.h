@@ -36,7 +36,3 @@ private:
     page_control_map controls_;
     focus_highlight_hook focus_highlight_;
 };
-
-inline void apply_control_effect(control_effects& effects, control& tab, control_effect&& effect) {
-    effects.apply(tab, std::move(effect));
-}

@@ -12,6 +12,7 @@
 #include "corvane/client/pages/empty_builder.h"
 #include "platform/px_clipboard.h"
 #include "platform/window/key_binding.h"
+#include "text/builders/fields/text_entry_builder.h"
 #include "ui/builders/containers/command_container_builder.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/grid_container_builder.h"
@@ -23,7 +24,6 @@
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
-#include "ui/text_builders/fields/text_entry_builder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -338,7 +338,7 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     auto variables =
         std::make_unique<context_variable_builder>(std::move(navigation), [](context_variable_map&) {});
     variables->answer_context = [](const context_rule& rule) {
-        return rule.key == "clone_page" && rule.op == context_operator::equal;
+        return rule.key == "clone_page" && context_rule_holds(rule, value(true));
     };
     const clone_page* self = this;
     return std::make_unique<command_container_builder>(

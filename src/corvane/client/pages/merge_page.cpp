@@ -173,12 +173,7 @@ std::unique_ptr<control_builder> merge_page::render(const repo_client_context& c
     column->add_expanding(std::move(body));
     auto variables = std::make_unique<context_variable_builder>(std::move(column), nullptr);
     variables->answer_context = [](const context_rule& rule) {
-        if (rule.key != "merge_mode")
-            return false;
-        const bool equal = rule.operand.is_boolean() && rule.operand.boolean_value();
-        if (rule.op == context_operator::equal)
-            return equal;
-        return rule.op == context_operator::not_equal && !equal;
+        return rule.key == "merge_mode" && context_rule_holds(rule, value(true));
     };
     auto themed = std::make_unique<themed_container_builder>(std::move(variables));
     themed->theme_class = "merge_tool_container";

@@ -351,15 +351,7 @@ void blame_text_control::rebuild_scroll_marks() {
 bool blame_text_control::query_context(const context_rule& rule) {
     if (rule.key != "is_blame")
         return skyline_text_control::query_context(rule);
-    const bool matches = rule.operand.is_boolean() && rule.operand.boolean_value();
-    switch (rule.op) {
-    case context_operator::equal:
-        return matches;
-    case context_operator::not_equal:
-        return !matches;
-    default:
-        return false;
-    }
+    return context_rule_holds(rule, value(true));
 }
 
 void blame_text_control::add_context_variables(context_variable_map& map, const vec2* point) {

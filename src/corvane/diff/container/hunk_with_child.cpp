@@ -2,13 +2,13 @@
 #include "corvane/diff/container/hunk_with_child.h"
 
 #include "corvane/diff/file/file_diff_header.h"
+#include "text/builders/fields/text_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/controls/containers/linear_container_control.h"
-#include "ui/text_builders/fields/text_builder.h"
 
 std::unique_ptr<control_builder> create_hunk_with_child(std::unique_ptr<control_builder> button,
                                                         std::string label,

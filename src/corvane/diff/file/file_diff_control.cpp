@@ -14,18 +14,6 @@
 
 #include <algorithm>
 
-bool answer_flag_query(const context_rule& query, bool flag) {
-    const bool same = query.operand.equals(value(flag));
-    switch (query.op) {
-    case context_operator::equal:
-        return same;
-    case context_operator::not_equal:
-        return !same;
-    default:
-        return false;
-    }
-}
-
 namespace {
 
 control* disclosure_button_of(control* header) {
@@ -131,13 +119,13 @@ void file_diff_control::create_commands(std::vector<std::unique_ptr<command>>& l
 
 bool file_diff_control::query_context(const context_rule& query) {
     if (query.key == "collapsible")
-        return answer_flag_query(query, static_cast<bool>(on_toggle_));
+        return context_rule_holds(query, value(static_cast<bool>(on_toggle_)));
     if (query.key == "is_staged")
-        return answer_flag_query(query, is_staged);
+        return context_rule_holds(query, value(is_staged));
     if (query.key == "is_diff")
-        return answer_flag_query(query, true);
+        return context_rule_holds(query, value(true));
     if (query.key == "is_submodule")
-        return answer_flag_query(query, is_submodule);
+        return context_rule_holds(query, value(is_submodule));
     return themed_control::query_context(query);
 }
 

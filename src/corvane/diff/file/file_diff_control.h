@@ -100,6 +100,3 @@ private:
     vec2 measured_for_;
     measure_result measured_;
 };
-
-// Whether a context rule's "equal" or "not_equal" holds for a flag; other operators never hold.
-bool answer_flag_query(const context_rule& query, bool flag);

@@ -6,8 +6,6 @@
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/slot_child.h"
 
-#include <algorithm>
-
 const control_class_info& header_body_container::class_record() {
     static const control_class_info record =
         make_class_record("tree_details", property_table(), &control::class_record());
@@ -44,13 +42,7 @@ void header_body_container::on_layout() {
 }
 
 measure_result header_body_container::measure(vec2 available) {
-    const auto [header_size, body_size] = measure_header_over_body(header_.get(), body_.get(), available);
-    measure_result result;
-    result.minimum = {std::max(header_size.minimum.x, body_size.minimum.x),
-                      header_size.preferred.y + body_size.minimum.y};
-    result.preferred = {std::max(header_size.preferred.x, body_size.preferred.x),
-                        header_size.preferred.y + body_size.preferred.y};
-    return result;
+    return measure_stacked_header_over_body(header_.get(), body_.get(), available);
 }
 
 void header_body_container::child_measure_changed(control*) {

@@ -178,39 +178,16 @@ void main_container_control::on_layout() {
 }
 
 measure_result main_container_control::measure(vec2 available) {
-    measure_result header_size;
-    if (header_)
-        header_size = header_->measure(available);
-    measure_result body_size;
-    if (body_)
-        body_size = body_->measure(available);
-    measure_result result;
-    result.minimum = {std::max(header_size.minimum.x, body_size.minimum.x),
-                      header_size.minimum.y + body_size.minimum.y};
-    result.preferred = {std::max(header_size.preferred.x, body_size.preferred.x),
-                        header_size.preferred.y + body_size.preferred.y};
-    return result;
+    return measure_stacked_header_over_body(header_.get(), body_.get(), available);
 }
 
 void main_container_control::child_measure_changed(control*) {
     mark_layout_dirty();
 }
 
-bool answer_context_flag(const context_rule& query, bool flag) {
-    const bool same = query.operand.is_boolean() && query.operand.boolean_value() == flag;
-    switch (query.op) {
-    case context_operator::equal:
-        return same;
-    case context_operator::not_equal:
-        return !same;
-    default:
-        return false;
-    }
-}
-
 bool main_container_control::query_context(const context_rule& query) {
     if (query.key == "overlay_visible")
-        return answer_context_flag(query, overlay_ != nullptr);
+        return context_rule_holds(query, value(overlay_ != nullptr));
     if (callbacks.answer_context)
         if (std::optional<bool> answer = callbacks.answer_context(query))
             return *answer;

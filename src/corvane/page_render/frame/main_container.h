@@ -28,10 +28,6 @@ struct main_container_callbacks {
     std::function<void()> focus_lost;
 };
 
-// A key-binding rule over a flag: equal and not_equal compare the operand as a JSON value with the
-// flag; every other operator answers false.
-bool answer_context_flag(const context_rule& query, bool flag);
-
 struct main_container_flags {
     // The header rather than the body takes the focus.
     bool focus_header = false;

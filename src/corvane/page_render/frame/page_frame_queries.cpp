@@ -93,7 +93,7 @@ std::optional<bool> answer_page_context(const browse_page& page, const context_r
     const std::optional<bool> flag = page_flag(page, query.key);
     if (!flag)
         return std::nullopt;
-    return answer_context_flag(query, *flag);
+    return context_rule_holds(query, value(*flag));
 }
 
 void fill_command_arguments(const browse_page& page, context_variable_map& arguments) {

@@ -12,10 +12,10 @@
 #include "corvane/views/merge/merge_tool_view.h"
 #include "corvane/views/repo_view_context.h"
 #include "corvane/views/search/search_message.h"
+#include "text/builders/fields/console_control.h"
+#include "text/builders/palette/command_palette_control.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
-#include "ui/text_builders/fields/console_control.h"
-#include "ui/text_builders/palette/command_palette_control.h"
 
 #include <algorithm>
 

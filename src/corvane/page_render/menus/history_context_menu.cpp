@@ -11,8 +11,8 @@
 #include "ostrel/config/config.h"
 #include "ostrel/refs/refs.h"
 #include "platform/menu/menu_item.h"
-#include "ui/builders/menus/menu_captions.h"
-#include "ui/builders/menus/menu_expansion.h"
+#include "text/builders/menus/menu_captions.h"
+#include "text/builders/menus/menu_expansion.h"
 #include "ui/resources/values/load_value_operation.h"
 #include "ui/resources/values/menu_items.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/base/context_variables.h"
 #include "core/json/json_value.h"
-#include "ui/builders/menus/menu_expansion.h"
+#include "text/builders/menus/menu_expansion.h"
 
 #include <cstdint>
 

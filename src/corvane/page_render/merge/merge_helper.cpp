@@ -191,7 +191,7 @@ std::unique_ptr<control_builder> render_merge_helper(const page_render_call& cal
     context->answer_context = [](const context_rule& query) {
         if (query.key != "merge_helper" || !query.operand.is_boolean())
             return false;
-        return answer_context_flag(query, true);
+        return context_rule_holds(query, value(true));
     };
     return context;
 }

@@ -5,6 +5,8 @@
 #include "corvane/commands/browse_page/page_queries.h"
 #include "corvane/page_render/frame/page_builders.h"
 #include "corvane/page_render/toolbar/info_area.h"
+#include "text/builders/fields/history_input_builders.h"
+#include "text/builders/fields/text_builder.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/containers/basic_container_builder.h"
 #include "ui/builders/containers/grid_container_builder.h"
@@ -16,8 +18,6 @@
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
-#include "ui/text_builders/fields/history_input_builders.h"
-#include "ui/text_builders/fields/text_builder.h"
 
 namespace {
 

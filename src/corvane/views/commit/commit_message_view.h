@@ -2,8 +2,8 @@
 // hexadecimal id under the pointer.
 #pragma once
 
+#include "text/builders/fields/text_builder.h"
 #include "ui/controls/commands/command.h"
-#include "ui/text_builders/fields/text_builder.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,6 +7,7 @@
 #include "corvane/views/commit/commit_metadata_container.h"
 #include "corvane/views/repo_view_context.h"
 #include "platform/px_clipboard.h"
+#include "text/builders/fields/text_builder.h"
 #include "ui/builders/containers/grid_container_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
@@ -16,7 +17,6 @@
 #include "ui/builders/lists/table_builder.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
-#include "ui/text_builders/fields/text_builder.h"
 
 #include <algorithm>
 

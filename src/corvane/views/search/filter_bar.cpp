@@ -2,6 +2,7 @@
 #include "corvane/views/search/filter_bar.h"
 
 #include "corvane/views/repo_view_context.h"
+#include "text/builders/fields/text_builder.h"
 #include "ui/builders/containers/grid_container_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
@@ -10,7 +11,6 @@
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
-#include "ui/text_builders/fields/text_builder.h"
 
 namespace {
 

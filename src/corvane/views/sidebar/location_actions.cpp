@@ -9,7 +9,7 @@
 #include "corvane/views/sidebar/location_rows.h"
 #include "platform/menu/menu_item.h"
 #include "platform/menu/menu_parse.h"
-#include "ui/builders/menus/menu_expansion.h"
+#include "text/builders/menus/menu_expansion.h"
 #include "ui/resources/values/load_value_operation.h"
 
 #include <algorithm>

@@ -85,7 +85,6 @@ public:
         }
         virtual void command_ran(const std::string& /*name*/, const value& /*args*/) {}
         virtual bool query_context(const context_rule& /*rule*/) { return false; }
-        virtual bool unused_query() { return false; }
         virtual void hover(int64_t /*position*/, int32_t /*side*/) {}
     };
 

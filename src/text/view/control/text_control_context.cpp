@@ -74,17 +74,6 @@ const std::array<key_entry, 19>& key_table() {
     return table;
 }
 
-bool compare_value(const context_rule& rule, const value& v) {
-    switch (rule.op) {
-    case context_operator::equal:
-        return rule.operand.equals(v);
-    case context_operator::not_equal:
-        return !rule.operand.equals(v);
-    default:
-        return false;
-    }
-}
-
 // Every region, or any region, passes.
 template <typename Test>
 bool aggregate(const region_set& regions, bool match_all, Test test) {
@@ -119,7 +108,7 @@ bool skyline_text_control::query_context(const context_rule& rule) {
         bool on = false;
         if (const settings* values = view_->attached_settings().get())
             values->get_bool(substring(rule.key.substr(setting_prefix.size())), on);
-        return compare_value(rule, value(on));
+        return context_rule_holds(rule, value(on));
     }
     if (handler_)
         return handler_->query_context(rule);
@@ -131,19 +120,16 @@ bool skyline_text_control::query_table_key(int key, const context_rule& rule) {
     const region_set& regions = view_->selection()->regions();
     switch (context_key(key)) {
     case context_key::auto_complete_primed:
-        return compare_value(rule, value(auto_complete_state() == 3));
+        return context_rule_holds(rule, value(auto_complete_state() == 3));
     case context_key::auto_complete_visible: {
         const int state = auto_complete_state();
-        return compare_value(rule, value(state == 2 || state == 3));
+        return context_rule_holds(rule, value(state == 2 || state == 3));
     }
     case context_key::control: {
         if (!rule.operand.is_string())
             return false;
         const std::string& name = rule.operand.string_value();
-        const bool match = name == "text_control" || name == class_name();
-        return rule.op == context_operator::equal       ? match
-               : rule.op == context_operator::not_equal ? !match
-                                                        : false;
+        return context_operator_holds(rule.op, name == "text_control" || name == class_name());
     }
     case context_key::eol_selector:
     case context_key::selector: {
@@ -153,7 +139,7 @@ bool skyline_text_control::query_table_key(int key, const context_rule& rule) {
         const bool at_eol = context_key(key) == context_key::eol_selector;
         return aggregate(regions, rule.match_all, [&](const text_region& r) {
             const int64_t pos = at_eol ? buffer.line_end(std::max(r.a, r.b)) : r.b;
-            return buffer.match_selector(pos, selector) == (rule.op == context_operator::equal);
+            return context_operator_holds(rule.op, buffer.match_selector(pos, selector));
         });
     }
     case context_key::following_text:
@@ -164,31 +150,29 @@ bool skyline_text_control::query_table_key(int key, const context_rule& rule) {
                                                                            : 2,
                          rule);
     case context_key::has_next_field:
-        return compare_value(rule, value(snippet_has_next_field()));
+        return context_rule_holds(rule, value(snippet_has_next_field()));
     case context_key::has_prev_field:
-        return compare_value(rule, value(snippet_has_prev_field()));
+        return context_rule_holds(rule, value(snippet_has_prev_field()));
     case context_key::has_snippet:
-        return compare_value(rule, value(has_snippet_to_expand()));
+        return context_rule_holds(rule, value(has_snippet_to_expand()));
     case context_key::is_javadoc: {
         bool last = false;
         for (const text_region& r : regions.regions)
             last = in_documentation_comment(std::min(r.a, r.b));
-        return compare_value(rule, value(last));
+        return context_rule_holds(rule, value(last));
     }
     case context_key::is_recording_macro:
-        return compare_value(rule, value(buffer.is_recording_macro()));
+        return context_rule_holds(rule, value(buffer.is_recording_macro()));
     case context_key::last_command:
-        return compare_value(rule, value(command_name_of(buffer.top_undo_command().command)));
+        return context_rule_holds(rule, value(command_name_of(buffer.top_undo_command().command)));
     case context_key::last_modifying_command:
-        return compare_value(rule, value(command_name_of(buffer.last_undo_edit_command().command)));
+        return context_rule_holds(rule, value(command_name_of(buffer.last_undo_edit_command().command)));
     case context_key::num_selections:
-        return compare_value(rule, value(int64_t(regions.size())));
+        return context_rule_holds(rule, value(int64_t(regions.size())));
     case context_key::popup_visible:
-        return compare_value(rule, value(has_popup()));
+        return context_rule_holds(rule, value(has_popup()));
     case context_key::read_only:
-        return rule.op == context_operator::equal       ? buffer.read_only
-               : rule.op == context_operator::not_equal ? !buffer.read_only
-                                                        : false;
+        return context_operator_holds(rule.op, buffer.read_only);
     case context_key::selection_empty: {
         if (rule.op != context_operator::equal && rule.op != context_operator::not_equal)
             return false;
@@ -196,7 +180,7 @@ bool skyline_text_control::query_table_key(int key, const context_rule& rule) {
         if (regions.empty())
             return rule.match_all;
         return aggregate(regions, rule.match_all, [&](const text_region& r) {
-            return ((r.a == r.b) == operand) == (rule.op == context_operator::equal);
+            return context_operator_holds(rule.op, (r.a == r.b) == operand);
         });
     }
     }

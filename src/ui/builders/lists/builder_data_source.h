@@ -9,14 +9,6 @@
 
 class builder_data_source : public table_data_source {
 public:
-    SP<ref_counted> drag_payload(int32_t) override { return nullptr; }
-    int32_t drop_index(int32_t, ref_counted*) override { return -1; }
-    void remove_row(int32_t) override {}
-    void insert_row(int32_t, ref_counted*) override {}
-    void row_moved(ref_counted*) override {}
-    void row_drag_cancelled(ref_counted*) override {}
-    SP<control> create_drop_cell(ref_counted*) override { return nullptr; }
-
     // The builder's control at its preferred size (measured for no room), at its current origin;
     // none without a builder.
     static SP<control> make_row_control(std::unique_ptr<control_builder> builder);

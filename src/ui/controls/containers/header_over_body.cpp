@@ -43,3 +43,13 @@ header_body_sizes measure_header_over_body(control* header, control* body, vec2 
         sizes.body = body->measure({room.x, std::max(0.0, room.y - sizes.header.preferred.y)});
     return sizes;
 }
+
+measure_result measure_stacked_header_over_body(control* header, control* body, vec2 room) {
+    const auto [header_size, body_size] = measure_header_over_body(header, body, room);
+    measure_result result;
+    result.minimum = {std::max(header_size.minimum.x, body_size.minimum.x),
+                      header_size.preferred.y + body_size.minimum.y};
+    result.preferred = {std::max(header_size.preferred.x, body_size.preferred.x),
+                        header_size.preferred.y + body_size.preferred.y};
+    return result;
+}

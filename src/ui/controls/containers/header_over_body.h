@@ -36,3 +36,9 @@ struct header_body_sizes {
 
 // Their measures (empty for a null one) in room, the body offered the height the header leaves.
 header_body_sizes measure_header_over_body(control* header, control* body, vec2 room);
+
+// The measure of a container that is nothing but the two stacked with no margin or gap: as wide as
+// the wider, as high as both. The header always gets its preferred height (the layout gives it no
+// less), so only the body can give up room: the minimum height is the header's preferred height and
+// the body's minimum.
+measure_result measure_stacked_header_over_body(control* header, control* body, vec2 room);

@@ -52,17 +52,19 @@ public:
     // The cell control of a row, sized to its preferred size; none when there is no cell.
     virtual SP<control> create_cell(int32_t row, bool is_new) = 0;
     virtual int32_t row_count() = 0;
+    // Dragging rows. Most sources have rows that cannot be dragged: by default no row gives a
+    // payload, every drop is refused and nothing is moved.
     // None: the row cannot be dragged.
-    virtual SP<ref_counted> drag_payload(int32_t row) = 0;
+    virtual SP<ref_counted> drag_payload(int32_t /*row*/) { return nullptr; }
     // Where a dragged payload may land near index; -1 refuses.
-    virtual int32_t drop_index(int32_t index, ref_counted* payload) = 0;
+    virtual int32_t drop_index(int32_t /*index*/, ref_counted* /*payload*/) { return -1; }
     // The source removes or inserts the row and tells its subscriber.
-    virtual void remove_row(int32_t index) = 0;
-    virtual void insert_row(int32_t index, ref_counted* payload) = 0;
-    virtual void row_moved(ref_counted* payload) = 0;
-    virtual void row_drag_cancelled(ref_counted* payload) = 0;
+    virtual void remove_row(int32_t /*index*/) {}
+    virtual void insert_row(int32_t /*index*/, ref_counted* /*payload*/) {}
+    virtual void row_moved(ref_counted* /*payload*/) {}
+    virtual void row_drag_cancelled(ref_counted* /*payload*/) {}
     // The cell of a payload dragged in from elsewhere.
-    virtual SP<control> create_drop_cell(ref_counted* payload) = 0;
+    virtual SP<control> create_drop_cell(ref_counted* /*payload*/) { return nullptr; }
     virtual bool source_handle_event(const px_event_t&) { return false; }
     virtual bool row_clicked(int32_t index, const px_mouse_button_event_t& event) = 0;
     virtual bool is_selectable(int32_t row) = 0;

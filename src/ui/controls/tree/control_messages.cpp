@@ -75,15 +75,7 @@ bool control::dispatch_message(message_kind kind, control_message& m) {
 bool control::query_context(const context_rule& query) {
     if (query.key != "control" || !query.operand.is_string())
         return false;
-    const bool same = query.operand.string_value() == class_name();
-    switch (query.op) {
-    case context_operator::equal:
-        return same;
-    case context_operator::not_equal:
-        return !same;
-    default:
-        return false;
-    }
+    return context_operator_holds(query.op, query.operand.string_value() == class_name());
 }
 
 SP<control> control::create_tool_tip(vec2, rect&) {

@@ -118,7 +118,6 @@ private:
         std::unique_ptr<resource_change_listener> owned;
     };
 
-    SP<resource_volume> make_volume(const volume_spec& spec, struct volume_scan_counter* counter);
     void unmount(volume_mount& mount);
     std::vector<resource_change_listener*> listener_snapshot() const;
 

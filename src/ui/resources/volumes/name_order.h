@@ -9,6 +9,3 @@ struct name_order {
     int32_t (*compare)(substring a, substring b) = nullptr;
     uint64_t (*hash)(substring name) = nullptr;
 };
-
-// ASCII letters folded to lower case for both.
-name_order nocase_name_order();

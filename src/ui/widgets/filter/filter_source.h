@@ -79,13 +79,6 @@ public:
     void set_subscriber(subscriber* s) override { subscriber_ = s; }
     SP<control> create_cell(int32_t row, bool is_new) override;
     int32_t row_count() override { return row_count_; }
-    SP<ref_counted> drag_payload(int32_t) override { return nullptr; }
-    int32_t drop_index(int32_t, ref_counted*) override { return -1; }
-    void remove_row(int32_t) override {}
-    void insert_row(int32_t, ref_counted*) override {}
-    void row_moved(ref_counted*) override {}
-    void row_drag_cancelled(ref_counted*) override {}
-    SP<control> create_drop_cell(ref_counted*) override { return nullptr; }
     bool row_clicked(int32_t row, const px_mouse_button_event_t& event) override;
     bool is_selectable(int32_t) override { return true; }
     bool is_selected(int32_t row) override { return row == selected_row_; }

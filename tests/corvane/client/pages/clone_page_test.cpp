@@ -378,15 +378,31 @@ TEST_F(clone_form, only_an_address_with_a_scheme_highlights_clone) {
 
 TEST_F(clone_form, the_page_answers_its_context_key_and_carries_its_command) {
     render();
-    context_rule rule;
-    rule.key = "clone_page";
-    rule.operand = value(false);
-    EXPECT_TRUE(made->first_child()->query_context(rule)) << "whatever the operand";
-    rule.op = context_operator::not_equal;
-    EXPECT_FALSE(made->first_child()->query_context(rule));
-    rule = context_rule{};
-    rule.key = "other";
-    EXPECT_FALSE(made->first_child()->query_context(rule));
+    // Inside the page "clone_page" is true: a rule that asks for it to be false must not match.
+    const struct {
+        context_operator op;
+        value operand;
+        bool answer;
+    } cases[] = {
+        {context_operator::equal, value(true), true},
+        {context_operator::equal, value(false), false},
+        {context_operator::equal, value("clone_page"), false},
+        {context_operator::not_equal, value(true), false},
+        {context_operator::not_equal, value(false), true},
+        {context_operator::regex_match, value(true), false},
+        {context_operator::regex_contains, value(".*"), false},
+        {context_operator::not_regex_contains, value(false), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        context_rule rule;
+        rule.key = "clone_page";
+        rule.op = cases[i].op;
+        rule.operand = cases[i].operand;
+        EXPECT_EQ(made->first_child()->query_context(rule), cases[i].answer) << "case " << i;
+    }
+    context_rule other;
+    other.key = "other";
+    EXPECT_FALSE(made->first_child()->query_context(other));
 
     std::vector<std::unique_ptr<command>> commands;
     made->create_commands(commands);

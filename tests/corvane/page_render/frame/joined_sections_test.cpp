@@ -10,15 +10,15 @@
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/builders/fields/console_control.h"
+#include "text/builders/fields/history_input_builders.h"
+#include "text/builders/fields/text_builder.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
-#include "ui/text_builders/fields/console_control.h"
-#include "ui/text_builders/fields/history_input_builders.h"
-#include "ui/text_builders/fields/text_builder.h"
 #include "ui/widgets/table/table_control.h"
 
 #include <gtest/gtest.h>

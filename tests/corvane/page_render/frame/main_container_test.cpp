@@ -10,6 +10,7 @@
 #include "render/support/recording_render_context.h"
 #include "ui/builders/containers/overlay_container_control.h"
 #include "ui/controls/paint/paint_tree.h"
+#include "ui/controls/support/sized_control.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,20 @@ TEST_F(main_container_test, the_overlay_is_painted_over_the_body_and_the_header)
         EXPECT_EQ(painted.back(), "overlay") << (replaced ? "after the body was replaced" : "");
         EXPECT_EQ(painted.size(), 3u);
     }
+}
+
+// The page's root measures as its layout places: the tool bar always gets its preferred height, so
+// the smallest height that fits is that plus the body's minimum, the body offered what is left.
+TEST_F(main_container_test, its_minimum_height_holds_the_header_at_its_preferred_height) {
+    SP<main_container_control> container(new main_container_control);
+    SP<sized_control> tool_bar = sized({10, 0}, {200, 40});
+    SP<sized_control> page = sized({50, 100}, {300, 500});
+    container->set_header(tool_bar.get());
+    container->set_body(page.get());
+    const measure_result m = container->measure({1000, 640});
+    EXPECT_EQ(m.minimum, (vec2{50, 140}));
+    EXPECT_EQ(m.preferred, (vec2{300, 540}));
+    EXPECT_EQ(page->offers.back(), (vec2{1000, 600}));
 }
 
 TEST_F(main_container_test, the_header_height_is_rounded_to_whole_device_pixels) {

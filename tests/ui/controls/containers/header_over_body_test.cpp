@@ -75,4 +75,32 @@ TEST(header_over_body_test, the_body_is_measured_in_the_height_the_header_leaves
     EXPECT_EQ(alone.header.preferred, (vec2{0, 0}));
 }
 
+// A container that is only a header over a body cannot be laid out lower than the header's
+// preferred height plus the body's minimum: the layout always gives the header its preferred height.
+TEST(header_over_body_test, a_stacked_container_is_measured_with_the_header_at_its_preferred_height) {
+    struct stack_case {
+        const char* name;
+        bool with_header;
+        bool with_body;
+        measure_result expected;
+    };
+    // The header's minimum is 4 high and it prefers 20; the body needs 7 and prefers 15.
+    const stack_case cases[] = {
+        {"both", true, true, {{35, 27}, {}, {60, 35}}},
+        {"header only", true, false, {{12, 20}, {}, {60, 20}}},
+        {"body only", false, true, {{35, 7}, {}, {30, 15}}},
+        {"neither", false, false, {{0, 0}, {}, {0, 0}}},
+    };
+    for (const stack_case& c : cases) {
+        SP<sized_control> header = sized({12, 4}, {60, 20});
+        SP<sized_control> body = sized({35, 7}, {30, 15});
+        const measure_result m = measure_stacked_header_over_body(
+            c.with_header ? header.get() : nullptr, c.with_body ? body.get() : nullptr, {100, 50});
+        EXPECT_EQ(m.minimum, c.expected.minimum) << c.name;
+        EXPECT_EQ(m.preferred, c.expected.preferred) << c.name;
+        if (c.with_body)
+            EXPECT_EQ(body->offers.back(), (vec2{100, c.with_header ? 30.0 : 50.0})) << c.name;
+    }
+}
+
 } // namespace

@@ -48,13 +48,6 @@ public:
         return SP<control>(new id_cell(ids.at(size_t(row))));
     }
     int32_t row_count() override { return int32_t(ids.size()); }
-    SP<ref_counted> drag_payload(int32_t) override { return {}; }
-    int32_t drop_index(int32_t, ref_counted*) override { return -1; }
-    void remove_row(int32_t) override {}
-    void insert_row(int32_t, ref_counted*) override {}
-    void row_moved(ref_counted*) override {}
-    void row_drag_cancelled(ref_counted*) override {}
-    SP<control> create_drop_cell(ref_counted*) override { return {}; }
     bool row_clicked(int32_t, const px_mouse_button_event_t&) override { return false; }
     bool is_selectable(int32_t) override { return true; }
     bool is_selected(int32_t row) override {

@@ -79,8 +79,6 @@ public:
         insert(index, tab ? tab->name : "?", false);
         select(index);
     }
-    void row_moved(ref_counted*) override {}
-    void row_drag_cancelled(ref_counted*) override {}
     SP<control> create_drop_cell(ref_counted* payload) override {
         auto* tab = dynamic_cast<fake_tab_payload*>(payload);
         return tab ? make_cell(tab->name) : nullptr;

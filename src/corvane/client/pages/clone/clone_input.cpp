@@ -7,9 +7,9 @@
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/builders/fields/widget_settings.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/resources/settings/settings.h"
-#include "ui/text_builders/fields/widget_settings.h"
 
 #include <cmath>
 

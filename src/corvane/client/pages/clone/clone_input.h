@@ -2,7 +2,7 @@
 // colour, the folder name the clone will create (the text itself never holds it).
 #pragma once
 
-#include "ui/text_builders/fields/text_builder.h"
+#include "text/builders/fields/text_builder.h"
 
 #include <string>
 

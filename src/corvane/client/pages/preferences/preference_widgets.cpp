@@ -3,14 +3,14 @@
 
 #include "corvane/client/pages/preferences/preference_setter.h"
 #include "platform/px_dialog.h"
+#include "text/builders/fields/text_builder.h"
+#include "text/builders/fields/text_entry_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/lists/radio_button_list_builder.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/resources/settings/settings.h"
-#include "ui/text_builders/fields/text_builder.h"
-#include "ui/text_builders/fields/text_entry_builder.h"
 
 #include <sstream>
 

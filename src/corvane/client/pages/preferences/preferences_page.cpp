@@ -202,14 +202,7 @@ std::unique_ptr<control_builder> preferences_page::render(const repo_client_cont
     auto page = std::make_unique<tab_navigation_builder>(themed("preferences_page", std::move(split)));
     auto context = std::make_unique<context_variable_builder>(std::move(page), [](context_variable_map&) {});
     context->answer_context = [](const context_rule& query) {
-        if (query.key != "preferences")
-            return false;
-        const bool is_true = query.operand.is_boolean() && query.operand.boolean_value();
-        if (query.op == context_operator::equal)
-            return is_true;
-        if (query.op == context_operator::not_equal)
-            return !is_true;
-        return false;
+        return query.key == "preferences" && context_rule_holds(query, value(true));
     };
     return context;
 }
