@@ -27,6 +27,15 @@ struct lexer_state {
     uint8_t branch_flag = 0;
 };
 
+// Whether text lexed in the state lies inside a cross-line branch that may still fail: a state of
+// its chain belongs to a branch.
+inline bool inside_branch(const lexer_state* state) {
+    for (; state; state = state->parent)
+        if (state->branch_id != 0)
+            return true;
+    return false;
+}
+
 struct token_run {
     const char32_t* begin = nullptr;
     const char32_t* end = nullptr;

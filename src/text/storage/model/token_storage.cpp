@@ -117,6 +117,7 @@ void TokenStorage::clear() {
     branches_.reset_scratch();
     branches_.edit_floor = branches_.restart_position = branches_.range_reset_position = -1;
     phantoms_.clear();
+    lines_end_in_branches_ = false;
 }
 
 const lexer_state* TokenStorage::line_state(chunk_cursor at) {

@@ -356,10 +356,16 @@ private:
     // The rounds themselves, one per relex point after floor (all with -1).
     text_region relex_rounds(int64_t floor, int64_t target, int64_t budget);
     int64_t find_branch_line(branch_record& branches, bool inside, chunk_cursor at, int64_t position);
+    // Whether a branch open at the end of the line holding target is, by the stored line states,
+    // still open on the line the relex point names: lexing that line may fail the branch and take
+    // back the scopes up to target, so a reader there waits for it.
+    bool branch_runs_on(int64_t target, int64_t point);
     int64_t branch_restart(branch_record& branches, chunk_cursor at, int64_t position,
                            const lexer_state* state, bool from_line_start);
     // Start of the line holding position (phantoms passed).
     int64_t line_start(int64_t position);
+    // The same, with the cursor of the line's first chunk (a phantom's, when one stands there).
+    int64_t line_start(int64_t position, chunk_cursor& first);
     // Just after the line feed that ends the line holding position, or the size.
     int64_t line_end(int64_t position);
     void add_relex_point(int64_t position);
@@ -422,6 +428,9 @@ private:
     std::vector<phantom_record> phantoms_;
     // Set when an edit re-sorted the list; the edit then puts the chunks in the same order.
     bool phantoms_resorted_ = false;
+    // Set once a line of the text was lexed to end inside a branch: until then no reader can be
+    // inside a branch that a later line may fail, and none waits for one.
+    bool lines_end_in_branches_ = false;
 };
 
 // Whether a chunk's scope is source code outside comments; tested once per chunk and kept in

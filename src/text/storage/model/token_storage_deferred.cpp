@@ -156,14 +156,14 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text, waiting_inse
     if (x.is_phantom() || (x.flags & chunk_flag::in_branch))
         return false;
     const bool at_line_start = c.offset == 0 && starts_line(c, position);
-    // The line's start costs a walk back over its chunks, which may be many on a long typed line:
-    // asked for only where the answer is not plain from where the insertion stands.
-    int64_t line = at_line_start ? position : -1;
-    auto line_begin = [&] {
-        if (line < 0)
-            line = line_start(position);
-        return line;
-    };
+    // A line that starts inside a branch may fail it: lexing the line would then go back to
+    // where the branch began and change the lines before it, which a reader before this line would
+    // not wait for. Such a line is lexed at once, as typing at one caret does. The line's start
+    // costs a walk back over its chunks, fewer than a node's on most lines.
+    chunk_cursor first = c;
+    const int64_t line = at_line_start ? position : line_start(position, first);
+    if (!tree_.is_end(first) && inside_branch(tree_.chunk_at(first)->state()))
+        return false;
     char32_t joined_buffer[joined_chunk_limit];
     std::u32string_view joined;
     auto join = [&](const char32_t* a, const char32_t* a_end, const char32_t* b, const char32_t* b_end) {
@@ -252,15 +252,15 @@ bool TokenStorage::insert_unlexed(int64_t position, u32_range text, waiting_inse
     bool named = false;
     if (after != relex_points_.begin()) {
         const int64_t last = *(after - 1);
-        named = last == position ? !at_line_start : last > line_begin();
+        named = last == position ? !at_line_start : last > line;
     }
     if (waiting) {
         waiting->positions.push_back(position);
         if (!named)
             waiting->unnamed.push_back(position);
     } else {
-        if (branches_.edit_floor < 0 || branches_.edit_floor > line_begin())
-            branches_.edit_floor = line_begin();
+        if (branches_.edit_floor < 0 || branches_.edit_floor > line)
+            branches_.edit_floor = line;
         for (auto it = after; it != relex_points_.end(); ++it)
             *it += n;
     }

@@ -47,9 +47,14 @@ struct line_buffer {
 // at many carets leaves long lines of small unlexed chunks until they are lexed, and every insertion
 // asks for its line's start.
 int64_t TokenStorage::line_start(int64_t position) {
+    chunk_cursor first;
+    return line_start(position, first);
+}
+
+int64_t TokenStorage::line_start(int64_t position, chunk_cursor& first) {
     const chunk_cursor c = locate(position);
     int64_t p = std::clamp<int64_t>(position, 0, size()) - c.offset;
-    const chunk_node* node = c.node;
+    chunk_node* node = c.node;
     uint32_t index = c.index;
     for (;;) {
         if (index == node->count && node->own.line_breaks == 0) {
@@ -59,11 +64,18 @@ int64_t TokenStorage::line_start(int64_t position) {
             const uint32_t from =
                 hit ? uint32_t(static_cast<const uint8_t*>(hit) - node->line_break_flags) + 1 : 0;
             p -= chunk_tree::slot_characters(node, from, index);
-            if (hit)
+            if (hit || !node->prev) {
+                first = {node, from, 0};
+                // The line may begin with the next node.
+                while (first.index == first.node->count && first.node->next)
+                    first = {first.node->next, 0, 0};
                 return p;
+            }
         }
-        if (!node->prev)
+        if (!node->prev) {
+            first = {node, 0, 0};
             return p;
+        }
         node = node->prev;
         index = node->count;
     }
@@ -258,6 +270,7 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
             produced.push_back({runs_.size(), pos, state});
             branches_.reset_transient();
             state = lex_line(lexer, scratch, state, begin, n, runs_, pos, branches_, capture_);
+            lines_end_in_branches_ = lines_end_in_branches_ || inside_branch(state);
             branches_.forget_unentered(pos, pos + int64_t(n));
             pos += int64_t(n);
             if (!branches_.rewind_requested())
@@ -467,6 +480,22 @@ int64_t TokenStorage::branch_restart(branch_record& branches, chunk_cursor at, i
     return find_branch_line(branches, false, locate(inside), inside);
 }
 
+bool TokenStorage::branch_runs_on(int64_t target, int64_t point) {
+    if (!lines_end_in_branches_ || target < 0 || target >= size())
+        return false;
+    const int64_t next_line = line_end(target);
+    if (next_line >= size())
+        return false;
+    // A point where the next line starts says that line's stored state may be out of date: the
+    // line holding target may end inside a branch now.
+    const bool in_doubt = std::binary_search(relex_points_.begin(), relex_points_.end(), next_line);
+    if (!in_doubt && !inside_branch(line_state(locate(next_line))))
+        return false;
+    // Lines between are lexed as they stand: the branch must still be open where the named one starts.
+    const int64_t named = line_start(std::max<int64_t>(point - 1, 0));
+    return named <= next_line || inside_branch(line_state(locate(named)));
+}
+
 int64_t TokenStorage::branch_restart_at(branch_record& branches, int64_t position, const lexer_state* state) {
     std::lock_guard lock(syntax_->lock());
     lexer_locked();
@@ -535,7 +564,9 @@ text_region TokenStorage::relex_rounds(int64_t floor, int64_t target, int64_t bu
     const int64_t first = relex_points_[start];
     if (!(target >= first || branches_.in_fail_range(first))) {
         const chunk_cursor c = locate(first);
-        if (tree_.is_end(c) || !(tree_.chunk_at(c)->flags & chunk_flag::in_branch))
+        if (branch_runs_on(target, first))
+            target = first;
+        else if (tree_.is_end(c) || !(tree_.chunk_at(c)->flags & chunk_flag::in_branch))
             return relexed;
     }
     enum class outcome { done, converged, not_converged, restart };
@@ -544,6 +575,7 @@ text_region TokenStorage::relex_rounds(int64_t floor, int64_t target, int64_t bu
     size_t index = start;
     int restarts = 0;
     bool out_of_budget = false;
+    bool stopped_short = false;
     int64_t spent = 0;
     // After a rewind, the line of the fail: lexing from the restart does not stop at agreeing
     // states before it has seen that line again.
@@ -556,8 +588,14 @@ text_region TokenStorage::relex_rounds(int64_t floor, int64_t target, int64_t bu
             ++index;
             continue;
         }
-        if (e > target)
-            break;
+        if (e > target) {
+            // A round that stopped short left the next line's stored state behind: lexing on from
+            // there would start in the wrong state. It stopped outside any branch, so the lines up
+            // to the target are decided.
+            if (stopped_short || !branch_runs_on(target, e))
+                break;
+            target = e;
+        }
 
         outcome result = outcome::done;
         int64_t restart_target = -1;
@@ -598,6 +636,7 @@ text_region TokenStorage::relex_rounds(int64_t floor, int64_t target, int64_t bu
                 ranges_before_line = branches_.fail_ranges;
                 state =
                     lex_line(lexer, own_scratch_, state, buffer.data(), n, runs_, pos, branches_, capture_);
+                lines_end_in_branches_ = lines_end_in_branches_ || inside_branch(state);
                 branches_.forget_unentered(pos, pos + int64_t(n));
                 pos += int64_t(n);
                 if (branches_.rewind_requested()) {
@@ -648,7 +687,9 @@ text_region TokenStorage::relex_rounds(int64_t floor, int64_t target, int64_t bu
                     result = outcome::converged;
                     break;
                 }
-                if (pos > target) {
+                // Past the target inside a branch, lexing goes on until the branch is decided: a
+                // fail further down would take back what the lines up to the target were given.
+                if (pos > target && !inside_branch(state)) {
                     result = outcome::not_converged;
                     break;
                 }
@@ -721,8 +762,10 @@ text_region TokenStorage::relex_rounds(int64_t floor, int64_t target, int64_t bu
             continue;
         }
         bound = relexed_end;
-        if (result == outcome::not_converged)
+        if (result == outcome::not_converged) {
             keep = relexed_end;
+            stopped_short = true;
+        }
         if (result == outcome::done)
             bound = size();
         ++index;

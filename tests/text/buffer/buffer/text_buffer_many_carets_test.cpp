@@ -167,10 +167,10 @@ void type_keystroke(typing_side& side, const std::u32string& typed, bool at_once
     b.end_edit(nullptr, true, false);
 }
 
-} // namespace
-
-TEST(text_buffer_many_carets, typing_at_once_matches_typing_one_caret_at_a_time) {
-    const uint32_t seed = test_seed("text_buffer_many_carets");
+// Rounds of random keystrokes typed both ways. The scopes read right after a keystroke are those
+// the text gets once lexed through: with against_fresh, those of the text lexed whole after every
+// keystroke; otherwise those both sides hold once brought up to date after a round's last one.
+void typing_at_once_matches_typing_one_caret_at_a_time(uint32_t seed, bool against_fresh) {
     std::mt19937 rng(seed);
     for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
@@ -203,7 +203,20 @@ TEST(text_buffer_many_carets, typing_at_once_matches_typing_one_caret_at_a_time)
                 if (rng() % 4 == 0)
                     probes.push_back(std::max<int64_t>(0, c.b - 1));
             std::shuffle(probes.begin(), probes.end(), rng);
-            EXPECT_EQ(scopes_text(*all.f.buffer, probes), scopes_text(*one.f.buffer, probes));
+            const std::string all_scopes = scopes_text(*all.f.buffer, probes);
+            const std::string one_scopes = scopes_text(*one.f.buffer, probes);
+            EXPECT_EQ(all_scopes, one_scopes);
+            // A reader inside a branch waits for the lines that decide it, so that lexing further
+            // down takes nothing back.
+            if (against_fresh) {
+                buffer_fixture fresh(all.f.text());
+                EXPECT_EQ(one_scopes, scopes_text(*fresh.buffer, probes)) << "against a fresh lex";
+            } else if (k + 1 == keystrokes) {
+                for (typing_side* side : {&all, &one})
+                    side->f.buffer->storage().tokenise_to(side->f.buffer->size());
+                EXPECT_EQ(all_scopes, scopes_text(*all.f.buffer, probes)) << "once lexed through";
+                EXPECT_EQ(one_scopes, scopes_text(*one.f.buffer, probes)) << "once lexed through";
+            }
         }
 
         // Undo and redo step through the same states on both sides. (A group of typing at many
@@ -221,6 +234,23 @@ TEST(text_buffer_many_carets, typing_at_once_matches_typing_one_caret_at_a_time)
             ASSERT_EQ(all.f.text(), one.f.text()) << "redo";
             ASSERT_EQ(all.state(), one.state()) << "redo";
         }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+} // namespace
+
+TEST(text_buffer_many_carets, typing_at_once_matches_typing_one_caret_at_a_time) {
+    typing_at_once_matches_typing_one_caret_at_a_time(test_seed("text_buffer_many_carets"), false);
+}
+
+// Seeds that once went wrong: a line typed on inside a branch was left to later lexing, so a reader
+// before it kept the scopes of a branch that line fails; and readers inside a branch saw it
+// unfailed while lexing stopped short of the line that fails it.
+TEST(text_buffer_many_carets, seeds_that_found_faults_match) {
+    for (const uint32_t seed : {1950033737u, 3291415175u, 2064859159u, 3381107201u}) {
+        typing_at_once_matches_typing_one_caret_at_a_time(seed, true);
         if (::testing::Test::HasFailure())
             return;
     }

@@ -430,8 +430,12 @@ namespace {
 // long_line: the text holds a line of some thousand chunks, so that lines reach over several nodes
 // and whole nodes hold no line break.
 // at_each: the keystroke goes in as one insert_at_each, whose relex points move once at the end.
-void deferred_edits_equal_a_fresh_lex(uint32_t seed, bool long_line = false, bool at_each = false) {
+// readers: after each keystroke a few scopes are read right away, each of which must be the scope
+// of a fresh lex (from a generator of their own, so that the other runs keep their edits).
+void deferred_edits_equal_a_fresh_lex(uint32_t seed, bool long_line = false, bool at_each = false,
+                                      bool readers = false) {
     std::mt19937 random(seed);
+    std::mt19937 reader_random(seed ^ 0x5eed);
     const std::u32string typed[] = {U"a", U"(", U"x1", U"/*", U"*/", U"`", U" ", U"\t", U"}", U"?<", U"!"};
     for (int round = 0; round < 8; ++round) {
         std::u32string start = random_text(random, 60);
@@ -464,6 +468,16 @@ void deferred_edits_equal_a_fresh_lex(uint32_t seed, bool long_line = false, boo
             }
             ASSERT_EQ(f.text(), expected) << context;
             expect_relex_points_sorted(f, context);
+            if (readers) {
+                storage_fixture fresh(expected);
+                for (int r = 0; r < 4; ++r) {
+                    const int64_t at = int64_t(reader_random() % (expected.size() + 1));
+                    const substring got = f.storage.scope_name(at);
+                    const substring want = fresh.storage.scope_name(at);
+                    ASSERT_EQ(std::string(got.begin, got.end), std::string(want.begin, want.end))
+                        << context << " read at " << at;
+                }
+            }
             const int read = int(random() % 4);
             if (read == 0) {
                 const int64_t from = int64_t(random() % (expected.size() + 1));
@@ -490,6 +504,11 @@ TEST(token_storage_edits, batched_edits_with_deferred_lexing_equal_a_fresh_lex) 
 
 TEST(token_storage_edits, batched_edits_on_a_line_over_several_nodes_equal_a_fresh_lex) {
     deferred_edits_equal_a_fresh_lex(test_seed("deferred lexing on a long line"), true);
+}
+
+TEST(token_storage_edits, scopes_read_right_after_deferred_edits_equal_a_fresh_lex) {
+    deferred_edits_equal_a_fresh_lex(test_seed("reading deferred lexing"), false, false, true);
+    deferred_edits_equal_a_fresh_lex(test_seed("reading insert_at_each"), false, true, true);
 }
 
 TEST(token_storage_edits, insertions_at_many_carets_at_once_equal_a_fresh_lex) {
@@ -539,4 +558,50 @@ TEST(token_storage_edits, a_deferred_insertion_keeps_its_line_state_and_marks_th
         << "the line keeps its start state";
     EXPECT_FALSE(f.storage.relex_points().empty());
     expect_fresh_lex(f, "after the deferred insertions");
+}
+
+// Typing at many carets on a line that starts inside a branch lexes that line at once: a fail
+// typed there takes back the branch lines above it, which a reader above does not wait for.
+TEST(token_storage_edits, typing_at_many_carets_inside_a_branch_lexes_the_fail_at_once) {
+    storage_fixture f(U"?< a\nb\nc d\ne\n");
+    f.storage.tokenise_to(f.storage.size());
+    ASSERT_EQ(scope_of(f, U"?<"), "meta.tentative.test") << describe(named_runs(f));
+    edit_batch batch;
+    batch.lexed = int64_t(1) << 40;
+    // In "b" and in "c d": both lines start inside the branch.
+    f.storage.insert_at_each({6, 9}, u32_range(std::u32string(U"!")), batch);
+    ASSERT_EQ(f.text(), U"?< a\nb!\nc !d\ne\n");
+    EXPECT_EQ(scope_of(f, U"?<"), "invalid.branch.test") << describe(named_runs(f));
+    expect_fresh_lex(f, "after typing the fails");
+}
+
+// A reader inside a branch that an edit further down left open gets what lexing the whole text
+// gives: lexing goes on from the edit until the branch is decided, here by a fail lines later.
+TEST(token_storage_edits, a_reader_inside_an_undecided_branch_sees_it_decided) {
+    struct reader_case {
+        const char* name;
+        std::u32string text;
+        int64_t at;
+        std::u32string typed;
+        int64_t read;
+    };
+    const reader_case cases[] = {
+        // "a" breaks the closer: the branch now runs on to the fail, which turns "`" into a string.
+        {"a closer broken above a fail", U"?<\nab\n`x\ncd >? e\nf\n! g\n", 13, U"a", 6},
+        {"read on the broken line", U"?<\nab\n`x\ncd >? e\nf\n! g\n", 13, U"a", 10},
+        // The typed opener's branch fails two lines down.
+        {"a branch opened above a fail", U"x `\ny\nz ! w\nq\n", 0, U"?<", 4},
+        // Without a fail the branch holds to the end of the text: tentative is the answer.
+        {"a branch that holds to the end", U"?<\nab\n`x\ncd >? e\nf\ng\n", 13, U"a", 6},
+    };
+    for (const reader_case& c : cases) {
+        storage_fixture f(c.text);
+        f.storage.tokenise_to(f.storage.size());
+        f.insert(c.at, c.typed);
+        storage_fixture fresh(f.text());
+        const substring got = f.storage.scope_name(c.read);
+        const substring want = fresh.storage.scope_name(c.read);
+        EXPECT_EQ(std::string(got.begin, got.end), std::string(want.begin, want.end)) << c.name;
+        expect_fresh_lex(f, c.name);
+    }
 }
