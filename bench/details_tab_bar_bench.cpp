@@ -42,6 +42,32 @@ void commit_dialog_tab_bar(benchmark::State& state) {
     }
 }
 
+// A render that selects the file in the middle of a bar first made with the Summary tab selected:
+// the strip makes the tabs up to the selected one so that it can scroll into view. Each iteration
+// starts from a bar made anew, off the clock.
+void commit_dialog_tab_bar_scrolled(benchmark::State& state) {
+    const auto modified_files = static_cast<int>(state.range(0));
+    browse_page page;
+    fill_working_directory(page, modified_files);
+    const browse_page_post post = [](browse_page_message&&) {};
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.details_view = file_selection_target::none();
+        SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
+        page.details_view = {2, modified_files / 2};
+        state.ResumeTiming();
+        std::unique_ptr<control_builder> builder = render_commit_dialog_tabs(page, nullptr, post);
+        if (builder->can_update(bar.get()))
+            builder->update(*bar);
+        else
+            bar = builder->create();
+        benchmark::DoNotOptimize(bar.get());
+        state.PauseTiming();
+        bar = nullptr;
+        state.ResumeTiming();
+    }
+}
+
 // The first render of the bar: every control made anew.
 void commit_dialog_tab_bar_created(benchmark::State& state) {
     browse_page page;
@@ -56,5 +82,6 @@ void commit_dialog_tab_bar_created(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(commit_dialog_tab_bar_created)->Arg(2000)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_dialog_tab_bar_scrolled)->Arg(2000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_dialog_tab_bar)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -174,7 +174,7 @@ public:
     // The real builder is made only when needed and goes as soon as its child is made or brought up
     // to date: the builders of thousands of tabs held at once would leave the heap strewn with their
     // freed blocks between the controls, and every later render pays for that in the allocator.
-    SP<control> create() override {
+    SP<control> make() override {
         SP<control> made = real().create();
         real_.reset();
         return made;
@@ -187,14 +187,10 @@ public:
         real_.reset();
     }
 
-    bool can_update(control* existing) override {
+    bool accepts(control* existing) override {
         return existing && existing == lined_up_ &&
                (state_ != lined_up_state::unknown || real().can_update(existing));
     }
-
-    // A tab new to the strip has no control to find: it goes by its place, which the strip left
-    // empty, so that reconcile_children does not search every child for a key that none carries.
-    bool keyed() const override { return look_ && lined_up_; }
 
 private:
     control_builder& real() {
@@ -305,13 +301,13 @@ public:
                            browse_page_post post)
         : tabs_(std::move(tabs)), selected_(selected), menus_(menus), post_(std::move(post)) {}
 
-    SP<control> create() override {
+    SP<control> make() override {
         SP<file_tab_strip_control> made(new file_tab_strip_control);
         update(*made);
         return made;
     }
 
-    bool can_update(control* existing) override { return dynamic_cast<file_tab_strip_control*>(existing); }
+    bool accepts(control* existing) override { return dynamic_cast<file_tab_strip_control*>(existing); }
 
     void update(control& existing) override {
         auto& strip = static_cast<file_tab_strip_control&>(existing);

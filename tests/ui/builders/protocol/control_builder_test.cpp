@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "ui/builders/containers/basic_container_builder.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/support/test_builders.h"
 #include "ui/controls/tree/basic_container_control.h"
 #include "ui/controls/tree/focus.h"
@@ -127,8 +126,7 @@ builder_list list_of(build_counts& counts, const std::vector<std::string>& keys,
         if (key.empty())
             list.push_back(std::make_unique<beta_builder>(counts, std::string("plain") + mark));
         else
-            list.push_back(std::make_unique<keyed_builder<std::string>>(
-                key, std::make_unique<alpha_builder>(counts, key + mark)));
+            list.push_back(with_key(key, std::make_unique<alpha_builder>(counts, key + mark)));
     }
     return list;
 }

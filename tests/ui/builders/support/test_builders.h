@@ -43,7 +43,7 @@ public:
 
     std::string label;
 
-    SP<control> create() override {
+    SP<control> make() override {
         ++counts_.created;
         SP<Control> c(new Control(counts_, label));
         update_basic(*c);
@@ -54,7 +54,7 @@ public:
         update_basic(existing);
         static_cast<Control&>(existing).label = label;
     }
-    bool can_update(control* existing) override { return dynamic_cast<Control*>(existing) != nullptr; }
+    bool accepts(control* existing) override { return dynamic_cast<Control*>(existing) != nullptr; }
 
 private:
     build_counts& counts_;
