@@ -82,6 +82,10 @@ void commit_dialog_tab_bar_created(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(commit_dialog_tab_bar_created)->Arg(2000)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(commit_dialog_tab_bar_scrolled)->Arg(2000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_dialog_tab_bar_scrolled)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_dialog_tab_bar)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -84,9 +84,9 @@ std::unique_ptr<control_builder> render_columns_and_console(const page_render_ca
         sidebar->default_left_widths.push_back(place.default_width);
     }
     for (const side_bar_column& column : side_bar_columns(page))
-        sidebar->left[static_cast<size_t>(column.column)] = with_key(
-            side_bar_key_t{column.column, page.locations_as_column, page.commit_graph_as_column},
-            render_side_bar_with_tabs(call, column));
+        sidebar->left[static_cast<size_t>(column.column)] =
+            with_key(side_bar_key_t{column.column, page.locations_as_column, page.commit_graph_as_column},
+                     render_side_bar_with_tabs(call, column));
     sidebar->focus_index = focused_side_bar_column(page);
     sidebar->drag_select_enabled = page.overlay == page_overlay::none;
 

@@ -13,9 +13,9 @@ std::unique_ptr<control_builder> render_table_of_contents(const page_render_call
         call.client.resources};
     if (page.working_directory_shown()) {
         // The same key as the working directory's details, so the tree lives as long as they do.
-        return with_key(
-            details_key{}, render_commit_dialog_table_of_contents(page, services, call.changes, call.post,
-                                                                  ostrel::now_nanoseconds()));
+        return with_key(details_key{},
+                        render_commit_dialog_table_of_contents(page, services, call.changes, call.post,
+                                                               ostrel::now_nanoseconds()));
     }
     const ostrel::object_id commit = page.selected_commit();
     commit_contents_inputs inputs;

@@ -41,9 +41,9 @@ struct dialog_key {
 };
 
 size_t key_hash(const dialog_key& key) {
-    return combine_key_hashes(std::hash<std::string>{}(key.path),
-                              combine_key_hashes(static_cast<size_t>(key.file.section),
-                                                 static_cast<size_t>(key.file.index)));
+    return combine_key_hashes(
+        std::hash<std::string>{}(key.path),
+        combine_key_hashes(static_cast<size_t>(key.file.section), static_cast<size_t>(key.file.index)));
 }
 
 std::vector<diff_line_bounds> exchanged(const std::vector<diff_line_bounds>& bounds) {

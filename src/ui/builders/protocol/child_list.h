@@ -3,6 +3,7 @@
 // putting the answer in place.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,16 @@
 // container to drop.
 std::vector<SP<control>> reconcile_children(const std::vector<SP<control>>& existing,
                                             std::span<control_builder* const> builders);
+
+// reconcile_children in two steps, for a container that prepares each builder for the child it
+// takes: the place in existing of the child each builder takes (no_child for none), then the
+// answer of reconcile_children for that match.
+constexpr size_t no_child = SIZE_MAX;
+std::vector<size_t> match_children(const std::vector<SP<control>>& existing,
+                                   std::span<control_builder* const> builders);
+std::vector<SP<control>> reconcile_matched(const std::vector<SP<control>>& existing,
+                                           std::span<control_builder* const> builders,
+                                           const std::vector<size_t>& match);
 
 // The builders of a list as reconcile_children takes them.
 std::vector<control_builder*> builder_pointers(const builder_list& builders);

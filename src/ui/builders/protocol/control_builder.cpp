@@ -59,16 +59,14 @@ void reconcile_single_child(control& container, control_builder& builder, bool f
         container.add_child(made.get());
 }
 
-namespace {
-
 // The existing child each builder takes, or null: linear in the number of children. The children
 // at both ends that still stand where their builders are (equal keys, none for an unkeyed pair)
 // are matched without a lookup; only the keyed children between are found through a table of
 // their keys. An unkeyed builder takes the unkeyed child at its own place. Of existing children
 // sharing a key, the builders with that key take them in order; one left over goes.
-std::vector<control*> match_children(const std::vector<SP<control>>& existing,
-                                     std::span<control_builder* const> builders) {
-    std::vector<control*> match(builders.size(), nullptr);
+std::vector<size_t> match_children(const std::vector<SP<control>>& existing,
+                                   std::span<control_builder* const> builders) {
+    std::vector<size_t> match(builders.size(), no_child);
     const auto key_of = [&](size_t child) -> const control_key* {
         return existing[child] ? &existing[child]->key() : nullptr;
     };
@@ -85,7 +83,7 @@ std::vector<control*> match_children(const std::vector<SP<control>>& existing,
         }
         if (!(builder->key == *child_key))
             break;
-        match[front] = existing[front].get();
+        match[front] = front;
     }
     if (front == builders.size())
         return match;
@@ -97,13 +95,13 @@ std::vector<control*> match_children(const std::vector<SP<control>>& existing,
         const control_key* child_key = key_of(existing_end - 1);
         if (!builder || !child_key || builder->key.empty() || !(builder->key == *child_key))
             break;
-        match[--builders_end] = existing[--existing_end].get();
+        match[--builders_end] = --existing_end;
     }
     // The middle: the keyed children by key (the first of each key, and after each the next with
     // the same key); the unkeyed ones by place.
     std::unordered_map<control_key, size_t, control_key_hasher> first;
     std::vector<size_t> next;
-    constexpr size_t none = SIZE_MAX;
+    constexpr size_t none = no_child;
     for (size_t j = existing_end; j-- > front;) {
         const control_key* child_key = key_of(j);
         if (!child_key || child_key->empty())
@@ -122,27 +120,31 @@ std::vector<control*> match_children(const std::vector<SP<control>>& existing,
             continue;
         if (builder->key.empty()) {
             if (i < existing_end && key_of(i) && key_of(i)->empty())
-                match[i] = existing[i].get();
+                match[i] = i;
             continue;
         }
         const auto found = first.find(builder->key);
         if (found == first.end() || found->second == none)
             continue;
-        match[i] = existing[found->second].get();
+        match[i] = found->second;
         found->second = next[found->second];
     }
     return match;
 }
 
-} // namespace
-
 std::vector<SP<control>> reconcile_children(const std::vector<SP<control>>& existing,
                                             std::span<control_builder* const> builders) {
-    const std::vector<control*> match = match_children(existing, builders);
+    return reconcile_matched(existing, builders, match_children(existing, builders));
+}
+
+std::vector<SP<control>> reconcile_matched(const std::vector<SP<control>>& existing,
+                                           std::span<control_builder* const> builders,
+                                           const std::vector<size_t>& match) {
     std::vector<SP<control>> results;
     results.reserve(builders.size());
     for (size_t i = 0; i < builders.size(); ++i)
-        results.push_back(create_or_update_child(builders[i], match[i]));
+        results.push_back(
+            create_or_update_child(builders[i], match[i] == no_child ? nullptr : existing[match[i]].get()));
     return results;
 }
 

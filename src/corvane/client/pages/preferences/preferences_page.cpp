@@ -193,8 +193,7 @@ std::unique_ptr<control_builder> preferences_page::render(const repo_client_cont
                                                  post(preferences_messages::close_window{});
                                          }))));
     area->bottom_part = std::move(buttons);
-    auto right = themed("preferences_panel_right",
-                        with_key(section_, std::move(area)));
+    auto right = themed("preferences_panel_right", with_key(section_, std::move(area)));
 
     auto split =
         std::make_unique<split_container_builder>(ui_scaled(200), value(), std::move(left), std::move(right));
