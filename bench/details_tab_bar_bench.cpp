@@ -1,6 +1,7 @@
 // The commit dialog's tab bar over 2,000 and 20,000 modified files: each iteration renders the bar's
 // builder from the page and reconciles the control made by the first render with it, as every page
-// render does; and the first render, which makes every control. Goal: under 16 ms a render.
+// render does; a render that selects a file far along a bar made unscrolled, so the strip makes the
+// tabs up to it; and the first render, which makes every control. Goal: under 16 ms a render.
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/details_tab_bar.h"
 #include "ui/builders/protocol/control_builder.h"
@@ -25,6 +26,15 @@ void fill_working_directory(browse_page& page, int modified_files) {
     page.table_of_contents.set_modified_files(page.modified_files, changes, row_animation::none);
 }
 
+// A page render's pass over the bar: the bar's builder from the page, reconciled with the bar.
+void render_into(SP<control>& bar, const browse_page& page, const browse_page_post& post) {
+    std::unique_ptr<control_builder> builder = render_commit_dialog_tabs(page, nullptr, post);
+    if (builder->can_update(bar.get()))
+        builder->update(*bar);
+    else
+        bar = builder->create();
+}
+
 void commit_dialog_tab_bar(benchmark::State& state) {
     const auto modified_files = static_cast<int>(state.range(0));
     browse_page page;
@@ -33,11 +43,7 @@ void commit_dialog_tab_bar(benchmark::State& state) {
     const browse_page_post post = [](browse_page_message&&) {};
     SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
     for (auto _ : state) {
-        std::unique_ptr<control_builder> builder = render_commit_dialog_tabs(page, nullptr, post);
-        if (builder->can_update(bar.get()))
-            builder->update(*bar);
-        else
-            bar = builder->create();
+        render_into(bar, page, post);
         benchmark::DoNotOptimize(bar.get());
     }
 }
@@ -56,11 +62,7 @@ void commit_dialog_tab_bar_scrolled(benchmark::State& state) {
         SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
         page.details_view = {2, modified_files / 2};
         state.ResumeTiming();
-        std::unique_ptr<control_builder> builder = render_commit_dialog_tabs(page, nullptr, post);
-        if (builder->can_update(bar.get()))
-            builder->update(*bar);
-        else
-            bar = builder->create();
+        render_into(bar, page, post);
         benchmark::DoNotOptimize(bar.get());
         state.PauseTiming();
         bar = nullptr;
