@@ -35,17 +35,26 @@ void render_into(SP<control>& bar, const browse_page& page, const browse_page_po
         bar = builder->create();
 }
 
-void commit_dialog_tab_bar(benchmark::State& state) {
-    const auto modified_files = static_cast<int>(state.range(0));
+// Renders of a bar whose selection stays where it is: with a file in the middle selected, so the
+// strip holds the tabs up to it, or with the Summary tab selected (unscrolled).
+void rerender(benchmark::State& state, file_selection_target selection) {
     browse_page page;
-    fill_working_directory(page, modified_files);
-    page.details_view = {2, modified_files / 2};
+    fill_working_directory(page, static_cast<int>(state.range(0)));
+    page.details_view = selection;
     const browse_page_post post = [](browse_page_message&&) {};
     SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
     for (auto _ : state) {
         render_into(bar, page, post);
         benchmark::DoNotOptimize(bar.get());
     }
+}
+
+void commit_dialog_tab_bar(benchmark::State& state) {
+    rerender(state, {2, static_cast<int32_t>(state.range(0) / 2)});
+}
+
+void commit_dialog_tab_bar_unscrolled(benchmark::State& state) {
+    rerender(state, file_selection_target::none());
 }
 
 // A render that selects the file in the middle of a bar first made with the Summary tab selected:
@@ -90,4 +99,5 @@ BENCHMARK(commit_dialog_tab_bar_scrolled)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_dialog_tab_bar)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_dialog_tab_bar_unscrolled)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

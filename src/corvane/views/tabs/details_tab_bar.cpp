@@ -97,35 +97,28 @@ std::unique_ptr<control_builder> render_file_tab(const file_tab_look& look, file
     return with_path(std::move(tab), look.path_variable);
 }
 
-// The key of a file tab, and of the separator before it, which goes where its tab goes: the tab's
-// section and its file, which the tab's tool tip names (the untracked section's one tab has none).
-// A file modified and staged at once has a tab in each section.
-struct strip_child_key {
+// The key of a file tab: its section and its file, which the tab's tool tip names (the untracked
+// section's one tab has none). A file modified and staged at once has a tab in each section. The
+// separators are alike but for their visibility, so they go by their place, unkeyed.
+struct file_tab_key {
     tab_mode mode;
     std::string path;
-    bool separator;
 
-    bool operator==(const strip_child_key&) const = default;
+    bool operator==(const file_tab_key&) const = default;
 };
 
-size_t key_hash(const strip_child_key& key) {
-    return combine_key_hashes(std::hash<std::string>{}(key.path),
-                              size_t(key.mode) * 2 + size_t(key.separator));
+size_t key_hash(const file_tab_key& key) {
+    return combine_key_hashes(std::hash<std::string>{}(key.path), size_t(key.mode));
 }
 
-control_key strip_child_key_of(const file_tab_look& look, bool separator) {
-    return control_key::of(strip_child_key{look.mode, look.tool_tip, separator});
+control_key file_tab_key_of(const file_tab_look& look) {
+    return control_key::of(file_tab_key{look.mode, look.tool_tip});
 }
 
-// The strip's one separator while it has no file tabs.
-control_key lone_separator_key() {
-    return control_key::of(strip_child_key{tab_mode::summary, {}, true});
-}
-
-// One child of the strip, keyed as above, so the shared reconcile finds the control the child had
-// wherever its tab moved. A child whose control already shows what this render would make is left
-// as it is; for anything else the child's real builder is made, and only then: with thousands of
-// files, making every tab's builders at every render costs more than a frame.
+// One child of the strip: a file tab keyed as above, so the shared reconcile finds the control the
+// tab had wherever it moved, or a separator. A child whose control already shows what this render
+// would make is left as it is; for anything else the child's real builder is made, and only then:
+// with thousands of files, making every tab's builders at every render costs more than a frame.
 class strip_child_builder final : public control_builder {
 public:
     // How the control this builder takes stands to what this render makes of it.
@@ -311,8 +304,8 @@ public:
 
 private:
     // Brings the children up to date through the shared keyed reconcile: each tab whose file had a
-    // tab keeps that tab's control and the separator before it, wherever the file moved; a child the
-    // last update left as this one would make it is not touched.
+    // tab keeps that tab's control, wherever the file moved, and each separator the one at its
+    // place; a child the last update left as this one would make it is not touched.
     void reconcile_strip(file_tab_strip_control& strip, size_t made_tabs, size_t count) {
         // The room of the tabs not made takes no part: it is added back after them.
         if (strip.unmade) {
@@ -326,18 +319,13 @@ private:
         pointers.reserve(count);
         for (size_t position = 0; position < count; ++position) {
             const auto k = static_cast<int32_t>(position / 2);
-            if (tabs_.empty()) {
+            if (position % 2 == 0) {
                 builders.emplace_back(nullptr, file_tab_place{}, file_tab_separator_shown(k, selected_),
                                       menus_, post_);
-                builders.back().key = lone_separator_key();
-            } else if (position % 2 == 0) {
-                builders.emplace_back(nullptr, file_tab_place{}, file_tab_separator_shown(k, selected_),
-                                      menus_, post_);
-                builders.back().key = strip_child_key_of(tabs_[size_t(k)], true);
             } else {
                 builders.emplace_back(&tabs_[size_t(k)], place_of_file_tab(k, selected_, tabs_.size()), false,
                                       menus_, post_);
-                builders.back().key = strip_child_key_of(tabs_[size_t(k)], false);
+                builders.back().key = file_tab_key_of(tabs_[size_t(k)]);
             }
             pointers.push_back(&builders.back());
         }
@@ -352,7 +340,7 @@ private:
             const auto k = static_cast<int32_t>(position / 2);
             const auto was = static_cast<int32_t>(from / 2);
             strip_child_builder& builder = builders[position];
-            if (position % 2 == 0 || tabs_.empty()) {
+            if (position % 2 == 0) {
                 // Every separator is made by the same builder.
                 builder.set_taken_state(file_tab_separator_shown(was, strip.shown_selected) ==
                                                 file_tab_separator_shown(k, selected_)
@@ -398,13 +386,11 @@ void file_tab_strip_control::make_more(size_t end) {
         return;
     for (size_t k = made; k < end; ++k) {
         const auto tab = static_cast<int32_t>(k);
-        std::unique_ptr<control_builder> separator_builder =
-            render_tab_separator(file_tab_separator_shown(tab, shown_selected));
-        separator_builder->key = strip_child_key_of(shown[k], true);
-        const SP<control> separator = separator_builder->create();
+        const SP<control> separator =
+            render_tab_separator(file_tab_separator_shown(tab, shown_selected))->create();
         std::unique_ptr<control_builder> tab_builder = render_file_tab(
             shown[k], place_of_file_tab(tab, shown_selected, shown.size()), shown_menus, post);
-        tab_builder->key = strip_child_key_of(shown[k], false);
+        tab_builder->key = file_tab_key_of(shown[k]);
         const SP<control> made_tab = tab_builder->create();
         insert_child(separator.get(), static_cast<int32_t>(2 * k));
         insert_child(made_tab.get(), static_cast<int32_t>(2 * k + 1));
