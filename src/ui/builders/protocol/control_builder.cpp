@@ -59,11 +59,12 @@ void reconcile_single_child(control& container, control_builder& builder, bool f
         container.add_child(made.get());
 }
 
-// The existing child each builder takes, or null: linear in the number of children. The children
-// at both ends that still stand where their builders are (equal keys, none for an unkeyed pair)
-// are matched without a lookup; only the keyed children between are found through a table of
-// their keys. An unkeyed builder takes the unkeyed child at its own place. Of existing children
-// sharing a key, the builders with that key take them in order; one left over goes.
+// The place in existing of the child each builder takes, or no_child: linear in the number of
+// children. The children at both ends that still stand where their builders are (equal keys, none
+// for an unkeyed pair) are matched without a lookup; only the keyed children between are found
+// through a table of their keys. An unkeyed builder takes the unkeyed child at its own place. Of
+// existing children sharing a key, the builders with that key take them in order; one left over
+// goes.
 std::vector<size_t> match_children(const std::vector<SP<control>>& existing,
                                    std::span<control_builder* const> builders) {
     std::vector<size_t> match(builders.size(), no_child);
@@ -101,13 +102,12 @@ std::vector<size_t> match_children(const std::vector<SP<control>>& existing,
     // the same key); the unkeyed ones by place.
     std::unordered_map<control_key, size_t, control_key_hasher> first;
     std::vector<size_t> next;
-    constexpr size_t none = no_child;
     for (size_t j = existing_end; j-- > front;) {
         const control_key* child_key = key_of(j);
         if (!child_key || child_key->empty())
             continue;
         if (next.empty())
-            next.assign(existing_end, none);
+            next.assign(existing_end, no_child);
         const auto [at, added] = first.try_emplace(*child_key, j);
         if (!added) {
             next[j] = at->second;
@@ -124,7 +124,7 @@ std::vector<size_t> match_children(const std::vector<SP<control>>& existing,
             continue;
         }
         const auto found = first.find(builder->key);
-        if (found == first.end() || found->second == none)
+        if (found == first.end() || found->second == no_child)
             continue;
         match[i] = found->second;
         found->second = next[found->second];
