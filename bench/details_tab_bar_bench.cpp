@@ -1,6 +1,7 @@
 // The commit dialog's tab bar over 2,000 and 20,000 modified files: each iteration renders the bar's
 // builder from the page and reconciles the control made by the first render with it, as every page
-// render does; and the first render, which makes every control. Goal: under 16 ms a render.
+// render does; a render that selects a file far along a bar made unscrolled, so the strip makes the
+// tabs up to it; and the first render, which makes every control. Goal: under 16 ms a render.
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/details_tab_bar.h"
 #include "ui/builders/protocol/control_builder.h"
@@ -25,20 +26,56 @@ void fill_working_directory(browse_page& page, int modified_files) {
     page.table_of_contents.set_modified_files(page.modified_files, changes, row_animation::none);
 }
 
-void commit_dialog_tab_bar(benchmark::State& state) {
-    const auto modified_files = static_cast<int>(state.range(0));
+// A page render's pass over the bar: the bar's builder from the page, reconciled with the bar.
+void render_into(SP<control>& bar, const browse_page& page, const browse_page_post& post) {
+    std::unique_ptr<control_builder> builder = render_commit_dialog_tabs(page, nullptr, post);
+    if (builder->can_update(bar.get()))
+        builder->update(*bar);
+    else
+        bar = builder->create();
+}
+
+// Renders of a bar whose selection stays where it is: with a file in the middle selected, so the
+// strip holds the tabs up to it, or with the Summary tab selected (unscrolled).
+void rerender(benchmark::State& state, file_selection_target selection) {
     browse_page page;
-    fill_working_directory(page, modified_files);
-    page.details_view = {2, modified_files / 2};
+    fill_working_directory(page, static_cast<int>(state.range(0)));
+    page.details_view = selection;
     const browse_page_post post = [](browse_page_message&&) {};
     SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
     for (auto _ : state) {
-        std::unique_ptr<control_builder> builder = render_commit_dialog_tabs(page, nullptr, post);
-        if (builder->can_update(bar.get()))
-            builder->update(*bar);
-        else
-            bar = builder->create();
+        render_into(bar, page, post);
         benchmark::DoNotOptimize(bar.get());
+    }
+}
+
+void commit_dialog_tab_bar(benchmark::State& state) {
+    rerender(state, {2, static_cast<int32_t>(state.range(0) / 2)});
+}
+
+void commit_dialog_tab_bar_unscrolled(benchmark::State& state) {
+    rerender(state, file_selection_target::none());
+}
+
+// A render that selects the file in the middle of a bar first made with the Summary tab selected:
+// the strip makes the tabs up to the selected one so that it can scroll into view. Each iteration
+// starts from a bar made anew, off the clock.
+void commit_dialog_tab_bar_scrolled(benchmark::State& state) {
+    const auto modified_files = static_cast<int>(state.range(0));
+    browse_page page;
+    fill_working_directory(page, modified_files);
+    const browse_page_post post = [](browse_page_message&&) {};
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.details_view = file_selection_target::none();
+        SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
+        page.details_view = {2, modified_files / 2};
+        state.ResumeTiming();
+        render_into(bar, page, post);
+        benchmark::DoNotOptimize(bar.get());
+        state.PauseTiming();
+        bar = nullptr;
+        state.ResumeTiming();
     }
 }
 
@@ -56,5 +93,11 @@ void commit_dialog_tab_bar_created(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(commit_dialog_tab_bar_created)->Arg(2000)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_dialog_tab_bar_scrolled)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_dialog_tab_bar)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_dialog_tab_bar_unscrolled)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,10 +4,10 @@
 
 #include <typeinfo>
 
-SP<control> empty_builder::create() {
+SP<control> empty_builder::make() {
     return SP<control>(new control);
 }
 
-bool empty_builder::can_update(control* existing) {
+bool empty_builder::accepts(control* existing) {
     return existing && typeid(*existing) == typeid(control);
 }

@@ -5,8 +5,8 @@
 
 class empty_builder : public control_builder {
 public:
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control&) override {}
     // Only the plain control this builder makes.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -29,7 +29,7 @@ std::vector<token_run> runs_of(const lexed_file& file) {
 
 } // namespace
 
-SP<control> blame_builder::create() {
+SP<control> blame_builder::make() {
     if (!environment || !file)
         return nullptr;
     const SP<Syntax> syntax = file->syntax ? file->syntax : environment->syntax_loader->plain_text();
@@ -63,7 +63,7 @@ void blame_builder::update(control& existing) {
     text.set_line(line);
 }
 
-bool blame_builder::can_update(control* existing) {
+bool blame_builder::accepts(control* existing) {
     return dynamic_cast<blame_text_control*>(existing) != nullptr;
 }
 

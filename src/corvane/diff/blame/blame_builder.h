@@ -29,9 +29,9 @@ public:
     text_control_environment* environment = nullptr;
 
     // The file's text read-only under the view settings of a diff of its syntax.
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // The blamed lines, or null without the file's text. A followed link to another file blames that

@@ -28,7 +28,7 @@ diff_container_builder::diff_container_builder(std::shared_ptr<lexed_diff> diff,
     : diff(std::move(diff)), hunk_factory(std::move(hunk_factory)), key(std::move(key)), style(style),
       revision(this->diff ? this->diff->revision : 0) {}
 
-SP<control> diff_container_builder::create() {
+SP<control> diff_container_builder::make() {
     SP<diff_container_control> made(new diff_container_control);
     made->diff = diff;
     made->key = key;
@@ -38,7 +38,7 @@ SP<control> diff_container_builder::create() {
     return made;
 }
 
-bool diff_container_builder::can_update(control* existing) {
+bool diff_container_builder::accepts(control* existing) {
     auto* container = dynamic_cast<diff_container_control*>(existing);
     return container && container->key == key;
 }

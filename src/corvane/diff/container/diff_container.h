@@ -107,12 +107,12 @@ public:
     file_diff_style style;
     uint64_t revision;
 
-    SP<control> create() override;
+    SP<control> make() override;
     // Rebuilds every hunk box unless the key, the diff object, its revision and the style are the
     // ones the control shows (and it shows some).
     void update(control& existing) override;
     // Only a container made for the same key.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // The number of hunk boxes the diff shows in the style.

@@ -36,7 +36,7 @@ void focus_at_positions(control& c, const std::vector<size_t>& positions) {
         focus(*reached, &c);
 }
 
-SP<control> file_diff_builder::create() {
+SP<control> file_diff_builder::make() {
     SP<file_diff_control> made(new file_diff_control(path, on_toggle, collapsed));
     made->zero_width_measure = zero_width_measure;
     update(*made);
@@ -84,6 +84,6 @@ void file_diff_builder::update(control& existing) {
     diff.set_body(made.get());
 }
 
-bool file_diff_builder::can_update(control* existing) {
+bool file_diff_builder::accepts(control* existing) {
     return dynamic_cast<file_diff_control*>(existing) != nullptr;
 }

@@ -33,9 +33,9 @@ public:
     // Not copied. Callers also give "file_diff_control deleted" and "file_diff_control modified".
     const char* theme_class = "file_diff_control";
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // The positions of the focused child among its siblings at every level below c, down the focus

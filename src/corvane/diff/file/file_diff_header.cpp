@@ -152,7 +152,7 @@ file_diff_header_builder::file_diff_header_builder(std::string title_text,
     : file_diff_header_builder(std::make_unique<label_builder>(std::move(title_text)), std::move(on_toggle),
                                theme_class) {}
 
-SP<control> file_diff_header_builder::create() {
+SP<control> file_diff_header_builder::make() {
     SP<file_diff_header_control> made(new file_diff_header_control);
     made->set_layer(-1);
     update(*made);
@@ -184,6 +184,6 @@ void file_diff_header_builder::update(control& existing) {
     header.set_class(theme_class);
 }
 
-bool file_diff_header_builder::can_update(control* existing) {
+bool file_diff_header_builder::accepts(control* existing) {
     return dynamic_cast<file_diff_header_control*>(existing) != nullptr;
 }

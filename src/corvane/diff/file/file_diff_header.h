@@ -83,7 +83,7 @@ public:
     std::function<void()> on_press;
     const char* theme_class;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

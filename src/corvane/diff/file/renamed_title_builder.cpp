@@ -48,7 +48,7 @@ void add_path(control& line, const std::u32string& path, const std::vector<char_
 
 } // namespace
 
-SP<control> renamed_title_builder::create() {
+SP<control> renamed_title_builder::make() {
     SP<line_container_control> line(new line_container_control);
     line->set_class("renamed_file_container");
     const std::u32string old_text = utf8_to_utf32(old_path);
@@ -74,6 +74,6 @@ SP<control> renamed_title_builder::create() {
     return line;
 }
 
-bool renamed_title_builder::can_update(control* existing) {
+bool renamed_title_builder::accepts(control* existing) {
     return dynamic_cast<line_container_control*>(existing) != nullptr;
 }

@@ -16,8 +16,8 @@ public:
     std::string new_path;
 
     // A line container of class "renamed_file_container" holding the labels.
-    SP<control> create() override;
+    SP<control> make() override;
     // The title is made once per control: the paths of a shown file do not change.
     void update(control&) override {}
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -3,7 +3,7 @@
 
 #include "ui/builders/controls/slider_control.h"
 
-SP<control> image_diff_builder::create() {
+SP<control> image_diff_builder::make() {
     SP<image_diff_control> made(new image_diff_control);
     update(*made);
     return made;
@@ -17,11 +17,11 @@ void image_diff_builder::update(control& existing) {
     c.set_mode(onion);
 }
 
-bool image_diff_builder::can_update(control* existing) {
+bool image_diff_builder::accepts(control* existing) {
     return dynamic_cast<image_diff_control*>(existing) != nullptr;
 }
 
-SP<control> slider_builder::create() {
+SP<control> slider_builder::make() {
     SP<slider_control> made(new slider_control(initial, on_change));
     update_basic(*made);
     return made;
@@ -32,6 +32,6 @@ void slider_builder::update(control& existing) {
     static_cast<slider_control&>(existing).set_on_change(on_change);
 }
 
-bool slider_builder::can_update(control* existing) {
+bool slider_builder::accepts(control* existing) {
     return dynamic_cast<slider_control*>(existing) != nullptr;
 }

@@ -14,9 +14,9 @@ public:
     double opacity = 1.0;
     int32_t onion = 0;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // A slider whose value starts at the initial value; an existing slider keeps its value and takes
@@ -29,7 +29,7 @@ public:
     std::function<void(double)> on_change;
     double initial;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

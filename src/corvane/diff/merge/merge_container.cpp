@@ -556,13 +556,13 @@ void merge_container_control::create_commands(std::vector<std::unique_ptr<comman
     add("take_ours", [this] { take_side(merge_pane_left); });
 }
 
-SP<control> merge_container_builder::create() {
+SP<control> merge_container_builder::make() {
     if (!arguments.merge || !arguments.environment)
         return nullptr;
     return SP<control>(new merge_container_control(arguments));
 }
 
-bool merge_container_builder::can_update(control* existing) {
+bool merge_container_builder::accepts(control* existing) {
     auto* tool = dynamic_cast<merge_container_control*>(existing);
     return tool && tool->arguments().merge == arguments.merge &&
            tool->arguments().save_path == arguments.save_path;

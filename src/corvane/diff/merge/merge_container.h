@@ -135,11 +135,11 @@ public:
 
     merge_tool_arguments arguments;
 
-    SP<control> create() override;
+    SP<control> make() override;
     // The tool keeps its state: its buffers and history outlive the renders of its page.
     void update(control&) override {}
     // Only the tool of the same merge, saved to the same path: another file gets a tool of its own.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // The tool, or a loading indicator while the merge is not there yet.

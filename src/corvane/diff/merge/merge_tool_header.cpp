@@ -15,7 +15,7 @@
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/buttons/button_control.h"
 
-SP<control> command_button_builder::create() {
+SP<control> command_button_builder::make() {
     SP<control> made(new button_control);
     update(*made);
     return made;
@@ -38,7 +38,7 @@ void command_button_builder::update(control& existing) {
     button.tool_tip = tool_tip;
 }
 
-bool command_button_builder::can_update(control* existing) {
+bool command_button_builder::accepts(control* existing) {
     return existing && typeid(*existing) == typeid(button_control);
 }
 

@@ -23,9 +23,9 @@ public:
     std::string tool_tip;
     bool highlighted = false;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // The title, then " - " and what remains: "all conflicts resolved", "1 conflict remaining" or

@@ -44,7 +44,7 @@ double automatic_diff_style_threshold(text_control_environment& environment) {
     return double(2.0f * float(min_chars + column_extra_chars) * char_width);
 }
 
-SP<control> automatic_diff_style_builder::create() {
+SP<control> automatic_diff_style_builder::make() {
     SP<automatic_diff_style_handler> handler(new automatic_diff_style_handler(report, current_style));
     // The child is made by update's reconcile, as every later render brings it up to date.
     update(*handler);
@@ -66,6 +66,6 @@ void automatic_diff_style_builder::update(control& existing) {
         handler.remove_child(old);
 }
 
-bool automatic_diff_style_builder::can_update(control* existing) {
+bool automatic_diff_style_builder::accepts(control* existing) {
     return dynamic_cast<automatic_diff_style_handler*>(existing) != nullptr;
 }

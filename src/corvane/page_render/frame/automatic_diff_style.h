@@ -53,7 +53,7 @@ public:
     diff_style_report report;
     text_control_environment& environment;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

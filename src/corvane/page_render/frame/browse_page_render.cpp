@@ -12,7 +12,6 @@
 #include "corvane/page_render/merge/merge_helper.h"
 #include "corvane/page_render/toolbar/tool_bar.h"
 #include "ui/builders/containers/simple_container_builders.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/panes/sidebar_container.h"
 #include "ui/builders/panes/split_container.h"
 
@@ -45,8 +44,7 @@ file_diff_style read_diff_style(const browse_page& page, const settings* prefere
 std::unique_ptr<control_builder> render_header(const page_render_call& call) {
     const bool merge = call.page.mode == ui_mode::merge;
     auto inner = merge ? render_merge_tool_header(call) : render_tool_bar(call);
-    auto keyed =
-        std::make_unique<keyed_builder<ui_mode>>(merge ? ui_mode::merge : ui_mode::history, std::move(inner));
+    auto keyed = with_key(merge ? ui_mode::merge : ui_mode::history, std::move(inner));
     auto themed = std::make_unique<themed_container_builder>(std::move(keyed));
     themed->theme_class = "header";
     return themed;
@@ -86,9 +84,9 @@ std::unique_ptr<control_builder> render_columns_and_console(const page_render_ca
         sidebar->default_left_widths.push_back(place.default_width);
     }
     for (const side_bar_column& column : side_bar_columns(page))
-        sidebar->left[static_cast<size_t>(column.column)] = std::make_unique<keyed_builder<side_bar_key_t>>(
-            side_bar_key_t{column.column, page.locations_as_column, page.commit_graph_as_column},
-            render_side_bar_with_tabs(call, column));
+        sidebar->left[static_cast<size_t>(column.column)] =
+            with_key(side_bar_key_t{column.column, page.locations_as_column, page.commit_graph_as_column},
+                     render_side_bar_with_tabs(call, column));
     sidebar->focus_index = focused_side_bar_column(page);
     sidebar->drag_select_enabled = page.overlay == page_overlay::none;
 
@@ -191,5 +189,5 @@ std::unique_ptr<control_builder> render_browse_page(const browse_page& page,
     root->flags.focus_header = page.mode == ui_mode::search;
     root->flags.tab_navigation = !merge;
     root->flags.overlay_tab_navigation = page.overlay == page_overlay::merge_helper;
-    return std::make_unique<keyed_builder<std::string>>(page.working_dir, std::move(root));
+    return with_key(page.working_dir, std::move(root));
 }

@@ -17,7 +17,6 @@
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/containers/scrollable_container.h"
 #include "ui/builders/containers/simple_container_builders.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lazy/lazy_pixel_container_builder.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
 
@@ -75,7 +74,7 @@ bool all_blobs_delivered(const browse_page& page, const std::vector<blob_key>& w
 
 template <class content>
 std::unique_ptr<control_builder> keyed_details(details_key key, std::unique_ptr<content> child) {
-    return std::make_unique<keyed_builder<details_key>>(std::move(key), std::move(child));
+    return with_key(std::move(key), std::move(child));
 }
 
 // The file's header with its menu over the file's blamed lines; an empty body while the commit

@@ -70,7 +70,7 @@ void reconcile_slot(header_body_container& container, control* current, control_
 
 } // namespace
 
-SP<control> header_body_container_builder::create() {
+SP<control> header_body_container_builder::make() {
     SP<header_body_container> made(new header_body_container);
     update(*made);
     return made;
@@ -83,6 +83,6 @@ void header_body_container_builder::update(control& existing) {
     reconcile_slot(container, container.body(), body.get(), &header_body_container::set_body);
 }
 
-bool header_body_container_builder::can_update(control* existing) {
+bool header_body_container_builder::accepts(control* existing) {
     return dynamic_cast<header_body_container*>(existing) != nullptr;
 }

@@ -42,7 +42,7 @@ public:
     std::unique_ptr<control_builder> header; // may be null: no header
     std::unique_ptr<control_builder> body;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -277,7 +277,7 @@ control* reconcile_slot_child(control* current, control_builder* builder, SP<con
 
 } // namespace
 
-SP<control> main_container_builder::create() {
+SP<control> main_container_builder::make() {
     SP<main_container_control> made(new main_container_control);
     update(*made);
     return made;
@@ -294,6 +294,6 @@ void main_container_builder::update(control& existing) {
     container.apply_focus_target();
 }
 
-bool main_container_builder::can_update(control* existing) {
+bool main_container_builder::accepts(control* existing) {
     return dynamic_cast<main_container_control*>(existing) != nullptr;
 }

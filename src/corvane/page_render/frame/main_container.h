@@ -105,7 +105,7 @@ public:
     main_container_callbacks callbacks;
     main_container_flags flags;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -63,12 +63,12 @@ std::unique_ptr<linear_container_builder> make_loading_indicator() {
     return loading_indicator_builder();
 }
 
-SP<control> noop_builder::create() {
+SP<control> noop_builder::make() {
     SP<control> made(new control);
     made->set_visible(false);
     return made;
 }
 
-bool noop_builder::can_update(control* existing) {
+bool noop_builder::accepts(control* existing) {
     return existing && typeid(*existing) == typeid(control);
 }

@@ -2,6 +2,40 @@
 #include "corvane/page_render/frame/page_keys.h"
 
 #include "corvane/browse/model/browse_page.h"
+#include "ui/controls/tree/control_key.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+size_t id_hash(const ostrel::object_id& id) {
+    uint64_t word = 0;
+    std::memcpy(&word, id.bytes.data(), sizeof word);
+    return static_cast<size_t>(word);
+}
+
+size_t target_hash(const file_selection_target& target) {
+    return combine_key_hashes(static_cast<size_t>(target.section), static_cast<size_t>(target.index));
+}
+
+} // namespace
+
+size_t key_hash(const details_key& key) {
+    size_t hash = combine_key_hashes(id_hash(key.commit), id_hash(key.base));
+    hash = combine_key_hashes(hash, target_hash(key.selected_file));
+    hash = combine_key_hashes(hash, static_cast<size_t>(key.kind));
+    if (key.query)
+        hash = combine_key_hashes(hash, std::hash<std::string>{}(*key.query));
+    if (key.blame_file)
+        hash = combine_key_hashes(hash, std::hash<std::string>{}(key.blame_file->path));
+    return hash;
+}
+
+size_t key_hash(const side_bar_key_t& key) {
+    return combine_key_hashes(static_cast<size_t>(key.column),
+                              size_t(key.locations_as_column) * 2 + size_t(key.commit_graph_as_column));
+}
 
 int32_t first_selected_row(const browse_page& page) {
     if (page.history_selection.empty())

@@ -50,6 +50,10 @@ struct side_bar_key_t {
     bool operator==(const side_bar_key_t&) const = default;
 };
 
+// The hashes that let these keys ride on the controls they keep (control_key).
+size_t key_hash(const details_key& key);
+size_t key_hash(const side_bar_key_t& key);
+
 // The first selected row; -1 when nothing is selected or the selection starts at the
 // working-directory row.
 int32_t first_selected_row(const browse_page& page);

@@ -5,7 +5,6 @@
 #include "corvane/page_render/frame/page_keys.h"
 #include "corvane/views/contents/table_of_contents.h"
 #include "ostrel/repository/repository.h"
-#include "ui/builders/keyed/keyed_builder.h"
 
 std::unique_ptr<control_builder> render_table_of_contents(const page_render_call& call) {
     const browse_page& page = call.page;
@@ -14,9 +13,9 @@ std::unique_ptr<control_builder> render_table_of_contents(const page_render_call
         call.client.resources};
     if (page.working_directory_shown()) {
         // The same key as the working directory's details, so the tree lives as long as they do.
-        return std::make_unique<keyed_builder<details_key>>(
-            details_key{}, render_commit_dialog_table_of_contents(page, services, call.changes, call.post,
-                                                                  ostrel::now_nanoseconds()));
+        return with_key(details_key{},
+                        render_commit_dialog_table_of_contents(page, services, call.changes, call.post,
+                                                               ostrel::now_nanoseconds()));
     }
     const ostrel::object_id commit = page.selected_commit();
     commit_contents_inputs inputs;

@@ -17,7 +17,6 @@
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/controls/icon_builders.h"
 #include "ui/builders/controls/label_builders.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lazy/lazy_pixel_container_builder.h"
 #include "ui/builders/lists/table_builder.h"
 
@@ -197,8 +196,7 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page,
     const ui_mode mode = page.mode;
     // Merge mode shows the full history as the history mode does: the same table.
     const ui_mode table_key = filtered ? page.mode : ui_mode::history;
-    auto keyed = std::make_unique<keyed_builder<ui_mode>>(
-        table_key, std::make_unique<scroll_area_builder>(std::move(table)));
+    auto keyed = with_key(table_key, std::make_unique<scroll_area_builder>(std::move(table)));
     auto container = std::make_unique<themed_container_builder>(std::move(keyed));
     container->theme_class = "commit_table_container";
     history_table_key key = filtered ? history_table_key{mode, page.filter_query} : history_table_key{};

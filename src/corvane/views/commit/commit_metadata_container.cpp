@@ -36,7 +36,7 @@ rect normalised(rect r) {
 
 } // namespace
 
-SP<control> commit_metadata_container_builder::create() {
+SP<control> commit_metadata_container_builder::make() {
     SP<commit_metadata_container_control> c(new commit_metadata_container_control);
     SP<control> header = header_builder ? header_builder->create() : nullptr;
     SP<control> message = message_builder ? message_builder->create() : nullptr;
@@ -61,7 +61,7 @@ void commit_metadata_container_builder::update(control& existing) {
     c.set_footer(create_or_update_child(footer_builder.get(), c.footer()));
 }
 
-bool commit_metadata_container_builder::can_update(control* existing) {
+bool commit_metadata_container_builder::accepts(control* existing) {
     return dynamic_cast<commit_metadata_container_control*>(existing) != nullptr;
 }
 

@@ -17,9 +17,9 @@ public:
     // Normally a row of buttons.
     std::unique_ptr<control_builder> footer_builder;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // Main thread.

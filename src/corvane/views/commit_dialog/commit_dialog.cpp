@@ -19,7 +19,6 @@
 #include "ui/builders/controls/split_button_builder.h"
 #include "ui/builders/controls/tab_builders.h"
 #include "ui/builders/hints/hazard_button.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/layout/delayed_resize_container.h"
 #include "ui/builders/lists/list_builder.h"
 #include "ui/builders/menus/dropdown_list_button.h"
@@ -33,7 +32,19 @@ namespace {
 
 namespace m = browse_messages;
 
-using dialog_key = std::pair<file_selection_target, std::string>;
+// The dialog's content is made anew for another file, or another path at the file's place.
+struct dialog_key {
+    file_selection_target file;
+    std::string path;
+
+    bool operator==(const dialog_key&) const = default;
+};
+
+size_t key_hash(const dialog_key& key) {
+    return combine_key_hashes(
+        std::hash<std::string>{}(key.path),
+        combine_key_hashes(static_cast<size_t>(key.file.section), static_cast<size_t>(key.file.index)));
+}
 
 std::vector<diff_line_bounds> exchanged(const std::vector<diff_line_bounds>& bounds) {
     std::vector<diff_line_bounds> out;
@@ -449,8 +460,7 @@ std::unique_ptr<control_builder> render_commit_dialog(const commit_dialog_inputs
     auto themed = std::make_unique<themed_container_builder>(std::move(area));
     themed->theme_class =
         in.selected_file.section != 0 ? "commit_dialog_section_container" : "commit_dialog_summary_container";
-    return std::make_unique<keyed_builder<dialog_key>>(dialog_key{in.selected_file, selected_path(in)},
-                                                       std::move(themed));
+    return with_key(dialog_key{in.selected_file, selected_path(in)}, std::move(themed));
 }
 
 void set_operation_flags(commit_dialog_inputs& inputs, const ostrel::operation_state& operation) {

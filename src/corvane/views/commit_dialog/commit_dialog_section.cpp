@@ -193,7 +193,7 @@ commit_dialog_section_builder::commit_dialog_section_builder(std::unique_ptr<fil
 
 commit_dialog_section_builder::~commit_dialog_section_builder() = default;
 
-SP<control> commit_dialog_section_builder::create() {
+SP<control> commit_dialog_section_builder::make() {
     SP<commit_dialog_section_control> made(new commit_dialog_section_control);
     update(*made);
     return made;
@@ -226,7 +226,7 @@ void commit_dialog_section_builder::update(control& existing) {
     section.set_body(new_body.get());
 }
 
-bool commit_dialog_section_builder::can_update(control* existing) {
+bool commit_dialog_section_builder::accepts(control* existing) {
     return dynamic_cast<commit_dialog_section_control*>(existing) != nullptr;
 }
 

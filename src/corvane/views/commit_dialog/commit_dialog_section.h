@@ -86,9 +86,9 @@ public:
     std::unique_ptr<control_builder> body;
     std::function<void(bool)> on_toggle;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // The header row of a section: a label over a file diff header with up to two buttons, as a

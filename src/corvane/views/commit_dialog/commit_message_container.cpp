@@ -119,7 +119,7 @@ rect commit_message_container_control::focus_highlight_rect() {
     return {m.x0 - p.x0, m.y0 - p.y0, m.x1 + p.x1, m.y1};
 }
 
-SP<control> commit_message_container_builder::create() {
+SP<control> commit_message_container_builder::make() {
     SP<commit_message_container_control> made(new commit_message_container_control);
     made->set_class("commit_message_container");
     if (message_area)

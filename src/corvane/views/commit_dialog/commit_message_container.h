@@ -58,7 +58,7 @@ public:
     std::unique_ptr<control_builder> buttons;
     int32_t draw_separator = 0;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control*) override { return true; }
+    bool accepts(control*) override { return true; }
 };

@@ -389,12 +389,12 @@ std::unique_ptr<file_diff_builder> render_staged_file(const ostrel::diff_summary
     return assemble_row(std::move(row), style, context);
 }
 
-SP<control> noop_control_builder::create() {
+SP<control> noop_control_builder::make() {
     SP<control> made(new control);
     made->set_visible(false);
     return made;
 }
 
-bool noop_control_builder::can_update(control* existing) {
+bool noop_control_builder::accepts(control* existing) {
     return existing && typeid(*existing) == typeid(control);
 }

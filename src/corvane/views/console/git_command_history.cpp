@@ -13,7 +13,6 @@
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/builders/hints/hinted_link_label.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lists/table_builder.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
@@ -68,7 +67,7 @@ std::unique_ptr<control_builder> command_link(const repo_view_context& context, 
                                  substring());
         });
     std::string key = link->text;
-    return std::make_unique<keyed_builder<std::string>>(std::move(key), std::move(link));
+    return with_key(std::move(key), std::move(link));
 }
 
 std::unique_ptr<control_builder> empty_history() {
@@ -129,13 +128,13 @@ measure_result empty_git_command_history_control::measure(vec2 available) {
     return size;
 }
 
-SP<control> empty_git_command_history_builder::create() {
+SP<control> empty_git_command_history_builder::make() {
     SP<control> panel(new empty_git_command_history_control);
     update(*panel);
     return panel;
 }
 
-bool empty_git_command_history_builder::can_update(control* existing) {
+bool empty_git_command_history_builder::accepts(control* existing) {
     return dynamic_cast<empty_git_command_history_control*>(existing) != nullptr;
 }
 
@@ -150,14 +149,14 @@ measure_result git_command_history_split_container::measure(vec2 available) {
     return size;
 }
 
-SP<control> git_command_history_split_container_builder::create() {
+SP<control> git_command_history_split_container_builder::make() {
     SP<control> split(new git_command_history_split_container(default_position, saved_state, orientation,
                                                               position_from_end));
     update(*split);
     return split;
 }
 
-bool git_command_history_split_container_builder::can_update(control* existing) {
+bool git_command_history_split_container_builder::accepts(control* existing) {
     return dynamic_cast<git_command_history_split_container*>(existing) != nullptr;
 }
 

@@ -28,8 +28,8 @@ protected:
 class empty_git_command_history_builder : public themed_container_builder {
 public:
     using themed_container_builder::themed_container_builder;
-    SP<control> create() override;
-    bool can_update(control* existing) override;
+    SP<control> make() override;
+    bool accepts(control* existing) override;
 };
 
 // The table and the output side by side. Its height is at least half of what it is offered.
@@ -45,8 +45,8 @@ protected:
 class git_command_history_split_container_builder : public split_container_builder {
 public:
     using split_container_builder::split_container_builder;
-    SP<control> create() override;
-    bool can_update(control* existing) override;
+    SP<control> make() override;
+    bool accepts(control* existing) override;
 };
 
 // The panel for the page's command history. selected_row counts from the newest command;

@@ -106,13 +106,13 @@ commit_annotations_builder::commit_annotations_builder(std::vector<annotation_br
     std::stable_sort(remotes_.begin(), remotes_.end(), less_nocase);
 }
 
-SP<control> commit_annotations_builder::create() {
+SP<control> commit_annotations_builder::make() {
     SP<commit_annotations_control> c(new commit_annotations_control);
     update(*c);
     return c;
 }
 
-bool commit_annotations_builder::can_update(control* existing) {
+bool commit_annotations_builder::accepts(control* existing) {
     return dynamic_cast<commit_annotations_control*>(existing) != nullptr;
 }
 

@@ -23,9 +23,9 @@ public:
     commit_annotations_builder(std::vector<annotation_branch> branches, std::vector<std::string> remotes,
                                std::vector<std::string> tags, bool stash, int32_t column);
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 
     const std::vector<annotation_branch>& branches() const { return branches_; }
     const std::vector<std::string>& remotes() const { return remotes_; }

@@ -39,7 +39,7 @@ commit_summary_builder::commit_summary_builder(const commit_summary* commit, std
       date_tool_tip_(std::move(date_tool_tip)), message_text_(std::move(message_text)),
       file_count_(file_count), lanes_(lanes) {}
 
-SP<control> commit_summary_builder::create() {
+SP<control> commit_summary_builder::make() {
     SP<commit_summary_control> row(new commit_summary_control);
     if (annotations)
         row->set_annotations(SP<commit_annotations_control>(
@@ -50,7 +50,7 @@ SP<control> commit_summary_builder::create() {
     return row;
 }
 
-bool commit_summary_builder::can_update(control* existing) {
+bool commit_summary_builder::accepts(control* existing) {
     return dynamic_cast<commit_summary_control*>(existing) != nullptr;
 }
 

@@ -42,9 +42,9 @@ public:
     const char* message_class = nullptr;
     const char* author_class = nullptr;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 
 private:
     const commit_summary* commit_;

@@ -20,9 +20,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <span>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -99,66 +97,32 @@ std::unique_ptr<control_builder> render_file_tab(const file_tab_look& look, file
     return with_path(std::move(tab), look.path_variable);
 }
 
-// A file tab's key: its section and its file, which the tab's tool tip names (the untracked
-// section's one tab has none). A file modified and staged at once has a tab in each section.
+// The key of a file tab: its section and its file, which the tab's tool tip names (the untracked
+// section's one tab has none). A file modified and staged at once has a tab in each section. The
+// separators are alike but for their visibility, so they go by their place, unkeyed.
 struct file_tab_key {
     tab_mode mode;
-    std::string_view path;
+    std::string path;
 
     bool operator==(const file_tab_key&) const = default;
 };
 
-file_tab_key key_of(const file_tab_look& look) {
-    return {look.mode, look.tool_tip};
+size_t key_hash(const file_tab_key& key) {
+    return combine_key_hashes(std::hash<std::string>{}(key.path), size_t(key.mode));
 }
 
-struct file_tab_key_hash {
-    size_t operator()(const file_tab_key& key) const {
-        return std::hash<std::string_view>{}(key.path) ^ size_t(key.mode);
-    }
-};
-
-// Fills from with, for each tab, the index of the old tab with its key, or -1 for a tab new to the
-// strip; of old tabs sharing a key, each is taken once, in order. Answers whether every tab stands
-// where it stood and no old tab is left over.
-bool old_tab_of_each(std::span<const file_tab_look> old, std::span<const file_tab_look> tabs,
-                     std::vector<int32_t>& from) {
-    from.assign(tabs.size(), -1);
-    // Usually every tab stands where it stood; the keys are looked up only past the first that moved.
-    size_t same = 0;
-    for (; same < tabs.size() && same < old.size() && key_of(tabs[same]) == key_of(old[same]); ++same)
-        from[same] = static_cast<int32_t>(same);
-    if (same == tabs.size())
-        return same == old.size();
-    // The first old tab of each key, and after each old tab the next with the same key.
-    std::unordered_map<file_tab_key, int32_t, file_tab_key_hash> first;
-    std::vector<int32_t> next(old.size(), -1);
-    for (size_t j = old.size(); j-- > same;) {
-        const auto [at, added] = first.try_emplace(key_of(old[j]), static_cast<int32_t>(j));
-        if (!added) {
-            next[j] = at->second;
-            at->second = static_cast<int32_t>(j);
-        }
-    }
-    for (size_t k = same; k < tabs.size(); ++k) {
-        const auto found = first.find(key_of(tabs[k]));
-        if (found == first.end() || found->second < 0)
-            continue;
-        from[k] = found->second;
-        found->second = next[size_t(found->second)];
-    }
-    return false;
+control_key file_tab_key_of(const file_tab_look& look) {
+    return control_key::of(file_tab_key{look.mode, look.tool_tip});
 }
 
-// One child of the strip as reconcile_children takes it. A file tab is keyed by its file: it takes
-// only the tab the strip lined up for that file, wherever that stood. A separator goes by its
-// place. A lined-up child that already shows what this render would make is taken as it is; for
-// anything else the child's real builder is made, and only then: with thousands of files, making
-// every tab's builders at every render costs more than a frame.
+// One child of the strip: a file tab keyed as above, so the shared reconcile finds the control the
+// tab had wherever it moved, or a separator. A child whose control already shows what this render
+// would make is left as it is; for anything else the child's real builder is made, and only then:
+// with thousands of files, making every tab's builders at every render costs more than a frame.
 class strip_child_builder final : public control_builder {
 public:
-    // How the lined-up child stands to what this render makes of it.
-    enum class lined_up_state : uint8_t {
+    // How the control this builder takes stands to what this render makes of it.
+    enum class taken_state : uint8_t {
         as_made,   // shows what this render would make
         same_kind, // made by a builder of the kind the real one is, so that one can update it
         unknown,   // the real builder decides
@@ -166,49 +130,46 @@ public:
 
     // look: a file tab's, null for a separator.
     strip_child_builder(const file_tab_look* look, file_tab_place place, bool separator_shown,
-                        control* lined_up, lined_up_state state, resource_loader* menus,
-                        const browse_page_post& post)
-        : look_(look), place_(place), separator_shown_(separator_shown), lined_up_(lined_up), state_(state),
-          menus_(menus), post_(post) {}
+                        resource_loader* menus, const browse_page_post& post)
+        : look_(look), place_(place), separator_shown_(separator_shown), menus_(menus), post_(post) {}
 
-    // The real builder is made only when needed and goes as soon as its child is made or brought up
-    // to date: the builders of thousands of tabs held at once would leave the heap strewn with their
-    // freed blocks between the controls, and every later render pays for that in the allocator.
-    SP<control> create() override {
-        SP<control> made = real().create();
-        real_.reset();
-        return made;
-    }
+    void set_taken_state(taken_state state) { state_ = state; }
 
     void update(control& existing) override {
-        if (state_ == lined_up_state::as_made)
+        if (state_ == taken_state::as_made)
             return;
         real().update(existing);
         real_.reset();
     }
 
-    bool can_update(control* existing) override {
-        return existing && existing == lined_up_ &&
-               (state_ != lined_up_state::unknown || real().can_update(existing));
+protected:
+    // The real builder is made only when needed and goes as soon as its child is made or brought up
+    // to date: the builders of thousands of tabs held at once would leave the heap strewn with their
+    // freed blocks between the controls, and every later render pays for that in the allocator.
+    SP<control> make() override {
+        SP<control> made = real().create();
+        real_.reset();
+        return made;
     }
 
-    // A tab new to the strip has no control to find: it goes by its place, which the strip left
-    // empty, so that reconcile_children does not search every child for a key that none carries.
-    bool keyed() const override { return look_ && lined_up_; }
+    bool accepts(control* existing) override {
+        return existing && (state_ != taken_state::unknown || real().can_update(existing));
+    }
 
 private:
     control_builder& real() {
-        if (!real_)
+        if (!real_) {
             real_ = look_ ? render_file_tab(*look_, place_, menus_, post_)
                           : render_tab_separator(separator_shown_);
+            real_->key = key;
+        }
         return *real_;
     }
 
     const file_tab_look* look_;
     file_tab_place place_;
     bool separator_shown_;
-    control* lined_up_;
-    lined_up_state state_;
+    taken_state state_ = taken_state::unknown;
     resource_loader* menus_;
     const browse_page_post& post_;
     std::unique_ptr<control_builder> real_;
@@ -305,13 +266,13 @@ public:
                            browse_page_post post)
         : tabs_(std::move(tabs)), selected_(selected), menus_(menus), post_(std::move(post)) {}
 
-    SP<control> create() override {
+    SP<control> make() override {
         SP<file_tab_strip_control> made(new file_tab_strip_control);
         update(*made);
         return made;
     }
 
-    bool can_update(control* existing) override { return dynamic_cast<file_tab_strip_control*>(existing); }
+    bool accepts(control* existing) override { return dynamic_cast<file_tab_strip_control*>(existing); }
 
     void update(control& existing) override {
         auto& strip = static_cast<file_tab_strip_control&>(existing);
@@ -342,103 +303,65 @@ public:
     }
 
 private:
-    // The old children lined up where the builders look for them: each kept tab, and the separator
-    // before it, at the tab's new place; a separator before a new tab takes the free old separator
-    // at its place, if any.
-    struct lined_up_children {
-        std::vector<SP<control>> children; // per place: the old child offered there, or null
-        std::vector<int32_t> from;         // per place: that child's old place, or -1
-        std::vector<bool> taken;           // per old child
-    };
-
-    lined_up_children line_up(const std::vector<SP<control>>& old, const std::vector<int32_t>& old_tab,
-                              size_t made, size_t count) const {
-        lined_up_children lined{std::vector<SP<control>>(count), std::vector<int32_t>(count, -1),
-                                std::vector<bool>(old.size(), false)};
-        const auto take = [&](size_t position, size_t old_position) {
-            if (old_position >= old.size() || lined.taken[old_position])
-                return;
-            lined.children[position] = old[old_position];
-            lined.from[position] = static_cast<int32_t>(old_position);
-            lined.taken[old_position] = true;
-        };
-        for (size_t k = 0; k < made; ++k) {
-            if (old_tab[k] < 0)
-                continue;
-            take(2 * k + 1, 2 * size_t(old_tab[k]) + 1);
-            take(2 * k, 2 * size_t(old_tab[k]));
-        }
-        for (size_t position = 0; position < count; position += 2)
-            if (!lined.children[position])
-                take(position, position);
-        return lined;
-    }
-
+    // Brings the children up to date through the shared keyed reconcile: each tab whose file had a
+    // tab keeps that tab's control, wherever the file moved, and each separator the one at its
+    // place; a child the last update left as this one would make it is not touched.
     void reconcile_strip(file_tab_strip_control& strip, size_t made_tabs, size_t count) {
         // The room of the tabs not made takes no part: it is added back after them.
         if (strip.unmade) {
             strip.remove_child(strip.unmade.get());
             strip.unmade = nullptr;
         }
-        const std::vector<SP<control>>& old = strip.ordered_children();
-        const std::span<const file_tab_look> old_tabs(strip.shown.data(),
-                                                      std::min(strip.made, strip.shown.size()));
-        const std::span<const file_tab_look> tabs(tabs_.data(), made_tabs);
-        // When every tab stands where it stood, the children are already lined up.
-        std::vector<int32_t> old_tab;
-        const bool in_place = old_tab_of_each(old_tabs, tabs, old_tab) && old.size() == count;
-        const lined_up_children moved =
-            in_place ? lined_up_children{} : line_up(old, old_tab, made_tabs, count);
-        const std::vector<SP<control>>& lined = in_place ? old : moved.children;
-
+        const std::vector<SP<control>> old = strip.ordered_children();
         std::vector<strip_child_builder> builders;
         builders.reserve(count);
         std::vector<control_builder*> pointers;
         pointers.reserve(count);
-        const bool same_menus = strip.shown_menus == menus_;
         for (size_t position = 0; position < count; ++position) {
             const auto k = static_cast<int32_t>(position / 2);
-            control* child = lined[position].get();
-            // The tab the lined-up child stood at (or before) last time.
-            const int32_t was =
-                !child ? -1 : static_cast<int32_t>(in_place ? position : size_t(moved.from[position])) / 2;
             if (position % 2 == 0) {
-                const bool shown = file_tab_separator_shown(k, selected_);
-                // Every separator is made by the same builder.
-                const auto state = file_tab_separator_shown(was, strip.shown_selected) == shown
-                                       ? strip_child_builder::lined_up_state::as_made
-                                       : strip_child_builder::lined_up_state::same_kind;
-                builders.emplace_back(nullptr, file_tab_place{}, shown, child, state, menus_, post_);
+                builders.emplace_back(nullptr, file_tab_place{}, file_tab_separator_shown(k, selected_),
+                                      menus_, post_);
             } else {
-                const file_tab_place place = place_of_file_tab(k, selected_, tabs_.size());
-                const file_tab_look& look = tabs_[size_t(k)];
-                auto state = strip_child_builder::lined_up_state::unknown;
-                if (child) {
-                    const file_tab_look& old_look = old_tabs[size_t(was)];
-                    // render_file_tab wraps a tab in a context container exactly when it sets a path.
-                    if (same_menus && old_look == look &&
-                        place_of_file_tab(was, strip.shown_selected, strip.shown.size()) == place)
-                        state = strip_child_builder::lined_up_state::as_made;
-                    else if (old_look.path_variable.empty() == look.path_variable.empty())
-                        state = strip_child_builder::lined_up_state::same_kind;
-                }
-                builders.emplace_back(&look, place, false, child, state, menus_, post_);
+                builders.emplace_back(&tabs_[size_t(k)], place_of_file_tab(k, selected_, tabs_.size()), false,
+                                      menus_, post_);
+                builders.back().key = file_tab_key_of(tabs_[size_t(k)]);
             }
             pointers.push_back(&builders.back());
         }
-        const std::vector<SP<control>> made = reconcile_children(lined, pointers);
-
-        // What no builder kept goes: the old children not lined up, and those their builder replaced.
-        std::vector<control*> gone;
-        if (!in_place)
-            for (size_t j = 0; j < old.size(); ++j)
-                if (!moved.taken[j])
-                    gone.push_back(old[j].get());
-        for (size_t position = 0; position < count; ++position)
-            if (lined[position] && made[position] != lined[position])
-                gone.push_back(lined[position].get());
-        for (control* child : gone)
-            strip.remove_child(child);
+        const std::vector<size_t> match = match_children(old, pointers);
+        // What each taken child was made from: the old tab at its old place.
+        const size_t old_tabs = std::min(strip.made, strip.shown.size());
+        const bool same_menus = strip.shown_menus == menus_;
+        for (size_t position = 0; position < count; ++position) {
+            const size_t from = match[position];
+            if (from == no_child)
+                continue;
+            const auto k = static_cast<int32_t>(position / 2);
+            const auto was = static_cast<int32_t>(from / 2);
+            strip_child_builder& builder = builders[position];
+            if (position % 2 == 0) {
+                // Every separator is made by the same builder.
+                builder.set_taken_state(file_tab_separator_shown(was, strip.shown_selected) ==
+                                                file_tab_separator_shown(k, selected_)
+                                            ? strip_child_builder::taken_state::as_made
+                                            : strip_child_builder::taken_state::same_kind);
+                continue;
+            }
+            if (size_t(was) >= old_tabs)
+                continue;
+            const file_tab_look& old_look = strip.shown[size_t(was)];
+            const file_tab_look& look = tabs_[size_t(k)];
+            // render_file_tab wraps a tab in a context container exactly when it sets a path.
+            if (same_menus && old_look == look &&
+                place_of_file_tab(was, strip.shown_selected, strip.shown.size()) ==
+                    place_of_file_tab(k, selected_, tabs_.size()))
+                builder.set_taken_state(strip_child_builder::taken_state::as_made);
+            else if (old_look.path_variable.empty() == look.path_variable.empty())
+                builder.set_taken_state(strip_child_builder::taken_state::same_kind);
+        }
+        const std::vector<SP<control>> made = reconcile_matched(old, pointers, match);
+        remove_children_not_in(strip, old, made);
         // Then the children in the builders' order, moving only those out of place.
         for (size_t position = 0; position < made.size(); ++position) {
             control* child = made[position].get();
@@ -465,9 +388,10 @@ void file_tab_strip_control::make_more(size_t end) {
         const auto tab = static_cast<int32_t>(k);
         const SP<control> separator =
             render_tab_separator(file_tab_separator_shown(tab, shown_selected))->create();
-        const SP<control> made_tab =
-            render_file_tab(shown[k], place_of_file_tab(tab, shown_selected, shown.size()), shown_menus, post)
-                ->create();
+        std::unique_ptr<control_builder> tab_builder = render_file_tab(
+            shown[k], place_of_file_tab(tab, shown_selected, shown.size()), shown_menus, post);
+        tab_builder->key = file_tab_key_of(shown[k]);
+        const SP<control> made_tab = tab_builder->create();
         insert_child(separator.get(), static_cast<int32_t>(2 * k));
         insert_child(made_tab.get(), static_cast<int32_t>(2 * k + 1));
     }

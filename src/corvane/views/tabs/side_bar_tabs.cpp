@@ -10,7 +10,6 @@
 #include "ui/builders/controls/icon_builders.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/builders/controls/tab_builders.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
 
 #include <algorithm>
@@ -97,7 +96,7 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const std::vector<sid
         strip->add_expanding_centred(std::move(tab));
         if (i + 1 < modes.size())
             strip->add_centred(render_tab_separator(i != selected && i + 1 != selected));
-        body->add_child(std::make_unique<keyed_builder<int>>(static_cast<int>(i), contents(mode)));
+        body->add_child(with_key(static_cast<int>(i), contents(mode)));
     }
 
     auto themed_body = std::make_unique<themed_container_builder>(std::move(body));

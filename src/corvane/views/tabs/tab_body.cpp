@@ -1,20 +1,24 @@
 // The tab body's slots: updated in place while detached, swapped in when their tab is chosen.
 #include "corvane/views/tabs/tab_body.h"
 
-void tab_body_control::reconcile_tab(size_t i, control_builder* builder) {
-    SP<control> made = create_or_update_child(builder, slots_[i].get());
-    if (made.get() == slots_[i].get())
+#include "ui/builders/protocol/child_list.h"
+
+void tab_body_control::reconcile_tabs(std::span<control_builder* const> builders) {
+    std::vector<SP<control>> made = reconcile_children(slots_, builders);
+    made.resize(slots_.size());
+    // Only the attached tab is in the tree: a replacement takes its place, and the focus.
+    const bool shown = attached_ >= 0 && static_cast<size_t>(attached_) < slots_.size();
+    control* const was_shown = shown ? slots_[static_cast<size_t>(attached_)].get() : nullptr;
+    slots_ = std::move(made);
+    control* const now_shown = shown ? slots_[static_cast<size_t>(attached_)].get() : nullptr;
+    if (now_shown == was_shown)
         return;
-    const bool shown = attached_ == static_cast<int32_t>(i);
-    if (shown && slots_[i])
-        remove_child(slots_[i].get());
-    slots_[i] = made;
-    if (shown && made)
-        add_and_focus_child(*this, made.get());
-    if (shown) {
-        mark_layout_dirty();
-        invalidate();
-    }
+    if (was_shown)
+        remove_child(was_shown);
+    if (now_shown)
+        add_and_focus_child(*this, now_shown);
+    mark_layout_dirty();
+    invalidate();
 }
 
 void tab_body_control::attach(int32_t i) {
@@ -29,7 +33,7 @@ void tab_body_control::attach(int32_t i) {
     invalidate();
 }
 
-SP<control> tab_body_builder::create() {
+SP<control> tab_body_builder::make() {
     SP<tab_body_control> body(new tab_body_control(children.size()));
     update(*body);
     return body;
@@ -37,12 +41,11 @@ SP<control> tab_body_builder::create() {
 
 void tab_body_builder::update(control& existing) {
     auto& body = static_cast<tab_body_control&>(existing);
-    for (size_t i = 0; i < children.size(); ++i)
-        body.reconcile_tab(i, children[i].get());
+    body.reconcile_tabs(builder_pointers(children));
     body.attach(shown);
 }
 
-bool tab_body_builder::can_update(control* existing) {
+bool tab_body_builder::accepts(control* existing) {
     auto* body = dynamic_cast<tab_body_control*>(existing);
     return body && body->tab_count() == children.size();
 }

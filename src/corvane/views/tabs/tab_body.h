@@ -7,6 +7,7 @@
 #include "ui/controls/containers/themed_container_control.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class tab_body_control : public themed_container_control {
@@ -19,9 +20,10 @@ public:
     // The attached tab; -1 when none.
     int32_t attached() const { return attached_; }
 
-    // Brings slot i up to date with the builder, replacing its control when the builder cannot
-    // update it (an attached replacement is attached in its place).
-    void reconcile_tab(size_t i, control_builder* builder);
+    // Brings the slots up to date with one builder per tab through the shared list reconcile (a
+    // keyed tab keeps its control wherever it moves); a replaced attached tab is attached in its
+    // place.
+    void reconcile_tabs(std::span<control_builder* const> builders);
     // Shows tab i in place of the attached one and makes it the focused child.
     void attach(int32_t i);
 
@@ -41,8 +43,8 @@ public:
 
     void add_child(std::unique_ptr<control_builder> child) { children.push_back(std::move(child)); }
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
     // A tab body with as many slots as this builder has children.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

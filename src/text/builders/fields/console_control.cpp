@@ -122,7 +122,7 @@ void console_control::on_log(const source_location&, const char* line) {
     appending_line = false;
 }
 
-SP<control> console_builder::create() {
+SP<control> console_builder::make() {
     SP<console_control> made = make_sp<console_control>(router, text_environment);
     update(*made);
     return made;
@@ -132,6 +132,6 @@ void console_builder::update(control& existing) {
     update_basic(existing);
 }
 
-bool console_builder::can_update(control* existing) {
+bool console_builder::accepts(control* existing) {
     return dynamic_cast<console_control*>(existing) != nullptr;
 }

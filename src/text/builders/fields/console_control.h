@@ -45,7 +45,7 @@ public:
     text_control_environment* text_environment;
     log_message_router* router;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -39,13 +39,13 @@ bool history_container::preview_message(message_kind kind, control_message& mess
     return basic_container_control::preview_message(kind, message);
 }
 
-SP<control> history_container_builder::create() {
+SP<control> history_container_builder::make() {
     SP<control> container(new history_container(send));
     add_and_focus_child(*container, child->create().get());
     return container;
 }
 
-bool history_container_builder::can_update(control* existing) {
+bool history_container_builder::accepts(control* existing) {
     return dynamic_cast<history_container*>(existing) != nullptr;
 }
 

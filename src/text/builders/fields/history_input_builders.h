@@ -45,8 +45,8 @@ public:
     // An existing container keeps the callback it was made with.
     history_input_send send;
 
-    SP<control> create() override;
-    bool can_update(control* existing) override;
+    SP<control> make() override;
+    bool accepts(control* existing) override;
 };
 
 // The input's field: a text field that follows the input's text, in a scroll area, in a history

@@ -27,7 +27,7 @@ SP<builder_text_control> constant_size_text_builder::make_control(TextBufferView
     return make_sp<constant_size_text_control>(view, environment->init_data(), control_flags());
 }
 
-SP<control> text_builder::create() {
+SP<control> text_builder::make() {
     SP<TextBufferView> view = make_sp<TextBufferView>(environment->create_buffer(), environment->views);
     SP<builder_text_control> made = make_control(view.get());
     creating_ = true;
@@ -36,7 +36,7 @@ SP<control> text_builder::create() {
     return made;
 }
 
-bool text_builder::can_update(control* existing) {
+bool text_builder::accepts(control* existing) {
     return dynamic_cast<skyline_text_control*>(existing) != nullptr;
 }
 

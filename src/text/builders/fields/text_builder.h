@@ -77,9 +77,9 @@ public:
 
     void set_placeholder(std::string p) { placeholder = std::move(p); }
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 
 protected:
     virtual SP<builder_text_control> make_control(TextBufferView* view);

@@ -19,7 +19,7 @@ wrap_with_text_entry_builder::wrap_with_text_entry_builder(std::unique_ptr<text_
     scroll_area->content_decides_scrolling = 0;
 }
 
-SP<control> wrap_with_text_entry_builder::create() {
+SP<control> wrap_with_text_entry_builder::make() {
     const SP<control> made = scroll_area->create();
     auto& area = static_cast<scroll_area_control&>(*made);
     SP<text_line_control> frame = make_sp<text_line_control>(field_of(area));
@@ -44,7 +44,7 @@ void wrap_with_text_entry_builder::update(control& existing) {
     frame.set_text_control(field_of(replacement));
 }
 
-bool wrap_with_text_entry_builder::can_update(control* existing) {
+bool wrap_with_text_entry_builder::accepts(control* existing) {
     auto* frame = dynamic_cast<text_line_control*>(existing);
     return frame && dynamic_cast<scroll_area_control*>(frame->first_child()) != nullptr;
 }

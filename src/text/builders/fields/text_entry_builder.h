@@ -17,10 +17,10 @@ public:
     text_builder* child;
     std::unique_ptr<scroll_area_builder> scroll_area;
 
-    SP<control> create() override;
+    SP<control> make() override;
     // A field the child cannot update is replaced with a new scroll area; the frame stays and
     // follows the new field.
     void update(control& existing) override;
     // A text line frame whose first child is a scroll area.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -37,7 +37,7 @@ void context_menu_control::add_context_variables(context_variable_map& map, cons
         map[name] = text;
 }
 
-SP<control> context_menu_builder::create() {
+SP<control> context_menu_builder::make() {
     SP<control> container(new context_menu_control);
     update(*container);
     return container;
@@ -51,6 +51,6 @@ void context_menu_builder::update(control& existing) {
     reconcile_single_child(container, *child);
 }
 
-bool context_menu_builder::can_update(control* existing) {
+bool context_menu_builder::accepts(control* existing) {
     return dynamic_cast<context_menu_control*>(existing) != nullptr;
 }

@@ -41,7 +41,7 @@ public:
     resource_loader* menus;
     const char* menu_name;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -122,11 +122,11 @@ command_palette_builder::command_palette_builder(text_control_environment* text_
       initial_command_(std::move(initial_command)), initial_args_(std::move(initial_args)),
       context_(std::move(context)), on_close_(std::move(on_close)) {}
 
-SP<control> command_palette_builder::create() {
+SP<control> command_palette_builder::make() {
     return SP<control>(new command_palette_control(text_environment_, command_list_, initial_command_,
                                                    initial_args_, context_, on_close_));
 }
 
-bool command_palette_builder::can_update(control* existing) {
+bool command_palette_builder::accepts(control* existing) {
     return dynamic_cast<command_palette_control*>(existing) != nullptr;
 }

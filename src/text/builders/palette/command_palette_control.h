@@ -77,9 +77,9 @@ public:
                             std::string initial_command, value::object initial_args,
                             context_variable_map context, std::function<void()> on_close);
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control&) override {}
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 
 private:
     text_control_environment* text_environment_;

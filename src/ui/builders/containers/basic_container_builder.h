@@ -14,8 +14,8 @@ public:
 
     std::unique_ptr<control_builder> child;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
     // True for any basic_container_control, subclasses included.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

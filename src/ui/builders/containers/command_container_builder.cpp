@@ -9,7 +9,7 @@ void command_container_control::create_commands(std::vector<std::unique_ptr<comm
         add_(&list);
 }
 
-SP<control> command_container_builder::create() {
+SP<control> command_container_builder::make() {
     SP<command_container_control> made = make_sp<command_container_control>(add_commands);
     update(*made);
     return made;
@@ -20,6 +20,6 @@ void command_container_builder::update(control& existing) {
         reconcile_single_child(existing, *child);
 }
 
-bool command_container_builder::can_update(control* existing) {
+bool command_container_builder::accepts(control* existing) {
     return dynamic_cast<command_container_control*>(existing) != nullptr;
 }

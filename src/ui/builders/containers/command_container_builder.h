@@ -32,7 +32,7 @@ public:
     std::unique_ptr<control_builder> child;
     add_commands_function add_commands;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -13,7 +13,7 @@ void context_container_control::add_context_variables(context_variable_map& map,
         fill_variables(map);
 }
 
-SP<control> context_variable_builder::create() {
+SP<control> context_variable_builder::make() {
     const SP<control> made = child->create();
     SP<context_container_control> container(new context_container_control);
     container->fill_variables = fill_variables;
@@ -29,6 +29,6 @@ void context_variable_builder::update(control& existing) {
     reconcile_single_child(container, *child);
 }
 
-bool context_variable_builder::can_update(control* existing) {
+bool context_variable_builder::accepts(control* existing) {
     return dynamic_cast<context_container_control*>(existing) != nullptr;
 }

@@ -35,7 +35,7 @@ public:
     fill_variables_function fill_variables;
     answer_context_function answer_context; // empty unless the page sets it
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -16,7 +16,7 @@ void grid_container_builder::add(std::unique_ptr<control_builder> child, int32_t
     cells.push_back({std::move(child), column, row, column + 1, row + 1, alignment});
 }
 
-SP<control> grid_container_builder::create() {
+SP<control> grid_container_builder::make() {
     SP<grid_container_control> grid(new grid_container_control(0, 0));
     grid->set_inside_hspacing(column_spacing);
     grid->set_inside_vspacing(row_spacing);
@@ -60,7 +60,7 @@ void grid_container_builder::update(control& existing) {
     grid.set_cells(std::move(placed));
 }
 
-bool grid_container_builder::can_update(control* existing) {
+bool grid_container_builder::accepts(control* existing) {
     auto* grid = dynamic_cast<grid_container_control*>(existing);
     return grid && grid->cells().size() == cells.size();
 }

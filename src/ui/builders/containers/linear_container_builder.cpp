@@ -37,7 +37,7 @@ void linear_container_builder::add_expanding_centred(std::unique_ptr<control_bui
     add_with(std::move(child), true, true);
 }
 
-SP<control> linear_container_builder::create() {
+SP<control> linear_container_builder::make() {
     SP<linear_container_control> container(new linear_container_control(orientation));
     update(*container);
     const auto& ordered = container->ordered_children();
@@ -70,7 +70,7 @@ void linear_container_builder::update(control& existing) {
     }
 }
 
-bool linear_container_builder::can_update(control* existing) {
+bool linear_container_builder::accepts(control* existing) {
     auto* container = dynamic_cast<linear_container_control*>(existing);
     return container && container->orientation() == orientation &&
            !dynamic_cast<radio_button_list_control*>(existing);

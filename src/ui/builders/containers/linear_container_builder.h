@@ -27,10 +27,10 @@ public:
     void add_expanding(std::unique_ptr<control_builder> child);
     void add_expanding_centred(std::unique_ptr<control_builder> child);
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
     // A linear container of the same orientation that is not a radio button list.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 
 private:
     void add_with(std::unique_ptr<control_builder> child, bool expanding, bool centred);

@@ -24,7 +24,7 @@ void reconcile_part(scroll_area_control& area, scroll_edge edge, control_builder
 
 } // namespace
 
-SP<control> scroll_area_builder::create() {
+SP<control> scroll_area_builder::make() {
     const SP<control> made = content->create();
     SP<scroll_area_control> area(make_scroll_area(made.get(), content_decides_scrolling != 0));
     copy_flags(*this, *area);
@@ -56,6 +56,6 @@ void scroll_area_builder::update(control& existing) {
     reconcile_part(area, scroll_edge_right, right_part.get());
 }
 
-bool scroll_area_builder::can_update(control* existing) {
+bool scroll_area_builder::accepts(control* existing) {
     return dynamic_cast<scroll_area_control*>(existing) != nullptr;
 }

@@ -27,7 +27,7 @@ public:
     // The wheel scrolls sideways.
     uint8_t wheel_scrolls_horizontally = 0;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

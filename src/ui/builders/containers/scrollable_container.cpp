@@ -114,7 +114,7 @@ vec2 scrollable_container_control::overscroll_margin() {
     return {-1, natural_height_};
 }
 
-SP<control> scrollable_container_builder::create() {
+SP<control> scrollable_container_builder::make() {
     SP<scrollable_container_control> container(new scrollable_container_control);
     if (provider)
         container->provided = provider->create();
@@ -131,6 +131,6 @@ void scrollable_container_builder::update(control& existing) {
     reconcile_single_child(container, *child, false);
 }
 
-bool scrollable_container_builder::can_update(control* existing) {
+bool scrollable_container_builder::accepts(control* existing) {
     return dynamic_cast<scrollable_container_control*>(existing) != nullptr;
 }

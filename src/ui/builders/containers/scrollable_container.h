@@ -81,7 +81,7 @@ public:
     bool horizontal = true;
     bool vertical = true;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

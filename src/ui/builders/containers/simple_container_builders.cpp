@@ -5,7 +5,7 @@
 #include "ui/controls/containers/themed_container_control.h"
 #include "ui/controls/tree/focus_navigation.h"
 
-SP<control> themed_container_builder::create() {
+SP<control> themed_container_builder::make() {
     SP<control> container(new themed_container_control);
     update(*container);
     return container;
@@ -16,11 +16,11 @@ void themed_container_builder::update(control& existing) {
     reconcile_single_child(existing, *child);
 }
 
-bool themed_container_builder::can_update(control* existing) {
+bool themed_container_builder::accepts(control* existing) {
     return dynamic_cast<themed_container_control*>(existing) != nullptr;
 }
 
-SP<control> aligned_container_builder::create() {
+SP<control> aligned_container_builder::make() {
     SP<control> container(new aligned_container_control);
     add_and_focus_child(*container, child->create().get());
     update(*container);
@@ -36,7 +36,7 @@ void aligned_container_builder::update(control& existing) {
     reconcile_single_child(container, *child, false);
 }
 
-bool aligned_container_builder::can_update(control* existing) {
+bool aligned_container_builder::accepts(control* existing) {
     return dynamic_cast<aligned_container_control*>(existing) != nullptr;
 }
 
@@ -45,12 +45,12 @@ bool tab_navigation_control::preview_event(const px_event_t& event) {
     return handle_tab_navigation(*this, event, &moved_to);
 }
 
-SP<control> tab_navigation_builder::create() {
+SP<control> tab_navigation_builder::make() {
     SP<control> container(new tab_navigation_control);
     add_and_focus_child(*container, child->create().get());
     return container;
 }
 
-bool tab_navigation_builder::can_update(control* existing) {
+bool tab_navigation_builder::accepts(control* existing) {
     return dynamic_cast<tab_navigation_control*>(existing) != nullptr;
 }

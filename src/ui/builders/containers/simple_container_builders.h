@@ -16,9 +16,9 @@ public:
 
     std::unique_ptr<control_builder> child;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 class aligned_container_builder : public basic_control_builder {
@@ -32,9 +32,9 @@ public:
     // Which of the child's sizes it gets.
     aligned_size_mode size_mode = aligned_size_mode::minimum;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // A container that offers every event to Tab and Shift+Tab focus navigation first.
@@ -50,6 +50,6 @@ class tab_navigation_builder : public basic_container_builder {
 public:
     using basic_container_builder::basic_container_builder;
 
-    SP<control> create() override;
-    bool can_update(control* existing) override;
+    SP<control> make() override;
+    bool accepts(control* existing) override;
 };

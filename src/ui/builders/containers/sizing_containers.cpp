@@ -83,7 +83,7 @@ void max_size_container_control::on_scale_changed() {
         parent()->child_measure_changed(this);
 }
 
-SP<control> max_size_container_builder::create() {
+SP<control> max_size_container_builder::make() {
     SP<max_size_container_control> container(new max_size_container_control);
     add_and_focus_child(*container, child->create().get());
     container->set_max_fraction(max_fraction);
@@ -95,7 +95,7 @@ void max_size_container_builder::update(control& existing) {
     reconcile_single_child(existing, *child);
 }
 
-bool max_size_container_builder::can_update(control* existing) {
+bool max_size_container_builder::accepts(control* existing) {
     return dynamic_cast<max_size_container_control*>(existing) != nullptr;
 }
 
@@ -120,13 +120,13 @@ measure_result min_size_themed_container_control::measure(vec2 available) {
     return m;
 }
 
-SP<control> min_size_themed_container_builder::create() {
+SP<control> min_size_themed_container_builder::make() {
     SP<control> container(new min_size_themed_container_control);
     update(*container);
     return container;
 }
 
-bool min_size_themed_container_builder::can_update(control* existing) {
+bool min_size_themed_container_builder::accepts(control* existing) {
     return dynamic_cast<min_size_themed_container_control*>(existing) != nullptr;
 }
 

@@ -43,9 +43,9 @@ public:
     std::unique_ptr<control_builder> child;
     vec2 max_fraction;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // Main thread. "min_size_themed_container_control" (parent "themed_control") with "min_size".
@@ -73,8 +73,8 @@ class min_size_themed_container_builder : public themed_container_builder {
 public:
     using themed_container_builder::themed_container_builder;
 
-    SP<control> create() override;
-    bool can_update(control* existing) override;
+    SP<control> make() override;
+    bool accepts(control* existing) override;
 };
 
 // Main thread. "themed_container_with_border_control" (parent "themed_container_control") with

@@ -69,7 +69,7 @@ void text_wrapping_container_control::visible_rect_changed(const rect& visible) 
         content_->set_visible_rect(r, r);
 }
 
-SP<control> text_wrapping_container_builder::create() {
+SP<control> text_wrapping_container_builder::make() {
     const SP<control> made = content->create();
     SP<control> container(new text_wrapping_container_control(dynamic_cast<scroll_target*>(made.get())));
     add_and_focus_child(*container, made.get());
@@ -85,6 +85,6 @@ void text_wrapping_container_builder::update(control& existing) {
     static_cast<text_wrapping_container_control&>(existing).replace_content(content->create().get());
 }
 
-bool text_wrapping_container_builder::can_update(control* existing) {
+bool text_wrapping_container_builder::accepts(control* existing) {
     return dynamic_cast<text_wrapping_container_control*>(existing) != nullptr;
 }

@@ -17,7 +17,7 @@ void show_content(top_level_control& top, control_builder& content) {
 
 } // namespace
 
-SP<control> top_level_builder::create() {
+SP<control> top_level_builder::make() {
     SP<top_level_control> top(new top_level_control);
     show_content(*top, *content);
     return top;
@@ -27,6 +27,6 @@ void top_level_builder::update(control& existing) {
     show_content(static_cast<top_level_control&>(existing), *content);
 }
 
-bool top_level_builder::can_update(control* existing) {
+bool top_level_builder::accepts(control* existing) {
     return dynamic_cast<top_level_control*>(existing) != nullptr;
 }

@@ -13,8 +13,8 @@ public:
 
     std::unique_ptr<control_builder> content;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
     // True for any top_level_control.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

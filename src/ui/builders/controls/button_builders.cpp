@@ -37,7 +37,7 @@ button_builder::button_builder(std::string text, button_control::click_callback 
 button_builder::button_builder(std::unique_ptr<control_builder> content, std::function<void()> callback)
     : content(std::move(content)), on_click(ignoring_arguments(std::move(callback))) {}
 
-SP<control> button_builder::create() {
+SP<control> button_builder::make() {
     SP<control> button(new button_control);
     update(*button);
     return button;
@@ -71,7 +71,7 @@ void button_builder::update(control& existing) {
     apply_button_attributes(button, keep_out_attributes, add_attributes);
 }
 
-bool button_builder::can_update(control* existing) {
+bool button_builder::accepts(control* existing) {
     // A hazard button would keep arming before its action: a plain button must not take its place.
     return dynamic_cast<button_control*>(existing) != nullptr &&
            !dynamic_cast<hazard_button_control*>(existing);
@@ -87,7 +87,7 @@ void toggle_button_builder::update(control& existing) {
     existing.set_attributes(theme_attribute::selected, selected != 0, false);
 }
 
-bool toggle_button_builder::can_update(control* existing) {
+bool toggle_button_builder::accepts(control* existing) {
     return dynamic_cast<button_control*>(existing) != nullptr;
 }
 
@@ -101,7 +101,7 @@ icon_button_builder::icon_button_builder(const char* icon_class, button_control:
     on_click_with_modifiers = std::move(callback);
 }
 
-SP<control> icon_button_builder::create() {
+SP<control> icon_button_builder::make() {
     SP<control> button(new button_control);
     button->add_child(SP<control>(new themed_control).get());
     update(*button);
@@ -121,7 +121,7 @@ void icon_button_builder::update(control& existing) {
     apply_button_attributes(button, keep_out_attributes, add_attributes);
 }
 
-bool icon_button_builder::can_update(control* existing) {
+bool icon_button_builder::accepts(control* existing) {
     auto* button = dynamic_cast<button_control*>(existing);
     return button && dynamic_cast<themed_control*>(button->first_child()) != nullptr;
 }

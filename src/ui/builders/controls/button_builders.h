@@ -28,9 +28,9 @@ public:
     // Cleared before add_attributes is set; bits in neither mask are left alone.
     uint64_t keep_out_attributes = 0;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 class toggle_button_builder : public button_builder {
@@ -41,7 +41,7 @@ public:
     uint8_t selected = 0;
 
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // An icon-only button: a button whose first child is a themed control of the icon's class.
@@ -59,9 +59,9 @@ public:
     uint64_t add_attributes = 0;
     uint64_t keep_out_attributes = 0;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // The shared last steps of the button builders: the tool tip's command and the two masks.

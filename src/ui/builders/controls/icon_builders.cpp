@@ -41,7 +41,7 @@ SP<control> icon_control::create_tool_tip(vec2, rect&) {
     return make_tool_tip(theme(), tool_tip);
 }
 
-SP<control> icon_builder::create() {
+SP<control> icon_builder::make() {
     SP<icon_control> c(new icon_control);
     update(*c);
     return c;
@@ -52,7 +52,7 @@ void icon_builder::update(control& existing) {
     update_basic(existing);
 }
 
-bool icon_builder::can_update(control* existing) {
+bool icon_builder::accepts(control* existing) {
     return dynamic_cast<icon_control*>(existing) != nullptr;
 }
 
@@ -109,7 +109,7 @@ void icon_label_control::on_layout() {
     }
 }
 
-SP<control> icon_label_builder::create() {
+SP<control> icon_label_builder::make() {
     SP<icon_label_control> c(new icon_label_control);
     update(*c);
     return c;
@@ -122,7 +122,7 @@ void icon_label_builder::update(control& existing) {
     c.set_show_icon(show_icon);
 }
 
-bool icon_label_builder::can_update(control* existing) {
+bool icon_label_builder::accepts(control* existing) {
     return dynamic_cast<icon_label_control*>(existing) != nullptr;
 }
 
@@ -186,7 +186,7 @@ void label_with_button_container_control::on_layout() {
     }
 }
 
-SP<control> label_with_button_container_builder::create() {
+SP<control> label_with_button_container_builder::make() {
     SP<label_with_button_container_control> c(new label_with_button_container_control);
     update(*c);
     return c;
@@ -198,6 +198,6 @@ void label_with_button_container_builder::update(control& existing) {
     c.set_button(create_or_update_child(button.get(), c.button()));
 }
 
-bool label_with_button_container_builder::can_update(control* existing) {
+bool label_with_button_container_builder::accepts(control* existing) {
     return dynamic_cast<label_with_button_container_control*>(existing) != nullptr;
 }

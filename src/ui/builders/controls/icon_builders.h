@@ -26,9 +26,9 @@ public:
     }
     std::string tool_tip;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // An icon followed by a label, both centred vertically; the icon can be hidden.
@@ -68,9 +68,9 @@ public:
     std::unique_ptr<control_builder> label;
     bool show_icon;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // A label centred across the whole row with a button at its right end; the label is cut at the
@@ -106,7 +106,7 @@ public:
     std::unique_ptr<control_builder> label;
     std::unique_ptr<control_builder> button;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

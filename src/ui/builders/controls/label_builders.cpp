@@ -5,7 +5,7 @@
 #include "ui/widgets/labels/header_label_control.h"
 #include "ui/widgets/labels/label_with_border_control.h"
 
-SP<control> label_builder::create() {
+SP<control> label_builder::make() {
     SP<control> label(new label_control(text));
     update(*label);
     return label;
@@ -19,24 +19,24 @@ void label_builder::update(control& existing) {
     label.set_attribute_mask(attributes, false);
 }
 
-bool label_builder::can_update(control* existing) {
+bool label_builder::accepts(control* existing) {
     return dynamic_cast<label_control*>(existing) != nullptr;
 }
 
-SP<control> header_label_builder::create() {
+SP<control> header_label_builder::make() {
     SP<control> label(new header_label_control);
     update(*label);
     return label;
 }
 
-SP<control> label_with_border_builder::create() {
+SP<control> label_with_border_builder::make() {
     SP<label_with_border_control> label(new label_with_border_control);
     label->set_lowered(lowered != 0);
     update(*label);
     return label;
 }
 
-SP<control> eliding_label_builder::create() {
+SP<control> eliding_label_builder::make() {
     SP<control> label(new eliding_label_control(std::string()));
     update(*label);
     return label;
@@ -50,6 +50,6 @@ void eliding_label_builder::update(control& existing) {
     update_basic(label);
 }
 
-bool eliding_label_builder::can_update(control* existing) {
+bool eliding_label_builder::accepts(control* existing) {
     return dynamic_cast<eliding_label_control*>(existing) != nullptr;
 }

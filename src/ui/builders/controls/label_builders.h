@@ -15,16 +15,16 @@ public:
     // Replaces the label's whole mask on every update.
     uint64_t attributes = 0;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
     // Any label_control.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 class header_label_builder : public label_builder {
 public:
     using label_builder::label_builder;
-    SP<control> create() override;
+    SP<control> make() override;
 };
 
 class label_with_border_builder : public label_builder {
@@ -32,7 +32,7 @@ public:
     using label_builder::label_builder;
     // Only at creation.
     uint8_t lowered = 1;
-    SP<control> create() override;
+    SP<control> make() override;
 };
 
 class eliding_label_builder : public basic_control_builder {
@@ -43,7 +43,7 @@ public:
     std::string tool_tip;
     bool tool_tip_only_when_elided = false;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

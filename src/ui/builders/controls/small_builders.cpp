@@ -3,7 +3,7 @@
 
 #include "ui/widgets/progress/progress_bar_control.h"
 
-SP<control> progress_bar_builder::create() {
+SP<control> progress_bar_builder::make() {
     SP<control> bar(new progress_bar_control);
     update(*bar);
     return bar;
@@ -13,11 +13,11 @@ void progress_bar_builder::update(control& existing) {
     static_cast<progress_bar_control&>(existing).set_progress(progress);
 }
 
-bool progress_bar_builder::can_update(control* existing) {
+bool progress_bar_builder::accepts(control* existing) {
     return dynamic_cast<progress_bar_control*>(existing) != nullptr;
 }
 
-SP<control> checkbox_builder::create() {
+SP<control> checkbox_builder::make() {
     SP<control> box(new checkbox_control(checked));
     update(*box);
     return box;
@@ -30,6 +30,6 @@ void checkbox_builder::update(control& existing) {
     box.set_disabled(disabled);
 }
 
-bool checkbox_builder::can_update(control* existing) {
+bool checkbox_builder::accepts(control* existing) {
     return dynamic_cast<checkbox_control*>(existing) != nullptr;
 }

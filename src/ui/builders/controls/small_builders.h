@@ -13,9 +13,9 @@ public:
     // Shown clamped to 0..1, NaN as 0.
     float progress;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 class checkbox_builder : public basic_control_builder {
@@ -27,7 +27,7 @@ public:
     bool disabled = false;
     checkbox_control::toggle_callback on_toggle;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -38,7 +38,7 @@ split_button_builder::split_button_builder(std::unique_ptr<basic_control_builder
                                   : "button_control button_control_right";
 }
 
-SP<control> split_button_builder::create() {
+SP<control> split_button_builder::make() {
     SP<control> made(new split_button_control);
     update(*made);
     return made;
@@ -55,6 +55,6 @@ void split_button_builder::update(control& existing) {
     }
 }
 
-bool split_button_builder::can_update(control* existing) {
+bool split_button_builder::accepts(control* existing) {
     return dynamic_cast<split_button_control*>(existing) != nullptr;
 }

@@ -16,7 +16,7 @@ public:
     std::unique_ptr<basic_control_builder> side;
     uint8_t highlighted = 0;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

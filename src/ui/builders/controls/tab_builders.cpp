@@ -17,7 +17,7 @@
 
 // --- link label ---
 
-SP<control> link_label_builder::create() {
+SP<control> link_label_builder::make() {
     SP<link_label_control> c(new link_label_control(text));
     update(*c);
     return c;
@@ -31,7 +31,7 @@ void link_label_builder::update(control& existing) {
     update_basic(link);
 }
 
-bool link_label_builder::can_update(control* existing) {
+bool link_label_builder::accepts(control* existing) {
     return dynamic_cast<link_label_control*>(existing) != nullptr;
 }
 

@@ -18,9 +18,9 @@ public:
     std::string tool_tip;
     std::function<void()> action;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // A button of class "tab": a tab becoming selected is scrolled into view, and a named menu opens on

@@ -122,13 +122,13 @@ void themed_html_control::on_theme_changed() {
         rebuild_css_prelude();
 }
 
-SP<control> themed_html_builder::create() {
+SP<control> themed_html_builder::make() {
     SP<themed_html_control> c(new themed_html_control);
     update_basic(*c);
     c->set_html(html, 0);
     return c;
 }
 
-bool themed_html_builder::can_update(control* existing) {
+bool themed_html_builder::accepts(control* existing) {
     return dynamic_cast<themed_html_control*>(existing) != nullptr;
 }

@@ -60,7 +60,7 @@ public:
     explicit themed_html_builder(std::string html) : html(std::move(html)) {}
     std::string html;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override { update_basic(existing); }
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -100,12 +100,12 @@ hazard_button_builder::hazard_button_builder(window_factory* factory, timer_sche
                                              std::string text, std::function<void()> callback)
     : button_builder(std::move(text), std::move(callback)), factory(factory), scheduler(scheduler) {}
 
-SP<control> hazard_button_builder::create() {
+SP<control> hazard_button_builder::make() {
     SP<control> button(new hazard_button_control(factory, scheduler, hint_text));
     update(*button);
     return button;
 }
 
-bool hazard_button_builder::can_update(control* existing) {
+bool hazard_button_builder::accepts(control* existing) {
     return dynamic_cast<hazard_button_control*>(existing) != nullptr;
 }

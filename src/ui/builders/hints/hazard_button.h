@@ -55,6 +55,6 @@ public:
     timer_scheduler* scheduler;
     std::string hint_text = "Click again to confirm";
 
-    SP<control> create() override;
-    bool can_update(control* existing) override;
+    SP<control> make() override;
+    bool accepts(control* existing) override;
 };

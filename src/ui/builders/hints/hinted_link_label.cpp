@@ -41,7 +41,7 @@ void hinted_link_label_control::on_window_changed() {
         hints_->hide_hint();
 }
 
-SP<control> hinted_link_label_builder::create() {
+SP<control> hinted_link_label_builder::make() {
     SP<control> label(
         new hinted_link_label_control(text, factory, scheduler, hint_text ? hint_text : "", on_click));
     update(*label);
@@ -53,6 +53,6 @@ void hinted_link_label_builder::update(control& existing) {
     update_basic(existing);
 }
 
-bool hinted_link_label_builder::can_update(control* existing) {
+bool hinted_link_label_builder::accepts(control* existing) {
     return dynamic_cast<hinted_link_label_control*>(existing) != nullptr;
 }

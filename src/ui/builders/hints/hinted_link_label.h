@@ -47,8 +47,8 @@ public:
     timer_scheduler* scheduler;
     const char* hint_text;
 
-    SP<control> create() override;
+    SP<control> make() override;
     // The text and the shared theme class and visibility.
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

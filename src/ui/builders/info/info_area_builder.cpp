@@ -1,7 +1,7 @@
 // The info area builder's reconciliation of its slots, press action and popup key.
 #include "ui/builders/info/info_area_builder.h"
 
-SP<control> info_area_builder::create() {
+SP<control> info_area_builder::make() {
     SP<info_area_control> c(
         new info_area_control(factory, scheduler, output_class, output_text, on_output_closed));
     update(*c);
@@ -19,6 +19,6 @@ void info_area_builder::update(control& existing) {
     area.set_hint_target(popup_command);
 }
 
-bool info_area_builder::can_update(control* existing) {
+bool info_area_builder::accepts(control* existing) {
     return dynamic_cast<info_area_control*>(existing) != nullptr;
 }

@@ -33,7 +33,7 @@ public:
     const void* popup_command = nullptr;
     std::function<void()> on_pressed;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

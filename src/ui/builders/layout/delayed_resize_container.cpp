@@ -77,7 +77,7 @@ void delayed_resize_container_control::child_measure_changed(control* child) {
         basic_container_control::child_measure_changed(child);
 }
 
-SP<control> delayed_resize_container_builder::create() {
+SP<control> delayed_resize_container_builder::make() {
     SP<control> container(new delayed_resize_container_control);
     update(*container);
     return container;
@@ -88,6 +88,6 @@ void delayed_resize_container_builder::update(control& existing) {
     static_cast<delayed_resize_container_control&>(existing).set_follow_size(follow_size != 0);
 }
 
-bool delayed_resize_container_builder::can_update(control* existing) {
+bool delayed_resize_container_builder::accepts(control* existing) {
     return dynamic_cast<delayed_resize_container_control*>(existing) != nullptr;
 }

@@ -1,6 +1,8 @@
 // The group layout's measure, layout and reconciliation.
 #include "ui/builders/layout/group_layout.h"
 
+#include "ui/builders/protocol/child_list.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,7 +89,7 @@ void group_layout_control::on_layout() {
     }
 }
 
-SP<control> group_layout_builder::create() {
+SP<control> group_layout_builder::make() {
     SP<control> layout(new group_layout_control);
     update(*layout);
     return layout;
@@ -105,30 +107,22 @@ void group_layout_builder::update(control& existing) {
     store(layout.margin, ui_scaled(margin));
     store(layout.leading_count, leading_count);
     store(layout.trailing_count, trailing_count);
-    std::vector<SP<control>>& items = layout.items;
-    for (size_t i = 0; i < children.size(); ++i) {
-        control_builder* b = children[i].get();
-        control* current = i < items.size() ? items[i].get() : nullptr;
-        if (current && b && b->can_update(current)) {
-            b->update(*current);
+    // The items follow the builders through the shared list reconcile; a new one joins the tree
+    // (whose order the layout does not read), one no builder kept leaves it.
+    const std::vector<SP<control>> made = reconcile_children(layout.items, builder_pointers(children));
+    remove_children_not_in(layout, layout.items, made);
+    std::vector<SP<control>> items;
+    items.reserve(made.size());
+    for (const SP<control>& item : made) {
+        if (!item)
             continue;
-        }
-        const SP<control> made = b ? b->create() : nullptr;
-        if (current) {
-            layout.remove_child(current);
-            items.erase(items.begin() + std::ptrdiff_t(i));
-        }
-        if (!made)
-            continue;
-        items.insert(items.begin() + std::ptrdiff_t(std::min(i, items.size())), made);
-        layout.add_child(made.get());
+        if (item->parent() != &layout)
+            layout.add_child(item.get());
+        items.push_back(item);
     }
-    while (items.size() > children.size()) {
-        layout.remove_child(items.back().get());
-        items.pop_back();
-    }
+    layout.items = std::move(items);
 }
 
-bool group_layout_builder::can_update(control* existing) {
+bool group_layout_builder::accepts(control* existing) {
     return dynamic_cast<group_layout_control*>(existing) != nullptr;
 }

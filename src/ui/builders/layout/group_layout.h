@@ -48,7 +48,7 @@ public:
 
     void add(std::unique_ptr<control_builder> child) { children.push_back(std::move(child)); }
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -24,7 +24,7 @@ public:
     std::unique_ptr<control_builder> inner;
     Key key;
 
-    SP<control> create() override {
+    SP<control> make() override {
         SP<lazy_container_control<Key>> c(new lazy_container_control<Key>(scheduler, key));
         update(*c);
         if (c->first_child())
@@ -38,7 +38,7 @@ public:
         if (changed)
             c.key = key;
     }
-    bool can_update(control* existing) override {
+    bool accepts(control* existing) override {
         return dynamic_cast<lazy_container_control<Key>*>(existing) != nullptr;
     }
 };

@@ -30,7 +30,7 @@ public:
     std::unique_ptr<control_builder> inner;
     Key key;
 
-    SP<control> create() override {
+    SP<control> make() override {
         SP<lazy_pixel_container_control<Key>> c(new lazy_pixel_container_control<Key>(scheduler, key));
         update(*c);
         if (c->first_child())
@@ -58,7 +58,7 @@ public:
         c.set_target(inner->create().get(), immediate != 0, delay);
         c.key = key;
     }
-    bool can_update(control* existing) override {
+    bool accepts(control* existing) override {
         return dynamic_cast<lazy_pixel_container_control<Key>*>(existing) != nullptr;
     }
 };

@@ -39,7 +39,7 @@ void focus_first_item(list_control& list) {
 
 } // namespace
 
-SP<control> list_builder::create() {
+SP<control> list_builder::make() {
     SP<builder_list_data_source> source(new builder_list_data_source(
         int32_t(std::min<uint64_t>(row_count, INT32_MAX)), row_function, append_only));
     SP<list_control> list(new list_control(source));
@@ -90,6 +90,6 @@ void list_builder::update(control& existing) {
         focus_first_item(list);
 }
 
-bool list_builder::can_update(control* existing) {
+bool list_builder::accepts(control* existing) {
     return dynamic_cast<list_control*>(existing) != nullptr;
 }

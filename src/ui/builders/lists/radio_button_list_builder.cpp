@@ -3,7 +3,7 @@
 
 #include "ui/widgets/toggles/radio_button_list_control.h"
 
-SP<control> radio_button_list_builder::create() {
+SP<control> radio_button_list_builder::make() {
     SP<control> list(new radio_button_list_control(count, selected));
     update(*list);
     return list;
@@ -21,7 +21,7 @@ void radio_button_list_builder::update(control& existing) {
     list.select(selected);
 }
 
-bool radio_button_list_builder::can_update(control* existing) {
+bool radio_button_list_builder::accepts(control* existing) {
     auto* list = dynamic_cast<radio_button_list_control*>(existing);
     return list != nullptr && list->ordered_children().size() == count;
 }

@@ -28,8 +28,8 @@ public:
     // May be empty.
     change_function_type on_change;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
     // Only a radio list with count boxes: another number of choices makes a new list.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -173,7 +173,7 @@ void table_builder::copy_into_control(handler_owning_table_control& table) const
     h.on_visible_rows = on_visible_rows;
 }
 
-SP<control> table_builder::create() {
+SP<control> table_builder::make() {
     SP<builder_table_data_source> source(new builder_table_data_source(
         int32_t(std::min<uint64_t>(row_count, INT32_MAX)), row_function, selection));
     SP<handler_owning_table_control> table(
@@ -208,6 +208,6 @@ void table_builder::update(control& existing) {
     source.set_selection(selection);
 }
 
-bool table_builder::can_update(control* existing) {
+bool table_builder::accepts(control* existing) {
     return dynamic_cast<handler_owning_table_control*>(existing) != nullptr;
 }

@@ -149,9 +149,9 @@ public:
     const char* menu_name = nullptr;
     add_menu_items_callback add_menu_items;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 
 private:
     void copy_into_source(builder_table_data_source& source) const;

@@ -50,7 +50,7 @@ void dropdown_list_button_control::show_list() {
                               std::make_unique<list_selection_delegate>(this));
 }
 
-SP<control> dropdown_list_button_builder::create() {
+SP<control> dropdown_list_button_builder::make() {
     SP<dropdown_list_button_control> button(new dropdown_list_button_control);
     button->set_on_click([b = button.get()] { b->show_list(); });
     update(*button);
@@ -70,11 +70,11 @@ void dropdown_list_button_builder::update(control& existing) {
         button.set_class(theme_class);
 }
 
-bool dropdown_list_button_builder::can_update(control* existing) {
+bool dropdown_list_button_builder::accepts(control* existing) {
     return dynamic_cast<dropdown_list_button_control*>(existing) != nullptr;
 }
 
-SP<control> icon_dropdown_list_button_builder::create() {
+SP<control> icon_dropdown_list_button_builder::make() {
     SP<dropdown_list_button_control> button(new dropdown_list_button_control);
     button->set_on_click([b = button.get()] { b->show_list(); });
     button->add_child(SP<control>(new themed_control).get());
@@ -87,7 +87,7 @@ void icon_dropdown_list_button_builder::update(control& existing) {
     existing.first_child()->set_class(icon_class ? icon_class : "");
 }
 
-bool icon_dropdown_list_button_builder::can_update(control* existing) {
-    return dropdown_list_button_builder::can_update(existing) &&
+bool icon_dropdown_list_button_builder::accepts(control* existing) {
+    return dropdown_list_button_builder::accepts(existing) &&
            dynamic_cast<themed_control*>(existing->first_child()) != nullptr;
 }

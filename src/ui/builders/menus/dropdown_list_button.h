@@ -40,10 +40,10 @@ public:
     std::string tool_tip;
     const char* command_name = nullptr;
 
-    SP<control> create() override;
+    SP<control> make() override;
     // Without the shared step: the class is set only when the builder has one.
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };
 
 // The same with an icon in front: a themed control of the icon's class as the first child.
@@ -53,7 +53,7 @@ public:
 
     const char* icon_class = nullptr;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

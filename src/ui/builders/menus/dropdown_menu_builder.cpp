@@ -16,7 +16,7 @@ dropdown_menu_icon_button_builder::dropdown_menu_icon_button_builder(
     theme_class = "button_control icon_button";
 }
 
-SP<control> dropdown_menu_icon_button_builder::create() {
+SP<control> dropdown_menu_icon_button_builder::make() {
     SP<control> button(new dropdown_button_control(menus, menu_name));
     update(*button);
     return button;
@@ -30,6 +30,6 @@ void dropdown_menu_icon_button_builder::update(control& existing) {
     button.add_menu_items = add_menu_items;
 }
 
-bool dropdown_menu_icon_button_builder::can_update(control* existing) {
+bool dropdown_menu_icon_button_builder::accepts(control* existing) {
     return dynamic_cast<dropdown_button_control*>(existing) != nullptr;
 }

@@ -19,7 +19,7 @@ public:
     dropdown_button_control::add_items_function add_menu_items;
     uint8_t highlighted = 0;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

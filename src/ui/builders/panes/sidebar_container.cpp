@@ -2,6 +2,8 @@
 // edge drags and the presses that reveal half-hidden panels.
 #include "ui/builders/panes/sidebar_container.h"
 
+#include "ui/builders/protocol/child_list.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,45 +29,65 @@ void tell_parent(control& c) {
         c.parent()->child_measure_changed(&c);
 }
 
-// The side's panels follow their builders: a panel its builder can update keeps its holder, any
-// other gets a new holder in its place (taking over the focus). Answers whether entries were dropped.
+// The side's panels follow their builders through the shared list reconcile: a panel whose content
+// its builder keeps keeps its holder (a keyed panel that moved takes its holder along), any other
+// gets a new holder in its place, taking over the focus of the holder it replaces. Answers whether
+// entries were dropped.
 bool reconcile_panels(sidebar_container_control& c, builder_list& builders,
                       std::vector<sidebar_container_control::panel>& panels, std::vector<double>& widths) {
+    using panel = sidebar_container_control::panel;
     const size_t n = builders.size();
-    bool dropped = false;
-    if (n != panels.size()) {
-        for (size_t k = n; k < panels.size(); ++k) {
-            if (panels[k].holder)
-                c.remove_child(panels[k].holder.get());
-        }
-        dropped = panels.size() > n;
-        panels.resize(n);
-        if (widths.size() < n)
-            widths.resize(n, ui_scaled(side_default_width));
-        tell_parent(c);
-    }
-    for (size_t i = 0; i < n; ++i) {
-        sidebar_container_control::panel& entry = panels[i];
-        const SP<control> made = create_or_update_child(builders[i].get(), entry.content.get());
-        if (made == entry.content)
+    std::vector<SP<control>> contents;
+    contents.reserve(panels.size());
+    for (const panel& entry : panels)
+        contents.push_back(entry.content);
+    const std::vector<SP<control>> made = reconcile_children(contents, builder_pointers(builders));
+    // The old panel each kept content stood in: there are only a few panels.
+    std::vector<bool> kept(panels.size(), false);
+    std::vector<int64_t> from(n, -1);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; made[i] && j < panels.size(); ++j)
+            if (!kept[j] && panels[j].content == made[i]) {
+                kept[j] = true;
+                from[i] = int64_t(j);
+                break;
+            }
+    bool changed = n != panels.size();
+    std::vector<bool> had_focus(std::max(n, panels.size()), false);
+    for (size_t j = 0; j < panels.size(); ++j) {
+        if (kept[j] || !panels[j].holder)
             continue;
-        bool had_focus = false;
-        if (entry.holder) {
-            had_focus = c.focused_child() == entry.holder.get();
-            c.remove_child(entry.holder.get());
-            entry.holder = nullptr;
-        }
-        entry.content = made;
-        if (made) {
-            entry.holder = new sidebar_clip_container;
-            entry.holder->add_child(made.get());
-            entry.holder->set_layer(-int32_t(i));
-            c.add_child(entry.holder.get());
-            if (had_focus)
-                focus(*made, &c);
-        }
-        tell_parent(c);
+        had_focus[j] = c.focused_child() == panels[j].holder.get();
+        c.remove_child(panels[j].holder.get());
+        changed = true;
     }
+    std::vector<panel> placed(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (from[i] >= 0) {
+            placed[i] = std::move(panels[size_t(from[i])]);
+            if (size_t(from[i]) != i) {
+                placed[i].holder->set_layer(-int32_t(i));
+                changed = true;
+            }
+            continue;
+        }
+        placed[i].content = made[i];
+        if (!made[i])
+            continue;
+        placed[i].holder = new sidebar_clip_container;
+        placed[i].holder->add_child(made[i].get());
+        placed[i].holder->set_layer(-int32_t(i));
+        c.add_child(placed[i].holder.get());
+        if (had_focus[i])
+            focus(*made[i], &c);
+        changed = true;
+    }
+    const bool dropped = panels.size() > n;
+    panels = std::move(placed);
+    if (widths.size() < n)
+        widths.resize(n, ui_scaled(side_default_width));
+    if (changed)
+        tell_parent(c);
     return dropped;
 }
 
@@ -295,7 +317,7 @@ SP<drag_handler> sidebar_container_control::drag_tracking_rect(int32_t id,
         minimum, snap, edge, event);
 }
 
-SP<control> sidebar_container_builder::create() {
+SP<control> sidebar_container_builder::make() {
     SP<sidebar_container_control> c(new sidebar_container_control);
     c->default_left_widths = default_left_widths;
     c->apply_default_widths();
@@ -348,6 +370,6 @@ void sidebar_container_builder::update(control& existing) {
     }
 }
 
-bool sidebar_container_builder::can_update(control* existing) {
+bool sidebar_container_builder::accepts(control* existing) {
     return dynamic_cast<sidebar_container_control*>(existing) != nullptr;
 }

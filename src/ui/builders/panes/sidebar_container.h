@@ -104,7 +104,7 @@ public:
     // Appends a left panel.
     void add(std::unique_ptr<control_builder> child) { left.push_back(std::move(child)); }
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -148,7 +148,7 @@ SP<drag_handler> split_container::drag_tracking_rect(int32_t id, const px_mouse_
         ui_scaled(min_pane_size), default_position_, stacked() ? 3 : 0, event);
 }
 
-SP<control> split_container_builder::create() {
+SP<control> split_container_builder::make() {
     SP<split_container> c(new split_container(default_position, saved_state, orientation, position_from_end));
     update(*c);
     return c;
@@ -174,6 +174,6 @@ void split_container_builder::update(control& existing) {
     c.on_layout();
 }
 
-bool split_container_builder::can_update(control* existing) {
+bool split_container_builder::accepts(control* existing) {
     return dynamic_cast<split_container*>(existing) != nullptr;
 }

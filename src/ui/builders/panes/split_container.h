@@ -83,8 +83,8 @@ public:
     bool draggable = true;
     bool second_pane_visible = true;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
     // Any split_container, subclasses included.
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

@@ -5,7 +5,22 @@
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
 
+#include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
+
+SP<control> control_builder::create() {
+    SP<control> made = make();
+    if (made)
+        made->set_key(key);
+    return made;
+}
+
+bool control_builder::can_update(control* existing) {
+    if (existing && !(existing->key() == key))
+        return false;
+    return accepts(existing);
+}
 
 void basic_control_builder::update_basic(control& c) const {
     c.set_class(theme_class);
@@ -44,53 +59,92 @@ void reconcile_single_child(control& container, control_builder& builder, bool f
         container.add_child(made.get());
 }
 
-namespace {
-
-// The existing child each builder takes, or null.
-std::vector<control*> match_children(const std::vector<SP<control>>& existing,
-                                     std::span<control_builder* const> builders) {
-    std::vector<bool> claimed(existing.size(), false);
-    std::vector<control*> match(builders.size(), nullptr);
-    const auto claim = [&](size_t builder, size_t child) {
-        claimed[child] = true;
-        match[builder] = existing[child].get();
+// The place in existing of the child each builder takes, or no_child: linear in the number of
+// children. The children at both ends that still stand where their builders are (equal keys, none
+// for an unkeyed pair) are matched without a lookup; only the keyed children between are found
+// through a table of their keys. An unkeyed builder takes the unkeyed child at its own place. Of
+// existing children sharing a key, the builders with that key take them in order; one left over
+// goes.
+std::vector<size_t> match_children(const std::vector<SP<control>>& existing,
+                                   std::span<control_builder* const> builders) {
+    std::vector<size_t> match(builders.size(), no_child);
+    const auto key_of = [&](size_t child) -> const control_key* {
+        return existing[child] ? &existing[child]->key() : nullptr;
     };
-    const auto takes = [&](control_builder& builder, size_t child) {
-        return !claimed[child] && existing[child] && builder.can_update(existing[child].get());
-    };
-    // Keys first, so that a keyed control that moved is not taken by a position. A keyed child
-    // still at its builder's place is found without a search.
-    for (size_t i = 0; i < builders.size(); ++i) {
-        control_builder* builder = builders[i];
-        if (!builder || !builder->keyed())
-            continue;
-        if (i < existing.size() && takes(*builder, i)) {
-            claim(i, i);
+    // The front: every builder in order while its place holds a child of its key (or is empty on
+    // both sides).
+    size_t front = 0;
+    for (; front < builders.size() && front < existing.size(); ++front) {
+        control_builder* builder = builders[front];
+        const control_key* child_key = key_of(front);
+        if (!builder || !child_key) {
+            if (builder || child_key)
+                break;
             continue;
         }
-        for (size_t j = 0; j < existing.size(); ++j) {
-            if (takes(*builder, j)) {
-                claim(i, j);
-                break;
-            }
+        if (!(builder->key == *child_key))
+            break;
+        match[front] = front;
+    }
+    if (front == builders.size())
+        return match;
+    // The back: keyed pairs only, as unkeyed builders go by their place counted from the front.
+    size_t builders_end = builders.size();
+    size_t existing_end = existing.size();
+    while (builders_end > front && existing_end > front) {
+        control_builder* builder = builders[builders_end - 1];
+        const control_key* child_key = key_of(existing_end - 1);
+        if (!builder || !child_key || builder->key.empty() || !(builder->key == *child_key))
+            break;
+        match[--builders_end] = --existing_end;
+    }
+    // The middle: the keyed children by key (the first of each key, and after each the next with
+    // the same key); the unkeyed ones by place.
+    std::unordered_map<control_key, size_t, control_key_hasher> first;
+    std::vector<size_t> next;
+    for (size_t j = existing_end; j-- > front;) {
+        const control_key* child_key = key_of(j);
+        if (!child_key || child_key->empty())
+            continue;
+        if (next.empty())
+            next.assign(existing_end, no_child);
+        const auto [at, added] = first.try_emplace(*child_key, j);
+        if (!added) {
+            next[j] = at->second;
+            at->second = j;
         }
     }
-    for (size_t i = 0; i < builders.size() && i < existing.size(); ++i) {
-        if (builders[i] && !builders[i]->keyed() && !claimed[i])
-            claim(i, i);
+    for (size_t i = front; i < builders_end; ++i) {
+        control_builder* builder = builders[i];
+        if (!builder)
+            continue;
+        if (builder->key.empty()) {
+            if (i < existing_end && key_of(i) && key_of(i)->empty())
+                match[i] = i;
+            continue;
+        }
+        const auto found = first.find(builder->key);
+        if (found == first.end() || found->second == no_child)
+            continue;
+        match[i] = found->second;
+        found->second = next[found->second];
     }
     return match;
 }
 
-} // namespace
-
 std::vector<SP<control>> reconcile_children(const std::vector<SP<control>>& existing,
                                             std::span<control_builder* const> builders) {
-    const std::vector<control*> match = match_children(existing, builders);
+    return reconcile_matched(existing, builders, match_children(existing, builders));
+}
+
+std::vector<SP<control>> reconcile_matched(const std::vector<SP<control>>& existing,
+                                           std::span<control_builder* const> builders,
+                                           const std::vector<size_t>& match) {
     std::vector<SP<control>> results;
     results.reserve(builders.size());
     for (size_t i = 0; i < builders.size(); ++i)
-        results.push_back(create_or_update_child(builders[i], match[i]));
+        results.push_back(
+            create_or_update_child(builders[i], match[i] == no_child ? nullptr : existing[match[i]].get()));
     return results;
 }
 

@@ -8,23 +8,43 @@
 #include <vector>
 
 #include "core/memory/ref_counted.h"
+#include "ui/controls/tree/control_key.h"
 
 class control;
 
 // Owns its child builders (as unique_ptr). Builders live for one reconciliation pass.
+//
+// A builder may carry a key: the control it makes keeps that key, and a builder only ever updates a
+// control whose key equals its own (an unkeyed builder only an unkeyed control). A list of children
+// matches keyed builders by key wherever their controls stand, the others by position. The key is
+// checked and stored here, not by each builder, so no path that makes or updates a control skips it.
 class control_builder {
 public:
     virtual ~control_builder() = default;
-    // A new control, configured as update would leave it.
-    virtual SP<control> create() = 0;
+
+    // A new control, configured as update would leave it, carrying this builder's key.
+    SP<control> create();
+    // Whether update can bring this control (possibly null) up to date: its key equals this
+    // builder's and the builder accepts it.
+    bool can_update(control* existing);
     // Only for a control that can_update accepted.
     virtual void update(control& existing) = 0;
-    // Whether update can bring this control (possibly null) up to date.
-    virtual bool can_update(control* existing) = 0;
-    // A keyed builder only ever updates a control made under its own key; a list of children
-    // matches keyed builders by key wherever their controls stand, the others by position.
-    virtual bool keyed() const { return false; }
+
+    control_key key;
+
+protected:
+    // A new control, configured as update would leave it; create gives it the key.
+    virtual SP<control> make() = 0;
+    // Whether update can bring this control (possibly null) up to date, the key aside.
+    virtual bool accepts(control* existing) = 0;
 };
+
+// Gives the builder the key (any value with == and a hash) and answers it.
+template <class Builder, class Key>
+std::unique_ptr<Builder> with_key(Key key, std::unique_ptr<Builder> builder) {
+    builder->key = control_key::of(std::move(key));
+    return builder;
+}
 
 using builder_list = std::vector<std::unique_ptr<control_builder>>;
 
@@ -58,9 +78,8 @@ SP<control> create_or_update_child(control_builder* builder, control* existing);
 // leaves the container empty). With focus_new false the new child is not focused.
 void reconcile_single_child(control& container, control_builder& builder, bool focus_new = true);
 
-// Reconciles the children of a container with a list of builders: a keyed builder takes the
-// existing child made under its key wherever it stands, the others take the unclaimed child at
-// their own position; each is then updated or replaced by the rule above. Children no builder took
+// Reconciles the children of a container with a list of builders by reconcile_children's match
+// (child_list.h); each child is then updated or replaced by the rule above. Children no builder took
 // are removed, and the children end in the builders' order (within each layer). Moved children
 // stay in the tree, so they keep their focus.
 void reconcile_children(control& container, builder_list& builders);

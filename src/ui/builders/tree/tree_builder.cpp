@@ -171,7 +171,7 @@ void tree_builder::expand_initial(handler_owning_tree_control& tree, const index
         }
 }
 
-SP<control> tree_builder::create() {
+SP<control> tree_builder::make() {
     SP<builder_tree_data_source> source(new builder_tree_data_source);
     source->count = int32_t(std::min<uint64_t>(row_count, INT32_MAX));
     copy_into_source(*source);
@@ -231,7 +231,7 @@ void tree_builder::update(control& existing) {
         tree.tree_source().scroll_to_item(selection.ranges().front().begin, false, true);
 }
 
-bool tree_builder::can_update(control* existing) {
+bool tree_builder::accepts(control* existing) {
     // Only a tree made by this builder carries the handler and node source update relies on.
     return dynamic_cast<handler_owning_tree_control*>(existing) != nullptr;
 }

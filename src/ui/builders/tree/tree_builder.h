@@ -134,9 +134,9 @@ public:
     bool focusable = true;
     std::function<void(int32_t node, bool expanded)> on_expanded;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 
 private:
     void copy_into_source(builder_tree_data_source& source) const;

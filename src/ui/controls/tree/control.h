@@ -18,6 +18,7 @@
 #include "ui/controls/input/gesture_recognizer.h"
 #include "ui/controls/registry/property.h"
 #include "ui/controls/tree/control_animation.h"
+#include "ui/controls/tree/control_key.h"
 #include "ui/controls/tree/drag_handler.h"
 
 class command_map;
@@ -149,6 +150,13 @@ public:
     void toggle_attributes(uint64_t bits, bool animate);
     // Replaces the lightness bit by the one the colour's HSV value picks, without animation.
     void set_lightness_attributes(rgba8 color);
+
+    // --- The builder's key ---
+
+    // The key of the builder that made this control (none for an unkeyed one); a render matches a
+    // keyed builder only with a control of an equal key.
+    const control_key& key() const { return key_; }
+    void set_key(control_key key) { key_ = std::move(key); }
 
     // --- Listeners and animations ---
 
@@ -321,6 +329,7 @@ private:
     control* focused_child_ = nullptr;
     tracked_vector<std::unique_ptr<control_animation>> animations_;
     tracked_vector<control_listener*> listeners_;
+    control_key key_;
     rect bounds_;
     std::unique_ptr<::command_map> command_map_;
     std::unique_ptr<gesture_recognizer> gestures_;

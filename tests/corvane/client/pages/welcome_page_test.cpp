@@ -15,7 +15,6 @@
 #include "platform/px_headless.h"
 #include "platform/px_menu.h"
 #include "ui/builders/containers/overlay_container_control.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
@@ -273,9 +272,9 @@ public:
 class stacked_row_builder final : public control_builder {
 public:
     explicit stacked_row_builder(vec2 size) : size(size) {}
-    SP<control> create() override { return SP<control>(new stacked_row(size)); }
+    SP<control> make() override { return SP<control>(new stacked_row(size)); }
     void update(control& existing) override { static_cast<stacked_row&>(existing).size = size; }
-    bool can_update(control* existing) override { return dynamic_cast<stacked_row*>(existing) != nullptr; }
+    bool accepts(control* existing) override { return dynamic_cast<stacked_row*>(existing) != nullptr; }
     vec2 size;
 };
 
@@ -320,8 +319,7 @@ TEST(row_container_test, children_stack_full_width_with_the_spacing_around_and_b
 
 TEST(row_container_test, a_keyed_child_that_moves_is_kept_and_stacked_in_its_new_place) {
     const auto keyed_row = [](int key, double height) {
-        return std::make_unique<keyed_builder<int>>(key,
-                                                    std::make_unique<stacked_row_builder>(vec2{40, height}));
+        return with_key(key, std::make_unique<stacked_row_builder>(vec2{40, height}));
     };
     row_container_builder builder(0);
     builder.add(keyed_row(1, 10));

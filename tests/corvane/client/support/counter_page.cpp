@@ -16,13 +16,13 @@ class row_builder : public control_builder {
 public:
     builder_list children;
 
-    SP<control> create() override {
+    SP<control> make() override {
         SP<control> row(new basic_container_control);
         update(*row);
         return row;
     }
     void update(control& existing) override { reconcile_children(existing, children); }
-    bool can_update(control* existing) override {
+    bool accepts(control* existing) override {
         return existing && typeid(*existing) == typeid(basic_container_control);
     }
 };
@@ -31,20 +31,20 @@ class label_builder : public basic_control_builder {
 public:
     std::string text;
 
-    SP<control> create() override {
+    SP<control> make() override {
         SP<label_control> label(new label_control(text));
         update_basic(*label);
         return label;
     }
     void update(control& existing) override { update_basic(existing); }
-    bool can_update(control* existing) override { return dynamic_cast<label_control*>(existing) != nullptr; }
+    bool accepts(control* existing) override { return dynamic_cast<label_control*>(existing) != nullptr; }
 };
 
 class button_builder : public basic_control_builder {
 public:
     std::function<void()> on_click;
 
-    SP<control> create() override {
+    SP<control> make() override {
         SP<button_control> button(new button_control);
         update(*button);
         return button;
@@ -53,7 +53,7 @@ public:
         update_basic(existing);
         static_cast<button_control&>(existing).set_on_click(on_click);
     }
-    bool can_update(control* existing) override { return dynamic_cast<button_control*>(existing) != nullptr; }
+    bool accepts(control* existing) override { return dynamic_cast<button_control*>(existing) != nullptr; }
 };
 
 } // namespace

@@ -110,7 +110,7 @@ public:
         std::string tag;
     };
 
-    SP<control> create() override {
+    SP<control> make() override {
         SP<body> made(new body);
         made->tag = tag;
         for (int i = 0; i < children; ++i) {
@@ -121,7 +121,7 @@ public:
         return made;
     }
     void update(control&) override { ++updates; }
-    bool can_update(control* existing) override {
+    bool accepts(control* existing) override {
         auto* b = dynamic_cast<body*>(existing);
         return b && b->tag == tag;
     }

@@ -34,9 +34,9 @@ class sized_builder : public control_builder {
 public:
     explicit sized_builder(double height) : height(height) {}
     double height;
-    SP<control> create() override { return SP<control>(new sized_control(height)); }
+    SP<control> make() override { return SP<control>(new sized_control(height)); }
     void update(control&) override {}
-    bool can_update(control* existing) override { return dynamic_cast<sized_control*>(existing) != nullptr; }
+    bool accepts(control* existing) override { return dynamic_cast<sized_control*>(existing) != nullptr; }
 };
 
 TEST(page_builders, centred_children_share_the_last_bit_and_expanding_ones_wrap_round) {

@@ -8,7 +8,6 @@
 #include "corvane/page_render/frame/browse_page_render.h"
 #include "corvane/page_render/frame/main_container.h"
 #include "corvane/page_render/frame/page_keys.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lazy/lazy_pixel_container_control.h"
 #include "ui/builders/panes/sidebar_container.h"
 #include "ui/builders/panes/split_container.h"
@@ -23,12 +22,7 @@ namespace page_test {
 // The key a keyed builder left on the control; null when it carries none of that type.
 template <class Key>
 const Key* key_of(control* c) {
-    if (!c)
-        return nullptr;
-    for (control_listener* l : c->listeners())
-        if (auto* keyed = dynamic_cast<keyed_listener<Key>*>(l))
-            return &keyed->key;
-    return nullptr;
+    return c ? c->key().as<Key>() : nullptr;
 }
 
 // The first control of that type in tree order; null when there is none.

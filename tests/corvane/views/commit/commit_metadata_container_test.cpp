@@ -16,13 +16,13 @@ namespace {
 class sized_builder : public control_builder {
 public:
     sized_builder(vec2 minimum, vec2 preferred) : minimum_(minimum), preferred_(preferred) {}
-    SP<control> create() override { return SP<control>(new sized_control(minimum_, preferred_)); }
+    SP<control> make() override { return SP<control>(new sized_control(minimum_, preferred_)); }
     void update(control& existing) override {
         auto& s = static_cast<sized_control&>(existing);
         s.sizes.minimum = minimum_;
         s.sizes.preferred = preferred_;
     }
-    bool can_update(control* existing) override { return dynamic_cast<sized_control*>(existing) != nullptr; }
+    bool accepts(control* existing) override { return dynamic_cast<sized_control*>(existing) != nullptr; }
 
 private:
     vec2 minimum_;

@@ -31,9 +31,9 @@ class sized_builder : public control_builder {
 public:
     explicit sized_builder(double h) : h(h) {}
     double h;
-    SP<control> create() override { return make_sp<sized_control>(h); }
+    SP<control> make() override { return make_sp<sized_control>(h); }
     void update(control&) override {}
-    bool can_update(control* c) override { return dynamic_cast<sized_control*>(c) != nullptr; }
+    bool accepts(control* c) override { return dynamic_cast<sized_control*>(c) != nullptr; }
 };
 
 // An outer scroll source that records what it is asked and tells its subscribers by hand.

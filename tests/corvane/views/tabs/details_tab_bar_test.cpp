@@ -8,6 +8,7 @@
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/control.h"
+#include "ui/controls/tree/focus.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/widgets/scroll/scroll_target.h"
@@ -448,6 +449,56 @@ TEST_F(details_tab_bar_test, reordered_commit_files_keep_their_tabs) {
             return render_commit_details_tabs(page, &entries, post);
         };
         EXPECT_EQ(update_and_count_kept_tabs(*bar, render, posted, step.what), step.kept) << step.what;
+    }
+}
+
+// The selected file's tab is the same control after every render that keeps the file, wherever the
+// file moved and whatever moved round it: it keeps its focus and shows itself selected.
+TEST_F(details_tab_bar_test, the_selected_tab_keeps_its_control_and_focus_across_renders) {
+    listed_files files;
+    files.set({"src/b.c", "src/c.c", "src/d.c"}, {"y.txt"});
+    files.page.details_view = {2, 1};
+    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    const auto tab_of_c = [&] {
+        const auto tabs = file_tabs(parts_of(*bar), posted);
+        const auto found = tabs.find({2, "src/c.c"});
+        return found == tabs.end() ? nullptr : found->second;
+    };
+    button_control* const selected = tab_of_c();
+    ASSERT_NE(selected, nullptr);
+    focus(*selected, bar.get());
+    const auto focused_leaf = [&] {
+        control* at = bar.get();
+        while (at->focused_child())
+            at = at->focused_child();
+        return at;
+    };
+    ASSERT_EQ(focused_leaf(), selected);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> modified;
+        int32_t index; // of src/c.c among the modified files
+    } steps[] = {
+        {"the same files", {"src/b.c", "src/c.c", "src/d.c"}, 1},
+        {"a file added in front", {"src/a.c", "src/b.c", "src/c.c", "src/d.c"}, 2},
+        {"the files before removed", {"src/c.c", "src/d.c"}, 0},
+        {"the order reversed around it", {"src/e.c", "src/d.c", "src/c.c", "src/b.c", "src/a.c"}, 2},
+        {"files added after", {"src/e.c", "src/d.c", "src/c.c", "src/f.c", "src/g.c"}, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        files.set(step.modified, {"y.txt"});
+        files.page.details_view = {2, step.index};
+        std::unique_ptr<control_builder> again = render_commit_dialog_tabs(files.page, nullptr, post);
+        ASSERT_TRUE(again->can_update(bar.get()));
+        again->update(*bar);
+        EXPECT_EQ(tab_of_c(), selected);
+        EXPECT_NE(selected->attributes() & theme_attribute::selected, 0u) << describe_tab(*selected);
+        EXPECT_EQ(focused_leaf(), selected);
+        expect_same_bar(parts_of(*bar),
+                        parts_of(*render_commit_dialog_tabs(files.page, nullptr, post)->create()), posted,
+                        step.what);
     }
 }
 

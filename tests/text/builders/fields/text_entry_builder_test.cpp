@@ -20,7 +20,7 @@ namespace {
 class fresh_field_builder final : public text_builder {
 public:
     using text_builder::text_builder;
-    bool can_update(control*) override { return false; }
+    bool accepts(control*) override { return false; }
 };
 
 class text_entry_builder_test : public resource_fixture {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/support/test_builders.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
@@ -19,8 +18,7 @@ namespace {
 // An alpha control under key, labelled key followed by mark.
 std::unique_ptr<control_builder> keyed_alpha_child(build_counts& counts, const std::string& key,
                                                    const char* mark = "") {
-    return std::make_unique<keyed_builder<std::string>>(key,
-                                                        std::make_unique<alpha_builder>(counts, key + mark));
+    return with_key(key, std::make_unique<alpha_builder>(counts, key + mark));
 }
 
 std::vector<control*> laid_out_children(const linear_container_control& container) {

@@ -27,9 +27,9 @@ class given_builder final : public control_builder {
 public:
     explicit given_builder(SP<control> c) : made(std::move(c)) {}
     SP<control> made;
-    SP<control> create() override { return made; }
+    SP<control> make() override { return made; }
     void update(control&) override {}
-    bool can_update(control* existing) override { return existing == made.get(); }
+    bool accepts(control* existing) override { return existing == made.get(); }
 };
 
 // A scroll data source that is a control: records its subscribers and what it was scrolled to.

@@ -286,9 +286,9 @@ public:
 
 class target_builder final : public control_builder {
 public:
-    SP<control> create() override { return SP<control>(new target_content); }
+    SP<control> make() override { return SP<control>(new target_content); }
     void update(control&) override { ++updates; }
-    bool can_update(control* c) override { return dynamic_cast<target_content*>(c) != nullptr; }
+    bool accepts(control* c) override { return dynamic_cast<target_content*>(c) != nullptr; }
     int updates = 0;
 };
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ui/builders/containers/basic_container_builder.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/support/test_builders.h"
 #include "ui/controls/tree/basic_container_control.h"
 #include "ui/controls/tree/focus.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,8 +127,7 @@ builder_list list_of(build_counts& counts, const std::vector<std::string>& keys,
         if (key.empty())
             list.push_back(std::make_unique<beta_builder>(counts, std::string("plain") + mark));
         else
-            list.push_back(std::make_unique<keyed_builder<std::string>>(
-                key, std::make_unique<alpha_builder>(counts, key + mark)));
+            list.push_back(with_key(key, std::make_unique<alpha_builder>(counts, key + mark)));
     }
     return list;
 }
@@ -182,3 +181,98 @@ TEST(reconcile_children_test, unkeyed_children_match_by_position_and_keys_are_ne
     EXPECT_EQ(counts.created, 4);
     EXPECT_EQ(counts.destroyed, 1);
 }
+
+namespace {
+
+// A list render as keys ("" for an unkeyed child), and what the next render must keep.
+struct reconcile_case {
+    const char* name;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    // Per child after the render: the place before it whose control it keeps, or -1 for a new one.
+    std::vector<int> kept_from;
+};
+
+const reconcile_case reconcile_cases[] = {
+    {"insert at the front", {"a", "b", "c"}, {"x", "a", "b", "c"}, {-1, 0, 1, 2}},
+    {"insert at the back", {"a", "b", "c"}, {"a", "b", "c", "x"}, {0, 1, 2, -1}},
+    {"insert in the middle", {"a", "b", "c"}, {"a", "x", "b", "c"}, {0, -1, 1, 2}},
+    {"swap two", {"a", "b", "c", "d"}, {"a", "c", "b", "d"}, {0, 2, 1, 3}},
+    {"reverse", {"a", "b", "c", "d"}, {"d", "c", "b", "a"}, {3, 2, 1, 0}},
+    {"remove at both ends and between", {"a", "b", "c", "d", "e"}, {"b", "d"}, {1, 3}},
+    {"move the last to the front", {"a", "b", "c"}, {"c", "a", "b"}, {2, 0, 1}},
+    {"from none", {}, {"a", ""}, {-1, -1}},
+    {"to none", {"a", ""}, {}, {}},
+    // Children sharing a key are taken in order; one left over goes, one more is new.
+    {"duplicate keys taken in order", {"a", "a", "b"}, {"b", "a", "a", "a"}, {2, 0, 1, -1}},
+    {"duplicate keys dropped from the back", {"a", "a", "a"}, {"a"}, {0}},
+    // Unkeyed children go by their place, never to a keyed one's.
+    {"unkeyed by place around a keyed move", {"a", "", "b"}, {"b", "", "a"}, {2, 1, 0}},
+    {"a keyed place is not taken by an unkeyed builder", {"", "a", ""}, {"", "", "a"}, {0, -1, 1}},
+    {"unkeyed shorter", {"", "", ""}, {"", ""}, {0, 1}},
+    {"a keyed child is not updated by an unkeyed builder", {"a"}, {""}, {-1}},
+    {"an unkeyed child is not updated by a keyed builder", {""}, {"a"}, {-1}},
+    {"keys and places mixed", {"", "a", "b", "", "c"}, {"c", "", "b", "", "a", "d"}, {4, -1, 2, 3, 1, -1}},
+};
+
+TEST(reconcile_children_test, keeps_each_keyed_control_across_moves_inserts_and_removals) {
+    for (const reconcile_case& c : reconcile_cases) {
+        SCOPED_TRACE(c.name);
+        build_counts counts;
+        SP<control> row(new basic_container_control);
+        builder_list first = list_of(counts, c.before);
+        reconcile_children(*row, first);
+        const std::vector<control*> before = children_of(*row);
+        ASSERT_EQ(before.size(), c.before.size());
+        // The focus rides on the last child before; it stays with it when its control is kept.
+        if (!before.empty())
+            focus(*before.back(), row.get());
+
+        builder_list second = list_of(counts, c.after, "'");
+        reconcile_children(*row, second);
+        const std::vector<control*> after = children_of(*row);
+        ASSERT_EQ(after.size(), c.after.size());
+        int made = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(label_of(after[i]), (c.after[i].empty() ? std::string("plain") : c.after[i]) + "'");
+            EXPECT_EQ(after[i]->key().empty(), c.after[i].empty());
+            if (c.kept_from[i] >= 0)
+                EXPECT_EQ(after[i], before[size_t(c.kept_from[i])]);
+            else
+                ++made;
+        }
+        EXPECT_EQ(counts.created, int(c.before.size()) + made);
+        EXPECT_EQ(counts.destroyed, int(c.before.size() + made - c.after.size()));
+        const auto kept_last = std::find(c.kept_from.begin(), c.kept_from.end(), int(before.size()) - 1);
+        if (!before.empty() && kept_last != c.kept_from.end())
+            EXPECT_EQ(row->focused_child(), before.back());
+    }
+}
+
+// Each builder is asked about one control at most, however the keyed children moved: a reversed
+// list of thousands costs as many questions as children, not their square.
+TEST(reconcile_children_test, asks_each_builder_about_one_control) {
+    build_counts counts;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 2000; ++i)
+        keys.push_back("k" + std::to_string(i));
+    SP<control> row(new basic_container_control);
+    builder_list first = list_of(counts, keys);
+    reconcile_children(*row, first);
+    const std::vector<control*> before = children_of(*row);
+
+    std::reverse(keys.begin(), keys.end());
+    keys.insert(keys.begin() + 1000, "new");
+    counts.asked = 0;
+    builder_list second = list_of(counts, keys, "'");
+    reconcile_children(*row, second);
+    EXPECT_EQ(counts.asked, 2000);
+    EXPECT_EQ(counts.created, 2001);
+    const std::vector<control*> after = children_of(*row);
+    ASSERT_EQ(after.size(), 2001u);
+    EXPECT_EQ(after.front(), before.back());
+    EXPECT_EQ(after.back(), before.front());
+}
+
+} // namespace

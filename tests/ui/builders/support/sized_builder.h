@@ -7,9 +7,9 @@
 class sized_builder final : public control_builder {
 public:
     explicit sized_builder(vec2 size) : size_(size) {}
-    SP<control> create() override { return SP<control>(new sized_control(size_, size_, size_)); }
+    SP<control> make() override { return SP<control>(new sized_control(size_, size_, size_)); }
     void update(control&) override {}
-    bool can_update(control* c) override { return dynamic_cast<sized_control*>(c) != nullptr; }
+    bool accepts(control* c) override { return dynamic_cast<sized_control*>(c) != nullptr; }
 
 private:
     vec2 size_;

@@ -12,6 +12,7 @@ struct build_counts {
     int created = 0;
     int updated = 0;
     int destroyed = 0;
+    int asked = 0; // accepts calls: whether a builder could update a control
 };
 
 class counted_control : public control {
@@ -43,7 +44,7 @@ public:
 
     std::string label;
 
-    SP<control> create() override {
+    SP<control> make() override {
         ++counts_.created;
         SP<Control> c(new Control(counts_, label));
         update_basic(*c);
@@ -54,7 +55,10 @@ public:
         update_basic(existing);
         static_cast<Control&>(existing).label = label;
     }
-    bool can_update(control* existing) override { return dynamic_cast<Control*>(existing) != nullptr; }
+    bool accepts(control* existing) override {
+        ++counts_.asked;
+        return dynamic_cast<Control*>(existing) != nullptr;
+    }
 
 private:
     build_counts& counts_;

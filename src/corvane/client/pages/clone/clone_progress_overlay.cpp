@@ -32,7 +32,7 @@ void clone_progress_overlay_control::on_layout() {
         overlay_->set_bounds(local_rect());
 }
 
-SP<control> clone_progress_overlay_builder::create() {
+SP<control> clone_progress_overlay_builder::make() {
     SP<clone_progress_overlay_control> made = make_sp<clone_progress_overlay_control>();
     update(*made);
     return made;
@@ -44,6 +44,6 @@ void clone_progress_overlay_builder::update(control& existing) {
     c.set_overlay(create_or_update_child(overlay.get(), c.overlay()));
 }
 
-bool clone_progress_overlay_builder::can_update(control* existing) {
+bool clone_progress_overlay_builder::accepts(control* existing) {
     return dynamic_cast<clone_progress_overlay_control*>(existing) != nullptr;
 }

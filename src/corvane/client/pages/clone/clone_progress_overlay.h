@@ -33,7 +33,7 @@ public:
     std::unique_ptr<control_builder> form;
     std::unique_ptr<control_builder> overlay;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

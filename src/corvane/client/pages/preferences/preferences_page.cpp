@@ -17,7 +17,6 @@
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/builders/controls/tab_builders.h"
-#include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lists/table_builder.h"
 #include "ui/builders/panes/split_container.h"
 #include "ui/controls/containers/linear_container_control.h"
@@ -194,8 +193,7 @@ std::unique_ptr<control_builder> preferences_page::render(const repo_client_cont
                                                  post(preferences_messages::close_window{});
                                          }))));
     area->bottom_part = std::move(buttons);
-    auto right = themed("preferences_panel_right",
-                        std::make_unique<keyed_builder<int32_t>>(section_, std::move(area)));
+    auto right = themed("preferences_panel_right", with_key(section_, std::move(area)));
 
     auto split =
         std::make_unique<split_container_builder>(ui_scaled(200), value(), std::move(left), std::move(right));

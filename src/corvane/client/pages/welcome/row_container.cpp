@@ -72,7 +72,7 @@ void row_container_control::on_children_changed() {
     mark_layout_dirty();
 }
 
-SP<control> row_container_builder::create() {
+SP<control> row_container_builder::make() {
     SP<row_container_control> made(new row_container_control);
     made->set_spacing(ui_scaled(4));
     update(*made);
@@ -85,6 +85,6 @@ void row_container_builder::update(control& existing) {
     reconcile_children(container, children);
 }
 
-bool row_container_builder::can_update(control* existing) {
+bool row_container_builder::accepts(control* existing) {
     return dynamic_cast<row_container_control*>(existing) != nullptr;
 }

@@ -70,7 +70,7 @@ bool welcome_page_control::handle_event(const px_event_t& event) {
     return open_dropped_folder(*this, event) || basic_container_control::handle_event(event);
 }
 
-SP<control> welcome_page_builder::create() {
+SP<control> welcome_page_builder::make() {
     SP<control> backdrop_control = backdrop ? backdrop->create() : nullptr;
     SP<control> content_control = content ? content->create() : nullptr;
     SP<welcome_page_control> page(new welcome_page_control(backdrop_control, content_control));
@@ -87,6 +87,6 @@ void welcome_page_builder::update(control& existing) {
         content->update(*page.content());
 }
 
-bool welcome_page_builder::can_update(control* existing) {
+bool welcome_page_builder::accepts(control* existing) {
     return dynamic_cast<welcome_page_control*>(existing) != nullptr;
 }

@@ -45,7 +45,7 @@ public:
     std::unique_ptr<control_builder> backdrop;
     std::unique_ptr<control_builder> content;
 
-    SP<control> create() override;
+    SP<control> make() override;
     void update(control& existing) override;
-    bool can_update(control* existing) override;
+    bool accepts(control* existing) override;
 };

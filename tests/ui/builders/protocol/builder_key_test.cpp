@@ -1,4 +1,4 @@
-#include "ui/builders/keyed/keyed_builder.h"
+#include "ui/builders/protocol/control_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 namespace {
 
 std::unique_ptr<control_builder> keyed(build_counts& counts, int key, const char* label) {
-    return std::make_unique<keyed_builder<int>>(key, std::make_unique<alpha_builder>(counts, label));
+    return with_key(key, std::make_unique<alpha_builder>(counts, label));
 }
 
-TEST(keyed_builder_test, changed_key_replaces_the_control) {
+TEST(builder_key_test, changed_key_replaces_the_control) {
     build_counts counts;
     basic_container_builder first(keyed(counts, 1, "one"));
     SP<control> container(first.create());
@@ -33,20 +33,31 @@ TEST(keyed_builder_test, changed_key_replaces_the_control) {
     EXPECT_EQ(counts.destroyed, 1);
 }
 
-TEST(keyed_builder_test, refuses_unkeyed_controls_and_other_key_types) {
+TEST(builder_key_test, refuses_unkeyed_controls_and_other_key_types) {
     build_counts counts;
     SP<control> plain(new alpha_control(counts, ""));
-    keyed_builder<int> by_int(1, std::make_unique<alpha_builder>(counts));
+    alpha_builder by_int(counts);
+    by_int.key = control_key::of(1);
     EXPECT_FALSE(by_int.can_update(nullptr));
     EXPECT_FALSE(by_int.can_update(plain.get()));
 
-    keyed_builder<std::string> by_text("1", std::make_unique<alpha_builder>(counts));
+    alpha_builder by_text(counts);
+    by_text.key = control_key::of(std::string("1"));
     SP<control> text_keyed(by_text.create());
+    ASSERT_NE(text_keyed->key().as<std::string>(), nullptr);
+    EXPECT_EQ(*text_keyed->key().as<std::string>(), "1");
+    EXPECT_EQ(text_keyed->key().as<int>(), nullptr);
     EXPECT_FALSE(by_int.can_update(text_keyed.get()));
     EXPECT_TRUE(by_text.can_update(text_keyed.get()));
 
-    // Same key, but the inner builder refuses the class.
-    keyed_builder<std::string> other_class("1", std::make_unique<beta_builder>(counts));
+    // An unkeyed builder does not take a keyed control either.
+    alpha_builder unkeyed(counts);
+    EXPECT_FALSE(unkeyed.can_update(text_keyed.get()));
+    EXPECT_TRUE(unkeyed.can_update(plain.get()));
+
+    // Same key, but the builder refuses the class.
+    beta_builder other_class(counts);
+    other_class.key = control_key::of(std::string("1"));
     EXPECT_FALSE(other_class.can_update(text_keyed.get()));
 }
 
