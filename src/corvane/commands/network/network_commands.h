@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+struct browse_refs_state;
+
 // Where a push goes: the short branch name and the remote, each empty while unresolved, and
 // whether the user is to be asked.
 struct push_target {
@@ -30,14 +32,14 @@ std::optional<fetch_mode> fetch_mode_of_text(const std::string& mode, bool allow
 // The remote list of fetch and pull, with the only remote entered on the user's behalf.
 class fetch_remote_input_handler : public command_input_handler {
 public:
-    explicit fetch_remote_input_handler(const browse_page* page) : page_(page) {}
+    explicit fetch_remote_input_handler(const browse_refs_state* page) : page_(page) {}
 
     std::string name() const override { return "remote"; }
     int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
     value initial_value(const value& args, const context_variable_map& context) override;
 
 private:
-    const browse_page* page_;
+    const browse_refs_state* page_;
 };
 
 // "fetch": fetches from one remote or all of them, with tags or pruning.

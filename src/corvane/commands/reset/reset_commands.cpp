@@ -23,7 +23,7 @@ std::string checkout_side(const std::string& message, bool from_side) {
     return from_side ? message.substr(start, middle - start) : message.substr(middle + to.size());
 }
 
-bool is_local_branch(const browse_page& page, const std::string& name) {
+bool is_local_branch(const browse_refs_state& page, const std::string& name) {
     return std::any_of(page.local_branches.begin(), page.local_branches.end(),
                        [&](const page_ref& ref) { return ref.name == name; });
 }
@@ -72,7 +72,7 @@ std::optional<git_command> reflog_move_command(const browse_page& page, bool und
 
 namespace {
 
-std::string undo_caption(const browse_page& page, bool redo) {
+std::string undo_caption(const browse_refs_state& page, bool redo) {
     const std::vector<reflog_step>& steps = redo ? page.redo_entries : page.undo_entries;
     const char* word = redo ? "Redo" : "Undo";
     if (steps.empty() || page.head_reflog.empty() || steps.back().to >= page.head_reflog.size())

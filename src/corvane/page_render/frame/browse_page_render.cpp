@@ -126,7 +126,7 @@ main_container_callbacks page_callbacks(const page_render_call& call) {
 
 } // namespace
 
-file_diff_style diff_style_from_setting(const browse_page& page, const std::string* setting) {
+file_diff_style diff_style_from_setting(const browse_file_view_state& page, const std::string* setting) {
     if (setting && *setting == "inline")
         return file_diff_style::inline_hunks;
     if (setting && *setting == "side-by-side")
@@ -134,7 +134,7 @@ file_diff_style diff_style_from_setting(const browse_page& page, const std::stri
     return page.automatic_diff_style;
 }
 
-std::vector<side_bar_column> side_bar_columns_of_layout(const browse_page& page) {
+std::vector<side_bar_column> side_bar_columns_of_layout(const browse_layout_state& page) {
     using m = side_bar_tab_kind;
     const bool locations = page.locations_as_column;
     const bool graph = page.commit_graph_as_column;

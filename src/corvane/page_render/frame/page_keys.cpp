@@ -3,7 +3,7 @@
 
 #include "corvane/browse/model/browse_page.h"
 
-int32_t first_selected_row(const browse_page& page) {
+int32_t first_selected_row(const browse_history_state& page) {
     if (page.history_selection.empty())
         return -1;
     const int32_t first = page.history_selection.ranges().front().begin;
