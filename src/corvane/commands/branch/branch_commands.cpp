@@ -54,7 +54,7 @@ bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const browse_
     return page.cached_reachability(page.head, found->id) == not_reachable;
 }
 
-void post_with_revert_check(const browse_page_post& post, const browse_page& page, bool checkout,
+void post_with_revert_check(const browse_page_post& post, const browse_repository_state& page, bool checkout,
                             git_command record) {
     if (!revert_in_progress(page)) {
         post(browse_messages::run_git_command{std::move(record)});

@@ -21,11 +21,11 @@ std::string config_text(const browse_location_state& page, const std::string& ke
     return text;
 }
 
-std::string branch_remote(const browse_page& page, const std::string& branch) {
+std::string branch_remote(const browse_location_state& page, const std::string& branch) {
     return config_text(page, "branch." + branch + ".remote");
 }
 
-std::string branch_upstream_ref(const browse_page& page, const std::string& branch) {
+std::string branch_upstream_ref(const browse_location_state& page, const std::string& branch) {
     const std::string merge = config_text(page, "branch." + branch + ".merge");
     const std::string remote = branch_remote(page, branch);
     if (merge.empty() || remote.empty())

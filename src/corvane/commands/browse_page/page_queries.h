@@ -23,11 +23,11 @@ std::string current_branch_name(const browse_repository_state& page);
 std::string config_text(const browse_location_state& page, const std::string& key);
 
 // The remote a branch fetches from: "branch." + name + ".remote", empty when not configured.
-std::string branch_remote(const browse_page& page, const std::string& branch);
+std::string branch_remote(const browse_location_state& page, const std::string& branch);
 
 // The upstream of a branch as a full remote branch name ("refs/remotes/" + remote + "/" + the short
 // name of its merge ref); empty unless both keys are configured.
-std::string branch_upstream_ref(const browse_page& page, const std::string& branch);
+std::string branch_upstream_ref(const browse_location_state& page, const std::string& branch);
 
 // Whether the last snapshot records a revert under way.
 bool revert_in_progress(const browse_repository_state& page);

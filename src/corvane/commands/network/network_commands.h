@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+struct browse_location_state;
 struct browse_refs_state;
 
 // Where a push goes: the short branch name and the remote, each empty while unresolved, and
@@ -49,13 +50,13 @@ public:
 
     class fetch_mode_input_handler : public command_input_handler {
     public:
-        explicit fetch_mode_input_handler(const browse_page* page) : page_(page) {}
+        explicit fetch_mode_input_handler(const browse_refs_state* page) : page_(page) {}
         std::string name() const override { return "mode"; }
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
         next_step next_input(const value& args) override;
 
     private:
-        const browse_page* page_;
+        const browse_refs_state* page_;
     };
 
     const char* name() const override { return "fetch"; }
@@ -72,13 +73,13 @@ public:
 
     class pull_mode_input_handler : public command_input_handler {
     public:
-        explicit pull_mode_input_handler(const browse_page* page) : page_(page) {}
+        explicit pull_mode_input_handler(const browse_refs_state* page) : page_(page) {}
         std::string name() const override { return "mode"; }
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
         next_step next_input(const value& args) override;
 
     private:
-        const browse_page* page_;
+        const browse_refs_state* page_;
     };
 
     const char* name() const override { return "pull"; }
@@ -120,7 +121,7 @@ public:
 
     class push_mode_input_handler : public command_input_handler {
     public:
-        push_mode_input_handler(std::string branch, std::string remote, const browse_page* page)
+        push_mode_input_handler(std::string branch, std::string remote, const browse_location_state* page)
             : branch_(std::move(branch)), remote_(std::move(remote)), page_(page) {}
         std::string name() const override { return "mode"; }
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
@@ -128,7 +129,7 @@ public:
     private:
         std::string branch_;
         std::string remote_;
-        const browse_page* page_;
+        const browse_location_state* page_;
     };
 
     const char* name() const override { return "push"; }

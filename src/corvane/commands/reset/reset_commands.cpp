@@ -48,7 +48,7 @@ std::string reflog_action_of(const std::string& message) {
     return message.substr(0, message.find(':'));
 }
 
-std::optional<git_command> reflog_move_command(const browse_page& page, bool undo) {
+std::optional<git_command> reflog_move_command(const browse_refs_state& page, bool undo) {
     const std::vector<reflog_step>& steps = undo ? page.undo_entries : page.redo_entries;
     const std::vector<ostrel::reflog_entry>& log = page.head_reflog;
     if (steps.empty() || log.empty())
@@ -80,7 +80,7 @@ std::string undo_caption(const browse_refs_state& page, bool redo) {
     return std::string(word) + ": " + reflog_action_of(page.head_reflog[steps.back().to].message);
 }
 
-std::optional<browse_page_message> undo_message(const browse_page& page, bool redo) {
+std::optional<browse_page_message> undo_message(const browse_refs_state& page, bool redo) {
     if (std::optional<git_command> record = reflog_move_command(page, !redo))
         return browse_messages::run_git_command{std::move(*record)};
     return std::nullopt;

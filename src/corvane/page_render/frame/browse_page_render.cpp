@@ -35,7 +35,7 @@ side_bar_column make_column(int32_t column, std::vector<side_bar_tab_kind> modes
     return made;
 }
 
-file_diff_style read_diff_style(const browse_page& page, const settings* preferences) {
+file_diff_style read_diff_style(const browse_file_view_state& page, const settings* preferences) {
     std::string style;
     if (!preferences || !preferences->get_string("diff_style", style))
         return diff_style_from_setting(page, nullptr);
@@ -152,7 +152,7 @@ std::vector<side_bar_column> side_bar_columns_of_layout(const browse_layout_stat
                         "side_bar_container with_graph", 400)};
 }
 
-std::vector<side_bar_column> side_bar_columns(const browse_page& page) {
+std::vector<side_bar_column> side_bar_columns(const browse_layout_state& page) {
     std::vector<side_bar_column> columns = side_bar_columns_of_layout(page);
     if (!page.side_bar_visible)
         columns.erase(columns.begin());

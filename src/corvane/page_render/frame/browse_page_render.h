@@ -26,7 +26,7 @@ std::unique_ptr<control_builder> render_browse_page(const browse_page& page,
 // The side-bar columns of the page's layout, every one of them.
 std::vector<side_bar_column> side_bar_columns_of_layout(const browse_layout_state& page);
 // The columns built: column 0 is left out while the side bar is hidden.
-std::vector<side_bar_column> side_bar_columns(const browse_page& page);
+std::vector<side_bar_column> side_bar_columns(const browse_layout_state& page);
 // The column the side bar focuses: the one with the history, or with a file selected the one with
 // the files.
 int32_t focused_side_bar_column(const browse_page& page);

@@ -188,7 +188,7 @@ std::unique_ptr<control_builder> search_input_field(const browse_mode_state& pag
         send);
 }
 
-std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_client_context& client,
+std::unique_ptr<control_builder> search_bar(const browse_mode_state& page, const repo_client_context& client,
                                             const browse_page_post& post) {
     const history_input_send send = [post](history_input_message m) {
         post(browse_messages::search_input{std::move(m)});

@@ -69,7 +69,7 @@ bool local_branch_clicked(const browse_page& page, const std::string& name,
     return true;
 }
 
-bool remote_branch_clicked(const browse_page& page, const std::string& name,
+bool remote_branch_clicked(const browse_refs_state& page, const std::string& name,
                            const px_mouse_button_event_t& event, const browse_page_post& post) {
     const page_ref* branch = find_ref(page.remote_branches, name);
     if (!branch || !plain_click(event))
