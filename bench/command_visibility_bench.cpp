@@ -32,11 +32,11 @@ struct long_history {
 
     long_history() {
         {
-            mutex_lock hold(page.graph->lock);
+            const locked_graph graph = page.lock_graph();
             for (int i = history_length - 1; i >= 0; --i) {
                 const ostrel::object_id parent = id_at(i + 1);
-                page.graph->fill_commit(page.graph->get_or_add_commit(id_at(i)), commit_fields{}, &parent,
-                                        i + 1 < history_length ? 1 : 0, nullptr);
+                graph.fill_commit(graph.get_or_add_commit(id_at(i)), commit_fields{}, &parent,
+                                  i + 1 < history_length ? 1 : 0, nullptr);
             }
         }
         page.head = id_at(0);

@@ -84,7 +84,7 @@ void paint_while_scrolling(benchmark::State& state, const std::string& repositor
         px_pump_message_loop(0);
 
         const std::vector<commit_summary*>& rows = page.history.rows;
-        const std::vector<commit_author>& authors = page.graph->authors();
+        const std::vector<commit_author>& authors = page.lock_graph().authors();
         const ostrel::packed_time now = now_packed_time();
         const uint64_t samples_before = commit_annotations_control::sample_measures();
         root->paints = 0;

@@ -66,7 +66,7 @@ struct loaded_page {
         int64_t started = 0;
         bool idle = false;
         SP<load_commit_graph_repository_operation> loading = source->load_commit_graph(
-            page.graph.get(),
+            page.subscriptions({}).graph,
             [&](bool first_chunk, bool done, std::vector<commit_summary*>&& commits) {
                 ++batches;
                 delivered += static_cast<double>(commits.size());

@@ -81,7 +81,7 @@ uint32_t index_mode_kind(uint16_t mode) {
     }
 }
 
-void write_our_status(std::string& out, const browse_page& page) {
+void write_our_status(std::string& out, const browse_working_state& page) {
     for (const ostrel::unmerged_file& file : page.unmerged_files)
         out += ostrel::unmerged_status(file) + " " + file.path + "\n";
     for (const ostrel::working_diff_entry& change : page.modified_files) {

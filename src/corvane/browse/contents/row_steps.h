@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/containers/index_set.h"
-#include "corvane/browse/model/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_changes.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "core/json/json_value.h"
 #include "corvane/browse/contents/file_tree_entries.h"
 #include "corvane/browse/contents/visible_rows.h"
-#include "corvane/browse/model/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_changes.h"
 #include "ostrel/objects/object_id.h"
 
 #include <cstdint>

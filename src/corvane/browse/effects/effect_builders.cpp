@@ -36,7 +36,8 @@ app_effect make_focus_app_effect(page_control target) {
     return {std::move(effect)};
 }
 
-control_effect make_focus_and_select_effect(page_control target, region_set selection) {
+control_effect make_focus_and_select_effect(page_control target,
+                                            std::vector<text_selection_range> selection) {
     control_effect effect;
     effect.kind = control_effect_kind::focus_and_select;
     effect.target = target;

@@ -21,4 +21,4 @@ app_effect make_open_repository_app_effect(std::string path);
 // Focuses the target.
 app_effect make_focus_app_effect(page_control target);
 // Focuses the target, then sets its selection.
-control_effect make_focus_and_select_effect(page_control target, region_set selection);
+control_effect make_focus_and_select_effect(page_control target, std::vector<text_selection_range> selection);

@@ -19,7 +19,7 @@ void focus_message_box(const browse_page_update_call& call) {
     call.emit(make_focus_app_effect(page_control::commit_message_container));
 }
 
-bool identity_complete(const browse_page& page) {
+bool identity_complete(const browse_location_state& page) {
     return !page.user_name.empty() && page.user_email.has_value();
 }
 
@@ -33,14 +33,14 @@ std::string short_hex(const ostrel::object_id& id) {
 
 } // namespace
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_commit_message_state& page, const browse_page_update_call&,
                     browse_messages::commit_template& message) {
     if (page.commit_message.empty() || page.commit_message == page.commit_template)
         page.commit_message = message.text;
     page.commit_template = std::move(message.text);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_commit_message_state& page, const browse_page_update_call& call,
                     browse_messages::set_commit_message& message) {
     page.commit_message = std::move(message.text);
     if (page.commit_message.empty() || page.commit_message == page.commit_template)
@@ -49,7 +49,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         focus_message_box(call);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_commit_message_state& page, const browse_page_update_call&,
                     browse_messages::set_commit_message_status& message) {
     page.commit_message_status = std::move(message.text);
 }
@@ -85,12 +85,12 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     page.empty_message_warning = false;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_commit_message_state& page, const browse_page_update_call&,
                     browse_messages::edit_commit_message& message) {
     page.edited_commit_messages[message.commit] = std::move(message.text);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_commit_message_state& page, const browse_page_update_call& call,
                     browse_messages::cancel_edit_commit_message& message) {
     page.edited_commit_messages.erase(message.commit);
     call.emit(make_focus_app_effect(page_control::commit_table));
@@ -163,7 +163,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                                  *page.user_email, now_packed_time(), std::move(grandparents))});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_location_state& page, const browse_page_update_call& call,
                     browse_messages::edit_git_user& message) {
     const bool global = !(identity_complete(page) && page.user_name_level != global_level) ||
                         page.user_email_level == global_level;
@@ -174,7 +174,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         page.user_name, page.user_email.value_or(std::string()), global, message.before_commit}});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_location_state& page, const browse_page_update_call& call,
                     browse_messages::set_git_user& message) {
     // One key: unset it where it must go, then set it where it was asked for. A name counts as
     // present when it is not empty, an e-mail address when the configuration holds one.

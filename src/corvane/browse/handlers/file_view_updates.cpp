@@ -22,7 +22,7 @@ std::string unreadable_commit_short_id(const ostrel::object_id& id) {
 
 // One box for the failures the user has not heard of yet: a damaged object must not pass as an
 // empty commit, and a read that fails again after every rescan must not bring the box back.
-void report_commit_failures(browse_page& page, const browse_page_update_call& call) {
+void report_commit_failures(browse_delivered_state& page, const browse_page_update_call& call) {
     std::vector<const commit_read_failure*> fresh;
     for (const commit_read_failure& failure : page.commit_failures)
         if (page.reported_commit_failures.insert(failure.id).second)
@@ -51,8 +51,6 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
     page.commits = std::move(message.commits);
     page.commit_failures = std::move(message.failures);
     report_commit_failures(page, call);
-    if (!page.graph)
-        return after_step::run;
     const locked_graph graph = page.lock_graph();
     for (const commit_handle& loaded : page.commits) {
         if (!loaded)
@@ -72,7 +70,7 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call&,
                           browse_messages::deliver_signatures& message) {
     page.signatures = std::move(message.signatures);
     return after_step::run;
@@ -83,8 +81,6 @@ namespace {
 // A comparison with a commit's first parent (or of a root commit with nothing) gives the commit's
 // changed-file count; one against another parent says nothing about it.
 void store_changed_file_counts(browse_page& page) {
-    if (!page.graph)
-        return;
     const locked_graph graph = page.lock_graph();
     for (const loaded_tree_diff& diff : page.tree_diffs) {
         commit_summary* node = graph.find_commit(diff.key.new_id);
@@ -112,7 +108,7 @@ after_step handle_message(browse_page& page, const browse_page_update_call&,
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call&,
                           browse_messages::deliver_file_diffs& message) {
     page.file_diffs.clear();
     page.file_diffs.reserve(message.diffs.size());
@@ -121,25 +117,25 @@ after_step handle_message(browse_page& page, const browse_page_update_call&,
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call&,
                           browse_messages::deliver_merges& message) {
     page.file_merges = std::move(message.merges);
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call&,
                           browse_messages::deliver_blames& message) {
     page.blames = std::move(message.blames);
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call&,
                           browse_messages::deliver_blobs& message) {
     page.blobs = std::move(message.blobs);
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call&,
                           browse_messages::deliver_trees& message) {
     page.trees.clear();
     for (tree_delivery& delivered : message.trees)
@@ -153,7 +149,7 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call&,
                           browse_messages::toggle_file_collapsed& message) {
     page.toggle_file_collapsed(message.key, message.collapsed_by_default);
     return after_step::run;
@@ -171,13 +167,13 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call&,
                           browse_messages::expand_directory& message) {
     page.load_anyway_files.insert(std::move(message.file_key));
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_working_state& page, const browse_page_update_call& call,
                           browse_messages::toggle_files_filter&) {
     table_of_contents_model& contents = page.table_of_contents;
     contents.filter_visible = !contents.filter_visible;
@@ -187,42 +183,41 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_working_state& page, const browse_page_update_call& call,
                           browse_messages::focus_files_filter&) {
     if (!page.table_of_contents.filter_visible)
         return after_step::run;
-    region_set all;
-    region_set_push_back(all, text_region{0, static_cast<int64_t>(page.table_of_contents.filter.size())});
-    call.emit(app_effect{make_focus_and_select_effect(page_control::table_of_contents_filter, all)});
+    const text_selection_range all{0, static_cast<int64_t>(page.table_of_contents.filter.size())};
+    call.emit(app_effect{make_focus_and_select_effect(page_control::table_of_contents_filter, {all})});
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_working_state& page, const browse_page_update_call&,
                           browse_messages::set_files_filter& message) {
     page.table_of_contents.set_filter(message.text);
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call&,
                           browse_messages::set_automatic_diff_style& message) {
     page.automatic_diff_style = message.style;
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call&,
                           browse_messages::toggle_image_diff_style&) {
     page.image_diff_state.toggle_style();
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call&,
                           browse_messages::set_image_diff_state& message) {
     page.image_diff_state.set(message.path, message.record.style,
                               {message.record.split, message.record.position});
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call&,
                           browse_messages::set_ignore_whitespace& message) {
     page.ignore_diff_white_space = message.ignore;
     return after_step::run;

@@ -6,46 +6,49 @@
 #include "corvane/browse/model/browse_page_update_call.h"
 
 class browse_page;
+struct browse_delivered_state;
+struct browse_file_view_state;
+struct browse_working_state;
 
 after_step handle_message(browse_page& page, const browse_page_update_call& call,
                           browse_messages::deliver_commits& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_signatures& message);
 after_step handle_message(browse_page& page, const browse_page_update_call& call,
                           browse_messages::deliver_tree_diffs& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_file_diffs& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_merges& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_blames& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_blobs& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_trees& message);
 after_step handle_message(browse_page& page, const browse_page_update_call& call,
                           browse_messages::toggle_untracked_files& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::toggle_file_collapsed& message);
 after_step handle_message(browse_page& page, const browse_page_update_call& call,
                           browse_messages::toggle_section_files& message);
 after_step handle_message(browse_page& page, const browse_page_update_call& call,
                           browse_messages::toggle_working_files& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::expand_directory& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_working_state& page, const browse_page_update_call& call,
                           browse_messages::toggle_files_filter& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_working_state& page, const browse_page_update_call& call,
                           browse_messages::focus_files_filter& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_working_state& page, const browse_page_update_call& call,
                           browse_messages::set_files_filter& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::set_automatic_diff_style& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::toggle_image_diff_style& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::set_image_diff_state& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::set_ignore_whitespace& message);
 after_step handle_message(browse_page& page, const browse_page_update_call& call,
                           browse_messages::set_resize_commit_sections& message);

@@ -31,7 +31,7 @@ bool reports_unsafe_repository(const std::string& text) {
 }
 
 // The repair for a repository git refuses: trust working_dir, then run the refused command again.
-browse_messages::confirm_git_command unsafe_repository_repair(const browse_page& page,
+browse_messages::confirm_git_command unsafe_repository_repair(const browse_location_state& page,
                                                               const git_command& refused) {
     git_command trust{safe_directory_payload{page.working_dir, std::make_shared<const git_command>(refused)}};
     return {"Git considers this repository to be unsafe \nas it is owned by a different user.\n\n"
@@ -63,7 +63,7 @@ void after_success(browse_page& page, const browse_page_update_call& call, const
 
 } // namespace
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_location_state& page, const browse_page_update_call& call,
                     browse_messages::run_git_command& message) {
     const bool stage_all = message.command.kind() == git_command_kind::stage_all;
     call.emit(
@@ -97,7 +97,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
     page.command_status_visible = false;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_command_history_state& page, const browse_page_update_call&,
                     browse_messages::set_command_history_row& message) {
     page.command_history_row = message.row;
 }
@@ -122,7 +122,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     call.follow_up(browse_messages::set_command_history_row{0});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_command_history_state& page, const browse_page_update_call&,
                     browse_messages::command_output& message) {
     if (command_record* entry = page.command_history.find(message.id))
         entry->output += message.text;
@@ -160,7 +160,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         status_visible_ms));
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_command_history_state& page, const browse_page_update_call&,
                     browse_messages::hide_command_status& message) {
     if (message.newest_id &&
         (page.command_history.empty() || page.command_history.newest().id != *message.newest_id))

@@ -5,8 +5,10 @@
 #include "corvane/browse/model/browse_page_update_call.h"
 
 class browse_page;
+struct browse_command_history_state;
+struct browse_location_state;
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_location_state& page, const browse_page_update_call& call,
                     browse_messages::run_git_command& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::confirm_git_command& message);
@@ -15,13 +17,13 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
 void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::rescan& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::show_git_command_history& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_command_history_state& page, const browse_page_update_call& call,
                     browse_messages::set_command_history_row& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::command_started& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_command_history_state& page, const browse_page_update_call& call,
                     browse_messages::command_output& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::command_finished& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_command_history_state& page, const browse_page_update_call& call,
                     browse_messages::hide_command_status& message);

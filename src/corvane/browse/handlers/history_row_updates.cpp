@@ -63,7 +63,7 @@ bool names(const edit_request& request, const commit_summary* commit) {
 
 // Where the last finished command moved a commit it rewrote: the commit that replaced `lost`,
 // or null when that command rewrote nothing of the selection.
-const commit_summary* follow_rewrite(const browse_page& page, const commit_summary* lost,
+const commit_summary* follow_rewrite(const browse_command_history_state& page, const commit_summary* lost,
                                      const commit_summary* bottom, const std::vector<commit_summary*>& rows) {
     const command_record* newest = nullptr;
     for (size_t i = page.command_history.size(); i-- > 0 && !newest;)
@@ -107,7 +107,8 @@ const commit_summary* follow_rewrite(const browse_page& page, const commit_summa
 // The newest finished command when it is a successful edit of exactly this commit not yet followed:
 // another ref can keep the edited commit in the history, so finding its row again does not mean
 // it survived the rewrite.
-const command_record* unfollowed_edit_of(const browse_page& page, const commit_summary* commit) {
+const command_record* unfollowed_edit_of(const browse_command_history_state& page,
+                                         const commit_summary* commit) {
     for (size_t i = page.command_history.size(); i-- > 0;) {
         const command_record& entry = page.command_history[i];
         if (!entry.finished())

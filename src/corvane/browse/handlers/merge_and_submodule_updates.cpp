@@ -59,7 +59,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
     page.mode = ui_mode::merge;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_mode_state& page, const browse_page_update_call&,
                     browse_messages::set_merge_tool_view& message) {
     page.merge_tool_view = message.view;
 }
@@ -170,7 +170,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
     page.merge_base_result = {true, counts.ahead, counts.behind == 0};
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_navigation_state& page, const browse_page_update_call&,
                     browse_messages::set_merge_options& message) {
     page.merge_options = message.options;
 }

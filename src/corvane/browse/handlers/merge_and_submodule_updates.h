@@ -6,10 +6,12 @@
 #include "corvane/browse/model/browse_page_update_call.h"
 
 class browse_page;
+class browse_mode_state;
+struct browse_navigation_state;
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::open_merge_tool& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_mode_state& page, const browse_page_update_call& call,
                     browse_messages::set_merge_tool_view& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::edit_gitflow_config& message);
@@ -19,5 +21,5 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::open_submodule& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::show_merge_helper& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_navigation_state& page, const browse_page_update_call& call,
                     browse_messages::set_merge_options& message);

@@ -53,7 +53,7 @@ bool is_recorded_child(browse_page& page, const location_record& place, const co
 }
 
 // The blame target as the user's request names it; true when it differs from the blame shown.
-bool blame_changes(const browse_page& page, const ostrel::object_id& commit, const std::string& path,
+bool blame_changes(const browse_mode_state& page, const ostrel::object_id& commit, const std::string& path,
                    int64_t line) {
     return page.mode != ui_mode::blame || page.blame.path != path || page.blame.line != line ||
            page.blame.commit_id != commit;
@@ -89,31 +89,34 @@ void handle_message(browse_page& page, const browse_page_update_call&,
         page.toc_mode = false;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_history_state& page, const browse_page_update_call&,
                     browse_messages::set_visible_history_rows& message) {
     page.first_visible_row = message.first;
     page.visible_row_extent = message.extent;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::toggle_side_bar&) {
+void handle_message(browse_layout_state& page, const browse_page_update_call&,
+                    browse_messages::toggle_side_bar&) {
     page.side_bar_visible = !page.side_bar_visible;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::toggle_console&) {
+void handle_message(browse_layout_state& page, const browse_page_update_call&,
+                    browse_messages::toggle_console&) {
     page.console_visible = !page.console_visible;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_layout_state& page, const browse_page_update_call&,
                     browse_messages::set_side_bar_state& message) {
     page.side_bar_state = std::move(message.state);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_command_history_state& page, const browse_page_update_call&,
                     browse_messages::set_command_history_state& message) {
     page.command_history_state = std::move(message.state);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::show_history&) {
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
+                    browse_messages::show_history&) {
     if (page.locations_as_column) {
         if (!page.commit_graph_as_column)
             page.side_bar_tab = side_bar_tab_kind::history;
@@ -124,7 +127,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call, brow
     focus(call, page_control::commit_table);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
                     browse_messages::show_table_of_contents&) {
     if (!page.locations_as_column)
         page.side_bar_visible = true;
@@ -132,7 +135,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     focus(call, page_control::table_of_contents);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
                     browse_messages::show_locations&) {
     page.side_bar_visible = true;
     if (!page.locations_as_column)
@@ -140,7 +143,8 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     focus(call, page_control::location_bar_tree);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::toggle_layout&) {
+void handle_message(browse_history_state& page, const browse_page_update_call&,
+                    browse_messages::toggle_layout&) {
     if (page.history_layout == history_layout_kind::zigzag) {
         log_stream() << "switching layout to twin";
         page.history_layout = history_layout_kind::twin;
@@ -178,7 +182,8 @@ void handle_message(browse_page& page, const browse_page_update_call&,
     page.palette_context = std::move(message.context);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::hide_overlay&) {
+void handle_message(browse_mode_state& page, const browse_page_update_call& call,
+                    browse_messages::hide_overlay&) {
     page.overlay = page_overlay::none;
     call.follow_up(browse_messages::set_command_history_row{0});
 }
@@ -322,7 +327,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         start_blame(page, call, commit, std::move(message.path), message.line, true);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_mode_state& page, const browse_page_update_call&,
                     browse_messages::set_blame_line& message) {
     if (page.mode == ui_mode::blame)
         page.blame.line = message.line;
@@ -369,7 +374,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
         page.diverged_banner_visible = !page.diverged_banner_visible;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_mode_state& page, const browse_page_update_call&,
                     browse_messages::search_input& message) {
     page.search_input.update(message.input);
 }

@@ -5,28 +5,32 @@
 #include "corvane/browse/model/browse_page_update_call.h"
 
 class browse_page;
+struct browse_command_history_state;
+struct browse_history_state;
+struct browse_layout_state;
+class browse_mode_state;
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::set_history_selection& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::set_details_view& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_history_state& page, const browse_page_update_call& call,
                     browse_messages::set_visible_history_rows& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
                     browse_messages::toggle_side_bar& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
                     browse_messages::toggle_console& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
                     browse_messages::set_side_bar_state& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_command_history_state& page, const browse_page_update_call& call,
                     browse_messages::set_command_history_state& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
                     browse_messages::show_history& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
                     browse_messages::show_table_of_contents& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_layout_state& page, const browse_page_update_call& call,
                     browse_messages::show_locations& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_history_state& page, const browse_page_update_call& call,
                     browse_messages::toggle_layout& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::navigate_back& message);
@@ -34,7 +38,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::navigate_forward& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::show_command_palette& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_mode_state& page, const browse_page_update_call& call,
                     browse_messages::hide_overlay& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::navigate_to_commit& message);
@@ -55,7 +59,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::exit_blame& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::blame_file& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_mode_state& page, const browse_page_update_call& call,
                     browse_messages::set_blame_line& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::blame_file_at& message);
@@ -65,5 +69,5 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::exit_tree_mode& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::toggle_diverged_banner& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_mode_state& page, const browse_page_update_call& call,
                     browse_messages::search_input& message);

@@ -7,7 +7,8 @@
 namespace {
 
 // The local branches at the commit, then the remote branches at it; tags are left alone.
-std::vector<ostrel::owning_parsed_ref> branches_at(const browse_page& page, const ostrel::object_id& commit) {
+std::vector<ostrel::owning_parsed_ref> branches_at(const browse_refs_state& page,
+                                                   const ostrel::object_id& commit) {
     std::vector<ostrel::owning_parsed_ref> out;
     for (const page_ref& ref : page.local_branches)
         if (ref.id == commit)
@@ -20,7 +21,7 @@ std::vector<ostrel::owning_parsed_ref> branches_at(const browse_page& page, cons
 
 } // namespace
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_refs_state& page, const browse_page_update_call& call,
                     browse_messages::toggle_refs_filter&) {
     page.refs_filter_visible = !page.refs_filter_visible;
     page.refilter_refs(call.changes, row_animation::none);
@@ -28,16 +29,15 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         call.follow_up(browse_messages::focus_refs_filter{});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_refs_state& page, const browse_page_update_call& call,
                     browse_messages::focus_refs_filter&) {
     if (!page.refs_filter_visible)
         return;
-    region_set all;
-    region_set_push_back(all, text_region{0, static_cast<int64_t>(page.refs_filter.size())});
-    call.emit(app_effect{make_focus_and_select_effect(page_control::locations_filter, all)});
+    const text_selection_range all{0, static_cast<int64_t>(page.refs_filter.size())};
+    call.emit(app_effect{make_focus_and_select_effect(page_control::locations_filter, {all})});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_refs_state& page, const browse_page_update_call& call,
                     browse_messages::set_refs_filter& message) {
     page.refs_filter = std::move(message.text);
     page.refilter_refs(call.changes, row_animation::none);
@@ -69,7 +69,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call, brow
     page.relayout_history_keeping_selection(call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(browse_refs_state& page, const browse_page_update_call&,
                     browse_messages::set_ref_expanded& message) {
     if (message.erase)
         page.expanded_refs.erase(message.name);

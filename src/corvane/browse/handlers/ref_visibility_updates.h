@@ -5,12 +5,13 @@
 #include "corvane/browse/model/browse_page_update_call.h"
 
 class browse_page;
+struct browse_refs_state;
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_refs_state& page, const browse_page_update_call& call,
                     browse_messages::toggle_refs_filter& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_refs_state& page, const browse_page_update_call& call,
                     browse_messages::focus_refs_filter& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_refs_state& page, const browse_page_update_call& call,
                     browse_messages::set_refs_filter& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::set_ref_hidden& message);
@@ -22,5 +23,5 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::hide_all_refs_except_commit_refs& message);
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::show_all_refs& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(browse_refs_state& page, const browse_page_update_call& call,
                     browse_messages::set_ref_expanded& message);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane/browse/history/history_lanes.h"
-#include "corvane/browse/model/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_changes.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -11,15 +11,15 @@
 #include "core/memory/open_hash_table.h"
 #include "corvane/browse/contents/table_of_contents_model.h"
 #include "corvane/browse/history/history_rows.h"
-#include "corvane/browse/model/browse_page_changes.h"
 #include "corvane/browse/model/browse_page_message.h"
-#include "corvane/browse/model/browse_page_records.h"
 #include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/browse/model/file_diff_style.h"
 #include "corvane/browse/model/image_diff_table.h"
 #include "corvane/browse/model/page_location.h"
 #include "corvane/browse/model/page_tables.h"
 #include "corvane/browse/model/side_bar_tab_kind.h"
+#include "corvane/browse/records/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/operations/graph/ancestry.h"
 #include "corvane/operations/graph/commit_graph.h"
@@ -104,6 +104,8 @@ struct browse_repository_state {
     bool rebase_paused = false;
     // A rebase directory exists, whether or not the rebase stopped with a REBASE_HEAD.
     bool rebase_in_progress = false;
+    // The repository's "core.symlinks" is false: links are checked out as plain files.
+    bool ignoring_symlinks = false;
 
     // Snapshot slice: the operations' ids and refs, HEAD and the merge heads as graph commits.
     struct operation_fold {
@@ -218,6 +220,8 @@ struct browse_history_state {
     history_layout_kind history_layout = history_layout_kind::twin;
     int32_t first_visible_row = 0;
     int32_t visible_row_extent = 0;
+    // Where the history's rows are in the graph's lanes, kept across batches of arriving commits.
+    history_lane_state lane_state;
 
     // Snapshot slices. The history starts from HEAD and the merge heads; new merge heads lay its
     // rows out again.
@@ -240,6 +244,9 @@ struct browse_commit_message_state {
     std::optional<std::string> saved_commit_message;
     std::vector<std::string> previous_commit_messages; // oldest first, at most ten
     bool empty_message_warning = false;
+    // Commit id → the text of its message being edited.
+    std::map<ostrel::object_id, std::string> edited_commit_messages;
+    std::string merge_message; // the last merge message a snapshot carried
 
     // Adds a used message at the end, once; the oldest goes beyond ten.
     void remember_commit_message(std::string message);
@@ -304,7 +311,6 @@ struct browse_file_view_state {
     // Names the symbols of diffs the page rebuilds; the tab's, not owned. Without it rebuilt diffs
     // keep the symbol names they were delivered with.
     symbol_index_settings* symbol_settings = nullptr;
-    history_lane_state lane_state;
 
     // The recorded collapse flag of the file key, else `collapsed_by_default`.
     bool is_file_collapsed(std::string_view key, bool collapsed_by_default) const;
@@ -314,8 +320,8 @@ struct browse_file_view_state {
 };
 
 // --- Modes ---
-struct browse_mode_state {
-    std::unique_ptr<commit_graph> graph = std::make_unique<commit_graph>();
+class browse_mode_state {
+public:
     // Whether refs are ancestors of HEAD, as the commands' visibility asks; cleared per snapshot.
     mutable reachability_cache head_ancestry;
     ui_mode mode = ui_mode::history;
@@ -331,15 +337,23 @@ struct browse_mode_state {
     std::string palette_command;
     value palette_args;
     context_variable_map palette_context;
-    std::map<ostrel::object_id, std::string> edited_commit_messages;
-    std::string merge_message; // the last merge message a snapshot carried
 
     // The graph, locked for the caller's step (locked_graph says what that allows).
-    locked_graph lock_graph() const { return locked_graph(*graph); }
+    locked_graph lock_graph() const { return locked_graph(*graph_); }
     // The graph as the commands that edit commits carry it to the git thread.
-    graph_handle lend_graph() const { return graph_handle(*graph); }
+    graph_handle lend_graph() const { return graph_handle(*graph_); }
+    // Whether target is `from` or an ancestor of it, as head_ancestry remembers the answers.
+    int cached_reachability(const ostrel::object_id& from, const ostrel::object_id& target) const {
+        return head_ancestry.reachable_from(from, target, *graph_);
+    }
     // Snapshot slice: a blame of the working directory follows a HEAD that moved.
     void fold_head_into_blame(const ostrel::object_id& head);
+
+private:
+    // Read and filled only under its lock, so it is reached through lock_graph() and lend_graph();
+    // the page hands it to the loader that fills it through its subscriptions.
+    friend class browse_page;
+    std::unique_ptr<commit_graph> graph_ = std::make_unique<commit_graph>();
 };
 
 // --- Command history ---
@@ -358,7 +372,6 @@ struct browse_command_history_state {
 // --- Banners, merge helper, navigation ---
 struct browse_navigation_state {
     bool diverged_banner_visible = false;
-    bool ignoring_symlinks = false;
     merge_target_record merge_helper_target;
     merge_base_record merge_base_result;
     uint8_t merge_options = 0;

@@ -5,8 +5,8 @@
 
 #include "core/json/json_value.h"
 #include "corvane/browse/history/history_lanes.h"
-#include "corvane/browse/model/browse_page_records.h"
 #include "corvane/browse/model/image_diff_table.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/commands/git_command.h"

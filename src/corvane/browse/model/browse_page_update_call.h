@@ -2,8 +2,8 @@
 #pragma once
 
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/browse/model/browse_page_changes.h"
 #include "corvane/browse/model/browse_page_message.h"
+#include "corvane/browse/records/browse_page_changes.h"
 
 #include <cstdint>
 #include <utility>

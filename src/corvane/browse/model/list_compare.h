@@ -2,7 +2,7 @@
 // the old list is one removal, each only in the new list one insertion.
 #pragma once
 
-#include "corvane/browse/model/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_changes.h"
 
 #include <cstdint>
 #include <vector>

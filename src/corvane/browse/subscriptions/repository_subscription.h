@@ -3,7 +3,7 @@
 // repository service treats each list as a set and drops what is no longer listed.
 #pragma once
 
-#include "corvane/browse/model/browse_page_records.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "corvane/browse/subscriptions/subscription_keys.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/operations/verify_signature_operation.h"

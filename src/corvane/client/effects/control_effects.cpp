@@ -3,6 +3,7 @@
 
 #include "corvane/client/effects/control_selector_match.h"
 
+#include "text/buffer/regions/region_set.h"
 #include "text/builders/effects/text_selection.h"
 #include "ui/builders/effects/focus_highlight.h"
 #include "ui/controls/tree/control.h"
@@ -30,7 +31,10 @@ void control_effects::apply(control& tab, control_effect&& effect) {
     case control_effect_kind::focus_and_select:
         if (control* found = find_target(tab, effect.target)) {
             focus(*found);
-            select_in_text_control(*found, effect.selection);
+            region_set regions;
+            for (const text_selection_range& range : effect.selection)
+                region_set_push_back(regions, text_region{range.anchor, range.caret});
+            select_in_text_control(*found, regions);
         }
         break;
     case control_effect_kind::press:

@@ -2,7 +2,7 @@
 // render see only their own member. Reset after every render.
 #pragma once
 
-#include "corvane/browse/model/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_changes.h"
 #include "corvane/client/pages/page_messages.h"
 
 struct repo_client_changes {

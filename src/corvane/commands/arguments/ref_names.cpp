@@ -34,7 +34,7 @@ std::string remote_branch_local_name(const std::string& text) {
     return slash == std::string::npos ? std::string() : text.substr(slash + 1);
 }
 
-ostrel::owning_parsed_ref resolve_ref_name(const browse_page& page, const std::string& name) {
+ostrel::owning_parsed_ref resolve_ref_name(const browse_refs_state& page, const std::string& name) {
     ostrel::owning_parsed_ref ref = ostrel::parse_ref(substring(name)).to_owning();
     if (ref.kind != ostrel::ref_kind::other)
         return ref;

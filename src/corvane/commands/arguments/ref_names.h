@@ -6,7 +6,7 @@
 
 #include <string>
 
-class browse_page;
+struct browse_refs_state;
 
 // Blanks and NUL characters dropped at both ends, every remaining blank turned into "-".
 std::string branch_name_from_input(const std::string& text);
@@ -17,4 +17,4 @@ std::string remote_branch_local_name(const std::string& text);
 // The kind and short name of a full or short ref name. A name that is no full ref name is looked up
 // among the page's local branches, then its remote branches, then its tags; a name that is none of
 // these stays kind other.
-ostrel::owning_parsed_ref resolve_ref_name(const browse_page& page, const std::string& name);
+ostrel::owning_parsed_ref resolve_ref_name(const browse_refs_state& page, const std::string& name);

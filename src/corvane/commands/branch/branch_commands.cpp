@@ -38,15 +38,9 @@ std::string short_name(const std::string& ref) {
 } // namespace
 
 bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const browse_page& page) {
-    if (!page.graph)
-        return false;
     const bool remote = ref.kind == ostrel::ref_kind::remote_branch;
     if (!remote) {
-        branch_upstream_counts upstream;
-        {
-            mutex_lock hold(page.graph->lock);
-            upstream = page.graph->find_branch_upstream(ref.name);
-        }
+        const branch_upstream_counts upstream = page.lock_graph().find_branch_upstream(ref.name);
         if (!upstream.upstream.empty())
             return upstream.ahead != 0;
     }
@@ -57,10 +51,10 @@ bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const browse_
                                     [&](const page_ref& candidate) { return candidate.name == ref.name; });
     if (found == refs.end())
         return false;
-    return page.head_ancestry.reachable_from(page.head, found->id, *page.graph) == not_reachable;
+    return page.cached_reachability(page.head, found->id) == not_reachable;
 }
 
-void post_with_revert_check(const browse_page_post& post, const browse_page& page, bool checkout,
+void post_with_revert_check(const browse_page_post& post, const browse_repository_state& page, bool checkout,
                             git_command record) {
     if (!revert_in_progress(page)) {
         post(browse_messages::run_git_command{std::move(record)});

@@ -10,6 +10,8 @@
 
 #include <string>
 
+struct browse_repository_state;
+
 // Whether deleting the branch would lose commits: a local branch with an upstream when it is ahead
 // of it; otherwise when HEAD's history does not contain the branch's commit. A walk that meets a
 // commit not loaded yet answers false.
@@ -17,7 +19,7 @@ bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const browse_
 
 // Posts the record, first asking while a revert is under way (which the checkout or the new
 // branch would abort).
-void post_with_revert_check(const browse_page_post& post, const browse_page& page, bool checkout,
+void post_with_revert_check(const browse_page_post& post, const browse_repository_state& page, bool checkout,
                             git_command record);
 
 // "checkout_branch": checks out a branch, tag or remote branch, or creates a local branch there.

@@ -128,9 +128,7 @@ bool rebase_branch_command::is_visible_in_context(const value& args,
     ostrel::object_id target = ostrel::object_id_from_hex(commit.data(), commit.data() + commit.size());
     if (ostrel::object_id_is_zero(target))
         target = ref_commit_id(*page_, branch);
-    if (!page_->graph)
-        return true;
-    return page_->head_ancestry.reachable_from(page_->head, target, *page_->graph) != reachable;
+    return page_->cached_reachability(page_->head, target) != reachable;
 }
 
 std::unique_ptr<command_input_handler> rebase_branch_command::input(const value& args) {

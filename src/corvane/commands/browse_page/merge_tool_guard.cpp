@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-void confirm_leave_merge_tool(const browse_page& page, const browse_page_post& post,
+void confirm_leave_merge_tool(const browse_mode_state& page, const browse_page_post& post,
                               browse_page_message message) {
     if (page.mode != ui_mode::merge) {
         post(std::move(message));

@@ -87,9 +87,9 @@ void revert_commit_command::run(const value& args, const context_variable_map& c
     if (ids.empty())
         return;
     int32_t mainline = 0;
-    if (ids.size() == 1 && page_->graph) {
-        mutex_lock hold(page_->graph->lock);
-        const commit_summary* commit = page_->graph->find_commit(ids.front());
+    if (ids.size() == 1) {
+        const locked_graph graph = page_->lock_graph();
+        const commit_summary* commit = graph.find_commit(ids.front());
         if (commit && commit->parent_count > 1)
             mainline = 1;
     }

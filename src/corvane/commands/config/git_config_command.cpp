@@ -5,7 +5,7 @@
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/operations/commands/git_command.h"
 
-void git_config_command::post_set(const browse_page_post& post, const browse_page& page,
+void git_config_command::post_set(const browse_page_post& post, const browse_location_state& page,
                                   const std::string& key, const std::string& text, bool global) {
     int32_t level = 0;
     std::string current;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-class browse_page;
+struct browse_location_state;
 
 // "git_config": sets "key" to "value" at the level "is_global" names, asking when it names none;
 // checked while the configuration holds that value.
@@ -21,6 +21,6 @@ public:
     // holds none of its own, so the repository's own value goes first; only when it has one, since
     // unsetting a key that is not set fails. Static: a late answer calls it after the command may
     // be gone.
-    static void post_set(const browse_page_post& post, const browse_page& page, const std::string& key,
-                         const std::string& text, bool global);
+    static void post_set(const browse_page_post& post, const browse_location_state& page,
+                         const std::string& key, const std::string& text, bool global);
 };

@@ -28,7 +28,7 @@ std::string gitflow_name(const std::string& branch, const std::string& prefix) {
 
 namespace {
 
-bool gitflow_is_initialised(const browse_page& page) {
+bool gitflow_is_initialised(const browse_location_state& page) {
     return page.repository_config && gitflow::is_configured(*page.repository_config);
 }
 

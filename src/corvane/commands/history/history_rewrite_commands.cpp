@@ -53,7 +53,7 @@ std::vector<ostrel::object_id> selected_row_commits(const browse_page& page) {
     return ids;
 }
 
-browse_page_message edit_message(const browse_page& page, edit_request request) {
+browse_page_message edit_message(const browse_mode_state& page, edit_request request) {
     return browse_messages::run_git_command{
         git_command::interactive_edit_commit(std::move(request), page.lend_graph())};
 }

@@ -47,7 +47,7 @@ void add_rows(input_items& out, std::initializer_list<const char*> rows) {
         out.items.push_back({row, {}});
 }
 
-void add_all_remote_rows(const browse_page& page, input_items& out) {
+void add_all_remote_rows(const browse_refs_state& page, input_items& out) {
     if (page.remotes.size() >= 2)
         add_rows(out, {"fetch --all", "fetch --all --tags", "fetch --all --prune"});
 }
@@ -63,7 +63,7 @@ void post_fetch(const browse_page_post& post, const value& args, const context_v
     post(browse_messages::run_git_command{git_command::fetch(*known, std::move(remote))});
 }
 
-bool is_remote(const browse_page& page, const std::string& name) {
+bool is_remote(const browse_refs_state& page, const std::string& name) {
     return std::find(page.remotes.begin(), page.remotes.end(), name) != page.remotes.end();
 }
 

@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 
+struct browse_location_state;
+struct browse_refs_state;
+
 // Where a push goes: the short branch name and the remote, each empty while unresolved, and
 // whether the user is to be asked.
 struct push_target {
@@ -30,14 +33,14 @@ std::optional<fetch_mode> fetch_mode_of_text(const std::string& mode, bool allow
 // The remote list of fetch and pull, with the only remote entered on the user's behalf.
 class fetch_remote_input_handler : public command_input_handler {
 public:
-    explicit fetch_remote_input_handler(const browse_page* page) : page_(page) {}
+    explicit fetch_remote_input_handler(const browse_refs_state* page) : page_(page) {}
 
     std::string name() const override { return "remote"; }
     int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
     value initial_value(const value& args, const context_variable_map& context) override;
 
 private:
-    const browse_page* page_;
+    const browse_refs_state* page_;
 };
 
 // "fetch": fetches from one remote or all of them, with tags or pruning.
@@ -47,13 +50,13 @@ public:
 
     class fetch_mode_input_handler : public command_input_handler {
     public:
-        explicit fetch_mode_input_handler(const browse_page* page) : page_(page) {}
+        explicit fetch_mode_input_handler(const browse_refs_state* page) : page_(page) {}
         std::string name() const override { return "mode"; }
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
         next_step next_input(const value& args) override;
 
     private:
-        const browse_page* page_;
+        const browse_refs_state* page_;
     };
 
     const char* name() const override { return "fetch"; }
@@ -70,13 +73,13 @@ public:
 
     class pull_mode_input_handler : public command_input_handler {
     public:
-        explicit pull_mode_input_handler(const browse_page* page) : page_(page) {}
+        explicit pull_mode_input_handler(const browse_refs_state* page) : page_(page) {}
         std::string name() const override { return "mode"; }
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
         next_step next_input(const value& args) override;
 
     private:
-        const browse_page* page_;
+        const browse_refs_state* page_;
     };
 
     const char* name() const override { return "pull"; }
@@ -118,7 +121,7 @@ public:
 
     class push_mode_input_handler : public command_input_handler {
     public:
-        push_mode_input_handler(std::string branch, std::string remote, const browse_page* page)
+        push_mode_input_handler(std::string branch, std::string remote, const browse_location_state* page)
             : branch_(std::move(branch)), remote_(std::move(remote)), page_(page) {}
         std::string name() const override { return "mode"; }
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
@@ -126,7 +129,7 @@ public:
     private:
         std::string branch_;
         std::string remote_;
-        const browse_page* page_;
+        const browse_location_state* page_;
     };
 
     const char* name() const override { return "push"; }

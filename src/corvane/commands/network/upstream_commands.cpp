@@ -10,7 +10,7 @@
 
 namespace {
 
-bool has_local_and_remote_branches(const browse_page& page) {
+bool has_local_and_remote_branches(const browse_refs_state& page) {
     return !page.local_branches.empty() && !page.remote_branches.empty();
 }
 

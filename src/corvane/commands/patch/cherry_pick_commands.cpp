@@ -69,9 +69,9 @@ void cherry_pick_command::run(const value& args, const context_variable_map& con
         return;
     // The selection runs newest first; git applies in the order given, so the oldest goes first.
     std::reverse(payload.commits.begin(), payload.commits.end());
-    if (payload.commits.size() == 1 && page_->graph) {
-        mutex_lock hold(page_->graph->lock);
-        const commit_summary* node = page_->graph->find_commit(payload.commits.front());
+    if (payload.commits.size() == 1) {
+        const locked_graph graph = page_->lock_graph();
+        const commit_summary* node = graph.find_commit(payload.commits.front());
         payload.parent = node && node->parent_count > 1 ? 1 : 0;
     }
     post(browse_messages::run_git_command{{std::move(payload)}});

@@ -152,7 +152,7 @@ bool show_all_refs_command::is_visible_in_context(const value& args, const conte
     return has_branches();
 }
 
-std::string sole_visible_branch_at(const browse_page& page, const ostrel::object_id& commit) {
+std::string sole_visible_branch_at(const browse_refs_state& page, const ostrel::object_id& commit) {
     int count = 0;
     std::string last;
     const auto walk = [&](const std::vector<page_ref>& refs, ostrel::ref_kind kind) {

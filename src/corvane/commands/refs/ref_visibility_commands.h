@@ -10,6 +10,8 @@
 
 #include <string>
 
+struct browse_refs_state;
+
 // What the visibility commands share: the "ref" argument, its step and the page's branches.
 class ref_visibility_command : public context_repository_command, public input_command {
 public:
@@ -108,4 +110,4 @@ private:
 };
 
 // The short name of the one visible branch whose tip is the commit; empty when none or several.
-std::string sole_visible_branch_at(const browse_page& page, const ostrel::object_id& commit);
+std::string sole_visible_branch_at(const browse_refs_state& page, const ostrel::object_id& commit);

@@ -23,7 +23,7 @@ std::string checkout_side(const std::string& message, bool from_side) {
     return from_side ? message.substr(start, middle - start) : message.substr(middle + to.size());
 }
 
-bool is_local_branch(const browse_page& page, const std::string& name) {
+bool is_local_branch(const browse_refs_state& page, const std::string& name) {
     return std::any_of(page.local_branches.begin(), page.local_branches.end(),
                        [&](const page_ref& ref) { return ref.name == name; });
 }
@@ -48,7 +48,7 @@ std::string reflog_action_of(const std::string& message) {
     return message.substr(0, message.find(':'));
 }
 
-std::optional<git_command> reflog_move_command(const browse_page& page, bool undo) {
+std::optional<git_command> reflog_move_command(const browse_refs_state& page, bool undo) {
     const std::vector<reflog_step>& steps = undo ? page.undo_entries : page.redo_entries;
     const std::vector<ostrel::reflog_entry>& log = page.head_reflog;
     if (steps.empty() || log.empty())
@@ -72,7 +72,7 @@ std::optional<git_command> reflog_move_command(const browse_page& page, bool und
 
 namespace {
 
-std::string undo_caption(const browse_page& page, bool redo) {
+std::string undo_caption(const browse_refs_state& page, bool redo) {
     const std::vector<reflog_step>& steps = redo ? page.redo_entries : page.undo_entries;
     const char* word = redo ? "Redo" : "Undo";
     if (steps.empty() || page.head_reflog.empty() || steps.back().to >= page.head_reflog.size())
@@ -80,7 +80,7 @@ std::string undo_caption(const browse_page& page, bool redo) {
     return std::string(word) + ": " + reflog_action_of(page.head_reflog[steps.back().to].message);
 }
 
-std::optional<browse_page_message> undo_message(const browse_page& page, bool redo) {
+std::optional<browse_page_message> undo_message(const browse_refs_state& page, bool redo) {
     if (std::optional<git_command> record = reflog_move_command(page, !redo))
         return browse_messages::run_git_command{std::move(*record)};
     return std::nullopt;

@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 
+struct browse_refs_state;
+
 // The record that takes HEAD back over the top step of the undo list (undo) or forward over the
 // top step of the redo list; none when that list or HEAD's reflog is empty. HEAD goes to the
 // object id the reflog recorded for the state, not to a HEAD@{n} position that names another
 // state once the reflog has grown; a step made by a checkout checks the branch out again instead,
 // so that no branch moves.
-std::optional<git_command> reflog_move_command(const browse_page& page, bool undo);
+std::optional<git_command> reflog_move_command(const browse_refs_state& page, bool undo);
 
 // The action of a reflog message: the text before its first ":" (all of it without one).
 std::string reflog_action_of(const std::string& message);

@@ -10,10 +10,12 @@
 
 #include <string>
 
+struct browse_refs_state;
+
 // The page's stashes, newest first, by message; stores the picked row's position (0 the newest).
 class select_stash_input_handler : public command_input_handler {
 public:
-    select_stash_input_handler(const browse_page* page, std::string name)
+    select_stash_input_handler(const browse_refs_state* page, std::string name)
         : page_(page), name_(std::move(name)) {}
 
     std::string name() const override { return name_; }
@@ -21,7 +23,7 @@ public:
     value item_value(int32_t index, const std::string& text) override;
 
 private:
-    const browse_page* page_;
+    const browse_refs_state* page_;
     std::string name_;
 };
 

@@ -4,10 +4,8 @@
 #include "corvane/browse/model/browse_page.h"
 
 int32_t partial_commit_id_input_handler::items(const value&, const context_variable_map&, input_items& out) {
-    if (!page_->graph)
-        return 1;
     // The rows' nodes are read under the graph's lock, as the loader fills them on its thread.
-    mutex_lock hold(page_->graph->lock);
+    const locked_graph held = page_->lock_graph();
     for (const commit_summary* row : page_->history.rows) {
         if (!row || !row->is_loaded())
             continue;
@@ -33,14 +31,13 @@ std::string commit_not_found_text(const std::string& text) {
 }
 
 bool partial_commit_id_input_handler::is_valid(const value& entry) {
-    if (!entry.is_string() || !page_->graph)
+    if (!entry.is_string())
         return false;
     const std::string& text = entry.string_value();
     bool unique = false;
     if (is_commit_id_text(text)) {
         commit_summary* found = nullptr;
-        mutex_lock hold(page_->graph->lock);
-        unique = page_->graph->find_commit_by_prefix(substring(text), &found) == 1;
+        unique = page_->lock_graph().find_commit_by_prefix(substring(text), &found) == 1;
     }
     if (!unique && report_refusal)
         report_refusal(commit_not_found_text(text));

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-class browse_page;
+struct browse_refs_state;
 
 // The page's remotes. The only remote, or the one the argument under the step's name asks for, is
 // preselected; with `offer` it is also entered on the user's behalf.
 class select_remote_input_handler : public command_input_handler {
 public:
-    select_remote_input_handler(const browse_page* page, std::string name, int32_t offer)
+    select_remote_input_handler(const browse_refs_state* page, std::string name, int32_t offer)
         : page_(page), name_(std::move(name)), offer_(offer) {}
 
     std::string name() const override { return name_; }
@@ -21,7 +21,7 @@ public:
     value initial_value(const value& args, const context_variable_map& context) override;
 
 private:
-    const browse_page* page_;
+    const browse_refs_state* page_;
     std::string name_;
     int32_t offer_ = 0;
 };

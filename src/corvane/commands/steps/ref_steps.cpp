@@ -109,7 +109,7 @@ int32_t select_tag_input_handler::items(const value&, const context_variable_map
 
 input_preview select_tag_input_handler::preview_in_context(const value&, const context_variable_map&,
                                                            const value& entry) {
-    if (!entry.is_string() || !page_->graph)
+    if (!entry.is_string())
         return {};
     const std::string& name = entry.string_value();
     bool known = false;
@@ -117,8 +117,7 @@ input_preview select_tag_input_handler::preview_in_context(const value&, const c
         known = known || tag.name == name;
     if (!known)
         return {};
-    commit_graph& graph = *page_->graph;
-    mutex_lock hold(graph.lock);
+    const locked_graph graph = page_->lock_graph();
     const tag_record* tag = graph.find_tag(substring(name));
     if (!tag || !tag->loaded || ostrel::object_id_is_zero(tag->target))
         return {};

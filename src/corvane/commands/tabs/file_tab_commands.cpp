@@ -13,7 +13,7 @@ int32_t tab_of(const value& args) {
     return tab;
 }
 
-bool swapped_layout(const browse_page& page) {
+bool swapped_layout(const browse_layout_state& page) {
     return page.commit_graph_as_column && !page.locations_as_column;
 }
 

@@ -79,10 +79,8 @@ std::string create_tag_command::target_description(const value& args,
                                                    const context_variable_map& context) const {
     const ostrel::object_id target = tag_target(*page_, args, context);
     std::string description = expanded_text(args, context, "commit");
-    if (!page_->graph)
-        return description;
-    mutex_lock hold(page_->graph->lock);
-    const commit_summary* commit = page_->graph->find_commit(target);
+    const locked_graph graph = page_->lock_graph();
+    const commit_summary* commit = graph.find_commit(target);
     if (!commit)
         return description;
     description = target == page_->head ? "HEAD commit " : "commit ";

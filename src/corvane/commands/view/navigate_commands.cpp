@@ -50,13 +50,9 @@ const char* navigate_to_commit_command::caption_in_context(const value& args,
 void navigate_to_commit_command::run(const value& args, const context_variable_map& context) {
     std::string text;
     const bool readable = find_expanded_string(args, context, "commit", text);
-    if (readable && is_commit_id_text(text) && page_->graph) {
+    if (readable && is_commit_id_text(text)) {
         commit_summary* found = nullptr;
-        int matches = 0;
-        {
-            mutex_lock hold(page_->graph->lock);
-            matches = page_->graph->find_commit_by_prefix(substring(text), &found);
-        }
+        const int matches = page_->lock_graph().find_commit_by_prefix(substring(text), &found);
         if (matches == 1 && found) {
             post(m::navigate_to_commit{found->id});
             return;
@@ -127,13 +123,9 @@ const char* navigate_to_tag_command::caption_in_context(const value& args,
 
 void navigate_to_tag_command::run(const value& args, const context_variable_map& context) {
     std::string text;
-    if (find_expanded_string(args, context, "ref", text) && page_->graph) {
+    if (find_expanded_string(args, context, "ref", text)) {
         const ostrel::parsed_ref parsed = ostrel::parse_ref(substring(text));
-        ostrel::object_id commit;
-        {
-            mutex_lock hold(page_->graph->lock);
-            commit = page_->graph->resolve_tag(parsed.name);
-        }
+        const ostrel::object_id commit = page_->lock_graph().resolve_tag(parsed.name);
         if (!ostrel::object_id_is_zero(commit)) {
             post(m::navigate_to_commit{commit});
             return;

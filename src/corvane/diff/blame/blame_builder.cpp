@@ -70,7 +70,7 @@ bool blame_builder::accepts(control* existing) {
 std::unique_ptr<blame_builder> render_blame_contents(const browse_page_post& post, const std::string& path,
                                                      uint64_t line, const ostrel::object_id& commit,
                                                      const blame_data* blame,
-                                                     std::shared_ptr<lexed_file> file, commit_graph* graph,
+                                                     std::shared_ptr<lexed_file> file, graph_handle graph,
                                                      clock_format clock,
                                                      text_control_environment* environment) {
     if (!file)

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-class commit_graph;
 class text_control_environment;
 struct blame_data;
 struct lexed_file;
@@ -24,7 +23,7 @@ public:
     // Not owned; null while the blame is loading.
     const blame_data* blame = nullptr;
     blame_text_control::navigate_function navigate;
-    commit_graph* graph = nullptr;
+    graph_handle graph;
     clock_format clock = clock_format::system;
     text_control_environment* environment = nullptr;
 
@@ -39,6 +38,6 @@ public:
 std::unique_ptr<blame_builder> render_blame_contents(const browse_page_post& post, const std::string& path,
                                                      uint64_t line, const ostrel::object_id& commit,
                                                      const blame_data* blame,
-                                                     std::shared_ptr<lexed_file> file, commit_graph* graph,
+                                                     std::shared_ptr<lexed_file> file, graph_handle graph,
                                                      clock_format clock,
                                                      text_control_environment* environment);

@@ -108,11 +108,11 @@ void blame_text_control::set_blame_data(const blame_data& data) {
     entries.clear();
     entries.reserve(data.commits.size());
     if (graph) {
-        mutex_lock hold(graph->lock);
-        const std::vector<commit_author>& authors = graph->authors();
+        const locked_graph held = graph.lock();
+        const std::vector<commit_author>& authors = held.authors();
         for (size_t i = 0; i < data.commits.size(); ++i) {
             blame_line entry;
-            commit_summary* node = graph->get_or_add_commit(data.commits[i]);
+            commit_summary* node = held.get_or_add_commit(data.commits[i]);
             entry.commit = node;
             if (node->has_details() && node->author < authors.size()) {
                 const commit_author& author = authors[node->author];
@@ -270,7 +270,7 @@ void blame_text_control::show_commit_popup(int64_t row, int64_t position) {
     const ostrel::packed_time time_now = now ? now() : now_packed_time();
     if (graph) {
         // Subjects reach loaded nodes later, under the lock.
-        mutex_lock hold(graph->lock);
+        const locked_graph held = graph.lock();
         popup_text_ = make_blame_popup(entries[size_t(row)], commit, clock, time_now);
     } else {
         popup_text_ = make_blame_popup(entries[size_t(row)], commit, clock, time_now);

@@ -7,6 +7,7 @@
 #include "corvane/diff/blame/blame_line.h"
 #include "corvane/diff/blame/blame_popup_text.h"
 #include "corvane/operations/dates/date_text.h"
+#include "corvane/operations/graph/graph_handle.h"
 #include "ostrel/objects/object_id.h"
 #include "text/view/control/skyline_text_control.h"
 
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-class commit_graph;
 struct blame_data;
 
 class blame_text_control : public skyline_text_control {
@@ -37,7 +37,7 @@ public:
     std::string path;
     uint64_t line = 0;
     ostrel::object_id commit;
-    commit_graph* graph = nullptr;
+    graph_handle graph;
     clock_format clock = clock_format::system;
     navigate_function navigate;
 

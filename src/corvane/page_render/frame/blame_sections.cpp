@@ -22,7 +22,7 @@ std::unique_ptr<control_builder> render_blame_details(const page_render_call& ca
     const uint64_t line = uint64_t(std::max<int64_t>(page.blame.line, 0));
     auto contents =
         render_blame_contents(call.post, path, line, commit, blame, page.find_loaded_blob(commit, path),
-                              page.graph.get(), page.time_format, call.client.text_environment);
+                              page.lend_graph(), page.time_format, call.client.text_environment);
 
     auto header = std::make_unique<file_diff_header_builder>(path + " at commit " + ostrel::to_hex(commit),
                                                              nullptr, "file_diff_header");
@@ -54,7 +54,7 @@ std::unique_ptr<control_builder> render_blame_contents(const page_render_call& c
     const browse_page& page = call.page;
     auto contents =
         render_blame_contents(call.post, path, 0, commit, page.find_loaded_blame(commit, commit, path),
-                              page.find_loaded_blob(commit, path), page.graph.get(), page.time_format,
+                              page.find_loaded_blob(commit, path), page.lend_graph(), page.time_format,
                               call.client.text_environment);
     if (!contents)
         return render_loading_indicator();

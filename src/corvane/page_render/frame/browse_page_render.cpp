@@ -34,7 +34,7 @@ side_bar_column make_column(int32_t column, std::vector<side_bar_tab_kind> modes
     return made;
 }
 
-file_diff_style read_diff_style(const browse_page& page, const settings* preferences) {
+file_diff_style read_diff_style(const browse_file_view_state& page, const settings* preferences) {
     std::string style;
     if (!preferences || !preferences->get_string("diff_style", style))
         return diff_style_from_setting(page, nullptr);
@@ -124,7 +124,7 @@ main_container_callbacks page_callbacks(const page_render_call& call) {
 
 } // namespace
 
-file_diff_style diff_style_from_setting(const browse_page& page, const std::string* setting) {
+file_diff_style diff_style_from_setting(const browse_file_view_state& page, const std::string* setting) {
     if (setting && *setting == "inline")
         return file_diff_style::inline_hunks;
     if (setting && *setting == "side-by-side")
@@ -132,7 +132,7 @@ file_diff_style diff_style_from_setting(const browse_page& page, const std::stri
     return page.automatic_diff_style;
 }
 
-std::vector<side_bar_column> side_bar_columns_of_layout(const browse_page& page) {
+std::vector<side_bar_column> side_bar_columns_of_layout(const browse_layout_state& page) {
     using m = side_bar_tab_kind;
     const bool locations = page.locations_as_column;
     const bool graph = page.commit_graph_as_column;
@@ -150,7 +150,7 @@ std::vector<side_bar_column> side_bar_columns_of_layout(const browse_page& page)
                         "side_bar_container with_graph", 400)};
 }
 
-std::vector<side_bar_column> side_bar_columns(const browse_page& page) {
+std::vector<side_bar_column> side_bar_columns(const browse_layout_state& page) {
     std::vector<side_bar_column> columns = side_bar_columns_of_layout(page);
     if (!page.side_bar_visible)
         columns.erase(columns.begin());

@@ -29,12 +29,12 @@ constexpr uint64_t many_changed_files = 400;
 // The panel shows its content once this many of its diffs have arrived.
 constexpr uint64_t diffs_worth_showing = 8;
 
-bool no_file_selected(const browse_page& page) {
+bool no_file_selected(const browse_history_state& page) {
     return page.details_view == file_selection_target::none();
 }
 
 // The path of the selected entry of the commit's delivered tree; empty when there is none.
-std::string selected_tree_path(const browse_page& page, const tree_data* tree) {
+std::string selected_tree_path(const browse_history_state& page, const tree_data* tree) {
     const int32_t index = page.details_view.index;
     if (!tree || index < 0 || static_cast<size_t>(index) >= tree->nodes.size())
         return {};
@@ -44,7 +44,8 @@ std::string selected_tree_path(const browse_page& page, const tree_data* tree) {
 }
 
 // The diffs wanted now that have arrived (loaded or failed), counted up to `enough`.
-uint64_t delivered_diffs(const browse_page& page, const std::vector<file_diff_key>& wanted, uint64_t enough) {
+uint64_t delivered_diffs(const browse_delivered_state& page, const std::vector<file_diff_key>& wanted,
+                         uint64_t enough) {
     uint64_t count = 0;
     for (const loaded_file_diff& diff : page.file_diffs) {
         if (count >= enough)
@@ -65,7 +66,7 @@ bool all_delivered(const std::vector<delivery>& delivered, const std::vector<key
     });
 }
 
-bool all_blobs_delivered(const browse_page& page, const std::vector<blob_key>& wanted) {
+bool all_blobs_delivered(const browse_delivered_state& page, const std::vector<blob_key>& wanted) {
     return std::all_of(wanted.begin(), wanted.end(), [&](const blob_key& key) {
         return std::any_of(page.blobs.begin(), page.blobs.end(),
                            [&](const blob_delivery& d) { return d.first == key; });

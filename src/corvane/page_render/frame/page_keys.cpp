@@ -37,7 +37,7 @@ size_t key_hash(const side_bar_key_t& key) {
                               size_t(key.locations_as_column) * 2 + size_t(key.commit_graph_as_column));
 }
 
-int32_t first_selected_row(const browse_page& page) {
+int32_t first_selected_row(const browse_history_state& page) {
     if (page.history_selection.empty())
         return -1;
     const int32_t first = page.history_selection.ranges().front().begin;

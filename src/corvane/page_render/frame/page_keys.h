@@ -2,7 +2,7 @@
 // content, the details panel's lazy container and each side-bar column.
 #pragma once
 
-#include "corvane/browse/model/browse_page_records.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "ostrel/objects/object_id.h"
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 
 class browse_page;
+struct browse_history_state;
 
 // What the details panel shows; any change builds its content anew.
 struct details_key {
@@ -56,7 +57,7 @@ size_t key_hash(const side_bar_key_t& key);
 
 // The first selected row; -1 when nothing is selected or the selection starts at the
 // working-directory row.
-int32_t first_selected_row(const browse_page& page);
+int32_t first_selected_row(const browse_history_state& page);
 
 // The working directory has unstaged changes (modified or untracked files, or a predicted
 // unstaging) and staged changes (staged files, or a predicted staging).

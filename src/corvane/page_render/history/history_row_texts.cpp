@@ -18,7 +18,7 @@ void add_count(std::string& out, size_t count, const char* one, const char* many
 
 } // namespace
 
-std::string working_directory_title(const browse_page& page) {
+std::string working_directory_title(const browse_repository_state& page) {
     if (page.in_rebase)
         return "Rebase";
     return page.merge_heads.empty() ? "Commit Changes" : "Merge Changes";

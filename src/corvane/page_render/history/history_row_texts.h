@@ -10,9 +10,10 @@
 #include <string>
 
 class browse_page;
+struct browse_repository_state;
 
 // "Rebase" during a rebase, else "Commit Changes" without merge heads, else "Merge Changes".
-std::string working_directory_title(const browse_page& page);
+std::string working_directory_title(const browse_repository_state& page);
 // The unmerged, staged and unstaged counts that apply, joined by ", "; "No changes" when none
 // does; "Loading changes..." before the first scan when HEAD has a commit.
 std::string working_directory_summary(const browse_page& page);

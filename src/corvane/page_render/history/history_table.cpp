@@ -52,7 +52,7 @@ std::unique_ptr<control_builder> working_directory_row(const browse_page& page) 
     return row;
 }
 
-std::unique_ptr<control_builder> end_of_list_row(const browse_page& page) {
+std::unique_ptr<control_builder> end_of_list_row(const browse_mode_state& page) {
     auto row = std::make_unique<commit_summary_builder>(nullptr, "", "", "", "", 0, history_row_lanes{});
     if (!page.filter_query.empty() || page.filter_complete) {
         const bool done = page.filter_complete;
@@ -77,9 +77,9 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
         // The loading thread appends authors and stores subjects under the lock. Details that
         // have not arrived yet leave the author and date blank: the row is built again when the
         // commit's read for the visible rows delivers them.
-        mutex_lock hold(page.graph->lock);
+        const locked_graph graph = page.lock_graph();
         if (commit->has_details()) {
-            const auto& authors = page.graph->authors();
+            const auto& authors = graph.authors();
             if (commit->author < authors.size() && authors[commit->author].name)
                 author = authors[commit->author].name;
             const ostrel::packed_time when =
@@ -227,9 +227,9 @@ std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& p
         if (!page.head_ref.symbolic && !ostrel::object_id_is_zero(page.head) && page.head == commit)
             locals.push_back({"HEAD", true});
     }
-    if (tags && page.graph && !page.is_ref_prefix_excluded({ostrel::ref_kind::tag, ""})) {
-        mutex_lock hold(page.graph->lock);
-        for (const tag_record* tag : page.graph->tags_pointing_at(commit))
+    if (tags && !page.is_ref_prefix_excluded({ostrel::ref_kind::tag, ""})) {
+        const locked_graph graph = page.lock_graph();
+        for (const tag_record* tag : graph.tags_pointing_at(commit))
             tag_names.push_back(tag->name.to_string());
     }
     if (stash)

@@ -77,13 +77,13 @@ std::string trim_message(const std::string& message) {
 }
 
 // The short name of HEAD's ref, or the 40 digits of a detached HEAD's commit.
-std::string head_name(const browse_page& page) {
+std::string head_name(const browse_repository_state& page) {
     if (page.head_ref.symbolic)
         return ostrel::parse_ref(substring(page.head_ref.target)).name.to_string();
     return ostrel::to_hex(page.head);
 }
 
-std::string configured_remote(const browse_page& page, const std::string& branch) {
+std::string configured_remote(const browse_location_state& page, const std::string& branch) {
     std::string remote;
     if (page.repository_config)
         page.repository_config->get_string_copy("branch." + branch + ".remote", &remote);
@@ -154,9 +154,9 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     root.children.clear();
 
     std::vector<std::string> tags;
-    if (page.graph) {
-        mutex_lock hold(page.graph->lock);
-        for (const tag_record* tag : page.graph->tags_pointing_at(commit))
+    {
+        const locked_graph graph = page.lock_graph();
+        for (const tag_record* tag : graph.tags_pointing_at(commit))
             tags.push_back(tag->name.to_string());
     }
     std::vector<size_t> stashes;

@@ -19,13 +19,13 @@
 namespace {
 
 // The ref the helper merges, by the name it was asked for; a bare commit by its id.
-std::string merge_ref_name(const browse_page& page) {
+std::string merge_ref_name(const browse_navigation_state& page) {
     const merge_target_record& target = page.merge_helper_target;
     return target.has_ref ? target.ref_name : to_hex(target.id);
 }
 
 // The branch the helper merges into, or "HEAD" when detached.
-std::string merge_into_name(const browse_page& page) {
+std::string merge_into_name(const browse_repository_state& page) {
     if (!page.head_ref.symbolic)
         return "HEAD";
     return ostrel::parse_ref(substring(page.head_ref.target)).name.to_string();

@@ -21,7 +21,7 @@
 
 namespace {
 
-const command_record* last_command(const browse_page& page) {
+const command_record* last_command(const browse_command_history_state& page) {
     return page.command_history.empty() ? nullptr : &page.command_history[page.command_history.size() - 1];
 }
 
@@ -110,7 +110,7 @@ std::unique_ptr<button_builder> make_diverged_button(const browse_page& page, co
     return button;
 }
 
-bool reports_success(const browse_page& page, const command_record& command) {
+bool reports_success(const browse_command_history_state& page, const command_record& command) {
     return page.always_show_command_status || command.command.kind() == git_command_kind::cherry_pick_hunk ||
            command.command.kind() == git_command_kind::revert_hunk;
 }

@@ -60,7 +60,8 @@ std::unique_ptr<control_builder> side_bar_button(const repo_client_context& clie
     return split(std::move(toggle), std::move(layout));
 }
 
-std::unique_ptr<control_builder> stash_button(const browse_page& page, const browse_page_post& post) {
+std::unique_ptr<control_builder> stash_button(const browse_location_state& page,
+                                              const browse_page_post& post) {
     const bool identity = !page.user_name.empty() && page.user_email.has_value();
     std::function<void()> stash = posting(post, browse_messages::edit_git_user{true});
     std::function<void()> options = stash;
@@ -121,7 +122,7 @@ std::unique_ptr<control_builder> push_button(const browse_page& page, const brow
     return split(std::move(main), std::move(side));
 }
 
-ostrel::object_id remote_tracking_id(const browse_page& page, const std::string& name) {
+ostrel::object_id remote_tracking_id(const browse_refs_state& page, const std::string& name) {
     for (const page_ref& ref : page.remote_branches)
         if (ref.name == name)
             return ref.id;
@@ -171,7 +172,7 @@ std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const 
 }
 
 // A text field needs the tab's text services; a tab without them (a test's) leaves the cell empty.
-std::unique_ptr<control_builder> search_input_field(const browse_page& page,
+std::unique_ptr<control_builder> search_input_field(const browse_mode_state& page,
                                                     const repo_client_context& client,
                                                     const history_input_send& send) {
     if (!client.text_environment)
@@ -187,7 +188,7 @@ std::unique_ptr<control_builder> search_input_field(const browse_page& page,
         send);
 }
 
-std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_client_context& client,
+std::unique_ptr<control_builder> search_bar(const browse_mode_state& page, const repo_client_context& client,
                                             const browse_page_post& post) {
     const history_input_send send = [post](history_input_message m) {
         post(browse_messages::search_input{std::move(m)});

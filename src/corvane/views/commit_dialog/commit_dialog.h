@@ -4,7 +4,7 @@
 #pragma once
 
 #include "corvane/browse/contents/file_tree_entries.h"
-#include "corvane/browse/model/browse_page_records.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "corvane/views/commit_dialog/working_sections.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"

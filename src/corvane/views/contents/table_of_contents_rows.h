@@ -2,7 +2,7 @@
 // made of named menu resources, the page's row steps in tree terms and the tree's themed frame.
 #pragma once
 
-#include "corvane/browse/model/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_changes.h"
 #include "ui/builders/lists/row_changes.h"
 #include "ui/builders/protocol/control_builder.h"
 

@@ -24,11 +24,11 @@ bool starts_with(const std::string& text, const char* prefix) {
 }
 
 // The subject of a commit the graph has loaded, copied under the graph's lock; empty otherwise.
-std::string graph_subject(commit_graph* graph, const ostrel::object_id& id) {
-    if (!graph || id == ostrel::object_id{})
+std::string graph_subject(const browse_mode_state& page, const ostrel::object_id& id) {
+    if (id == ostrel::object_id{})
         return {};
-    mutex_lock hold(graph->lock);
-    const commit_summary* commit = graph->find_commit(id);
+    const locked_graph graph = page.lock_graph();
+    const commit_summary* commit = graph.find_commit(id);
     return commit && commit->is_loaded() && commit->subject ? std::string(commit->subject) : std::string();
 }
 
@@ -39,7 +39,7 @@ std::string theirs_subject(const browse_page& page) {
                                                                 : std::string();
     }
     if (page.merge_heads.empty())
-        return graph_subject(page.graph.get(), page.rebase_head);
+        return graph_subject(page, page.rebase_head);
     std::string ids;
     for (const ostrel::object_id& id : page.merge_heads)
         ids += (ids.empty() ? "" : ", ") + ostrel::to_hex(id);
@@ -117,7 +117,7 @@ std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page,
     arguments.newline_normalisation = page.merge_tool_file.newline_normalisation;
     arguments.eol_style = page.merge_tool_file.eol_style;
     arguments.left_caption = merge_ours_label(page.head, page.head_ref);
-    arguments.left_tool_tip = graph_subject(page.graph.get(), page.head);
+    arguments.left_tool_tip = graph_subject(page, page.head);
     arguments.right_caption = merge_theirs_label(page.merge_heads, page.rebase_ref, page.merge_message);
     arguments.right_tool_tip = theirs_subject(page);
     arguments.save_path = merge_tool_file_path(page.working_dir, page.merge_tool_file.path);
@@ -134,7 +134,7 @@ std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page,
     return make_merge_container_builder(std::move(arguments));
 }
 
-std::unique_ptr<control_builder> render_merge_tool_bar(const browse_page& page,
+std::unique_ptr<control_builder> render_merge_tool_bar(const browse_mode_state& page,
                                                        text_control_environment* environment,
                                                        timer_scheduler* timers,
                                                        const browse_page_post& post) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class browse_page;
+class browse_mode_state;
 class text_control_environment;
 class timer_scheduler;
 
@@ -26,6 +27,6 @@ std::string merge_tool_file_path(const std::string& working_dir, const std::stri
 std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page,
                                                         text_control_environment* environment,
                                                         const browse_page_post& post);
-std::unique_ptr<control_builder> render_merge_tool_bar(const browse_page& page,
+std::unique_ptr<control_builder> render_merge_tool_bar(const browse_mode_state& page,
                                                        text_control_environment* environment,
                                                        timer_scheduler* timers, const browse_page_post& post);

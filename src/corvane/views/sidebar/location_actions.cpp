@@ -34,7 +34,7 @@ const page_ref* find_ref(const std::vector<page_ref>& refs, const std::string& n
 }
 
 // Shows a hidden ref again, then takes the history to its commit.
-void unhide_and_navigate(const browse_page& page, ostrel::ref_kind kind, const std::string& name,
+void unhide_and_navigate(const browse_refs_state& page, ostrel::ref_kind kind, const std::string& name,
                          const ostrel::object_id& commit, const browse_page_post& post) {
     ostrel::owning_parsed_ref ref{kind, name};
     if (page.is_ref_excluded(ref))
@@ -43,7 +43,7 @@ void unhide_and_navigate(const browse_page& page, ostrel::ref_kind kind, const s
 }
 
 // A whole hidden group is shown again first.
-void unhide_group(const browse_page& page, ostrel::ref_kind kind, const browse_page_post& post) {
+void unhide_group(const browse_refs_state& page, ostrel::ref_kind kind, const browse_page_post& post) {
     ostrel::owning_parsed_ref group{kind, ""};
     if (page.is_ref_prefix_excluded(group))
         post(browse_messages::set_ref_hidden{std::move(group), false});
@@ -69,7 +69,7 @@ bool local_branch_clicked(const browse_page& page, const std::string& name,
     return true;
 }
 
-bool remote_branch_clicked(const browse_page& page, const std::string& name,
+bool remote_branch_clicked(const browse_refs_state& page, const std::string& name,
                            const px_mouse_button_event_t& event, const browse_page_post& post) {
     const page_ref* branch = find_ref(page.remote_branches, name);
     if (!branch || !plain_click(event))
@@ -94,13 +94,9 @@ bool remote_branch_clicked(const browse_page& page, const std::string& name,
 
 bool tag_clicked(const browse_page& page, const std::string& name, const px_mouse_button_event_t& event,
                  const browse_page_post& post) {
-    if (!plain_click(event) || !page.graph)
+    if (!plain_click(event))
         return false;
-    ostrel::object_id commit;
-    {
-        mutex_lock hold(page.graph->lock);
-        commit = page.graph->resolve_tag(substring(name));
-    }
+    const ostrel::object_id commit = page.lock_graph().resolve_tag(substring(name));
     unhide_group(page, ostrel::ref_kind::tag, post);
     post(browse_messages::navigate_to_commit{commit});
     return true;

@@ -34,7 +34,7 @@ bool same_ref(const ostrel::owning_parsed_ref& a, const ostrel::owning_parsed_re
     return a.kind == b.kind && a.name == b.name;
 }
 
-bool shows_only(const browse_page& page, const ostrel::owning_parsed_ref& ref) {
+bool shows_only(const browse_refs_state& page, const ostrel::owning_parsed_ref& ref) {
     return page.solo_ref && same_ref(*page.solo_ref, ref);
 }
 
@@ -80,12 +80,8 @@ std::unique_ptr<control_builder> local_branch_row(const browse_page& page, const
     auto label = row_label(node.label());
     label->attributes = current ? theme_attribute::selected : 0;
     row->add_expanding(std::move(label));
-    if (!node.folder && page.graph) {
-        branch_upstream_counts stats;
-        {
-            mutex_lock hold(page.graph->lock);
-            stats = page.graph->find_branch_upstream(node.path);
-        }
+    if (!node.folder) {
+        const branch_upstream_counts stats = page.lock_graph().find_branch_upstream(node.path);
         if (!stats.upstream.empty() && (stats.ahead != 0 || stats.behind != 0))
             row->add(render_branch_stats(stats, substring(node.path), current, post));
     }
@@ -117,7 +113,7 @@ std::unique_ptr<control_builder> remote_row(const browse_page& page, const locat
     return row;
 }
 
-std::unique_ptr<control_builder> stash_row(const browse_page& page, size_t entry) {
+std::unique_ptr<control_builder> stash_row(const browse_refs_state& page, size_t entry) {
     const ostrel::reflog_entry& stash = page.stashes[entry];
     return row_label(stash.message.empty() ? ostrel::to_hex(stash.new_id) : stash.message);
 }

@@ -268,7 +268,7 @@ std::string location_row_key(const browse_page& page, int32_t row) {
     return location_rows(page).key(row);
 }
 
-ostrel::owning_parsed_ref head_parsed_ref(const browse_page& page) {
+ostrel::owning_parsed_ref head_parsed_ref(const browse_repository_state& page) {
     if (!page.head_ref.symbolic)
         return {ostrel::ref_kind::local_branch, ""};
     return ostrel::parse_ref(substring(page.head_ref.target)).to_owning();

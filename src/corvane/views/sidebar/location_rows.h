@@ -14,6 +14,7 @@
 #include <vector>
 
 class browse_page;
+struct browse_repository_state;
 struct browse_page_changes;
 
 enum class location_section : int32_t { branches = 0, remotes = 1, tags = 2, stashes = 3, submodules = 4 };
@@ -87,4 +88,4 @@ int32_t location_row_count(const browse_page& page);
 std::string location_row_key(const browse_page& page, int32_t row);
 
 // The parsed ref HEAD names; kind local branch with an empty name when HEAD is detached.
-ostrel::owning_parsed_ref head_parsed_ref(const browse_page& page);
+ostrel::owning_parsed_ref head_parsed_ref(const browse_repository_state& page);

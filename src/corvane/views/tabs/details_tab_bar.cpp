@@ -511,7 +511,8 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
 }
 
 std::unique_ptr<control_builder>
-render_commit_details_tabs(const browse_page& page, const std::vector<ostrel::diff_summary_entry>* entries,
+render_commit_details_tabs(const browse_history_state& page,
+                           const std::vector<ostrel::diff_summary_entry>* entries,
                            const browse_page_post& post) {
     std::vector<file_tab_look> tabs;
     if (entries) {

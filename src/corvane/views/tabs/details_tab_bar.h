@@ -11,6 +11,7 @@
 #include <vector>
 
 class browse_page;
+struct browse_history_state;
 class control_builder;
 class resource_loader;
 class tab_builder;
@@ -76,5 +77,6 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
 
 // The commit details' bar; entries may be null (no file tabs yet).
 std::unique_ptr<control_builder>
-render_commit_details_tabs(const browse_page& page, const std::vector<ostrel::diff_summary_entry>* entries,
+render_commit_details_tabs(const browse_history_state& page,
+                           const std::vector<ostrel::diff_summary_entry>* entries,
                            const browse_page_post& post);

@@ -44,12 +44,10 @@ TEST(effect_builders_test, a_confirmation_runs_only_its_own_continuation) {
 }
 
 TEST(effect_builders_test, focus_and_select_names_the_control_and_the_selection) {
-    region_set selection;
-    region_set_push_back(selection, text_region{0, 5});
-    const control_effect effect = make_focus_and_select_effect(page_control::locations_filter, selection);
+    const control_effect effect = make_focus_and_select_effect(page_control::locations_filter, {{0, 5}});
     EXPECT_EQ(effect.kind, control_effect_kind::focus_and_select);
     EXPECT_EQ(effect.target, page_control::locations_filter);
-    EXPECT_EQ(effect.selection.size(), 1u);
+    EXPECT_EQ(effect.selection, (std::vector<text_selection_range>{{0, 5}}));
 }
 
 } // namespace

@@ -76,15 +76,15 @@ TEST(file_view_updates, deliveries_name_summaries_and_count_files_only_against_t
     commit_summary* merge;
     commit_summary* root;
     {
-        mutex_lock hold(f.page.graph->lock);
-        merge = f.page.graph->get_or_add_commit(id_of(0x31));
-        commit_summary* first = f.page.graph->get_or_add_commit(id_of(0x32));
-        root = f.page.graph->get_or_add_commit(id_of(0x33));
+        const locked_graph graph = f.page.lock_graph();
+        merge = graph.get_or_add_commit(id_of(0x31));
+        commit_summary* first = graph.get_or_add_commit(id_of(0x32));
+        root = graph.get_or_add_commit(id_of(0x33));
         const ostrel::object_id parents[] = {id_of(0x32), id_of(0x33)};
-        f.page.graph->fill_commit(root, {}, nullptr, 0, nullptr);
-        f.page.graph->fill_commit(first, {}, &parents[1], 1, nullptr);
+        graph.fill_commit(root, {}, nullptr, 0, nullptr);
+        graph.fill_commit(first, {}, &parents[1], 1, nullptr);
         const substring kept("already named");
-        f.page.graph->fill_commit(merge, {}, parents, 2, &kept);
+        graph.fill_commit(merge, {}, parents, 2, &kept);
     }
     auto loaded = [](uint8_t id, std::string message) {
         auto c = std::make_shared<commit>();
@@ -122,15 +122,15 @@ TEST(file_view_updates, delivered_commits_give_nodes_their_missing_details_once)
     commit_summary* placed;
     commit_summary* parsed;
     {
-        mutex_lock hold(f.page.graph->lock);
-        placed = f.page.graph->get_or_add_commit(id_of(0x51));
-        f.page.graph->fill_structure(placed, ostrel::pack_time(1600000000, 0), nullptr, 0);
-        parsed = f.page.graph->get_or_add_commit(id_of(0x52));
+        const locked_graph graph = f.page.lock_graph();
+        placed = graph.get_or_add_commit(id_of(0x51));
+        graph.fill_structure(placed, ostrel::pack_time(1600000000, 0), nullptr, 0);
+        parsed = graph.get_or_add_commit(id_of(0x52));
         commit_fields fields;
-        fields.author = f.page.graph->intern_author("Kept", "kept@example.com");
+        fields.author = graph.intern_author("Kept", "kept@example.com");
         fields.author_time = ostrel::pack_time(1500000000, 60);
         fields.commit_time = ostrel::pack_time(1600000000, 60);
-        f.page.graph->fill_commit(parsed, fields, nullptr, 0, nullptr);
+        graph.fill_commit(parsed, fields, nullptr, 0, nullptr);
     }
     EXPECT_FALSE(placed->has_details());
     auto loaded = [](uint8_t id) {
@@ -144,8 +144,8 @@ TEST(file_view_updates, delivered_commits_give_nodes_their_missing_details_once)
         return commit_handle(c);
     };
     f.update(browse_messages::deliver_commits{{loaded(0x51), loaded(0x52)}});
-    mutex_lock hold(f.page.graph->lock);
-    const auto& authors = f.page.graph->authors();
+    const locked_graph graph = f.page.lock_graph();
+    const auto& authors = graph.authors();
     ASSERT_TRUE(placed->has_details());
     EXPECT_STREQ(authors[placed->author].name, "Ann");
     EXPECT_STREQ(authors[placed->author].email, "ann@example.com");
@@ -342,7 +342,7 @@ TEST(file_view_updates, the_files_filter_shows_focuses_and_narrows_the_lists) {
     const auto& effect = std::get<control_effect>(f.effects[0].payload);
     EXPECT_EQ(effect.target, page_control::table_of_contents_filter);
     ASSERT_EQ(effect.selection.size(), 1u);
-    EXPECT_EQ(effect.selection[0].b, 3) << "the whole filter text is selected";
+    EXPECT_EQ(effect.selection[0], (text_selection_range{0, 3})) << "the whole filter text is selected";
 
     f.effects.clear();
     f.posted.clear();

@@ -118,9 +118,8 @@ TEST(browse_page_location_test, a_new_page_starts_from_its_defaults) {
     EXPECT_EQ(page.details_view, (file_selection_target{0, -1}));
     EXPECT_EQ(page.user_name_level, 4);
     ASSERT_TRUE(page.repository_config);
-    ASSERT_TRUE(page.graph);
-    mutex_lock hold(page.graph->lock);
-    EXPECT_TRUE(page.graph->find_commit(ostrel::object_id{})->is_loaded());
+    const locked_graph graph = page.lock_graph();
+    EXPECT_TRUE(graph.find_commit(ostrel::object_id{})->is_loaded());
 }
 
 } // namespace

@@ -162,7 +162,7 @@ TEST(browse_page_refs, showing_the_filter_asks_for_its_focus_with_the_text_selec
     const auto& focus = std::get<control_effect>(effects[0].payload);
     EXPECT_EQ(focus.target, page_control::locations_filter);
     ASSERT_EQ(focus.selection.size(), 1u);
-    EXPECT_EQ(focus.selection[0].b, 4);
+    EXPECT_EQ(focus.selection[0], (text_selection_range{0, 4}));
 }
 
 TEST(browse_page_refs, the_diverged_banner_shows_only_when_a_pull_made_the_branch_diverge) {
@@ -175,13 +175,13 @@ TEST(browse_page_refs, the_diverged_banner_shows_only_when_a_pull_made_the_branc
         page.command_history.push_back(record);
         string_hash_map<branch_upstream_counts> upstreams;
         upstreams.insert(std::string("main"), branch_upstream_counts{"origin/main", 1, 0});
-        page.graph->replace_upstreams(std::move(upstreams));
+        page.lock_graph().replace_upstreams(std::move(upstreams));
         page.refresh_upstream_status();
         EXPECT_FALSE(page.diverged_banner_visible);
 
         string_hash_map<branch_upstream_counts> diverged;
         diverged.insert(std::string("main"), branch_upstream_counts{"origin/main", 1, 2});
-        page.graph->replace_upstreams(std::move(diverged));
+        page.lock_graph().replace_upstreams(std::move(diverged));
         page.refresh_upstream_status();
         EXPECT_EQ(page.diverged_banner_visible, last == git_command_kind::fetch_or_pull);
         EXPECT_EQ(page.upstream_status.behind, 2u);

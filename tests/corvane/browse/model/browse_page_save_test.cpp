@@ -130,8 +130,8 @@ TEST(browse_page_save_test, the_full_state_golden) {
     ostrel::object_id merge;
     merge.bytes.fill(0xab);
     {
-        mutex_lock hold(page.graph->lock);
-        page.history.merge_expansion[page.graph->get_or_add_commit(merge)] = true;
+        const locked_graph graph = page.lock_graph();
+        page.history.merge_expansion[graph.get_or_add_commit(merge)] = true;
     }
     for (const std::string& entry :
          {std::string("file:a.c"), std::string(65536, 'x'), std::string("author:me")}) {

@@ -2,8 +2,7 @@
 // repository in `git log --topo-order` order.
 #pragma once
 
-#include "core/concurrency/locks.h"
-#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 #include "support/git_fixture.h"
 
 #include <map>
@@ -22,20 +21,17 @@ inline void commit_file(const test_support::git_repository& repo, const std::str
 class numbered_graph {
 public:
     commit_summary* add(uint32_t n, const std::vector<uint32_t>& parents) {
-        mutex_lock hold(graph_.lock);
+        const locked_graph graph(graph_);
         std::vector<ostrel::object_id> ids;
         for (uint32_t p : parents)
             ids.push_back(id(p));
         commit_fields fields;
-        fields.author = graph_.intern_author("A", "a@example.com");
-        commit_summary* node = graph_.get_or_add_commit(id(n));
-        graph_.fill_commit(node, fields, ids.data(), static_cast<uint32_t>(ids.size()), nullptr);
+        fields.author = graph.intern_author("A", "a@example.com");
+        commit_summary* node = graph.get_or_add_commit(id(n));
+        graph.fill_commit(node, fields, ids.data(), static_cast<uint32_t>(ids.size()), nullptr);
         return node;
     }
-    commit_summary* node(uint32_t n) {
-        mutex_lock hold(graph_.lock);
-        return graph_.get_or_add_commit(id(n));
-    }
+    commit_summary* node(uint32_t n) { return locked_graph(graph_).get_or_add_commit(id(n)); }
 
 private:
     static ostrel::object_id id(uint32_t n) {

@@ -39,19 +39,17 @@ struct git_page {
         return ostrel::object_id_from_hex(hex.data(), hex.data() + 40);
     }
     commit_summary* node(const std::string& revision) {
-        mutex_lock hold(page.graph->lock);
-        return page.graph->get_or_add_commit(id(revision));
+        return page.lock_graph().get_or_add_commit(id(revision));
     }
     // The graph as git lists it now, in `git log --all --topo-order` order, with HEAD as the
     // history's start and only head.
     std::vector<commit_summary*> load_graph() {
-        test_support::fill_graph_from_git(*page.graph, repo.path(), true);
+        test_support::fill_graph_from_git(page.lock_graph(), repo.path(), true);
         std::vector<commit_summary*> commits;
         std::istringstream log(repo.git({"log", "--all", "--topo-order", "--format=%H"}));
         for (std::string hex; std::getline(log, hex);) {
-            mutex_lock hold(page.graph->lock);
             commits.push_back(
-                page.graph->get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40)));
+                page.lock_graph().get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40)));
         }
         page.head_commit = node("HEAD");
         page.head = page.head_commit->id;

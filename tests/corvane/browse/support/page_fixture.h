@@ -45,12 +45,12 @@ struct page_fixture {
     // A linear history, newest first: node i's parent is node i + 1; the last is a root.
     void make_history(int count) {
         std::vector<commit_summary*> nodes;
-        mutex_lock hold(page.graph->lock);
+        const locked_graph graph = page.lock_graph();
         for (int i = 0; i < count; ++i)
-            nodes.push_back(page.graph->get_or_add_commit(id_of(static_cast<uint8_t>(0x10 + i))));
+            nodes.push_back(graph.get_or_add_commit(id_of(static_cast<uint8_t>(0x10 + i))));
         for (int i = count - 1; i >= 0; --i) {
             ostrel::object_id parent = id_of(static_cast<uint8_t>(0x10 + i + 1));
-            page.graph->fill_commit(nodes[i], commit_fields{}, &parent, i + 1 < count ? 1 : 0, nullptr);
+            graph.fill_commit(nodes[i], commit_fields{}, &parent, i + 1 < count ? 1 : 0, nullptr);
         }
         page.history.rows = nodes;
     }

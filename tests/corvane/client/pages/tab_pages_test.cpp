@@ -174,8 +174,7 @@ TEST(tab_pages_test, a_browse_page_is_ready_with_a_head_and_history) {
         if (r.head)
             model->head.bytes.fill(5);
         if (r.history) {
-            mutex_lock hold(model->graph->lock);
-            model->history.rows.push_back(model->graph->get_or_add_commit(model->head));
+            model->history.rows.push_back(model->lock_graph().get_or_add_commit(model->head));
         }
         model->repository_loaded = r.loaded;
         const browse_tab_page page(std::move(model));

@@ -184,13 +184,11 @@ TEST(rename_branch, steps_and_record) {
 struct delete_fixture : command_fixture {
     delete_fixture() {
         commands_test::make_history(page, 4);
-        mutex_lock hold(page.graph->lock);
+        const locked_graph graph = page.lock_graph();
         const ostrel::object_id side_parent = id_of(0x12);
-        page.graph->fill_commit(page.graph->get_or_add_commit(id_of(0x60)), commit_fields{}, &side_parent, 1,
-                                nullptr);
+        graph.fill_commit(graph.get_or_add_commit(id_of(0x60)), commit_fields{}, &side_parent, 1, nullptr);
         const ostrel::object_id unknown = id_of(0x71);
-        page.graph->fill_commit(page.graph->get_or_add_commit(id_of(0x70)), commit_fields{}, &unknown, 1,
-                                nullptr);
+        graph.fill_commit(graph.get_or_add_commit(id_of(0x70)), commit_fields{}, &unknown, 1, nullptr);
         page.head = id_of(0x10);
         page.head_ref = {true, "refs/heads/main", {}};
         page.local_branches = {{"main", id_of(0x10)}, {"merged", id_of(0x12)}, {"side", id_of(0x60)}};
@@ -218,7 +216,7 @@ TEST(branch_not_fully_merged, walks_from_head_and_trusts_the_upstream) {
     string_hash_map<branch_upstream_counts> upstreams;
     upstreams.insert(std::string("merged"), branch_upstream_counts{"origin/merged", 1, 0});
     upstreams.insert(std::string("side"), branch_upstream_counts{"origin/side", 0, 0});
-    f.page.graph->replace_upstreams(std::move(upstreams));
+    f.page.lock_graph().replace_upstreams(std::move(upstreams));
     EXPECT_TRUE(unmerged("refs/heads/merged"));
     EXPECT_FALSE(unmerged("refs/heads/side"));
 }

@@ -134,12 +134,12 @@ TEST(adhoc_command_in_git, a_picked_commit_and_stash_reach_git) {
     git_page page(r.repo);
     page.load_graph();
     {
-        mutex_lock hold(page.page.graph->lock);
+        const locked_graph graph = page.page.lock_graph();
         page.page.history.rows.clear();
         for (const std::string& revision : {"main", "main~1"}) {
             const std::string hex = r.rev(revision);
             commit_summary* node =
-                page.page.graph->get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
+                graph.get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
             page.page.history.rows.push_back(node);
         }
     }

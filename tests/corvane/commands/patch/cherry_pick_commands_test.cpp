@@ -111,10 +111,10 @@ TEST(cherry_pick_in_git, two_selected_commits_land_oldest_first) {
     git_page page(r.repo);
     page.load_graph();
     {
-        mutex_lock hold(page.page.graph->lock);
+        const locked_graph graph = page.page.lock_graph();
         const auto node = [&](const char* revision) {
             const std::string hex = r.rev(revision);
-            return page.page.graph->find_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
+            return graph.find_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
         };
         page.page.history.rows = {node("side"), node("side~1")};
     }

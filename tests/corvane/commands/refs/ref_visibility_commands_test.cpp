@@ -49,10 +49,10 @@ struct visibility_page : git_page {
         load_graph();
         // Every commit in the order the graph loader delivers them: children before parents.
         std::istringstream log(test_support::git_ok(path, {"log", "--all", "--topo-order", "--format=%H"}));
-        mutex_lock hold(page.graph->lock);
+        const locked_graph graph = page.lock_graph();
         for (std::string hex; std::getline(log, hex);)
             page.history.all_commits.push_back(
-                page.graph->get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40)));
+                graph.get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40)));
     }
 
     // Handles what the commands posted, through the page's own update.
@@ -74,7 +74,7 @@ struct visibility_page : git_page {
     // The history rows' ids, sorted.
     std::vector<std::string> rows() {
         std::vector<std::string> out;
-        mutex_lock hold(page.graph->lock);
+        const locked_graph graph = page.lock_graph();
         for (const commit_summary* row : page.history.rows)
             if (row)
                 out.push_back(ostrel::to_hex(row->id));

@@ -197,9 +197,8 @@ TEST(remote_step, selects_the_only_remote_or_the_one_asked_for) {
 TEST(tag_step, previews_the_commit_a_loaded_tag_points_to) {
     ref_page r;
     commands_test::make_history(r.page, 2);
-    commit_graph& graph = *r.page.graph;
     {
-        mutex_lock hold(graph.lock);
+        const locked_graph graph = r.page.lock_graph();
         graph.set_subject(graph.find_commit(id_of(0x10)), substring("Add the thing"));
         tag_record* v1 = graph.get_or_add_tag(substring("v1"));
         v1->target = id_of(0x10);
@@ -210,7 +209,7 @@ TEST(tag_step, previews_the_commit_a_loaded_tag_points_to) {
     }
     r.page.tags.push_back({"v3", id_of(5)});
     {
-        mutex_lock hold(graph.lock);
+        const locked_graph graph = r.page.lock_graph();
         tag_record* v3 = graph.get_or_add_tag(substring("v3"));
         v3->target = id_of(0x55); // not in the graph's loaded commits
         v3->loaded = 1;

@@ -98,14 +98,13 @@ inline ostrel::object_id id_of(uint8_t n) {
 // next row; `merge_row` (when not -1) gets a second parent.
 inline void make_history(browse_page& page, int count, int merge_row = -1) {
     std::vector<commit_summary*> nodes;
-    mutex_lock hold(page.graph->lock);
+    const locked_graph graph = page.lock_graph();
     for (int i = 0; i < count; ++i)
-        nodes.push_back(page.graph->get_or_add_commit(id_of(static_cast<uint8_t>(0x10 + i))));
+        nodes.push_back(graph.get_or_add_commit(id_of(static_cast<uint8_t>(0x10 + i))));
     for (int i = count - 1; i >= 0; --i) {
         const ostrel::object_id parents[] = {id_of(static_cast<uint8_t>(0x10 + i + 1)), id_of(0x7f)};
         const uint32_t parent_count = i + 1 < count ? (i == merge_row ? 2 : 1) : 0;
-        page.graph->fill_commit(nodes[static_cast<size_t>(i)], commit_fields{}, parents, parent_count,
-                                nullptr);
+        graph.fill_commit(nodes[static_cast<size_t>(i)], commit_fields{}, parents, parent_count, nullptr);
     }
     page.history.rows = nodes;
 }

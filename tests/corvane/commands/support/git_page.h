@@ -72,8 +72,7 @@ struct git_page : command_fixture {
     // Fills the page's commit graph from git's own listing of every ref's history, and the
     // branches' upstream counts from git's, as the graph loader would.
     void load_graph() {
-        commit_graph& graph = *page.graph;
-        mutex_lock hold(graph.lock);
+        const locked_graph graph = page.lock_graph();
         const std::string listing = test_support::git_ok(path, {"rev-list", "--parents", "--all"});
         for (size_t begin = 0; begin < listing.size();) {
             const size_t end = listing.find('\n', begin);

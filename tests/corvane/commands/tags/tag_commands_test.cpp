@@ -29,10 +29,10 @@ TEST(tag_name, validity_table) {
 // HEAD's commit in the graph, with a summary that is not HTML.
 void head_with_summary(command_fixture& f, const char* summary) {
     f.page.head = id_of(1);
-    mutex_lock hold(f.page.graph->lock);
-    commit_summary* node = f.page.graph->get_or_add_commit(id_of(1));
+    const locked_graph graph = f.page.lock_graph();
+    commit_summary* node = graph.get_or_add_commit(id_of(1));
     const substring subject(summary);
-    f.page.graph->fill_commit(node, commit_fields{}, nullptr, 0, &subject);
+    graph.fill_commit(node, commit_fields{}, nullptr, 0, &subject);
 }
 
 TEST(create_tag, steps_preview_the_target_with_the_texts_escaped) {

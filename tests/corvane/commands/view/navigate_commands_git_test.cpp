@@ -29,8 +29,7 @@ ostrel::object_id id_of_hex(const std::string& hex) {
 
 // The tag records the history loader leaves in the graph: each tag's object and what it points at.
 void load_tags(git_page& page, const test_support::git_repository& repo) {
-    commit_graph& graph = *page.page.graph;
-    mutex_lock hold(graph.lock);
+    const locked_graph graph = page.page.lock_graph();
     for (const std::string& line :
          test_support::split_lines(repo.git({"for-each-ref",
                                              "--format=%(refname:short) %(objectname) "
@@ -351,7 +350,7 @@ TEST(blame_in_git, blames_the_path_as_git_does) {
     bool delivered = false;
     blame_data data;
     const ostrel::object_id head = id_of_hex(r.rev("HEAD"));
-    page.harness.source->blame(page.page.graph.get(), head, head, asked.path,
+    page.harness.source->blame(page.page.subscriptions({}).graph, head, head, asked.path,
                                [&](const operation_result& result, blame_data&& blamed) {
                                    EXPECT_TRUE(result.success) << result.message;
                                    data = std::move(blamed);

@@ -2,7 +2,7 @@
 // property that neighbouring blocks never share a colour), ages with commits not loaded yet, and
 // authors' initials.
 #include "corvane/diff/blame/blame_colors.h"
-#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,13 @@ struct blamed_file {
 
     explicit blamed_file(const std::string& letters, const std::string& unloaded = "",
                          int64_t seconds = 1000) {
-        mutex_lock hold(graph.lock);
+        const locked_graph held(graph);
         for (const char c : letters) {
-            commit_summary* node = graph.get_or_add_commit(id_number(c));
+            commit_summary* node = held.get_or_add_commit(id_number(c));
             if (node->is_unloaded() && unloaded.find(c) == std::string::npos) {
                 commit_fields fields;
                 fields.commit_time = ostrel::pack_time(1700000000 + seconds * (c - 'a'), 0);
-                graph.fill_commit(node, fields, nullptr, 0, nullptr);
+                held.fill_commit(node, fields, nullptr, 0, nullptr);
             }
             blame_line entry;
             entry.commit = node;

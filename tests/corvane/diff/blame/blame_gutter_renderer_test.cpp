@@ -2,7 +2,7 @@
 // number on every line, the colour bar with its gap between blocks, the clock's opacity by age,
 // and the fading of other commits while one is highlighted (alpha products truncated).
 #include "corvane/diff/blame/blame_gutter_renderer.h"
-#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 #include "platform/window/pixel_snap.h"
 #include "render/text/canvas.h"
 #include "render/text/unicode_font.h"
@@ -61,14 +61,14 @@ struct gutter_fixture : testing::Test {
     void SetUp() override {
         ui_scale = 1;
         // Rows 0-1 of commit 0a0a..., row 2 of commit 0b0b....
-        mutex_lock hold(graph.lock);
+        const locked_graph held(graph);
         for (const auto& [byte, author, age, palette] : {std::tuple{0x0a, "ada lovelace", 1.0, 0},
                                                          {0x0a, "ada lovelace", 1.0, 0},
                                                          {0x0b, "Bo", 0.5, 1}}) {
             ostrel::object_id id;
             id.bytes.fill(uint8_t(byte));
             blame_line e;
-            e.commit = graph.get_or_add_commit(id);
+            e.commit = held.get_or_add_commit(id);
             e.author_name = author;
             e.age = age;
             e.palette_index = uint16_t(palette);

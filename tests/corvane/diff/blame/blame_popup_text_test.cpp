@@ -1,7 +1,7 @@
 // The blame popup's texts: a line of another commit links to it, a moved line links to where it
 // came from, a line of the blamed commit has no link; every repository text arrives escaped.
 #include "corvane/diff/blame/blame_popup_text.h"
-#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +26,17 @@ struct popup_fixture : testing::Test {
     const ostrel::packed_time now = ostrel::pack_time(1700000000, 0);
 
     void SetUp() override {
-        mutex_lock hold(graph.lock);
-        commit_summary* parent = graph.get_or_add_commit(parent_id);
+        const locked_graph held(graph);
+        commit_summary* parent = held.get_or_add_commit(parent_id);
         commit_fields fields;
         fields.commit_time = ostrel::pack_time(1600000000, 0);
-        graph.fill_commit(parent, fields, nullptr, 0, nullptr);
-        blamed = graph.get_or_add_commit(blamed_id);
+        held.fill_commit(parent, fields, nullptr, 0, nullptr);
+        blamed = held.get_or_add_commit(blamed_id);
         const substring subject("Fix <script> & friends");
-        graph.fill_commit(blamed, fields, &parent_id, 1, &subject);
-        other = graph.get_or_add_commit(other_id);
+        held.fill_commit(blamed, fields, &parent_id, 1, &subject);
+        other = held.get_or_add_commit(other_id);
         const substring plain("Plain subject");
-        graph.fill_commit(other, fields, nullptr, 0, &plain);
+        held.fill_commit(other, fields, nullptr, 0, &plain);
     }
     blame_line entry(commit_summary* node) {
         blame_line e;

@@ -7,7 +7,7 @@
 #include "corvane/diff/support/laid_out_text.h"
 #include "corvane/lexed/text/lex_lines.h"
 #include "corvane/lexed/text/lexed_file.h"
-#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 #include "corvane/operations/reads/blame_operation.h"
 #include "corvane/operations/source/source_test_support.h"
 #include "corvane/operations/support/git_history_graph.h"
@@ -76,7 +76,7 @@ protected:
         auto file = std::make_shared<lexed_file>();
         lex_lines(substring(text), encoding_utf8, 0, text.size(), make_plain_text_syntax(), *file);
         return render_blame_contents([this](browse_page_message&& m) { posted.push_back(std::move(m)); },
-                                     "a.txt", line, commit, blame, file, &graph,
+                                     "a.txt", line, commit, blame, file, graph_handle(graph),
                                      clock_format::twenty_four_hour, &environment);
     }
     // The builder's control in a scroll area, as the page shows it, in a window of the headless
@@ -223,15 +223,15 @@ protected:
     // Lines 0-9 of commit a, 10-19 of b, 20-29 of a again, 30-39 of the blamed commit c.
     void SetUp() override {
         blame_view::SetUp();
-        mutex_lock hold(graph.lock);
+        const locked_graph held(graph);
         for (const uint8_t byte : {uint8_t(0xa1), uint8_t(0xb2), uint8_t(0xc3)}) {
             ostrel::object_id id;
             id.bytes.fill(byte);
             commit_fields fields;
             fields.commit_time = ostrel::pack_time(1600000000 + byte, 0);
-            fields.author = graph.intern_author("Ada <b>&", "ada@example.com");
+            fields.author = held.intern_author("Ada <b>&", "ada@example.com");
             const substring subject("subject");
-            graph.fill_commit(graph.get_or_add_commit(id), fields, nullptr, 0, &subject);
+            held.fill_commit(held.get_or_add_commit(id), fields, nullptr, 0, &subject);
             ids.push_back(id);
         }
         for (int i = 0; i < 40; ++i) {

@@ -3,7 +3,7 @@
 // same view with that popup open.
 #include "corvane/diff/blame/blame_text_control.h"
 #include "corvane/diff/support/laid_out_text.h"
-#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/locked_graph.h"
 #include "corvane/operations/reads/blame_operation.h"
 #include "platform/px_event.h"
 #include "platform/px_placement.h"
@@ -84,20 +84,20 @@ struct blame_scene {
         blame = make_sp<blame_text_control>(view.get(), text_control_init_data{});
         icons.run();
         blame->commit = filled(0xc7);
-        blame->graph = &graph;
+        blame->graph = graph_handle(graph);
         blame->clock = clock_format::twenty_four_hour;
         blame->now = [] { return ostrel::pack_time(1700000000, 0); };
         blame_data data;
         {
-            mutex_lock hold(graph.lock);
+            const locked_graph held(graph);
             for (const auto& [byte, author, subject] :
                  {std::tuple{uint8_t(0x5a), "Ada Lovelace", "Count the values"},
                   std::tuple{uint8_t(0xc7), "bo", "Name them"}}) {
                 commit_fields fields;
-                fields.author = graph.intern_author(author, "dev@example.com");
+                fields.author = held.intern_author(author, "dev@example.com");
                 fields.commit_time = ostrel::pack_time(1690000000 + byte * 1000, 0);
                 const substring s(subject);
-                graph.fill_commit(graph.get_or_add_commit(filled(byte)), fields, nullptr, 0, &s);
+                held.fill_commit(held.get_or_add_commit(filled(byte)), fields, nullptr, 0, &s);
             }
         }
         for (int i = 0; i < 12; ++i) {

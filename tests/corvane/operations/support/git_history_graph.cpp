@@ -26,9 +26,12 @@ std::vector<std::string> split(const std::string& text, char separator) {
 } // namespace
 
 void fill_graph_from_git(commit_graph& graph, const std::string& repository, bool with_subjects) {
+    fill_graph_from_git(locked_graph(graph), repository, with_subjects);
+}
+
+void fill_graph_from_git(const locked_graph& graph, const std::string& repository, bool with_subjects) {
     const std::string listed =
         git_ok(repository, {"log", "--all", "HEAD", "--format=%H%x01%P%x01%ct%x01%at%x01%an%x01%ae%x01%s"});
-    mutex_lock held(graph.lock);
     for (const std::string& line : split(listed, '\n')) {
         const std::vector<std::string> fields = split(line, '\x01');
         if (fields.size() < 6)

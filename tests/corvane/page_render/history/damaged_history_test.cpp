@@ -74,10 +74,7 @@ struct damaged_page : page_test::loaded_page {
         return texts;
     }
 
-    commit_summary* node_of(const ostrel::object_id& commit) {
-        mutex_lock hold(page.graph->lock);
-        return page.graph->find_commit(commit);
-    }
+    commit_summary* node_of(const ostrel::object_id& commit) { return page.lock_graph().find_commit(commit); }
 
     SP<commit_summary_control> row_of_commit(const ostrel::object_id& commit) {
         std::unique_ptr<control_builder> built =

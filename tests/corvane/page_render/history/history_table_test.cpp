@@ -183,7 +183,7 @@ TEST_F(history_table, commit_rows_carry_author_subject_date_head_and_badges) {
 // shows them.
 TEST_F(history_table, rows_without_details_stay_blank_until_the_commit_read_fills_them) {
     branchy_page p;
-    commit_summary* node = p.page.graph->find_commit(p.id("main~1"));
+    commit_summary* node = p.page.lock_graph().find_commit(p.id("main~1"));
     ASSERT_NE(node, nullptr);
     const std::string author_shown = [&] {
         std::unique_ptr<control_builder> built = p.render();
@@ -529,7 +529,8 @@ TEST_F(history_table_window, rows_without_details_show_no_author_or_date) {
     tzset();
     branchy_page p;
     for (const char* revision : {"main~1", "feature"})
-        p.page.graph->find_commit(p.id(revision))
+        p.page.lock_graph()
+            .find_commit(p.id(revision))
             ->details_state.store(commit_details_state::missing, std::memory_order_release);
     std::vector<uint32_t> pixels = render_first_screen(p);
     ASSERT_FALSE(pixels.empty());

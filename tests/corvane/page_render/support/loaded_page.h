@@ -47,7 +47,7 @@ struct loaded_page : browse_test::running_page {
         const int idle_before = idles;
         if (!loading)
             loading = source->source->load_commit_graph(
-                page.graph.get(),
+                page.subscriptions({}).graph,
                 [this](bool first_chunk, bool complete, std::vector<commit_summary*>&& commits) {
                     update(browse_messages::commit_graph_loaded{first_chunk, complete, std::move(commits)});
                 },

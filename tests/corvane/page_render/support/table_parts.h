@@ -1,7 +1,7 @@
 // The table builder inside the wrappers the history table's render puts around it.
 #pragma once
 
-#include "corvane/browse/model/browse_page_records.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/lazy/lazy_pixel_container_builder.h"

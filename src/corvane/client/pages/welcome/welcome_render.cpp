@@ -1,6 +1,6 @@
 // The welcome page's builder tree: the dialog's sections and the backdrop behind them.
 #include "core/json/json_value.h"
-#include "corvane/browse/model/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_changes.h"
 #include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/pages/empty_builder.h"

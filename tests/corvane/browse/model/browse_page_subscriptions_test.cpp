@@ -52,7 +52,8 @@ TEST_F(subscription_test, selected_root_commit_compares_with_forty_zeros) {
 
     repository_subscription s = subscribe();
     EXPECT_EQ(s.location, (repository_location{"/repo/.git", "/repo", false}));
-    EXPECT_EQ(s.graph, page.graph.get());
+    ASSERT_NE(s.graph, nullptr);
+    EXPECT_EQ(graph_handle(*s.graph), page.lend_graph());
     ASSERT_FALSE(s.tree_diffs.empty());
     EXPECT_EQ(s.tree_diffs.front(), (tree_diff_key{ostrel::object_id{}, root}));
     ASSERT_EQ(s.file_diffs.size(), 1u);

@@ -272,7 +272,7 @@ void add_callbacks(const browse_page_post& post, repository_subscription& s) {
 repository_subscription browse_page::subscriptions(const browse_page_post& post) const {
     repository_subscription s;
     s.location = {git_dir, working_dir, worktree_from_config};
-    s.graph = graph.get();
+    s.graph = graph_.get();
     s.commit_template_path = commit_template_path(*this);
     s.filter = filter_of(*this);
 
