@@ -54,18 +54,26 @@ requires git_command_payload_among<payload_type, set_config_payload, unset_confi
     return rescan_git_dir_only | rescan_config_bit;
 }
 
-// A soft reset moves HEAD only; mixed and hard ones change the index and the work tree too.
-uint32_t rescan_flags_for_reset_mode(int32_t mode) {
-    return mode == 1 || mode == 2 ? rescan_git_dir_and_tree : rescan_git_dir_only;
+// A soft reset moves HEAD only; the others change the index or the work tree too (a keep reset,
+// an undo or redo, the work tree).
+uint32_t rescan_flags_for_reset_mode(reset_mode mode) {
+    switch (mode) {
+    case reset_mode::soft:
+        return rescan_git_dir_only;
+    case reset_mode::mixed:
+    case reset_mode::hard:
+    case reset_mode::keep:
+        return rescan_git_dir_and_tree;
+    }
+    return rescan_git_dir_only;
 }
 
 uint32_t rescan_flags_for(const reset_payload& payload) {
     return rescan_flags_for_reset_mode(payload.mode);
 }
 
-// An undo or redo may also reset with mode 3 (keep), which changes the work tree as well.
 uint32_t rescan_flags_for(const reset_to_reflog_payload& payload) {
-    return payload.mode == 3 ? rescan_git_dir_and_tree : rescan_flags_for_reset_mode(payload.mode);
+    return rescan_flags_for_reset_mode(payload.mode);
 }
 
 // The user's own command may change anything; a "config" command the configuration too.

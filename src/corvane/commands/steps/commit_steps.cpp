@@ -40,7 +40,7 @@ bool partial_commit_id_input_handler::is_valid(const value& entry) {
     if (is_commit_id_text(text)) {
         commit_summary* found = nullptr;
         mutex_lock hold(page_->graph->lock);
-        unique = page_->graph->find_commit_by_prefix(substring(text), &found) == 1;
+        unique = page_->graph->find_commit_by_prefix(substring(text), &found) == prefix_match::found;
     }
     if (!unique && report_refusal)
         report_refusal(commit_not_found_text(text));

@@ -52,12 +52,12 @@ void navigate_to_commit_command::run(const value& args, const context_variable_m
     const bool readable = find_expanded_string(args, context, "commit", text);
     if (readable && is_commit_id_text(text) && page_->graph) {
         commit_summary* found = nullptr;
-        int matches = 0;
+        prefix_match matches = prefix_match::none;
         {
             mutex_lock hold(page_->graph->lock);
             matches = page_->graph->find_commit_by_prefix(substring(text), &found);
         }
-        if (matches == 1 && found) {
+        if (matches == prefix_match::found && found) {
             post(m::navigate_to_commit{found->id});
             return;
         }

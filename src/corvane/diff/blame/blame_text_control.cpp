@@ -357,9 +357,13 @@ bool blame_text_control::query_context(const context_rule& rule) {
         return matches;
     case context_operator::not_equal:
         return !matches;
-    default:
-        return false;
+    case context_operator::regex_match:
+    case context_operator::not_regex_match:
+    case context_operator::regex_contains:
+    case context_operator::not_regex_contains:
+        break; // a flag is no text to match
     }
+    return false;
 }
 
 void blame_text_control::add_context_variables(context_variable_map& map, const vec2* point) {

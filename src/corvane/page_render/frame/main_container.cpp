@@ -203,9 +203,13 @@ bool answer_context_flag(const context_rule& query, bool flag) {
         return same;
     case context_operator::not_equal:
         return !same;
-    default:
-        return false;
+    case context_operator::regex_match:
+    case context_operator::not_regex_match:
+    case context_operator::regex_contains:
+    case context_operator::not_regex_contains:
+        break; // a flag is no text to match
     }
+    return false;
 }
 
 bool main_container_control::query_context(const context_rule& query) {

@@ -41,7 +41,8 @@ std::vector<kind_case> every_kind() {
     add(k::show_error, "show_error", m::show_error{long_text("error")});
     add(k::set_history_selection, "set_history_selection",
         m::set_history_selection{index_set({{1, 3}, {5, 9}})});
-    add(k::set_details_view, "set_details_view", m::set_details_view{file_selection_target{5, 2}});
+    add(k::set_details_view, "set_details_view",
+        m::set_details_view{file_selection_target{section_commit_changes, 2}});
     add(k::repository_snapshot, "repository_snapshot", m::repository_snapshot{snapshot, 3});
     add(k::commit_template, "commit_template", m::commit_template{long_text("template")});
     add(k::commit_graph_loaded, "commit_graph_loaded", m::commit_graph_loaded{true, false, {node, node}});
@@ -79,7 +80,7 @@ std::vector<kind_case> every_kind() {
     add(k::set_commit_message, "set_commit_message", m::set_commit_message{long_text("message"), true});
     add(k::set_commit_message_status, "set_commit_message_status",
         m::set_commit_message_status{long_text("status")});
-    add(k::commit, "commit", m::commit{1, true});
+    add(k::commit, "commit", m::commit{commit_mode::amend, true});
     add(k::toggle_untracked_files, "toggle_untracked_files", m::toggle_untracked_files{});
     add(k::edit_commit_message, "edit_commit_message", m::edit_commit_message{long_text("edited"), id_of(8)});
     add(k::cancel_edit_commit_message, "cancel_edit_commit_message", m::cancel_edit_commit_message{id_of(8)});
@@ -115,7 +116,7 @@ std::vector<kind_case> every_kind() {
     add(k::command_finished, "command_finished", m::command_finished{5, {false, long_text("failed")}});
     add(k::hide_command_status, "hide_command_status", m::hide_command_status{});
     add(k::toggle_file_collapsed, "toggle_file_collapsed", m::toggle_file_collapsed{long_text("key"), true});
-    add(k::toggle_section_files, "toggle_section_files", m::toggle_section_files{2, true});
+    add(k::toggle_section_files, "toggle_section_files", m::toggle_section_files{section_modified, true});
     add(k::toggle_working_files, "toggle_working_files", m::toggle_working_files{});
     add(k::expand_directory, "expand_directory", m::expand_directory{long_text("file key")});
     add(k::toggle_search, "toggle_search", m::toggle_search{});

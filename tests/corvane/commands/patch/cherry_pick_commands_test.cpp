@@ -50,7 +50,7 @@ TEST(cherry_pick, picks_the_selection_oldest_first_with_the_merge_parent_only_fo
         make_history(f.page, 3, row.merge_row);
         f.page.history_selection = row.selection;
         ASSERT_TRUE(f.run("cherry_pick", json(R"({"options": ["-x"]})")));
-        EXPECT_EQ(f.command_of(), (git_command{cherry_pick_payload{row.commits, 1, row.parent, true}}));
+        EXPECT_EQ(f.command_of(), (git_command{cherry_pick_payload{row.commits, true, row.parent, true}}));
     }
     command_fixture nothing;
     EXPECT_TRUE(nothing.run("cherry_pick", json(R"({"options": []})")));
