@@ -29,7 +29,7 @@ void commit_dialog_tab_bar(benchmark::State& state) {
     const auto modified_files = static_cast<int>(state.range(0));
     browse_page page;
     fill_working_directory(page, modified_files);
-    page.details_view = {2, modified_files / 2};
+    page.details_view = {section_modified, modified_files / 2};
     const browse_page_post post = [](browse_page_message&&) {};
     SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
     for (auto _ : state) {

@@ -308,7 +308,7 @@ TEST_F(crash_generation_dump_request, the_server_reads_the_fields_and_signals_th
     });
     EXPECT_TRUE(client_.request_dump(&facts, nullptr));
     again.join();
-    EXPECT_EQ(seen_assertion.kind, 0u);
+    EXPECT_EQ(seen_assertion.kind, crash_assertion_kind::none);
     EXPECT_EQ(seen_assertion.line, 0u);
 }
 

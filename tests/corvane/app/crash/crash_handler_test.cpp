@@ -551,7 +551,7 @@ TEST_F(crash_handler_with_server, a_registered_child_asks_the_server_for_the_dum
     EXPECT_EQ(thread, static_cast<uint32_t>(child)) << "the main thread crashed";
     EXPECT_EQ(facts.signal, SIGSEGV);
     EXPECT_EQ(facts.requesting_thread, child);
-    EXPECT_EQ(assertion.kind, 0u) << "no assertion: zeros";
+    EXPECT_EQ(assertion.kind, crash_assertion_kind::none) << "no assertion: zeros";
     events.signal_generated();
 
     const int status = wait_bounded(child);

@@ -261,12 +261,12 @@ TEST(table_of_contents_queries, a_row_that_is_not_there_names_no_file) {
     model.set_modified_files(working_files({"a", "b"}), changes, row_animation::animated);
     model.set_unmerged_files(unmerged_files({"u"}), changes, row_animation::animated);
     // Past the end, negative, or a section that does not exist: never entry 0, a real file.
-    for (const auto& [section, row] : std::vector<std::pair<file_section, int32_t>>{
-             {section_modified, 2},
-             {section_modified, -1},
-             {section_commit_tree, 0},
-             {section_none, 0},
-             {static_cast<file_section>(7), 0}}) {
+    for (const auto& [section, row] :
+         std::vector<std::pair<file_section, int32_t>>{{section_modified, 2},
+                                                       {section_modified, -1},
+                                                       {section_commit_tree, 0},
+                                                       {section_none, 0},
+                                                       {static_cast<file_section>(7), 0}}) {
         SCOPED_TRACE(std::to_string(section) + " " + std::to_string(row));
         EXPECT_EQ(model.entry_of_row(section, row), -1);
     }

@@ -129,12 +129,14 @@ TEST(browse_page_queries, the_file_tabs_cycle_through_the_sections_with_files) {
     };
     const tab_case cases[] = {
         {2, 0, 1, {section_modified, 0}, true, {section_modified, 1}},
-        {2, 0, 1, {section_modified, 1}, true, {section_staged, 0}},  // past the last modified file, no untracked: staged
-        {2, 0, 0, {section_modified, 1}, true, {section_none, -1}}, // nothing staged either: the overview
+        {2, 0, 1, {section_modified, 1}, true, {section_staged, 0}}, // past the last modified file, no
+                                                                     // untracked: staged
+        {2, 0, 0, {section_modified, 1}, true, {section_none, -1}},  // nothing staged either: the overview
         {2, 1, 1, {section_modified, 1}, true, {section_untracked, -1}}, // untracked files are one tab
         {2, 1, 1, {section_untracked, -1}, true, {section_staged, 0}},
         {2, 1, 1, {section_none, -1}, true, {section_modified, 0}},
-        {2, 1, 1, {section_none, -1}, false, {section_staged, 0}}, // backwards enters a section at its last file
+        {2, 1, 1, {section_none, -1}, false, {section_staged, 0}}, // backwards enters a section at its last
+                                                                   // file
         {2, 1, 3, {section_none, -1}, false, {section_staged, 2}},
         {2, 1, 1, {section_staged, 0}, false, {section_untracked, -1}},
         {2, 0, 1, {section_staged, 0}, false, {section_modified, 1}},

@@ -70,7 +70,7 @@ TEST(cherry_pick, flag_step_offers_what_is_not_chosen_yet) {
     EXPECT_EQ(palette.shown().items[1].text.substr(0, 3), "-x\t");
     ASSERT_TRUE(palette.choose_row(0));
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of().get<cherry_pick_payload>().commit, 0);
+    EXPECT_FALSE(f.command_of().get<cherry_pick_payload>().commit);
 }
 
 TEST(create_patch, suggests_a_name_and_posts_only_for_a_chosen_file) {

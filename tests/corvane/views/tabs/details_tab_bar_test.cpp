@@ -161,7 +161,7 @@ TEST_F(details_tab_bar_test, commit_dialog_tabs_in_order_with_their_badges) {
     EXPECT_EQ(by_class(*bar, "file_badge left_badge modified_badge").size(), 1u);
 
     // Each tab selects its (section, index); the untracked tab stands for all of them.
-    const std::vector<file_selection_target> targets = {{section_none, -1},     {section_modified, 0},
+    const std::vector<file_selection_target> targets = {{section_none, -1},    {section_modified, 0},
                                                         {section_modified, 1}, {section_untracked, -1},
                                                         {section_staged, 0},   {section_staged, 1}};
     ASSERT_EQ(parts.buttons.size(), targets.size());
