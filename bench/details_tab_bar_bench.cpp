@@ -50,7 +50,7 @@ void rerender(benchmark::State& state, file_selection_target selection) {
 }
 
 void commit_dialog_tab_bar(benchmark::State& state) {
-    rerender(state, {2, static_cast<int32_t>(state.range(0) / 2)});
+    rerender(state, {section_modified, static_cast<int32_t>(state.range(0) / 2)});
 }
 
 void commit_dialog_tab_bar_unscrolled(benchmark::State& state) {
@@ -69,7 +69,7 @@ void commit_dialog_tab_bar_scrolled(benchmark::State& state) {
         state.PauseTiming();
         page.details_view = file_selection_target::none();
         SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
-        page.details_view = {2, modified_files / 2};
+        page.details_view = {section_modified, modified_files / 2};
         state.ResumeTiming();
         render_into(bar, page, post);
         benchmark::DoNotOptimize(bar.get());

@@ -123,8 +123,8 @@ void type_and_delete_filter(benchmark::State& state) {
             total += took;
             slowest = std::max(slowest, took);
             ++refilters;
-            steps += changes.contents_section(contents_tree).size() +
-                     changes.contents_section(contents_modified).size();
+            steps += changes.contents_section(section_commit_tree).size() +
+                     changes.contents_section(section_modified).size();
             changes.clear();
         }
     }

@@ -66,6 +66,13 @@ function(corvane_library target)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_THIRD_PARTY})
+  # The application's switches over its vocabularies (messages, effects, commands, modes) are
+  # total: each names every enumerator, so a new one fails the build until every place handles
+  # it. The lower libraries keep default labels where an enumeration is a space of numbers with a
+  # few named points (encodings) or a parser takes every other token alike.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/src/corvane/")
+    target_compile_options(${target} PRIVATE -Werror=switch-enum)
+  endif()
   if(ARG_THIRD_PARTY)
     target_link_libraries(${target} PRIVATE ${ARG_THIRD_PARTY})
   endif()

@@ -97,8 +97,11 @@ void value::free_payload() {
     case value_kind::object:
         delete payload_.members;
         break;
-    default:
-        break;
+    case value_kind::null:
+    case value_kind::integer:
+    case value_kind::boolean:
+    case value_kind::floating:
+        break; // held in place, nothing to free
     }
     payload_.integer = 0;
 }
@@ -114,7 +117,10 @@ void value::copy_payload_from(const value& other) {
     case value_kind::object:
         payload_.members = other.payload_.members ? new object(*other.payload_.members) : nullptr;
         break;
-    default:
+    case value_kind::null:
+    case value_kind::integer:
+    case value_kind::boolean:
+    case value_kind::floating:
         payload_ = other.payload_;
         break;
     }

@@ -36,8 +36,9 @@ void write_scalar(const value& v, inline_buffer& out, bool shortest_doubles = fa
     case value_kind::string:
         write_json_string(v.string_value(), out);
         break;
-    default:
-        break;
+    case value_kind::array:
+    case value_kind::object:
+        break; // containers are written by their callers, member by member
     }
 }
 

@@ -197,13 +197,13 @@ TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
 
         // The untracked files are listed once their section's header is toggled (the side bar's
         // table of contents names the group too).
-        control* untracked_section = find_control(root, [&](control* c) {
+        control* section_untracked = find_control(root, [&](control* c) {
             return dynamic_cast<commit_dialog_section_control*>(c) &&
                    find_control(c, [&](control* l) { return labelled(l, "Untracked Files"); });
         });
-        ASSERT_TRUE(untracked_section);
+        ASSERT_TRUE(section_untracked);
         control* untracked_header =
-            find_control(untracked_section, [&](control* c) { return labelled(c, "Untracked Files"); });
+            find_control(section_untracked, [&](control* c) { return labelled(c, "Untracked Files"); });
         click(untracked_header);
         ASSERT_TRUE(test_support::pump_until([&] { return file_row("U.txt") != nullptr; }))
             << "U.txt never listed";

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-enum : uint32_t {
-    crash_assertion_invalid_parameter = 1,
-    crash_assertion_pure_virtual_call = 2,
+// The numbers are the record's, as the server reads them.
+enum class crash_assertion_kind : uint32_t {
+    none = 0,
+    invalid_parameter = 1,
+    pure_virtual_call = 2,
 };
 
 struct crash_assertion_record {
@@ -14,7 +16,7 @@ struct crash_assertion_record {
     char16_t function[128] = {};
     char16_t file[128] = {};
     uint32_t line = 0;
-    uint32_t kind = 0;
+    crash_assertion_kind kind = crash_assertion_kind::none;
 };
 
 static_assert(sizeof(crash_assertion_record) == 776);

@@ -136,7 +136,7 @@ bool wait_for_dump(int generated, int alive, int timeout_ms) {
 void encode_crash_generation_message(const crash_generation_message& m,
                                      char (&out)[crash_generation_message_size]) {
     binary_output_stream stream(out, sizeof out);
-    stream.write_u32(m.tag);
+    stream.write_u32(static_cast<uint32_t>(m.tag));
     stream.write_u32(m.process_id);
     stream.write_u32(m.dump_type);
     stream.write_u32(0);
@@ -151,7 +151,9 @@ bool decode_crash_generation_message(substring bytes, crash_generation_message& 
         return false;
     binary_input_stream stream(bytes.begin, bytes.end);
     uint32_t padding = 0;
-    stream.read_u32(m.tag);
+    uint32_t tag = 0;
+    stream.read_u32(tag);
+    m.tag = static_cast<crash_generation_tag>(tag); // any number: the reader checks the tag it wants
     stream.read_u32(m.process_id);
     stream.read_u32(m.dump_type);
     stream.read_u32(padding);
@@ -163,13 +165,13 @@ bool decode_crash_generation_message(substring bytes, crash_generation_message& 
 }
 
 bool is_acceptable_registration_response(const crash_generation_message& m) {
-    return m.tag == crash_generation_registration_response && m.process_id != 0 &&
+    return m.tag == crash_generation_tag::registration_response && m.process_id != 0 &&
            m.dump_request_handle != 0 && m.dump_generated_handle != 0 && m.server_alive_handle != 0;
 }
 
 crash_generation_message crash_generation_client::registration_request() const {
     crash_generation_message m;
-    m.tag = crash_generation_registration_request;
+    m.tag = crash_generation_tag::registration_request;
     m.process_id = static_cast<uint32_t>(getpid());
     m.dump_type = dump_type_;
     m.thread_id_address = address_of(&crashing_thread_id);
@@ -192,7 +194,7 @@ bool crash_generation_client::request_dump(const void* pointers, const crash_ass
     if (record)
         std::memcpy(&assertion, record, sizeof assertion);
     else
-        std::memset(&assertion, 0, sizeof assertion);
+        assertion = crash_assertion_record{};
     reset_event(dump_generated_fd_);
     if (!set_event(dump_request_fd_))
         return false;
@@ -229,7 +231,7 @@ bool crash_generation_client::exchange(ipc_connection& connection) {
     if (!receive_registration_response(connection.fd(), response, fds))
         return false;
     crash_generation_message acknowledgement;
-    acknowledgement.tag = crash_generation_acknowledgement;
+    acknowledgement.tag = crash_generation_tag::acknowledgement;
     encode_crash_generation_message(acknowledgement, out);
     if (!is_acceptable_registration_response(response) || !connection.send(substring(out, sizeof out))) {
         close_descriptors(fds, passed_descriptor_count);

@@ -20,16 +20,18 @@ inline constexpr size_t crash_generation_message_size = 80;
 // How long a crashed program waits for the server to write its dump.
 inline constexpr int crash_generation_dump_timeout_ms = 15000;
 
-enum : uint32_t {
-    crash_generation_registration_request = 1,
-    crash_generation_registration_response = 2,
-    crash_generation_acknowledgement = 3,
+// The numbers are the messages' first field.
+enum class crash_generation_tag : uint32_t {
+    none = 0,
+    registration_request = 1,
+    registration_response = 2,
+    acknowledgement = 3,
 };
 
 // One message in either direction. The request fills the client fields, the response the server
 // fields; the acknowledgement is the tag alone.
 struct crash_generation_message {
-    uint32_t tag = 0;
+    crash_generation_tag tag = crash_generation_tag::none;
     uint32_t process_id = 0;
     uint32_t dump_type = 0;
     uint64_t thread_id_address = 0;

@@ -421,7 +421,7 @@ const char* crash_report_path() {
 extern "C" void __cxa_pure_virtual() {
     if (crash_handler_state* state = installed.load(std::memory_order_acquire)) {
         crash_assertion_record record;
-        record.kind = crash_assertion_pure_virtual_call;
+        record.kind = crash_assertion_kind::pure_virtual_call;
         if (report_crash(*state, 0, 0, 0, 0, &record))
             end_by_signal(SIGABRT);
     }

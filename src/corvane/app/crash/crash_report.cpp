@@ -104,15 +104,17 @@ const char* signal_name(int signal) {
     }
 }
 
-const char* assertion_name(uint32_t kind) {
+// The record is read from a crashed process's memory: its kind may be any number.
+const char* assertion_name(crash_assertion_kind kind) {
     switch (kind) {
-    case crash_assertion_invalid_parameter:
+    case crash_assertion_kind::invalid_parameter:
         return "invalid parameter";
-    case crash_assertion_pure_virtual_call:
+    case crash_assertion_kind::pure_virtual_call:
         return "pure virtual call";
-    default:
-        return "unknown";
+    case crash_assertion_kind::none:
+        break;
     }
+    return "unknown";
 }
 
 } // namespace
@@ -130,7 +132,11 @@ bool write_crash_report(int fd, const crash_facts& facts) {
     out.text("\nthreads: writing ").decimal(static_cast<uint64_t>(facts.writing_thread));
     out.text(", requesting ").decimal(static_cast<uint64_t>(facts.requesting_thread)).text("\n");
     if (const crash_assertion_record* a = facts.assertion) {
-        out.text("assertion: kind ").decimal(a->kind).text(" (").text(assertion_name(a->kind)).text(")");
+        out.text("assertion: kind ")
+            .decimal(static_cast<uint32_t>(a->kind))
+            .text(" (")
+            .text(assertion_name(a->kind))
+            .text(")");
         out.text(", expression ").units(a->expression, 128).text(", function ").units(a->function, 128);
         out.text(", file ").units(a->file, 128).text(", line ").decimal(a->line).text("\n");
     }

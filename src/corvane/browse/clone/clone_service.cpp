@@ -170,10 +170,14 @@ bool clone_service::cloning() const {
 }
 
 void clone_service::apply(const clone_effect& effect) {
-    if (effect.kind == clone_effect::begin)
+    switch (effect.kind) {
+    case clone_effect::begin:
         begin_clone(effect);
-    else if (effect.kind == clone_effect::cancel)
+        return;
+    case clone_effect::cancel:
         state_->cancel_requested.store(true, std::memory_order_release);
+        return;
+    }
 }
 
 void clone_service::begin_clone(const clone_effect& effect) {

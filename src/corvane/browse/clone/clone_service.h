@@ -13,9 +13,9 @@ class work_queue;
 
 // std::functions: the output and the result go to lambdas that post messages to the page.
 struct clone_effect {
-    enum : int { begin = 0, cancel = 1 };
+    enum action : int { begin = 0, cancel = 1 };
 
-    int kind = begin;      // any other value does nothing
+    action kind = begin;   // any other value does nothing
     std::string url;       // passed to git as the user gave it
     std::string directory; // the target folder
     // With all output so far, git's carriage returns included.

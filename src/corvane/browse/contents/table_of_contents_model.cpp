@@ -109,25 +109,25 @@ void replace_entries(std::vector<file_tree_entry>& entries, visible_rows& rows,
 void table_of_contents_model::set_unmerged_files(const std::vector<ostrel::unmerged_file>& records,
                                                  browse_page_changes& changes, row_animation animate) {
     replace_entries(unmerged_entries, unmerged_rows, records, current_filter(false),
-                    changes.contents_section(contents_unmerged), animate);
+                    changes.contents_section(section_unmerged), animate);
 }
 
 void table_of_contents_model::set_modified_files(const std::vector<ostrel::working_diff_entry>& records,
                                                  browse_page_changes& changes, row_animation animate) {
     replace_entries(modified_entries, modified_rows, records, current_filter(false),
-                    changes.contents_section(contents_modified), animate);
+                    changes.contents_section(section_modified), animate);
 }
 
 void table_of_contents_model::set_untracked_files(const std::vector<ostrel::working_diff_entry>& records,
                                                   browse_page_changes& changes, row_animation animate) {
     replace_entries(untracked_entries, untracked_rows, records, current_filter(false),
-                    changes.contents_section(contents_untracked), animate);
+                    changes.contents_section(section_untracked), animate);
 }
 
 void table_of_contents_model::set_staged_files(const std::vector<ostrel::diff_summary_entry>& records,
                                                browse_page_changes& changes, row_animation animate) {
     replace_entries(staged_entries, staged_rows, records, current_filter(false),
-                    changes.contents_section(contents_staged), animate);
+                    changes.contents_section(section_staged), animate);
 }
 
 void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit,
@@ -148,7 +148,7 @@ void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit
         clear_rows(changes_rows);
     changes_filter_source source(*records, filter);
     update_commit_rows(source, changes_rows, current_filter(same_list),
-                       changes.contents_section(contents_changes), animate);
+                       changes.contents_section(section_commit_changes), animate);
     changes_key = key;
 }
 
@@ -167,8 +167,8 @@ void table_of_contents_model::set_commit_tree(const ostrel::object_id& commit, c
     if (!same_list)
         clear_rows(tree_rows);
     tree_filter_source source(*tree, filter);
-    update_commit_rows(source, tree_rows, current_filter(same_list), changes.contents_section(contents_tree),
-                       animate);
+    update_commit_rows(source, tree_rows, current_filter(same_list),
+                       changes.contents_section(section_commit_tree), animate);
     tree_key = key;
 }
 
@@ -187,13 +187,13 @@ void table_of_contents_model::refilter(const ostrel::object_id& commit, const os
     refining = true;
     const row_filter filter_now = current_filter(true);
     update_rows(unmerged_entries, unmerged_entries, unmerged_rows, filter_now,
-                changes.contents_section(contents_unmerged), row_animation::none);
+                changes.contents_section(section_unmerged), row_animation::none);
     update_rows(modified_entries, modified_entries, modified_rows, filter_now,
-                changes.contents_section(contents_modified), row_animation::none);
+                changes.contents_section(section_modified), row_animation::none);
     update_rows(untracked_entries, untracked_entries, untracked_rows, filter_now,
-                changes.contents_section(contents_untracked), row_animation::none);
+                changes.contents_section(section_untracked), row_animation::none);
     update_rows(staged_entries, staged_entries, staged_rows, filter_now,
-                changes.contents_section(contents_staged), row_animation::none);
+                changes.contents_section(section_staged), row_animation::none);
     set_commit_changes(commit, base, records, changes, row_animation::none, true);
     set_commit_tree(commit, tree, changes, row_animation::none, true);
     filter_dirty = false;

@@ -8,6 +8,7 @@
 #include "corvane/browse/contents/file_tree_entries.h"
 #include "corvane/browse/contents/visible_rows.h"
 #include "corvane/browse/records/browse_page_changes.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "ostrel/objects/object_id.h"
 
 #include <cstdint>
@@ -22,16 +23,6 @@ struct working_diff_entry;
 } // namespace ostrel
 struct row_filter;
 struct tree_data;
-
-// The lists, numbered as the page's selected file names them (0 is no list).
-enum contents_section : int32_t {
-    contents_unmerged = 1,
-    contents_modified = 2,
-    contents_untracked = 3,
-    contents_staged = 4,
-    contents_changes = 5,
-    contents_tree = 6,
-};
 
 // What a commit list was computed for: the shown commit and the base it is compared with (the
 // commit twice for its file tree). All zero when nothing is held.
@@ -104,14 +95,14 @@ public:
     void restore_state(const value::object& state);
 
     // The entry index of visible row `row`; -1 when there is no such row.
-    int32_t entry_of_row(int32_t section, int32_t row) const;
+    int32_t entry_of_row(file_section section, int32_t row) const;
     // The visible row of an entry; -1 when it is not visible.
-    int32_t row_of_entry(int32_t section, int32_t entry) const;
+    int32_t row_of_entry(file_section section, int32_t entry) const;
     // The entry of a visible row of section 1 to 4 (2, 3 and 4 name their lists, anything else the
     // unmerged list); null when the row is not visible.
-    const file_tree_entry* entry_at_row(int32_t section, int32_t row) const;
+    const file_tree_entry* entry_at_row(file_section section, int32_t row) const;
     // The visible entries of section 1 to 4 in row order (what the "filtered" commands act on).
-    std::vector<const file_tree_entry*> visible_entries(int32_t section) const;
+    std::vector<const file_tree_entry*> visible_entries(file_section section) const;
 
     // The filter narrows the lists: shown and not empty.
     bool filter_active() const { return filter_visible && !filter.empty(); }
@@ -119,6 +110,6 @@ public:
 private:
     // Narrowing is allowed only for a list that is still the one its rows were computed for.
     row_filter current_filter(bool same_list) const;
-    const visible_rows* rows_of(int32_t section) const;
-    const std::vector<file_tree_entry>& entries_of(int32_t section) const;
+    const visible_rows* rows_of(file_section section) const;
+    const std::vector<file_tree_entry>& entries_of(file_section section) const;
 };

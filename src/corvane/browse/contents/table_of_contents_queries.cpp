@@ -28,40 +28,46 @@ void table_of_contents_model::restore_state(const value::object& state) {
     }
 }
 
-const visible_rows* table_of_contents_model::rows_of(int32_t section) const {
+const visible_rows* table_of_contents_model::rows_of(file_section section) const {
     switch (section) {
-    case contents_unmerged:
+    case section_unmerged:
         return &unmerged_rows;
-    case contents_modified:
+    case section_modified:
         return &modified_rows;
-    case contents_untracked:
+    case section_untracked:
         return &untracked_rows;
-    case contents_staged:
+    case section_staged:
         return &staged_rows;
-    case contents_changes:
+    case section_commit_changes:
         return &changes_rows;
-    case contents_tree:
+    case section_commit_tree:
         return &tree_rows;
-    default:
-        return nullptr;
+    case section_none:
+        break;
     }
+    return nullptr;
 }
 
-const std::vector<file_tree_entry>& table_of_contents_model::entries_of(int32_t section) const {
+const std::vector<file_tree_entry>& table_of_contents_model::entries_of(file_section section) const {
     switch (section) {
-    case contents_modified:
+    case section_modified:
         return modified_entries;
-    case contents_untracked:
+    case section_untracked:
         return untracked_entries;
-    case contents_staged:
+    case section_staged:
         return staged_entries;
-    default:
-        return unmerged_entries;
+    case section_unmerged:
+    case section_none:
+    case section_commit_changes:
+    case section_commit_tree:
+        break;
     }
+    // The commit's lists are not entries of the working directory.
+    return unmerged_entries;
 }
 
 // A row that is not there answers -1 rather than a real entry, so a stale row never acts on a file.
-int32_t table_of_contents_model::entry_of_row(int32_t section, int32_t row) const {
+int32_t table_of_contents_model::entry_of_row(file_section section, int32_t row) const {
     const visible_rows* rows = rows_of(section);
     if (!rows || row < 0)
         return -1;
@@ -75,7 +81,7 @@ int32_t table_of_contents_model::entry_of_row(int32_t section, int32_t row) cons
     return -1;
 }
 
-int32_t table_of_contents_model::row_of_entry(int32_t section, int32_t entry) const {
+int32_t table_of_contents_model::row_of_entry(file_section section, int32_t entry) const {
     const visible_rows* rows = rows_of(section);
     if (!rows || entry < 0)
         return -1;
@@ -90,11 +96,11 @@ int32_t table_of_contents_model::row_of_entry(int32_t section, int32_t entry) co
     return -1;
 }
 
-const file_tree_entry* table_of_contents_model::entry_at_row(int32_t section, int32_t row) const {
-    const int32_t list =
-        section == contents_modified || section == contents_untracked || section == contents_staged
+const file_tree_entry* table_of_contents_model::entry_at_row(file_section section, int32_t row) const {
+    const file_section list =
+        section == section_modified || section == section_untracked || section == section_staged
             ? section
-            : static_cast<int32_t>(contents_unmerged);
+            : section_unmerged;
     const std::vector<file_tree_entry>& entries = entries_of(list);
     const int32_t entry = entry_of_row(list, row);
     if (entry < 0 || static_cast<size_t>(entry) >= entries.size())
@@ -102,9 +108,9 @@ const file_tree_entry* table_of_contents_model::entry_at_row(int32_t section, in
     return &entries[static_cast<size_t>(entry)];
 }
 
-std::vector<const file_tree_entry*> table_of_contents_model::visible_entries(int32_t section) const {
+std::vector<const file_tree_entry*> table_of_contents_model::visible_entries(file_section section) const {
     std::vector<const file_tree_entry*> visible;
-    if (section < contents_unmerged || section > contents_staged)
+    if (section < section_unmerged || section > section_staged)
         return visible;
     const std::vector<file_tree_entry>& entries = entries_of(section);
     for (const index_set::range& range : rows_of(section)->rows.ranges())

@@ -63,7 +63,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     page.message_before_commit = page.commit_message;
     std::string cleaned =
         cleanup_commit_message(page.commit_message, page.merge_message, page.repository_config.get());
-    if (page.commit_message.empty() && message.mode == 0) {
+    if (page.commit_message.empty() && message.mode == commit_mode::plain) {
         focus_message_box(call);
         control_effect highlight;
         highlight.kind = control_effect_kind::show_focus_highlight;
@@ -71,7 +71,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         page.empty_message_warning = true;
         return;
     }
-    if (message.mode == 0 && cleaned.empty()) {
+    if (message.mode == commit_mode::plain && cleaned.empty()) {
         call.emit(make_dialog_app_effect(dialog_effect{dialog_error{
             "Unable to commit: the commit message only contains comments and will result in an empty commit "
             "message.\n\nYou can configure which lines are considered comments via the Git configuration "

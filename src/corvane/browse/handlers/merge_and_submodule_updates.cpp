@@ -107,7 +107,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
             run(git_command::checkout_new_branch(wanted.master_branch, "origin/" + wanted.master_branch));
         } else if (ostrel::object_id_is_zero(page.head)) {
             run(git_command::checkout_new_branch(wanted.master_branch, ""));
-            run(git_command::commit(2, "Initial commit", false));
+            run(git_command::commit(commit_mode::allow_empty, "Initial commit", false));
         }
     }
     if (!local(wanted.develop_branch)) {

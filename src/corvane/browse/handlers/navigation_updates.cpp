@@ -205,9 +205,9 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         return;
     }
     commit_summary* found = nullptr;
-    int matches = 0;
+    prefix_match matches = prefix_match::none;
     { matches = page.lock_graph().find_commit_by_prefix(substring(text), &found); }
-    if (matches != 1 || !found) {
+    if (matches != prefix_match::found || !found) {
         show_error(call, "Unable to find commit " + text);
         return;
     }

@@ -525,10 +525,10 @@ public:
 
     // --- File view state ---
     // "Collapse all" / "expand all" over whole sections: when any of their files is open every
-    // open one closes, else every closed one opens. Section 5 is the selection's changed files,
-    // whose flag is their default (false: only deleted files start collapsed).
+    // open one closes, else every closed one opens. For the selection's changed files the flag is
+    // their default (false: only deleted files start collapsed).
     struct section_toggle {
-        int32_t section = 0;
+        file_section section = section_none;
         bool flag = false;
     };
     void toggle_section_files(const std::vector<section_toggle>& sections, browse_page_changes& changes);

@@ -74,8 +74,9 @@ void collect_section(const browse_page& page, browse_page::section_toggle toggle
         }
         break;
     }
-    default:
-        break;
+    case section_none:
+    case section_commit_tree:
+        break; // no file views to toggle
     }
 }
 

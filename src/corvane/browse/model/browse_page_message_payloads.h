@@ -145,9 +145,9 @@ struct set_commit_message_status {
     std::string text;
 };
 
-// Posters without a choice send {0, false}.
+// Posters without a choice send a plain commit.
 struct commit {
-    int32_t mode = 0;
+    commit_mode mode = commit_mode::plain;
     bool no_verify = false;
 };
 
@@ -256,7 +256,7 @@ struct toggle_file_collapsed {
 };
 
 struct toggle_section_files {
-    int32_t section = 0;
+    file_section section = section_none;
     bool flag = false;
 };
 

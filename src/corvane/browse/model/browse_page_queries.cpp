@@ -201,7 +201,7 @@ ostrel::object_id browse_page::find_ref_commit(const std::string& name) const {
 file_selection_target browse_page::next_file_tab(file_selection_target current, bool forward) const {
     const int32_t step = forward ? 1 : -1;
     const bool commit_cycle = commit_row_selected();
-    auto file_count = [&](int32_t section) -> int64_t {
+    auto file_count = [&](file_section section) -> int64_t {
         switch (section) {
         case section_unmerged:
             return static_cast<int64_t>(unmerged_files.size());
@@ -215,16 +215,19 @@ file_selection_target browse_page::next_file_tab(file_selection_target current, 
             const auto* diff = find_tree_diff(selected_commit_id(), selected_commit(), false);
             return diff ? static_cast<int64_t>(diff->size()) : 0;
         }
-        default:
-            return 0;
+        case section_none:
+        case section_commit_tree:
+            return 0; // no tabs
         }
+        return 0;
     };
-    auto next_section = [&](int32_t section) -> int32_t {
+    // The working directory's cycle runs from the overview through the four lists.
+    auto next_section = [&](file_section section) -> file_section {
         if (commit_cycle)
             return section == section_none ? section_commit_changes : section_none;
-        return (section + (forward ? 1 : 4)) % 5;
+        return static_cast<file_section>((section + (forward ? 1 : 4)) % 5);
     };
-    int32_t section = current.section;
+    file_section section = current.section;
     int64_t index = current.index;
     if (section != section_untracked && section != section_none) {
         index += step;

@@ -55,9 +55,21 @@ file_verdict evaluate(const query_node& node, const ostrel::diff_summary_entry& 
             return left;
         return keep_if(left == file_verdict::keep || right == file_verdict::keep);
     }
-    default:
-        return file_verdict::undecided;
+    // Terms about the commit, not its files, and a negation, leave the file to the others.
+    case query_node_kind::text:
+    case query_node_kind::author:
+    case query_node_kind::commit:
+    case query_node_kind::tree:
+    case query_node_kind::max_parents:
+    case query_node_kind::min_parents:
+    case query_node_kind::branch:
+    case query_node_kind::before:
+    case query_node_kind::after:
+    case query_node_kind::not_:
+    case query_node_kind::invalid:
+        break;
     }
+    return file_verdict::undecided;
 }
 
 } // namespace

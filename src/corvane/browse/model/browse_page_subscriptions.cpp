@@ -166,7 +166,8 @@ void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& sel
 // Every entry of a section up to the limit; beyond it only around the selected file, when the
 // selection lies in this section.
 template <class Entry, class Make>
-void add_section(const browse_page& page, int32_t section, const std::vector<Entry>& entries, Make&& make) {
+void add_section(const browse_page& page, file_section section, const std::vector<Entry>& entries,
+                 Make&& make) {
     if (entries.size() <= working_section_whole_limit) {
         for (const Entry& entry : entries)
             make(entry);

@@ -31,19 +31,10 @@ inline bool shows_filtered_history(ui_mode mode) {
     return mode == ui_mode::search || mode == ui_mode::blame;
 }
 
-// Which file the details show: sections 1 unmerged, 2 modified, 3 untracked, 4 staged, 5 a file of
-// the selected commit's changes, 6 a file of its tree; (0, -1) is none.
-struct file_selection_target {
-    int32_t section = 0;
-    int32_t index = -1;
-
-    // No file: the details show the whole commit or working directory.
-    static constexpr file_selection_target none() { return {0, -1}; }
-
-    bool operator==(const file_selection_target&) const = default;
-};
-
-enum : int32_t {
+// The list a file the details show comes from: the working directory's unmerged, modified,
+// untracked and staged files, or the selected commit's changes or tree. The numbers are saved
+// with a session.
+enum file_section : int32_t {
     section_none = 0,
     section_unmerged = 1,
     section_modified = 2,
@@ -51,6 +42,17 @@ enum : int32_t {
     section_staged = 4,
     section_commit_changes = 5,
     section_commit_tree = 6,
+};
+
+// Which file the details show: its section and its index there; (none, -1) is none.
+struct file_selection_target {
+    file_section section = section_none;
+    int32_t index = -1;
+
+    // No file: the details show the whole commit or working directory.
+    static constexpr file_selection_target none() { return {section_none, -1}; }
+
+    bool operator==(const file_selection_target&) const = default;
 };
 
 // The file the blame view follows.

@@ -181,7 +181,7 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
             // The native line end is LF here.
             mode = flag == static_cast<uint32_t>(ostrel::eol_style::native) ? 2 : flag;
             break;
-        default:
+        case n::none:
             break;
         }
     }

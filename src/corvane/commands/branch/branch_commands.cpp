@@ -22,9 +22,11 @@ const char* kind_word(ostrel::ref_kind kind) {
         return "tag";
     case ostrel::ref_kind::stash:
         return "stash";
-    default:
-        return "branch";
+    case ostrel::ref_kind::local_branch:
+    case ostrel::ref_kind::other:
+        break;
     }
+    return "branch";
 }
 
 bool has_branch(const std::vector<page_ref>& refs, const std::string& name) {
@@ -316,7 +318,8 @@ void delete_branch_command::run(const value& args, const context_variable_map& c
 void delete_branch_command::post_delete(const browse_page_post& post, const browse_page& page,
                                         const ostrel::owning_parsed_ref& ref) {
     const bool unmerged = branch_not_fully_merged(ref, page);
-    post(browse_messages::run_git_command{{delete_branch_payload{ref.full_name(), unmerged ? 1 : 0}}});
+    post(browse_messages::run_git_command{{delete_branch_payload{
+        ref.full_name(), unmerged ? branch_delete_mode::force : branch_delete_mode::merged_only}}});
     const size_t slash = ref.name.find('/');
     if (ref.kind != ostrel::ref_kind::remote_branch || slash == std::string::npos)
         return;

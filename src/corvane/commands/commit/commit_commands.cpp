@@ -55,7 +55,8 @@ void commit_command::run(const value& args) {
         no_verify = std::any_of(options->elements().begin(), options->elements().end(), [](const value& v) {
             return v.is_string() && v.string_value() == "--no-verify";
         });
-    post(browse_messages::commit{*mode == "commit --amend" ? 1 : 0, no_verify});
+    post(browse_messages::commit{*mode == "commit --amend" ? commit_mode::amend : commit_mode::plain,
+                                 no_verify});
 }
 
 bool commit_command::is_visible(const value&) const {

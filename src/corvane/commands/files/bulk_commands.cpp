@@ -22,17 +22,22 @@ constexpr bulk_texts texts[] = {
     {"stage_all_unmerged", "Stage", "Unmerged"},   {"unstage_all", "Unstage", ""},
 };
 
-const std::vector<file_tree_entry>& entries_of(const table_of_contents_model& contents, int32_t section) {
+const std::vector<file_tree_entry>& entries_of(const table_of_contents_model& contents,
+                                               file_section section) {
     switch (section) {
-    case contents_unmerged:
+    case section_unmerged:
         return contents.unmerged_entries;
-    case contents_modified:
+    case section_modified:
         return contents.modified_entries;
-    case contents_untracked:
+    case section_untracked:
         return contents.untracked_entries;
-    default:
-        return contents.staged_entries;
+    case section_staged:
+    case section_none:
+    case section_commit_changes:
+    case section_commit_tree:
+        break; // the bulk commands act on the working directory's lists only
     }
+    return contents.staged_entries;
 }
 
 } // namespace
@@ -41,20 +46,20 @@ const char* bulk_file_command::name() const {
     return texts[static_cast<int>(what_)].name;
 }
 
-int32_t bulk_file_command::section() const {
+file_section bulk_file_command::section() const {
     switch (what_) {
     case action::stage_modified:
     case action::discard_modified:
-        return contents_modified;
+        return section_modified;
     case action::stage_untracked:
     case action::clean:
-        return contents_untracked;
+        return section_untracked;
     case action::stage_unmerged:
-        return contents_unmerged;
+        return section_unmerged;
     case action::unstage_all:
-        return contents_staged;
+        return section_staged;
     }
-    return contents_staged;
+    return section_staged;
 }
 
 size_t bulk_file_command::count(const value& args) const {
@@ -81,7 +86,7 @@ std::vector<std::string> bulk_file_command::paths(bool filtered) const {
     for (const file_tree_entry* entry : chosen) {
         // A staged rename is a deletion and an addition to git: unstaging only its new path would
         // leave the deletion staged and the new file untracked.
-        if (section() == contents_staged && entry->item >= 0 &&
+        if (section() == section_staged && entry->item >= 0 &&
             static_cast<size_t>(entry->item) < page_->staged_files.size()) {
             const ostrel::diff_summary_entry& staged = page_->staged_files[static_cast<size_t>(entry->item)];
             if (!staged.old_path.empty() && !staged.new_path.empty() && staged.old_path != staged.new_path)

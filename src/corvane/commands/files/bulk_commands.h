@@ -2,6 +2,7 @@
 // files the file filter leaves ("filtered"): stage, discard or delete them, or unstage everything.
 #pragma once
 
+#include "corvane/browse/model/browse_page_records.h"
 #include "corvane/commands/set/repository_command.h"
 
 #include <string>
@@ -32,7 +33,7 @@ public:
 
 private:
     // The table of contents section of the list the command counts.
-    int32_t section() const;
+    file_section section() const;
     // The number of files concerned: the filtered set with "filtered", else the whole list.
     size_t count(const value& args) const;
     // The paths of the filtered set, or of the whole list, in list order.

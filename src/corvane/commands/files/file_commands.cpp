@@ -125,7 +125,8 @@ void resolve_merge_conflict_command::run(const value& args, const context_variab
         return;
     }
     // The side is checked out before it is staged: the two run in this order on the command queue.
-    post(make_git_command_message({conflict_side_payload{path, side == "ours" ? 0 : 1}}));
+    post(make_git_command_message(
+        {conflict_side_payload{path, side == "ours" ? conflict_side::ours : conflict_side::theirs}}));
     post(make_git_command_message(git_command::add({path})));
 }
 

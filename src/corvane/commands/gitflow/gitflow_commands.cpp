@@ -10,12 +10,8 @@
 
 namespace {
 
-constexpr uint32_t release_kind = 4;
-constexpr uint32_t hotfix_kind = 5;
-constexpr uint32_t support_kind = 6;
-
-bool takes_tag_message(uint32_t kind) {
-    return kind == release_kind || kind == hotfix_kind;
+bool takes_tag_message(gitflow_branch_kind kind) {
+    return kind == gitflow_branch_kind::release || kind == gitflow_branch_kind::hotfix;
 }
 
 } // namespace
@@ -56,7 +52,7 @@ bool gitflow_command::is_initialised() const {
 }
 
 next_step gitflow_start_command::name_input_handler::next_input(const value& args) {
-    if (kind_ != support_kind || find_plain_string(args, "base"))
+    if (kind_ != gitflow_branch_kind::support || find_plain_string(args, "base"))
         return next_step::done();
     return next_step::to(std::make_unique<select_base_input_handler>(page_));
 }
@@ -78,12 +74,12 @@ void gitflow_start_command::run(const value& args, const context_variable_map&) 
 std::unique_ptr<command_input_handler> gitflow_start_command::input(const value& args) {
     if (!find_plain_string(args, "name"))
         return std::make_unique<name_input_handler>(page_, kind_);
-    if (kind_ == support_kind && !find_plain_string(args, "base"))
+    if (kind_ == gitflow_branch_kind::support && !find_plain_string(args, "base"))
         return std::make_unique<select_base_input_handler>(page_);
     return nullptr;
 }
 
-gitflow_branch_input_handler::gitflow_branch_input_handler(const browse_page* page, uint32_t kind)
+gitflow_branch_input_handler::gitflow_branch_input_handler(const browse_page* page, gitflow_branch_kind kind)
     : select_branch_input_handler(page, "branch"), kind_(kind) {
     if (page->repository_config)
         settings_ = gitflow::read_config(*page->repository_config);

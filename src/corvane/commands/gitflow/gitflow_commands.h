@@ -28,18 +28,18 @@ std::span<const page_command_row> gitflow_settings_command_rows();
 // "gitflow_start_<kind>": git flow <kind> start NAME [BASE]; support branches also take a base.
 class gitflow_start_command : public gitflow_command, public input_command {
 public:
-    gitflow_start_command(browse_page_post post, const browse_page* page, uint32_t kind)
+    gitflow_start_command(browse_page_post post, const browse_page* page, gitflow_branch_kind kind)
         : gitflow_command(std::move(post), page), kind_(kind) {}
 
     class name_input_handler : public branch_name_input_handler {
     public:
-        name_input_handler(const browse_page* page, uint32_t kind)
+        name_input_handler(const browse_page* page, gitflow_branch_kind kind)
             : branch_name_input_handler({}, 0), page_(page), kind_(kind) {}
         next_step next_input(const value& args) override;
 
     private:
         const browse_page* page_;
-        uint32_t kind_;
+        gitflow_branch_kind kind_;
     };
 
     class select_base_input_handler : public select_ref_input_handler {
@@ -55,25 +55,26 @@ public:
     std::unique_ptr<command_input_handler> input(const value& args) override;
 
 private:
-    uint32_t kind_;
+    gitflow_branch_kind kind_;
 };
 
 // The local branches of one Git Flow kind, by the settings read when the step is made.
 class gitflow_branch_input_handler : public select_branch_input_handler {
 public:
-    gitflow_branch_input_handler(const browse_page* page, uint32_t kind);
+    gitflow_branch_input_handler(const browse_page* page, gitflow_branch_kind kind);
     bool is_excluded(ostrel::ref_kind kind, const page_ref& candidate) const override;
 
 protected:
     gitflow::config settings_;
-    uint32_t kind_;
+    gitflow_branch_kind kind_;
 };
 
 // "gitflow_finish_<kind>", "gitflow_publish_<kind>" and "gitflow_rebase_<kind>" (action 1, 2
 // and 3): the Git Flow name is the branch's name after its kind's prefix.
 class gitflow_branch_command : public gitflow_command, public input_command {
 public:
-    gitflow_branch_command(browse_page_post post, const browse_page* page, int action, uint32_t kind)
+    gitflow_branch_command(browse_page_post post, const browse_page* page, int action,
+                           gitflow_branch_kind kind)
         : gitflow_command(std::move(post), page), action_(action), kind_(kind) {}
 
     // Finish: for release and hotfix branches the tag message follows unless given.
@@ -99,7 +100,7 @@ public:
 
 private:
     int action_;
-    uint32_t kind_;
+    gitflow_branch_kind kind_;
 };
 
 // The Git Flow name of a branch of the kind whose prefix is given: the name after the prefix.

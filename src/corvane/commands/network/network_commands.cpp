@@ -24,17 +24,17 @@ constexpr const char* fetch_modes[fetch_mode_count] = {
     "pull --rebase --autostash",
 };
 
-struct push_mode {
+struct push_mode_text {
     const char* text;
-    int32_t number;
+    push_mode mode;
     bool set_upstream;
 };
 
-constexpr push_mode push_modes[] = {{"push", 0, false},
-                                    {"push --set-upstream", 0, true},
-                                    {"push --force", 1, false},
-                                    {"push --force-with-lease", 2, false},
-                                    {"push --no-verify", 3, false}};
+constexpr push_mode_text push_modes[] = {{"push", push_mode::plain, false},
+                                         {"push --set-upstream", push_mode::plain, true},
+                                         {"push --force", push_mode::force, false},
+                                         {"push --force-with-lease", push_mode::force_with_lease, false},
+                                         {"push --no-verify", push_mode::no_verify, false}};
 
 // The modes that fetch from one remote, which the remote step follows.
 bool names_one_remote(const std::string& mode) {
@@ -290,13 +290,13 @@ void push_command::run(const value& args, const context_variable_map& context) {
     const std::string* mode_text = find_plain_string(args, "mode");
     const std::string wanted = mode_text ? *mode_text : "push";
     const auto mode = std::find_if(std::begin(push_modes), std::end(push_modes),
-                                   [&](const push_mode& known) { return wanted == known.text; });
+                                   [&](const push_mode_text& known) { return wanted == known.text; });
     if (mode == std::end(push_modes))
         return;
     const bool set_upstream =
         mode->set_upstream || (branch_remote(*page_, target.branch).empty() && page_->remotes.size() == 1);
     post(browse_messages::run_git_command{
-        git_command::push(mode->number, std::move(target.remote), std::move(target.branch), set_upstream)});
+        git_command::push(mode->mode, std::move(target.remote), std::move(target.branch), set_upstream)});
 }
 
 bool push_command::is_visible(const value&) const {

@@ -58,7 +58,7 @@ void cherry_pick_command::run(const value& args, const context_variable_map& con
             if (!option.is_string())
                 continue;
             if (option.string_value() == "--no-commit")
-                payload.commit = 0;
+                payload.commit = false;
             if (option.string_value() == "-x")
                 payload.record_origin = true;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -39,9 +40,6 @@ bool brings_in_changes(const std::string& action) {
     return false;
 }
 
-constexpr int32_t mixed_reset = 1;
-constexpr int32_t keep_reset = 3;
-
 } // namespace
 
 std::string reflog_action_of(const std::string& message) {
@@ -60,8 +58,8 @@ std::optional<git_command> reflog_move_command(const browse_refs_state& page, bo
     const ostrel::reflog_entry& made = log[step.to];
     const std::string action = reflog_action_of(made.message);
     reset_to_reflog_payload payload{undo ? "undo" : "redo", static_cast<int32_t>(log.size() - 1 - state),
-                                    brings_in_changes(action) ? keep_reset : mixed_reset, log[state].new_id,
-                                    ""};
+                                    brings_in_changes(action) ? reset_mode::keep : reset_mode::mixed,
+                                    log[state].new_id, ""};
     if (action == "checkout") {
         // A reset here would carry the current branch onto the other branch's commit.
         const std::string branch = checkout_side(made.message, undo);
@@ -106,14 +104,17 @@ std::span<const page_command_row> undo_command_rows() {
 }
 
 void reset_command::run(const value& args, const context_variable_map& context) {
-    static constexpr const char* modes[] = {"soft", "mixed", "hard"};
+    // The texts the command's "mode" argument names.
+    static constexpr std::pair<std::string_view, reset_mode> modes[] = {
+        {"soft", reset_mode::soft}, {"mixed", reset_mode::mixed}, {"hard", reset_mode::hard}};
     const std::string mode_text = plain_text(args, "mode");
-    const auto found = std::find(std::begin(modes), std::end(modes), mode_text);
+    const auto found = std::find_if(std::begin(modes), std::end(modes),
+                                    [&](const auto& named) { return named.first == mode_text; });
     if (found == std::end(modes))
         return;
-    const auto mode = static_cast<int32_t>(found - std::begin(modes));
+    const reset_mode mode = found->second;
     git_command record{reset_payload{expanded_id(args, context, "commit"), mode}};
-    if (mode == 2 && read_bool(args, "prompt", true)) {
+    if (mode == reset_mode::hard && read_bool(args, "prompt", true)) {
         post(browse_messages::confirm_git_command{
             "This will do a hard reset, discarding any local changes and any commits not referenced by "
             "another branch.\n\nAre you sure you want to continue?",

@@ -45,10 +45,11 @@ constexpr const char* gitflow_names[32] = {
 
 } // namespace
 
-const char* gitflow_command_name(int action, uint32_t kind) {
-    if (action < 0 || action > 3 || kind > 7)
+const char* gitflow_command_name(int action, gitflow_branch_kind kind) {
+    const auto index = static_cast<uint32_t>(kind);
+    if (action < 0 || action > 3 || index > static_cast<uint32_t>(gitflow_branch_kind::other))
         return nullptr;
-    return gitflow_names[action * 8 + static_cast<int>(kind)];
+    return gitflow_names[action * 8 + static_cast<int>(index)];
 }
 
 void create_repository_commands(const browse_page& page, const browse_page_post& post, control* owner,
@@ -139,12 +140,13 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     row(gitflow_settings_command_rows(), "edit_gitflow_config");
     // Start for feature to support, finish and publish for feature to hotfix, rebase for feature
     // to support: nothing for master, develop or other.
+    using flow = gitflow_branch_kind;
     const struct {
         int action;
-        uint32_t last_kind;
-    } gitflow_actions[] = {{0, 6}, {1, 5}, {2, 5}, {3, 6}};
+        flow last_kind;
+    } gitflow_actions[] = {{0, flow::support}, {1, flow::hotfix}, {2, flow::hotfix}, {3, flow::support}};
     for (const auto& action : gitflow_actions)
-        for (uint32_t kind = 2; kind <= action.last_kind; ++kind) {
+        for (auto kind = flow::feature; kind <= action.last_kind; kind = flow(uint32_t(kind) + 1)) {
             if (action.action == 0)
                 list.push_back(std::make_unique<gitflow_start_command>(post, p, kind));
             else

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corvane/browse/model/browse_page_message.h"
+#include "corvane/operations/commands/git_command_payloads.h"
 #include "ui/controls/commands/command.h"
 
 #include <memory>
@@ -21,4 +22,4 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
 
 // "gitflow_" + action ("start", "finish", "publish", "rebase") + "_" + the branch kind's word, at
 // action * 8 + kind; null outside the table.
-const char* gitflow_command_name(int action, uint32_t kind);
+const char* gitflow_command_name(int action, gitflow_branch_kind kind);

@@ -37,7 +37,7 @@ bool partial_commit_id_input_handler::is_valid(const value& entry) {
     bool unique = false;
     if (is_commit_id_text(text)) {
         commit_summary* found = nullptr;
-        unique = page_->lock_graph().find_commit_by_prefix(substring(text), &found) == 1;
+        unique = page_->lock_graph().find_commit_by_prefix(substring(text), &found) == prefix_match::found;
     }
     if (!unique && report_refusal)
         report_refusal(commit_not_found_text(text));

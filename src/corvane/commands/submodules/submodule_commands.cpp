@@ -118,8 +118,9 @@ void update_submodule_command::run(const value& args, const context_variable_map
     std::string path;
     if (!find_expanded_string(args, context, "submodule_path", path) && !recursive)
         return;
-    post(browse_messages::run_git_command{{update_submodule_payload{
-        recursive ? 1 : 0, read_bool(args, "initialize", false), std::move(path)}}});
+    post(browse_messages::run_git_command{
+        {update_submodule_payload{recursive ? submodule_reach::recursive : submodule_reach::one_path,
+                                  read_bool(args, "initialize", false), std::move(path)}}});
 }
 
 bool update_submodule_command::is_visible_in_context(const value& args,
@@ -142,8 +143,8 @@ std::span<const page_command_row> sync_submodule_command_rows() {
              std::string path;
              if (!find_expanded_string(call.args, call.context, "submodule_path", path) && !recursive)
                  return std::nullopt;
-             return browse_messages::run_git_command{
-                 {sync_submodule_payload{recursive ? 1 : 0, std::move(path)}}};
+             return browse_messages::run_git_command{{sync_submodule_payload{
+                 recursive ? submodule_reach::recursive : submodule_reach::one_path, std::move(path)}}};
          }},
     };
     return rows;

@@ -225,8 +225,8 @@ void push_tag_command::run(const value& args, const context_variable_map& contex
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    post(
-        browse_messages::run_git_command{git_command::push(0, std::move(remote), "refs/tags/" + tag, false)});
+    post(browse_messages::run_git_command{
+        git_command::push(push_mode::plain, std::move(remote), "refs/tags/" + tag, false)});
 }
 
 bool push_tag_command::is_enabled(const value&) const {

@@ -52,8 +52,8 @@ void navigate_to_commit_command::run(const value& args, const context_variable_m
     const bool readable = find_expanded_string(args, context, "commit", text);
     if (readable && is_commit_id_text(text)) {
         commit_summary* found = nullptr;
-        const int matches = page_->lock_graph().find_commit_by_prefix(substring(text), &found);
-        if (matches == 1 && found) {
+        const prefix_match matches = page_->lock_graph().find_commit_by_prefix(substring(text), &found);
+        if (matches == prefix_match::found && found) {
             post(m::navigate_to_commit{found->id});
             return;
         }

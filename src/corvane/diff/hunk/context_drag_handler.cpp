@@ -11,9 +11,9 @@ context_drag_handler::context_drag_handler(context_lines_callback callback, int3
       top_edge_(top_edge), press_(press), scroll_(scroll), scroll_control_(dynamic_cast<control*>(scroll)),
       no_compensation_(no_compensation) {}
 
+// Moves, the release and Escape; any other event is left to the window.
 drag_answer context_drag_handler::pointer_event(const px_event_t& event) {
-    switch (event.kind) {
-    case px_event_mouse_move: {
+    if (event.kind == px_event_mouse_move) {
         if (!(line_height_ > 0))
             return drag_answer::handled;
         const double dy = event.move.position.y - press_.y;
@@ -33,12 +33,10 @@ drag_answer context_drag_handler::pointer_event(const px_event_t& event) {
         }
         return drag_answer::handled;
     }
-    case px_event_mouse_button:
+    if (event.kind == px_event_mouse_button)
         return event.button.click_count == 0 ? drag_answer::finished : drag_answer::handled;
-    case px_event_key:
+    if (event.kind == px_event_key)
         return event.key.down && event.key.key_code == px_key_escape ? drag_answer::finished
                                                                      : drag_answer::handled;
-    default:
-        return drag_answer::not_taken;
-    }
+    return drag_answer::not_taken;
 }

@@ -14,7 +14,7 @@ void image_diff_builder::update(control& existing) {
     c.set_image_a(image_a);
     c.set_image_b(image_b);
     c.set_opacity(opacity);
-    c.set_mode(onion);
+    c.set_mode(onion ? image_diff_onion_skin : image_diff_side_by_side);
 }
 
 bool image_diff_builder::accepts(control* existing) {

@@ -92,7 +92,7 @@ void image_diff_control::set_picture(side& s, const image_diff_picture& picture)
         parent()->child_measure_changed(this);
 }
 
-void image_diff_control::set_mode(int32_t mode) {
+void image_diff_control::set_mode(image_diff_mode mode) {
     if (mode_ == mode)
         return;
     mode_ = mode;
@@ -174,7 +174,7 @@ void image_diff_control::draw(px_render_context& context, rect) {
     if (board.x1 > board.x0 && board.y1 > board.y0)
         context.draw_checkerboard(&board, checkerboard_main_bg_, checkerboard_alt_bg_, checkerboard_cell);
     draw_texture(context, ra, a_.texture, a_.picture, rgba8{0xFFFFFFFF});
-    if (!b_.set() || (mode_ == 1 && opacity_ == 0))
+    if (!b_.set() || (mode_ == image_diff_onion_skin && opacity_ == 0))
         return;
     const auto alpha = static_cast<uint32_t>(std::floor(opacity_ * 255));
     draw_texture(context, rb, b_.texture, b_.picture, rgba8{(alpha << 24) | 0x00FFFFFF});

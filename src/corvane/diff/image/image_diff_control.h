@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/base/color.h"
+#include "corvane/browse/model/image_diff_table.h"
 #include "ui/controls/tree/control.h"
 
 #include <cstdint>
@@ -34,8 +35,8 @@ public:
     // A new pixel buffer replaces the texture; the parent is told the size may have changed.
     void set_image_a(const image_diff_picture& picture) { set_picture(a_, picture); }
     void set_image_b(const image_diff_picture& picture) { set_picture(b_, picture); }
-    // 0 draws image B at its opacity over image A; 1 is the onion skin, where opacity 0 hides B.
-    void set_mode(int32_t mode);
+    // Side by side draws image B at its opacity over image A; in the onion skin opacity 0 hides B.
+    void set_mode(image_diff_mode mode);
     // Clamped to 0..1.
     void set_opacity(double opacity);
 
@@ -79,7 +80,7 @@ private:
 
     side a_;
     side b_;
-    int32_t mode_ = 0;
+    image_diff_mode mode_ = image_diff_side_by_side;
     double opacity_ = 1.0;
     rgba8 bg_{0xFFFFFFFF};
     rgba8 fg_{0xFF000000};

@@ -65,7 +65,7 @@ int32_t merged_line_ending(const lexed_merge& merge, uint8_t normalisation, uint
     case newline_normalisation::autocrlf_input:
         wanted = uint8_t(eol_style::lf);
         break;
-    default:
+    case newline_normalisation::none:
         break;
     }
     if (has_cr)

@@ -110,10 +110,10 @@ struct image_diff {
     bool differs = false; // the two byte texts differ
 };
 
-// What request_diff delivers: kind 0 a lexed diff, kind 1 an image diff.
+// What request_diff delivers: a lexed diff or an image diff.
 struct file_diff {
-    enum : uint32_t { lexed = 0, image = 1 };
-    uint32_t kind = lexed;
+    enum content_kind : uint32_t { lexed = 0, image = 1 };
+    content_kind kind = lexed;
     std::shared_ptr<lexed_diff> diff;
     std::shared_ptr<image_diff> images;
 };

@@ -27,11 +27,22 @@ void add_ids(arguments_list& arguments, const std::vector<ostrel::object_id>& id
         arguments.push_back(ostrel::to_hex(id));
 }
 
-// "--soft", "--mixed" or "--hard"; nothing for other modes.
-void add_reset_mode(arguments_list& arguments, int32_t mode) {
-    static constexpr const char* modes[] = {"--soft", "--mixed", "--hard"};
-    if (mode >= 0 && mode <= 2)
-        arguments.emplace_back(modes[mode]);
+// The mode's option; nothing for a value outside the enumerators.
+void add_reset_mode(arguments_list& arguments, reset_mode mode) {
+    switch (mode) {
+    case reset_mode::soft:
+        arguments.emplace_back("--soft");
+        return;
+    case reset_mode::mixed:
+        arguments.emplace_back("--mixed");
+        return;
+    case reset_mode::hard:
+        arguments.emplace_back("--hard");
+        return;
+    case reset_mode::keep:
+        arguments.emplace_back("--keep");
+        return;
+    }
 }
 
 std::string selector(const char* name, int32_t index) {
@@ -72,9 +83,19 @@ void add_fetch_or_pull(arguments_list& arguments, const fetch_or_pull_payload& p
 
 void add_push(arguments_list& arguments, const push_payload& payload) {
     arguments.emplace_back("push");
-    static constexpr const char* modes[] = {nullptr, "--force", "--force-with-lease", "--no-verify"};
-    if (payload.mode >= 1 && payload.mode <= 3)
-        arguments.emplace_back(modes[payload.mode]);
+    switch (payload.mode) {
+    case push_mode::plain:
+        break;
+    case push_mode::force:
+        arguments.emplace_back("--force");
+        break;
+    case push_mode::force_with_lease:
+        arguments.emplace_back("--force-with-lease");
+        break;
+    case push_mode::no_verify:
+        arguments.emplace_back("--no-verify");
+        break;
+    }
     arguments.emplace_back("--progress");
     if (payload.remote.empty() || payload.refspec.empty())
         return;
@@ -91,19 +112,27 @@ void add_commit(arguments_list& arguments, const commit_payload& payload) {
     arguments.emplace_back("-q");
     if (payload.no_verify)
         arguments.emplace_back("--no-verify");
-    if (payload.mode == 2)
-        arguments.emplace_back("--allow-empty");
-    if (payload.mode == 1) {
-        arguments.emplace_back("--amend");
-        if (payload.message.empty()) {
-            arguments.emplace_back("--no-edit");
-            return;
-        }
-    }
-    if (payload.mode < 0 || payload.mode > 2)
+    const auto add_message = [&] {
+        arguments.emplace_back("-m");
+        arguments.push_back(payload.message);
+    };
+    switch (payload.mode) {
+    case commit_mode::plain:
+        add_message();
         return;
-    arguments.emplace_back("-m");
-    arguments.push_back(payload.message);
+    case commit_mode::allow_empty:
+        arguments.emplace_back("--allow-empty");
+        add_message();
+        return;
+    case commit_mode::amend:
+        arguments.emplace_back("--amend");
+        if (payload.message.empty())
+            arguments.emplace_back("--no-edit");
+        else
+            add_message();
+        return;
+    }
+    // A value outside the modes passes no message.
 }
 
 // "push -m" takes the next argument as the message whatever it looks like, where "save" would
@@ -127,7 +156,9 @@ void add_stash(arguments_list& arguments, const stash_payload& payload) {
 void add_file_mode(arguments_list& arguments, const file_mode_payload& payload) {
     arguments.emplace_back("update-index");
     arguments.emplace_back("--cacheinfo");
-    arguments.emplace_back(payload.mode == 2 ? "0120000" : payload.mode == 4 ? "0100755" : "0100644");
+    arguments.emplace_back(payload.mode == file_mode_change::symbolic_link ? "0120000"
+                           : payload.mode == file_mode_change::executable  ? "0100755"
+                                                                           : "0100644");
     arguments.push_back(ostrel::to_hex(payload.id));
     // "--cacheinfo" takes the path literally, not as a pathspec: an escape would become part of it.
     arguments.push_back(payload.path);
@@ -136,7 +167,7 @@ void add_file_mode(arguments_list& arguments, const file_mode_payload& payload) 
 void add_cherry_pick(arguments_list& arguments, const cherry_pick_payload& payload) {
     arguments.emplace_back("cherry-pick");
     add_ids(arguments, payload.commits);
-    if (payload.commit == 0)
+    if (!payload.commit)
         arguments.emplace_back("--no-commit");
     if (payload.record_origin)
         arguments.emplace_back("-x");
@@ -158,34 +189,48 @@ void add_create_tag(arguments_list& arguments, const create_tag_payload& payload
     arguments.push_back(ostrel::to_hex(payload.target));
 }
 
+// "--recursive", or the path after "--"; a value outside the enumerators adds nothing.
+void add_submodule_reach(arguments_list& arguments, submodule_reach reach, const std::string& path) {
+    switch (reach) {
+    case submodule_reach::one_path:
+        arguments.emplace_back("--");
+        arguments.push_back(path);
+        return;
+    case submodule_reach::recursive:
+        arguments.emplace_back("--recursive");
+        return;
+    }
+}
+
+bool is_submodule_reach(submodule_reach reach) {
+    switch (reach) {
+    case submodule_reach::one_path:
+    case submodule_reach::recursive:
+        return true;
+    }
+    return false;
+}
+
+// Only "submodule" for a reach outside the enumerators.
 void add_submodule_update(arguments_list& arguments, const update_submodule_payload& payload) {
     arguments.emplace_back("submodule");
-    if (payload.mode != 0 && payload.mode != 1)
+    if (!is_submodule_reach(payload.mode))
         return;
     arguments.emplace_back("update");
     if (payload.init)
         arguments.emplace_back("--init");
-    if (payload.mode == 1) {
-        arguments.emplace_back("--recursive");
-        return;
-    }
-    arguments.emplace_back("--");
-    arguments.push_back(payload.path);
+    add_submodule_reach(arguments, payload.mode, payload.path);
 }
 
 void add_submodule_sync(arguments_list& arguments, const sync_submodule_payload& payload) {
     arguments.emplace_back("submodule");
-    if (payload.mode == 1) {
-        arguments.emplace_back("sync");
-        arguments.emplace_back("--recursive");
-    } else if (payload.mode == 0) {
-        arguments.emplace_back("sync");
-        arguments.emplace_back("--");
-        arguments.push_back(payload.path);
-    }
+    if (!is_submodule_reach(payload.mode))
+        return;
+    arguments.emplace_back("sync");
+    add_submodule_reach(arguments, payload.mode, payload.path);
 }
 
-void add_gitflow(arguments_list& arguments, uint32_t kind, const char* action) {
+void add_gitflow(arguments_list& arguments, gitflow_branch_kind kind, const char* action) {
     arguments.emplace_back("flow");
     arguments.emplace_back(gitflow::branch_kind_name(kind));
     arguments.emplace_back(action);
@@ -196,7 +241,7 @@ void add_gitflow_finish(arguments_list& arguments, const gitflow_finish_payload&
     if (!payload.message.empty()) {
         arguments.emplace_back("-m");
         arguments.push_back(payload.message);
-    } else if (payload.kind == 4 || payload.kind == 5) {
+    } else if (payload.kind == gitflow_branch_kind::release || payload.kind == gitflow_branch_kind::hotfix) {
         arguments.emplace_back("--notag");
     }
     arguments.push_back(payload.name);
@@ -320,10 +365,14 @@ struct git_command_record<conflict_side_payload> : names_no_option {
     static constexpr git_command_facts facts{.literal_paths = true, .rescan = git_command_rescan::git_dir};
     static bool arguments(const conflict_side_payload& payload, git_words& words) {
         words.add({"checkout"});
-        if (payload.side == 0)
+        switch (payload.side) {
+        case conflict_side::ours:
             words.add({"--ours"});
-        else if (payload.side == 1)
+            break;
+        case conflict_side::theirs:
             words.add({"--theirs"});
+            break;
+        }
         return words.add({"--", payload.path});
     }
 };
@@ -455,10 +504,14 @@ struct git_command_record<delete_branch_payload> : names_no_option {
         words.add({"branch"});
         if (ostrel::parse_ref(substring(payload.ref)).kind == ostrel::ref_kind::remote_branch)
             words.add({"-r"});
-        if (payload.force == 1)
+        switch (payload.force) {
+        case branch_delete_mode::force:
             words.add({"-D"});
-        else if (payload.force == 0)
+            break;
+        case branch_delete_mode::merged_only:
             words.add({"-d"});
+            break;
+        }
         return words.add({"--", short_ref_name(payload.ref)});
     }
 };
@@ -622,9 +675,18 @@ struct git_command_record<rename_remote_payload> : names_no_option {
     }
 };
 
-// A soft reset moves HEAD only; mixed and hard ones change the index and the work tree too.
-git_command_rescan rescan_after_reset(int32_t mode) {
-    return mode == 1 || mode == 2 ? git_command_rescan::git_dir_and_work_tree : git_command_rescan::git_dir;
+// A soft reset moves HEAD only; the others change the index or the work tree too (a keep reset,
+// an undo or redo, the work tree).
+git_command_rescan rescan_after_reset(reset_mode mode) {
+    switch (mode) {
+    case reset_mode::soft:
+        return git_command_rescan::git_dir;
+    case reset_mode::mixed:
+    case reset_mode::hard:
+    case reset_mode::keep:
+        return git_command_rescan::git_dir_and_work_tree;
+    }
+    return git_command_rescan::git_dir;
 }
 
 template <>
@@ -643,21 +705,15 @@ struct git_command_record<reset_payload> : names_no_option {
 template <>
 struct git_command_record<reset_to_reflog_payload> : names_no_option {
     static constexpr git_command_facts facts{.rescan = by_payload};
-    // An undo or redo may also reset with mode 3 (keep), which changes the work tree as well.
     static git_command_rescan rescan_of(const reset_to_reflog_payload& payload) {
-        return payload.mode == 3 ? git_command_rescan::git_dir_and_work_tree
-                                 : rescan_after_reset(payload.mode);
+        return rescan_after_reset(payload.mode);
     }
     static bool arguments(const reset_to_reflog_payload& payload, git_words& words) {
         if (!payload.branch.empty()) {
             words.add({"checkout", payload.branch, "--"});
         } else {
             words.add({"reset"});
-            // Mode 3: a keep reset, which moves the work tree with HEAD and keeps local changes.
-            if (payload.mode == 3)
-                words.add({"--keep"});
-            else
-                add_reset_mode(words.arguments, payload.mode);
+            add_reset_mode(words.arguments, payload.mode);
             words.add({ostrel::object_id_is_zero(payload.commit) ? selector("HEAD", payload.index)
                                                                  : ostrel::to_hex(payload.commit)});
         }

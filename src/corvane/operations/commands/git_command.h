@@ -91,7 +91,7 @@ struct git_command {
     // The commands page updates and repository commands build most often, each consuming its texts.
     static git_command add(std::vector<std::string> paths);
     // mode: 0 plain, 1 amend, 2 allow empty.
-    static git_command commit(int32_t mode, std::string message, bool no_verify);
+    static git_command commit(commit_mode mode, std::string message, bool no_verify);
     static git_command edit_commit(ostrel::object_id commit, graph_handle graph, std::string message,
                                    std::string committer_name, std::string committer_email,
                                    ostrel::packed_time committer_date,
@@ -102,7 +102,7 @@ struct git_command {
     static git_command checkout_new_branch(std::string name, std::string start_point);
     static git_command fetch(fetch_mode mode, std::string remote);
     // mode: 0 plain, 1 force, 2 force with lease, 3 no verify.
-    static git_command push(int32_t mode, std::string remote, std::string branch, bool set_upstream);
+    static git_command push(push_mode mode, std::string remote, std::string branch, bool set_upstream);
     static git_command interactive_edit_commit(edit_request request, graph_handle graph);
 
     // Appends the kind's arguments to `arguments` (which holds "git") and its own variables to

@@ -7,7 +7,7 @@ git_command git_command::add(std::vector<std::string> paths) {
     return {stage_files_payload{std::move(paths)}};
 }
 
-git_command git_command::commit(int32_t mode, std::string message, bool no_verify) {
+git_command git_command::commit(commit_mode mode, std::string message, bool no_verify) {
     return {commit_payload{mode, std::move(message), no_verify}};
 }
 
@@ -35,7 +35,7 @@ git_command git_command::fetch(fetch_mode mode, std::string remote) {
     return {fetch_or_pull_payload{mode, std::move(remote)}};
 }
 
-git_command git_command::push(int32_t mode, std::string remote, std::string branch, bool set_upstream) {
+git_command git_command::push(push_mode mode, std::string remote, std::string branch, bool set_upstream) {
     return {push_payload{mode, std::move(remote), std::move(branch), set_upstream}};
 }
 

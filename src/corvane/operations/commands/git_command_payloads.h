@@ -52,11 +52,14 @@ struct stage_all_payload {
     bool operator==(const stage_all_payload&) const = default;
 };
 
-// checkout_conflict_side: side 0 ours, 1 theirs.
+// The side of a conflicted file to check out.
+enum class conflict_side : int32_t { ours = 0, theirs = 1 };
+
+// checkout_conflict_side
 struct conflict_side_payload {
     static constexpr git_command_kind command_kind = git_command_kind::checkout_conflict_side;
     std::string path;
-    int32_t side = 0;
+    conflict_side side = conflict_side::ours;
     bool operator==(const conflict_side_payload&) const = default;
 };
 
@@ -67,10 +70,16 @@ struct discard_all_payload {
     bool operator==(const discard_all_payload&) const = default;
 };
 
-// commit: mode 0 plain, 1 amend, 2 allow empty.
+enum class commit_mode : int32_t {
+    plain = 0,
+    amend = 1,       // the message replaces HEAD's; an empty one keeps it
+    allow_empty = 2, // a commit with no changes
+};
+
+// commit
 struct commit_payload {
     static constexpr git_command_kind command_kind = git_command_kind::commit;
-    int32_t mode = 0;
+    commit_mode mode = commit_mode::plain;
     std::string message;
     bool no_verify = false;
     bool operator==(const commit_payload&) const = default;
@@ -133,11 +142,16 @@ struct create_branch_payload {
     bool operator==(const create_branch_payload&) const = default;
 };
 
-// delete_branch: a full ref name; force 1 deletes unmerged work, 0 does not.
+enum class branch_delete_mode : int32_t {
+    merged_only = 0, // git refuses a branch with unmerged work
+    force = 1,       // deletes unmerged work too
+};
+
+// delete_branch: a full ref name.
 struct delete_branch_payload {
     static constexpr git_command_kind command_kind = git_command_kind::delete_branch;
     std::string ref;
-    int32_t force = 0;
+    branch_delete_mode force = branch_delete_mode::merged_only;
     bool operator==(const delete_branch_payload&) const = default;
 };
 
@@ -185,10 +199,18 @@ struct fetch_or_pull_payload {
     bool operator==(const fetch_or_pull_payload&) const = default;
 };
 
-// push: mode 0 plain, 1 force, 2 force with lease, 3 no verify.
+// The numbers are the order of the push command's mode texts.
+enum class push_mode : int32_t {
+    plain = 0,
+    force = 1,
+    force_with_lease = 2,
+    no_verify = 3,
+};
+
+// push
 struct push_payload {
     static constexpr git_command_kind command_kind = git_command_kind::push;
-    int32_t mode = 0;
+    push_mode mode = push_mode::plain;
     std::string remote;
     std::string refspec;
     bool set_upstream = false;
@@ -210,11 +232,18 @@ struct remote_name_payload {
     bool operator==(const remote_name_payload&) const = default;
 };
 
-// reset: mode 0 soft, 1 mixed, 2 hard.
+enum class reset_mode : int32_t {
+    soft = 0,  // HEAD only
+    mixed = 1, // HEAD and the index
+    hard = 2,  // HEAD, the index and the work tree, local changes lost
+    keep = 3,  // HEAD and the work tree, local changes kept (an undo or redo)
+};
+
+// reset
 struct reset_payload {
     static constexpr git_command_kind command_kind = git_command_kind::reset;
     ostrel::object_id commit;
-    int32_t mode = 0;
+    reset_mode mode = reset_mode::soft;
     bool operator==(const reset_payload&) const = default;
 };
 
@@ -226,7 +255,7 @@ struct reset_to_reflog_payload {
     static constexpr git_command_kind command_kind = git_command_kind::reset_to_reflog;
     std::string reflog_action;
     int32_t index = 0;
-    int32_t mode = 0;
+    reset_mode mode = reset_mode::soft;
     ostrel::object_id commit;
     std::string branch;
     bool operator==(const reset_to_reflog_payload&) const = default;
@@ -279,21 +308,29 @@ using pop_stash_payload = stash_index_of<git_command_kind::pop_stash>;
 using apply_stash_payload = stash_index_of<git_command_kind::apply_stash>;
 using drop_stash_payload = stash_index_of<git_command_kind::drop_stash>;
 
-// update_file_mode: mode 2 symbolic link, 4 executable, any other a plain file. With the
+// The mode a file is given, numbered as the diff's mode kinds.
+enum class file_mode_change : int32_t {
+    regular = file_mode_kind_regular,
+    symbolic_link = file_mode_kind_symlink,
+    executable = file_mode_kind_executable,
+};
+
+// update_file_mode: any mode but a symbolic link or executable gives a plain file. With the
 // working-directory id the work tree's file changes instead of the index entry.
 struct file_mode_payload {
     static constexpr git_command_kind command_kind = git_command_kind::update_file_mode;
     ostrel::object_id id;
-    int32_t mode = 0;
+    file_mode_change mode = file_mode_change::regular;
     std::string path;
     bool operator==(const file_mode_payload&) const = default;
 };
 
-// cherry_pick: commit 0 leaves the result uncommitted; parent is the mainline, used when above 0.
+// cherry_pick: without commit the result is left uncommitted; parent is the mainline, used when
+// above 0.
 struct cherry_pick_payload {
     static constexpr git_command_kind command_kind = git_command_kind::cherry_pick;
     std::vector<ostrel::object_id> commits;
-    int32_t commit = 1;
+    bool commit = true;
     int32_t parent = 0;
     bool record_origin = false;
     bool operator==(const cherry_pick_payload&) const = default;
@@ -342,19 +379,25 @@ struct add_submodule_payload {
     bool operator==(const add_submodule_payload&) const = default;
 };
 
-// update_submodule: mode 0 one path, 1 recursive.
+// Which submodules a submodule command reaches.
+enum class submodule_reach : int32_t {
+    one_path = 0,  // the submodule at the path
+    recursive = 1, // every submodule, nested ones too
+};
+
+// update_submodule
 struct update_submodule_payload {
     static constexpr git_command_kind command_kind = git_command_kind::update_submodule;
-    int32_t mode = 0;
+    submodule_reach mode = submodule_reach::one_path;
     bool init = false;
     std::string path;
     bool operator==(const update_submodule_payload&) const = default;
 };
 
-// sync_submodule: mode 0 one path, 1 recursive.
+// sync_submodule
 struct sync_submodule_payload {
     static constexpr git_command_kind command_kind = git_command_kind::sync_submodule;
-    int32_t mode = 0;
+    submodule_reach mode = submodule_reach::one_path;
     std::string path;
     bool operator==(const sync_submodule_payload&) const = default;
 };
@@ -366,10 +409,22 @@ struct custom_payload {
     bool operator==(const custom_payload&) const = default;
 };
 
-// gitflow_start: kind is gitflow::branch_kind_name's index; the base may be empty.
+// A git flow branch kind; gitflow::branch_kind_name gives git flow's word for it.
+enum class gitflow_branch_kind : uint32_t {
+    master = 0,
+    develop = 1,
+    feature = 2,
+    bugfix = 3,
+    release = 4,
+    hotfix = 5,
+    support = 6,
+    other = 7,
+};
+
+// gitflow_start: the base may be empty.
 struct gitflow_start_payload {
     static constexpr git_command_kind command_kind = git_command_kind::gitflow_start;
-    uint32_t kind = 0;
+    gitflow_branch_kind kind = gitflow_branch_kind::master;
     std::string name;
     std::string base;
     bool operator==(const gitflow_start_payload&) const = default;
@@ -378,17 +433,17 @@ struct gitflow_start_payload {
 // gitflow_finish: the message may be empty.
 struct gitflow_finish_payload {
     static constexpr git_command_kind command_kind = git_command_kind::gitflow_finish;
-    uint32_t kind = 0;
+    gitflow_branch_kind kind = gitflow_branch_kind::master;
     std::string name;
     std::string message;
     bool operator==(const gitflow_finish_payload&) const = default;
 };
 
-// A git flow branch: kind is gitflow::branch_kind_name's index.
+// A git flow branch.
 template <git_command_kind command>
 struct gitflow_branch_of {
     static constexpr git_command_kind command_kind = command;
-    uint32_t kind = 0;
+    gitflow_branch_kind kind = gitflow_branch_kind::master;
     std::string name;
     bool operator==(const gitflow_branch_of&) const = default;
 };

@@ -31,10 +31,26 @@ constexpr std::array<keyed_field, 9> fields{{
 
 } // namespace
 
-std::string_view branch_kind_name(uint32_t index) {
-    static constexpr std::string_view names[] = {"master",  "develop", "feature", "bugfix",
-                                                 "release", "hotfix",  "support", "other"};
-    return index < std::size(names) ? names[index] : std::string_view();
+std::string_view branch_kind_name(gitflow_branch_kind kind) {
+    switch (kind) {
+    case gitflow_branch_kind::master:
+        return "master";
+    case gitflow_branch_kind::develop:
+        return "develop";
+    case gitflow_branch_kind::feature:
+        return "feature";
+    case gitflow_branch_kind::bugfix:
+        return "bugfix";
+    case gitflow_branch_kind::release:
+        return "release";
+    case gitflow_branch_kind::hotfix:
+        return "hotfix";
+    case gitflow_branch_kind::support:
+        return "support";
+    case gitflow_branch_kind::other:
+        return "other";
+    }
+    return {};
 }
 
 config read_config(const ostrel::config& repository_config) {
@@ -44,22 +60,37 @@ config read_config(const ostrel::config& repository_config) {
     return out;
 }
 
-uint32_t config::branch_kind(std::string_view name) const {
+gitflow_branch_kind config::branch_kind(std::string_view name) const {
     if (name == master_branch)
-        return 0;
+        return gitflow_branch_kind::master;
     if (name == develop_branch)
-        return 1;
-    for (uint32_t kind = 2; kind <= 6; ++kind) {
+        return gitflow_branch_kind::develop;
+    for (const gitflow_branch_kind kind :
+         {gitflow_branch_kind::feature, gitflow_branch_kind::bugfix, gitflow_branch_kind::release,
+          gitflow_branch_kind::hotfix, gitflow_branch_kind::support}) {
         const std::string& start = prefix(kind);
         if (!start.empty() && name.substr(0, start.size()) == start)
             return kind;
     }
-    return 7;
+    return gitflow_branch_kind::other;
 }
 
-const std::string& config::prefix(uint32_t kind) const {
+// The fields' order is the kinds' from master to support.
+const std::string& config::prefix(gitflow_branch_kind kind) const {
     static const std::string none;
-    return kind < 7 ? this->*fields[kind].member : none;
+    switch (kind) {
+    case gitflow_branch_kind::master:
+    case gitflow_branch_kind::develop:
+    case gitflow_branch_kind::feature:
+    case gitflow_branch_kind::bugfix:
+    case gitflow_branch_kind::release:
+    case gitflow_branch_kind::hotfix:
+    case gitflow_branch_kind::support:
+        return this->*fields[static_cast<size_t>(kind)].member;
+    case gitflow_branch_kind::other:
+        return none;
+    }
+    return none;
 }
 
 bool is_configured(const ostrel::config& repository_config) {

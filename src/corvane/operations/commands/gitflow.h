@@ -15,9 +15,9 @@ class config;
 
 namespace gitflow {
 
-// 0 "master", 1 "develop", 2 "feature", 3 "bugfix", 4 "release", 5 "hotfix", 6 "support",
-// 7 "other"; any other index gives the empty text.
-std::string_view branch_kind_name(uint32_t index);
+// "master", "develop", "feature", "bugfix", "release", "hotfix", "support", "other"; a value
+// outside the kinds gives the empty text.
+std::string_view branch_kind_name(gitflow_branch_kind kind);
 
 // The Git Flow settings of a repository, each under its "gitflow." key.
 struct config {
@@ -31,13 +31,13 @@ struct config {
     std::string version_tag_prefix;
     std::string hooks_path;
 
-    // The kind of a branch name, first match winning: the master branch 0, the develop branch 1,
-    // then the feature, bugfix, release, hotfix and support prefixes (each only when not empty)
-    // 2 to 6; anything else 7. Exact, case-sensitive comparisons.
-    uint32_t branch_kind(std::string_view name) const;
-    // The field of kinds 0 to 6: the whole branch name of master and develop, else the prefix;
-    // empty for any other kind.
-    const std::string& prefix(uint32_t kind) const;
+    // The kind of a branch name, first match winning: the master branch, the develop branch,
+    // then the feature, bugfix, release, hotfix and support prefixes (each only when not empty);
+    // anything else `other`. Exact, case-sensitive comparisons.
+    gitflow_branch_kind branch_kind(std::string_view name) const;
+    // The field of a kind: the whole branch name of master and develop, else the prefix; empty
+    // for `other` and any value outside the kinds.
+    const std::string& prefix(gitflow_branch_kind kind) const;
 
     bool operator==(const config&) const = default;
 };

@@ -59,16 +59,16 @@ commit_summary* commit_graph::get_or_add_commit(const ostrel::object_id& id) {
     return node;
 }
 
-int commit_graph::find_commit_by_prefix(substring text, commit_summary** out) const {
+prefix_match commit_graph::find_commit_by_prefix(substring text, commit_summary** out) const {
     const size_t digits = text.length();
     if (digits > 2 * ostrel::object_id_size || !is_hex_text(text))
-        return 0;
+        return prefix_match::none;
     if (digits == 2 * ostrel::object_id_size) {
         commit_summary* node = commits_.find(ostrel::object_id_from_hex(text.begin, text.end));
         if (!node)
-            return 0;
+            return prefix_match::none;
         *out = node;
-        return 1;
+        return prefix_match::found;
     }
     const ostrel::object_id prefix = ostrel::object_id_from_hex_prefix(text.begin, text.end);
     commit_summary* match = nullptr;
@@ -83,7 +83,7 @@ int commit_graph::find_commit_by_prefix(substring text, commit_summary** out) co
     });
     if (found == 1)
         *out = match;
-    return found;
+    return found == 0 ? prefix_match::none : found == 1 ? prefix_match::found : prefix_match::ambiguous;
 }
 
 void commit_graph::fill_commit(commit_summary* node, const commit_fields& fields,

@@ -47,6 +47,9 @@ struct commit_author {
     const char* email;
 };
 
+// What a search for a commit by a prefix of its id found.
+enum class prefix_match : int32_t { none = 0, found = 1, ambiguous = 2 };
+
 class commit_graph {
 public:
     commit_graph();
@@ -62,9 +65,9 @@ public:
     commit_summary* find_commit(const ostrel::object_id& id) const;
     // A new node is unloaded, with file_count -1.
     commit_summary* get_or_add_commit(const ostrel::object_id& id);
-    // 0 none, 1 found (in *out), 2 ambiguous. Forty digits find any node; fewer digits match
-    // loaded nodes only; more than forty, or a character that is not a hexadecimal digit, find none.
-    int find_commit_by_prefix(substring text, commit_summary** out) const;
+    // The node is in *out when found. Forty digits find any node; fewer digits match loaded nodes
+    // only; more than forty, or a character that is not a hexadecimal digit, find none.
+    prefix_match find_commit_by_prefix(substring text, commit_summary** out) const;
     // Walks the child list; links can still grow while children load.
     template <class F>
     static void for_each_child(commit_summary* parent, F&& f) {

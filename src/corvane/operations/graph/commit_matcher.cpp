@@ -328,7 +328,8 @@ bool commit_matcher::matches(query_node& node) {
         return node.left && node.right && matches(*node.left) && matches(*node.right);
     case query_node_kind::or_:
         return node.left && node.right && (matches(*node.left) || matches(*node.right));
-    default:
-        return false;
+    case query_node_kind::invalid:
+        break;
     }
+    return false;
 }

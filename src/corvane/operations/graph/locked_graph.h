@@ -27,8 +27,8 @@ public:
     commit_summary* get_or_add_commit(const ostrel::object_id& id) const {
         return graph_.get_or_add_commit(id);
     }
-    // 0 none, 1 found (in *out), 2 ambiguous; fewer than forty digits match loaded nodes only.
-    int find_commit_by_prefix(substring text, commit_summary** out) const {
+    // Found in *out; fewer than forty digits match loaded nodes only.
+    prefix_match find_commit_by_prefix(substring text, commit_summary** out) const {
         return graph_.find_commit_by_prefix(text, out);
     }
     // The commit the tag of that name points at, through tag objects; zero when none.

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int32_t link_mode = 2;
-constexpr int32_t executable_mode = 4;
-
 std::string failure(const char* what, int code) {
     return std::string("Unable to change the file mode: ") + what + ": " + std::strerror(code);
 }
@@ -25,7 +22,7 @@ uint32_t file_mode_with_execute(uint32_t permissions, bool executable) {
 
 void update_file_mode_operation::work(work_queue&) {
     operation_result& result = result_;
-    if (mode_ == link_mode) {
+    if (mode_ == file_mode_change::symbolic_link) {
         result.set_error("Unable to change the file mode: a file cannot be made a symbolic link");
         return;
     }
@@ -41,7 +38,8 @@ void update_file_mode_operation::work(work_queue&) {
         result.set_error(failure(full_path_.c_str(), errno));
     } else if (!S_ISREG(status.st_mode)) {
         result.set_error("Unable to change the file mode: " + full_path_ + " is not a regular file");
-    } else if (fchmod(fd, file_mode_with_execute(status.st_mode & 07777, mode_ == executable_mode)) != 0) {
+    } else if (fchmod(fd, file_mode_with_execute(status.st_mode & 07777,
+                                                 mode_ == file_mode_change::executable)) != 0) {
         result.set_error(failure(full_path_.c_str(), errno));
     }
     close(fd);

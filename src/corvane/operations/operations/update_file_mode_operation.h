@@ -1,6 +1,7 @@
 // Changing the mode of a file as it is in the work tree: setting or clearing its execute bits.
 #pragma once
 
+#include "corvane/operations/commands/git_command_payloads.h"
 #include "corvane/operations/operations/reported_command_operation.h"
 
 #include <cstdint>
@@ -8,16 +9,16 @@
 
 class update_file_mode_operation final : public reported_command_operation {
 public:
-    // mode: 4 executable, 2 a symbolic link (refused: a file's mode cannot make it one), any
-    // other a plain file. full_path is the work tree, "/" and the file's path.
-    update_file_mode_operation(int32_t mode, std::string full_path,
+    // A symbolic link is refused (a file's mode cannot make it one); any mode but executable
+    // gives a plain file. full_path is the work tree, "/" and the file's path.
+    update_file_mode_operation(file_mode_change mode, std::string full_path,
                                std::unique_ptr<run_command_events> listener)
         : reported_command_operation(std::move(listener)), mode_(mode), full_path_(std::move(full_path)) {}
 
     void work(work_queue& delivery) override;
 
 private:
-    int32_t mode_;
+    file_mode_change mode_;
     std::string full_path_;
 };
 

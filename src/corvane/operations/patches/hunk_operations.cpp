@@ -81,9 +81,12 @@ bool discard_adds_cr(const ostrel::text_stats& old_stats, ostrel::newline_normal
     case ostrel::newline_normalisation::text_auto:
     case ostrel::newline_normalisation::autocrlf_true:
         return eol == ostrel::eol_style::crlf;
-    default:
-        return false;
+    case ostrel::newline_normalisation::none:
+    case ostrel::newline_normalisation::text_unset:
+    case ostrel::newline_normalisation::autocrlf_input:
+        break;
     }
+    return false;
 }
 
 } // namespace
@@ -224,12 +227,15 @@ patch_operation::prepared cherrypick_hunk_operation::prepare(const patch_reposit
     case work_tree_entry::unreachable:
         result.set_error(unsafe_path);
         return prepared::stop;
-    default:
-        // The commit added the file, and the work tree has its own file of that name: adding
-        // lines to it could only be a guess at where they belong, so nothing is changed.
-        result.set_error("Error: The file already exists in the working directory.");
-        return prepared::stop;
+    case work_tree_entry::file:
+    case work_tree_entry::folder:
+    case work_tree_entry::other:
+        break;
     }
+    // The commit added the file, and the work tree has its own entry of that name: adding lines
+    // to it could only be a guess at where they belong, so nothing is changed.
+    result.set_error("Error: The file already exists in the working directory.");
+    return prepared::stop;
 }
 
 void cherrypick_hunk_operation::after(const patch_repository& repository, const operation_result& result,

@@ -83,7 +83,23 @@ public:
                     return left;
                 fail("Unexpected close bracket", token);
                 break;
-            default:
+            // A term, or "and" before one: an and-chain continues the left side.
+            case kind::and_keyword:
+            case kind::not_keyword:
+            case kind::author_key:
+            case kind::commit_key:
+            case kind::tree_key:
+            case kind::max_parents_key:
+            case kind::min_parents_key:
+            case kind::path_key:
+            case kind::file_key:
+            case kind::branch_key:
+            case kind::contents_key:
+            case kind::before_key:
+            case kind::after_key:
+            case kind::open_bracket:
+            case kind::quoted:
+            case kind::word:
                 left = parse_and_chain(std::move(left));
                 break;
             }
@@ -122,7 +138,22 @@ private:
             case kind::and_keyword:
                 next_token();
                 break;
-            default:
+            // A term right after another: "and" is implied.
+            case kind::not_keyword:
+            case kind::author_key:
+            case kind::commit_key:
+            case kind::tree_key:
+            case kind::max_parents_key:
+            case kind::min_parents_key:
+            case kind::path_key:
+            case kind::file_key:
+            case kind::branch_key:
+            case kind::contents_key:
+            case kind::before_key:
+            case kind::after_key:
+            case kind::open_bracket:
+            case kind::quoted:
+            case kind::word:
                 break;
             }
             query_node right = parse_term();
@@ -334,9 +365,14 @@ int32_t query_term_cost(const query_node& node) {
     case query_node_kind::and_:
     case query_node_kind::or_:
         return std::max(query_term_cost(*node.left), query_term_cost(*node.right));
-    default:
-        return 0;
+    case query_node_kind::max_parents:
+    case query_node_kind::min_parents:
+    case query_node_kind::before:
+    case query_node_kind::after:
+    case query_node_kind::invalid:
+        break; // answered from the commit's record alone
     }
+    return 0;
 }
 
 void order_query_terms(query_node& node) {

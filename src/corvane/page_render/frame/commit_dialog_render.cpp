@@ -8,10 +8,10 @@
 
 namespace {
 
-row_change_list section_changes(const browse_page_changes& changes, int32_t section) {
-    const change_list which = section == unmerged_section    ? change_list::unmerged_files
-                              : section == modified_section  ? change_list::modified_files
-                              : section == untracked_section ? change_list::untracked_files
+row_change_list section_changes(const browse_page_changes& changes, file_section section) {
+    const change_list which = section == section_unmerged    ? change_list::unmerged_files
+                              : section == section_modified  ? change_list::modified_files
+                              : section == section_untracked ? change_list::untracked_files
                                                              : change_list::staged_files;
     row_change_list out;
     for (const list_change& c : changes.list(which))
@@ -64,7 +64,7 @@ std::unique_ptr<control_builder> render_commit_dialog(const page_render_call& ca
     rows.timers = context.timers;
     rows.menus = page_menu_loader(call.client);
     const browse_page_changes* changes = &call.changes;
-    rows.changes = [changes](int32_t section) { return section_changes(*changes, section); };
+    rows.changes = [changes](file_section section) { return section_changes(*changes, section); };
     rows.post = context.post;
     return render_commit_dialog(in);
 }

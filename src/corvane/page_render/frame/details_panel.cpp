@@ -124,7 +124,7 @@ int32_t history_lane_of(const browse_page& page, const ostrel::object_id& commit
 details_key make_details_key(const browse_page& page) {
     details_key key;
     if (first_selected_row(page) < 0) {
-        key.kind = page.mode == ui_mode::search ? 1 : 0;
+        key.kind = page.mode == ui_mode::search ? details_content::search_banner : details_content::commit;
         return key;
     }
     key.commit = page.selected_commit();
@@ -135,7 +135,7 @@ details_key make_details_key(const browse_page& page) {
     if (page.mode == ui_mode::blame) {
         key.blame_file = details_key::blamed_file{page.blame.commit_id, page.blame.path};
         if (no_file_selected(page))
-            key.kind = 2;
+            key.kind = details_content::blame;
     }
     return key;
 }

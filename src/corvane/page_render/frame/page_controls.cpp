@@ -2,7 +2,7 @@
 #include "corvane/page_render/frame/page_controls.h"
 
 std::optional<control_selector> page_control_selector(page_control target) {
-    // No default: a new target fails to build here (switch warning) until it names its control.
+    // No default: a new target fails the build here until it names its control.
     switch (target) {
     case page_control::commit_table:
         return control_selector{"commit_table"};

@@ -28,7 +28,7 @@ bool tree_mode(const browse_page& page) {
 namespace {
 
 bool working_file_selected(const browse_history_state& page) {
-    const int32_t section = page.details_view.section;
+    const file_section section = page.details_view.section;
     return section >= section_unmerged && section <= section_staged;
 }
 
@@ -72,7 +72,7 @@ std::string_view trim_message(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
 }
 
-const std::vector<file_tree_entry>* section_entries(const browse_working_state& page, int32_t section) {
+const std::vector<file_tree_entry>* section_entries(const browse_working_state& page, file_section section) {
     switch (section) {
     case section_unmerged:
         return &page.table_of_contents.unmerged_entries;
@@ -82,9 +82,12 @@ const std::vector<file_tree_entry>* section_entries(const browse_working_state& 
         return &page.table_of_contents.untracked_entries;
     case section_staged:
         return &page.table_of_contents.staged_entries;
-    default:
-        return nullptr;
+    case section_none:
+    case section_commit_changes:
+    case section_commit_tree:
+        break; // not the working directory's
     }
+    return nullptr;
 }
 
 } // namespace

@@ -60,7 +60,7 @@ lazy_details_key_t make_lazy_details_key(const browse_page& page) {
         key.last_selected = page.bottom_commit_id();
     }
     key.selected_file = page.details_view;
-    key.mode = page.mode == ui_mode::blame ? 2 : 0;
+    key.mode = page.mode == ui_mode::blame ? ui_mode::blame : ui_mode::history;
     if (ostrel::object_id_is_zero(key.commit) && ostrel::object_id_is_zero(key.last_selected)) {
         if (has_unstaged_changes(page))
             key.commit.bytes[0] = 1;

@@ -12,12 +12,19 @@
 class browse_page;
 struct browse_history_state;
 
+// What stands in the details panel beside the selection's own.
+enum class details_content : int32_t {
+    commit = 0,        // the commit details or the commit dialog
+    search_banner = 1, // the search's message banner
+    blame = 2,         // the blame details
+};
+
 // What the details panel shows; any change builds its content anew.
 struct details_key {
     ostrel::object_id commit;
     ostrel::object_id base;
     file_selection_target selected_file;
-    int32_t kind = 0; // 0 commit details or commit dialog, 1 search message banner, 2 blame details
+    details_content kind = details_content::commit;
     std::optional<std::string> query;
 
     struct blamed_file {
@@ -37,7 +44,7 @@ struct lazy_details_key_t {
     ostrel::object_id commit;
     ostrel::object_id last_selected;
     file_selection_target selected_file;
-    int32_t mode = 0; // 2 in blame mode, else 0
+    ui_mode mode = ui_mode::history; // blame in blame mode, else history
 
     bool operator==(const lazy_details_key_t&) const = default;
 };

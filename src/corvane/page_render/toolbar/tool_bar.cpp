@@ -148,7 +148,7 @@ std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const 
         "Rebase " + branch + " onto " + upstream + "\nRuns \"git rebase " + upstream + " --autostash\"";
     buttons->add(std::move(rebase));
 
-    git_command reset{reset_payload{remote_tracking_id(page, upstream), 2}};
+    git_command reset{reset_payload{remote_tracking_id(page, upstream), reset_mode::hard}};
     auto hard_reset = std::make_unique<button_builder>("Hard Reset", [post, reset] {
         post(browse_messages::confirm_git_command{"This will do a hard reset, discarding any local changes "
                                                   "and any commits not referenced by another "

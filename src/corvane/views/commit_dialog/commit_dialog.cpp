@@ -182,22 +182,26 @@ std::string selected_path(const commit_dialog_inputs& in) {
     if (s.index < 0)
         return {};
     switch (s.section) {
-    case unmerged_section:
+    case section_unmerged:
         if (const auto* e = record_at(in.unmerged_files, s.index))
             return e->path;
         break;
-    case modified_section:
+    case section_modified:
         if (const auto* e = record_at(in.modified_files, s.index))
             return e->path;
         break;
-    case untracked_section:
+    case section_untracked:
         if (const auto* e = record_at(in.untracked_files, s.index))
             return e->path;
         break;
-    case staged_section:
+    case section_staged:
         if (const auto* e = record_at(in.staged_files, s.index))
             return staged_row_path(*e);
         break;
+    case section_none:
+    case section_commit_changes:
+    case section_commit_tree:
+        break; // not a file of the dialog
     }
     return {};
 }
@@ -205,9 +209,9 @@ std::string selected_path(const commit_dialog_inputs& in) {
 // The one selected file's row, made on demand from a copy of the inputs.
 std::unique_ptr<control_builder> single_file_row(const std::shared_ptr<const commit_dialog_inputs>& in) {
     const file_selection_target& s = in->selected_file;
-    const std::vector<file_tree_entry>* tree = s.section == unmerged_section    ? &in->unmerged_tree
-                                               : s.section == modified_section  ? &in->modified_tree
-                                               : s.section == untracked_section ? &in->untracked_tree
+    const std::vector<file_tree_entry>* tree = s.section == section_unmerged    ? &in->unmerged_tree
+                                               : s.section == section_modified  ? &in->modified_tree
+                                               : s.section == section_untracked ? &in->untracked_tree
                                                                                 : &in->staged_tree;
     const file_tree_entry* row = record_at(*tree, s.index);
     if (!row || row->item < 0)
@@ -219,23 +223,27 @@ std::unique_ptr<control_builder> single_file_row(const std::shared_ptr<const com
     const working_row_callbacks callbacks = make_commit_dialog_callbacks(context.post);
     const disclosure_button_style style = disclosure_button_style::none;
     switch (s.section) {
-    case unmerged_section:
+    case section_unmerged:
         if (const auto* e = record_at(in->unmerged_files, row->item))
             return render_unmerged_file(*e, callbacks, style, context);
         break;
-    case modified_section:
+    case section_modified:
         if (const auto* e = record_at(in->modified_files, row->item))
             return render_modified_file(*e, callbacks, style, context);
         break;
-    case untracked_section:
+    case section_untracked:
         if (const auto* e = record_at(in->untracked_files, row->item))
             return render_untracked_file(*e, make_recent_file_test(in->now), callbacks, style, false,
                                          context);
         break;
-    case staged_section:
+    case section_staged:
         if (const auto* e = record_at(in->staged_files, row->item))
             return render_staged_file(*e, callbacks, style, context);
         break;
+    case section_none:
+    case section_commit_changes:
+    case section_commit_tree:
+        break; // not a file of the dialog
     }
     return std::make_unique<noop_control_builder>();
 }
@@ -256,15 +264,15 @@ std::unique_ptr<control_builder> file_sections(const commit_dialog_inputs& in) {
     const int32_t s = in.selected_file.section;
     const disclosure_button_style style = disclosure_button_style::toggle;
     if (s >= 1 && s <= 4 && in.selected_file.index < 0) {
-        if (s == unmerged_section)
+        if (s == section_unmerged)
             column->add(render_unmerged_files_section(
                 in.unmerged_files, style, {nullptr, nullptr, nullptr, nullptr, callbacks.hunk_context},
                 in.context));
-        else if (s == modified_section && !in.modified_files.empty())
+        else if (s == section_modified && !in.modified_files.empty())
             column->add(render_modified_files_section(in.modified_files, style, callbacks, in.context));
-        else if (s == untracked_section && !in.untracked_files.empty())
+        else if (s == section_untracked && !in.untracked_files.empty())
             column->add(render_untracked_files_section(in.untracked_files, callbacks, recent, in.context));
-        else if (s == staged_section && !in.staged_files.empty())
+        else if (s == section_staged && !in.staged_files.empty())
             column->add(render_staged_files_section(
                 in.staged_files, style, callbacks, in.staged_files.size() > many_section_files,
                 [](bool open) { return std::string(open ? "Collapse All" : "Expand All"); }, in.context));
@@ -426,7 +434,9 @@ working_row_callbacks make_commit_dialog_callbacks(const browse_page_post& post)
                              resize_delay_action action) {
         if (action == resize_delay_action::plain_click)
             post_message(post, m::set_resize_commit_sections{false, std::nullopt});
-        post_command(post, {file_mode_payload{id, int32_t(mode), path}});
+        // The diff's mode kinds share their numbers with the changes; a submodule's is none of them
+        // and, like a regular file's, asks for a plain file.
+        post_command(post, {file_mode_payload{id, static_cast<file_mode_change>(mode), path}});
     };
     c.hunk_context = [post](const file_diff_key& key, uint64_t hunk, int32_t lines, bool above) {
         post_message(post, m::expand_hunk_context{key, int64_t(hunk), lines, above});

@@ -242,15 +242,15 @@ std::unique_ptr<file_diff_builder> render_unmerged_file(const ostrel::unmerged_f
     const std::string path = entry.path;
     row.first = plain_button("Stage", "stage_file", stage_action(context, path));
     if (is_conflict_image(path)) {
-        auto side = [post, path](int32_t which) {
+        auto side = [post, path](conflict_side which) {
             return [post, path, which] {
                 post_command(post, {conflict_side_payload{path, which}});
                 post_command(post, paths_command<stage_files_payload>(path));
             };
         };
         row.second = std::make_unique<split_button_builder>(
-            std::make_unique<button_builder>("Resolve using ours", side(0)),
-            std::make_unique<button_builder>("Resolve using theirs", side(1)));
+            std::make_unique<button_builder>("Resolve using ours", side(conflict_side::ours)),
+            std::make_unique<button_builder>("Resolve using theirs", side(conflict_side::theirs)));
     } else {
         auto resolve = std::make_unique<button_builder>(
             "Resolve", [post, entry] { post_message(post, m::open_merge_tool{entry}); });

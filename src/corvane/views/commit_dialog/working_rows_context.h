@@ -35,7 +35,7 @@ struct working_rows_context {
     timer_scheduler* timers = nullptr;
     resource_loader* menus = nullptr;
     // The row changes of each section since the previous render, by section number (1 to 4).
-    std::function<row_change_list(int32_t section)> changes;
+    std::function<row_change_list(file_section section)> changes;
     browse_page_post post;
 };
 

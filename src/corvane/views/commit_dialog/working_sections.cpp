@@ -193,7 +193,7 @@ bool has_open_files(const std::vector<entry>& files, key_function key_of, bool c
     return false;
 }
 
-std::function<void(bool)> toggle_section(const working_rows_context& context, int32_t section,
+std::function<void(bool)> toggle_section(const working_rows_context& context, file_section section,
                                          bool fallback) {
     return [post = context.post, section, fallback](bool) {
         post_message(post, m::toggle_section_files{section, fallback});
@@ -212,7 +212,7 @@ std::unique_ptr<control_builder> section(std::string label, const char* theme, d
 }
 
 template <class entry, class row_function>
-std::unique_ptr<list_builder> file_list(const std::vector<entry>& files, int32_t section_number,
+std::unique_ptr<list_builder> file_list(const std::vector<entry>& files, file_section section_number,
                                         const working_rows_context& context, row_function make_row) {
     auto shared = std::make_shared<const std::vector<entry>>(files);
     row_change_list changes = context.changes ? context.changes(section_number) : row_change_list{};
@@ -245,7 +245,7 @@ void rewrite_filtered_arguments(menu_item_t& menu, memory_arena& arena) {
         rewrite_filtered_arguments(child, arena);
 }
 
-std::unique_ptr<button_builder> render_show_files_button(int32_t section_number,
+std::unique_ptr<button_builder> render_show_files_button(file_section section_number,
                                                          const browse_page_post& post) {
     auto button = std::make_unique<button_builder>("Show Files", [post, section_number] {
         post_message(post, m::show_table_of_contents{});
@@ -260,7 +260,7 @@ std::unique_ptr<control_builder>
 render_unmerged_files_summary(const std::vector<ostrel::unmerged_file>& files,
                               const working_rows_context& context) {
     return summary("Unmerged Files", "unmerged", "total_unmerged", files.size(),
-                   render_show_files_button(unmerged_section, context.post),
+                   render_show_files_button(section_unmerged, context.post),
                    stage_all_unmerged(files, context));
 }
 
@@ -268,7 +268,7 @@ std::unique_ptr<control_builder> render_unmerged_files_body(const std::vector<os
                                                             disclosure_button_style style,
                                                             const working_row_callbacks& callbacks,
                                                             const working_rows_context& context) {
-    return file_list(files, unmerged_section, context,
+    return file_list(files, section_unmerged, context,
                      [callbacks, style, context](const ostrel::unmerged_file& e) {
                          return render_unmerged_file(e, callbacks, style, context);
                      });
@@ -281,7 +281,7 @@ render_unmerged_files_section(const std::vector<ostrel::unmerged_file>& files, d
         return render_unmerged_files_summary(files, context);
     const bool open = has_open_files(files, unmerged_key, false, context);
     return section(open ? "Collapse All" : "Expand All", "expand_all_diff_control working", style,
-                   toggle_section(context, unmerged_section, false), open, placeholder(), nullptr,
+                   toggle_section(context, section_unmerged, false), open, placeholder(), nullptr,
                    render_unmerged_files_body(files, style, callbacks, context));
 }
 
@@ -289,7 +289,7 @@ std::unique_ptr<control_builder>
 render_modified_files_summary(const std::vector<ostrel::working_diff_entry>& files,
                               const working_rows_context& context) {
     return summary("Modified Files", "modified", "total_modified", files.size(),
-                   render_show_files_button(modified_section, context.post),
+                   render_show_files_button(section_modified, context.post),
                    more_commands("Modified File Section.velvane-menu", context));
 }
 
@@ -297,7 +297,7 @@ std::unique_ptr<control_builder>
 render_modified_files_body(const std::vector<ostrel::working_diff_entry>& files,
                            disclosure_button_style style, const working_row_callbacks& callbacks,
                            const working_rows_context& context) {
-    return file_list(files, modified_section, context,
+    return file_list(files, section_modified, context,
                      [callbacks, style, context](const ostrel::working_diff_entry& e) {
                          return render_modified_file(e, callbacks, style, context);
                      });
@@ -317,7 +317,7 @@ render_modified_files_section(const std::vector<ostrel::working_diff_entry>& fil
         second = discard_all(files, nullptr, context);
     }
     return section(open ? "Collapse All" : "Expand All", "expand_all_diff_control working", style,
-                   toggle_section(context, modified_section, false), open, std::move(first),
+                   toggle_section(context, section_modified, false), open, std::move(first),
                    std::move(second), render_modified_files_body(files, style, callbacks, context));
 }
 
@@ -325,7 +325,7 @@ std::unique_ptr<control_builder>
 render_untracked_files_body(const std::vector<ostrel::working_diff_entry>& files,
                             disclosure_button_style style, const working_row_callbacks& callbacks,
                             const recent_file_test& recent, const working_rows_context& context) {
-    return file_list(files, untracked_section, context,
+    return file_list(files, section_untracked, context,
                      [callbacks, style, recent, context](const ostrel::working_diff_entry& e) {
                          return render_untracked_file(e, recent, callbacks, style, false, context);
                      });
@@ -343,7 +343,7 @@ render_untracked_files_section(const std::vector<ostrel::working_diff_entry>& fi
         context);
     return section(
         open ? "Collapse All" : "Expand All", "expand_all_diff_control working",
-        disclosure_button_style::toggle, toggle_section(context, untracked_section, false), open,
+        disclosure_button_style::toggle, toggle_section(context, section_untracked, false), open,
         stage_all_untracked(files, context), delete_all(files.size(), context),
         render_untracked_files_body(files, disclosure_button_style::toggle, callbacks, recent, context));
 }
@@ -360,7 +360,7 @@ render_untracked_files_summary_section(const std::vector<ostrel::working_diff_en
     std::unique_ptr<control_builder> first;
     std::unique_ptr<control_builder> second;
     if (files.size() > many_section_files || too_many) {
-        first = render_show_files_button(untracked_section, context.post);
+        first = render_show_files_button(section_untracked, context.post);
         second = more_commands("Untracked File Section.velvane-menu", context);
         toggle = nullptr;
     } else if (untracked_expanded) {
@@ -462,10 +462,10 @@ render_staged_files_section(const std::vector<ostrel::diff_summary_entry>& files
                             const working_rows_context& context) {
     if (too_many)
         return summary("Staged Files", "staged", "total_staged", files.size(),
-                       render_show_files_button(staged_section, context.post), unstage_all(context));
+                       render_show_files_button(section_staged, context.post), unstage_all(context));
     const bool open = has_open_files(
         files, [](const ostrel::diff_summary_entry& e) { return staged_file_key(e); }, true, context);
-    auto body = file_list(files, staged_section, context,
+    auto body = file_list(files, section_staged, context,
                           [callbacks, style, context](const ostrel::diff_summary_entry& e) {
                               return render_staged_file(e, callbacks, style, context);
                           });
@@ -473,6 +473,6 @@ render_staged_files_section(const std::vector<ostrel::diff_summary_entry>& files
         post_message(post, m::set_resize_commit_sections{true, std::nullopt});
     };
     return section(header_text ? header_text(open) : std::string("Staged Files"),
-                   "expand_all_diff_control staged", style, toggle_section(context, staged_section, true),
+                   "expand_all_diff_control staged", style, toggle_section(context, section_staged, true),
                    open, unstage_all(context), nullptr, std::move(body));
 }

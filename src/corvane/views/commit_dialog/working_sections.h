@@ -3,6 +3,7 @@
 // that act on a whole section.
 #pragma once
 
+#include "corvane/browse/model/browse_page_records.h"
 #include "corvane/views/commit_dialog/working_file_rows.h"
 
 #include <cstdint>
@@ -19,14 +20,6 @@ class memory_arena;
 // Sections of more files than this show a summary instead of their rows.
 inline constexpr size_t many_section_files = 1000;
 
-// The section numbers, which are also the file view's selector kinds.
-enum file_section : int32_t {
-    unmerged_section = 1,
-    modified_section = 2,
-    untracked_section = 3,
-    staged_section = 4
-};
-
 using recent_file_test = std::function<bool(const ostrel::working_diff_entry&)>;
 // Given whether the staged section has open files, its header's label.
 using staged_header_text = std::function<std::string(bool has_open_files)>;
@@ -35,7 +28,7 @@ using staged_header_text = std::function<std::string(bool has_open_files)>;
 // for a whole section acts on every file.
 void rewrite_filtered_arguments(menu_item_t& menu, memory_arena& arena);
 
-std::unique_ptr<button_builder> render_show_files_button(int32_t section, const browse_page_post& post);
+std::unique_ptr<button_builder> render_show_files_button(file_section section, const browse_page_post& post);
 
 std::unique_ptr<control_builder>
 render_unmerged_files_section(const std::vector<ostrel::unmerged_file>& files, disclosure_button_style style,

@@ -27,7 +27,7 @@ struct commit_rows {
     const std::vector<ostrel::diff_summary_entry>* changes = nullptr;
     const tree_data* tree = nullptr;
     bool tree_mode = false;
-    int32_t section = section_commit_changes;
+    file_section section = section_commit_changes;
     // The row showing the selected file (which gets the close button); -1 when none.
     int32_t close_row = -1;
     browse_page_post post;

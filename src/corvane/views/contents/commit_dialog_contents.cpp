@@ -28,7 +28,7 @@ bool recently_modified(int64_t now, int64_t mtime) {
 
 // One heading and its files.
 struct dialog_group {
-    int32_t section = 0;
+    file_section section = section_none;
     const char* name = "";
     // -1 when the group shows no heading (and so no rows).
     int32_t heading_row = -1;
@@ -67,7 +67,8 @@ struct dialog_rows {
     const file_tree_entry* entry_at(const dialog_group& group, int32_t position) const {
         return model().entry_at_row(group.section, position);
     }
-    const std::vector<file_tree_entry>& entries_of(int32_t section) const {
+    // The dialog's groups are the working directory's four lists.
+    const std::vector<file_tree_entry>& entries_of(file_section section) const {
         switch (section) {
         case section_unmerged:
             return model().unmerged_entries;
@@ -75,13 +76,17 @@ struct dialog_rows {
             return model().modified_entries;
         case section_untracked:
             return model().untracked_entries;
-        default:
-            return model().staged_entries;
+        case section_staged:
+        case section_none:
+        case section_commit_changes:
+        case section_commit_tree:
+            break;
         }
+        return model().staged_entries;
     }
 };
 
-int32_t visible_count(const table_of_contents_model& model, int32_t section) {
+int32_t visible_count(const table_of_contents_model& model, file_section section) {
     const visible_rows* rows = section == section_unmerged    ? &model.unmerged_rows
                                : section == section_modified  ? &model.modified_rows
                                : section == section_untracked ? &model.untracked_rows

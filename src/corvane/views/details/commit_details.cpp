@@ -221,10 +221,11 @@ std::unique_ptr<control_builder> signature_row(const commit_details_record& reco
         label = themed_label("No Public Key", record.highlight_missing_key ? "label_control no_key_signature"
                                                                            : "label_control");
         break;
-    default:
-        label = themed_label("Validation Failed", "label_control error_signature");
+    case ostrel::signature_verify_status::validation_failed:
         break;
     }
+    if (!label) // a failed validation, or a status outside the enumerators
+        label = themed_label("Validation Failed", "label_control error_signature");
     label->tool_tip = record.signature->second;
     return label;
 }

@@ -118,8 +118,11 @@ bool location_row_clicked(const location_rows& rows, int32_t row, const px_mouse
             return local_branch_clicked(page, node->path, event, post);
         case location_section::remotes:
             return node->parent >= 0 && remote_branch_clicked(page, node->path, event, post);
-        default:
+        case location_section::tags:
             return tag_clicked(page, node->path, event, post);
+        case location_section::stashes:
+        case location_section::submodules:
+            return false; // no ref tree: node() finds none
         }
     }
     if (at.section == location_section::stashes) {

@@ -232,10 +232,13 @@ void location_rows::context_variables(int32_t row, context_variable_map& variabl
                 variables["ref"] = "refs/remotes/" + n->path;
             }
             break;
-        default:
+        case location_section::tags:
             variables["ref"] = "refs/tags/" + n->path;
             variables["tag_name"] = n->path;
             break;
+        case location_section::stashes:
+        case location_section::submodules:
+            break; // no ref tree: node() finds none
         }
         return;
     }

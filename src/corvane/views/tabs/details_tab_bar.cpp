@@ -27,7 +27,8 @@ namespace {
 
 std::function<void()> select_file(const browse_page_post& post, tab_mode mode, int32_t index) {
     return [post, mode, index] {
-        post(browse_messages::set_details_view{file_selection_target{static_cast<int32_t>(mode), index}});
+        post(
+            browse_messages::set_details_view{file_selection_target{static_cast<file_section>(mode), index}});
     };
 }
 
@@ -501,7 +502,7 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
         selected = -1;
     } else {
         for (size_t k = 0; k < tabs.size(); ++k)
-            if (file_selection_target{static_cast<int32_t>(tabs[k].mode), tabs[k].index} ==
+            if (file_selection_target{static_cast<file_section>(tabs[k].mode), tabs[k].index} ==
                 page.details_view) {
                 selected = static_cast<int32_t>(k);
                 break;

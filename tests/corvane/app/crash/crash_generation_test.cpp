@@ -40,7 +40,7 @@ std::string hex(const std::string& bytes) {
 
 TEST(crash_generation_message, fields_sit_at_their_offsets_little_endian) {
     crash_generation_message m;
-    m.tag = 1;
+    m.tag = crash_generation_tag::registration_request;
     m.process_id = 0x01020304;
     m.dump_type = 5;
     m.thread_id_address = 0x1112131415161718;
@@ -153,7 +153,7 @@ int open_descriptor_count() {
 
 crash_generation_message good_response() {
     crash_generation_message m;
-    m.tag = crash_generation_registration_response;
+    m.tag = crash_generation_tag::registration_response;
     m.process_id = 4242;
     m.dump_request_handle = 0x10;
     m.dump_generated_handle = 0x20;
@@ -174,7 +174,7 @@ TEST_F(crash_generation_registration, client_sends_its_fields_keeps_the_handles_
 
     crash_generation_message sent;
     ASSERT_TRUE(decode_crash_generation_message(server.request, sent));
-    EXPECT_EQ(sent.tag, crash_generation_registration_request);
+    EXPECT_EQ(sent.tag, crash_generation_tag::registration_request);
     EXPECT_EQ(sent.process_id, static_cast<uint32_t>(getpid()));
     EXPECT_EQ(sent.dump_type, 0u);
     EXPECT_EQ(sent.thread_id_address, reinterpret_cast<uintptr_t>(&client.crashing_thread_id));
@@ -184,7 +184,7 @@ TEST_F(crash_generation_registration, client_sends_its_fields_keeps_the_handles_
     EXPECT_EQ(sent.dump_request_handle | sent.dump_generated_handle | sent.server_alive_handle, 0u);
 
     crash_generation_message acknowledgement;
-    acknowledgement.tag = crash_generation_acknowledgement;
+    acknowledgement.tag = crash_generation_tag::acknowledgement;
     EXPECT_EQ(hex(server.after_response), hex(bytes_of(acknowledgement)));
     EXPECT_EQ(hex(server.after_response).substr(0, 8), "03000000");
 
@@ -199,7 +199,8 @@ TEST_F(crash_generation_registration, responses_without_every_handle_or_the_righ
         bool cut;
     };
     const refusal cases[] = {
-        {"acknowledgement tag", [](crash_generation_message& m) { m.tag = 3; }, false},
+        {"acknowledgement tag",
+         [](crash_generation_message& m) { m.tag = crash_generation_tag::acknowledgement; }, false},
         {"no process id", [](crash_generation_message& m) { m.process_id = 0; }, false},
         {"no dump-request handle", [](crash_generation_message& m) { m.dump_request_handle = 0; }, false},
         {"no dump-generated handle", [](crash_generation_message& m) { m.dump_generated_handle = 0; }, false},
@@ -275,7 +276,7 @@ TEST_F(crash_generation_dump_request, the_server_reads_the_fields_and_signals_th
     events_.signal_generated();
     const int facts = 7;
     crash_assertion_record record;
-    record.kind = crash_assertion_pure_virtual_call;
+    record.kind = crash_assertion_kind::pure_virtual_call;
     record.line = 12;
     uint32_t seen_thread = 0;
     const void* seen_pointers = nullptr;
@@ -296,7 +297,7 @@ TEST_F(crash_generation_dump_request, the_server_reads_the_fields_and_signals_th
     EXPECT_TRUE(requested);
     EXPECT_EQ(seen_thread, static_cast<uint32_t>(gettid()));
     EXPECT_EQ(seen_pointers, &facts);
-    EXPECT_EQ(seen_assertion.kind, crash_assertion_pure_virtual_call);
+    EXPECT_EQ(seen_assertion.kind, crash_assertion_kind::pure_virtual_call);
     EXPECT_EQ(seen_assertion.line, 12u);
 
     // Without an assertion the record is zeros.
@@ -307,7 +308,7 @@ TEST_F(crash_generation_dump_request, the_server_reads_the_fields_and_signals_th
     });
     EXPECT_TRUE(client_.request_dump(&facts, nullptr));
     again.join();
-    EXPECT_EQ(seen_assertion.kind, 0u);
+    EXPECT_EQ(seen_assertion.kind, crash_assertion_kind::none);
     EXPECT_EQ(seen_assertion.line, 0u);
 }
 

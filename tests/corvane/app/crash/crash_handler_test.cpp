@@ -511,7 +511,7 @@ protected:
 
     static crash_generation_message accepting_response() {
         crash_generation_message m;
-        m.tag = crash_generation_registration_response;
+        m.tag = crash_generation_tag::registration_response;
         m.process_id = static_cast<uint32_t>(getpid());
         m.dump_request_handle = 1;
         m.dump_generated_handle = 2;
@@ -542,7 +542,7 @@ TEST_F(crash_handler_with_server, a_registered_child_asks_the_server_for_the_dum
     uint64_t pointers = 0;
     crash_facts facts;
     crash_assertion_record assertion;
-    assertion.kind = 99;
+    assertion.kind = static_cast<crash_assertion_kind>(99);
     ASSERT_TRUE(read_from(child, request->thread_id_address, &thread, sizeof thread));
     ASSERT_TRUE(read_from(child, request->exception_pointers_address, &pointers, sizeof pointers));
     ASSERT_NE(pointers, 0u);
@@ -551,7 +551,7 @@ TEST_F(crash_handler_with_server, a_registered_child_asks_the_server_for_the_dum
     EXPECT_EQ(thread, static_cast<uint32_t>(child)) << "the main thread crashed";
     EXPECT_EQ(facts.signal, SIGSEGV);
     EXPECT_EQ(facts.requesting_thread, child);
-    EXPECT_EQ(assertion.kind, 0u) << "no assertion: zeros";
+    EXPECT_EQ(assertion.kind, crash_assertion_kind::none) << "no assertion: zeros";
     events.signal_generated();
 
     const int status = wait_bounded(child);

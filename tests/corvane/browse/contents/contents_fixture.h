@@ -105,7 +105,7 @@ std::vector<key_type> replay(std::vector<key_type> rows, const std::vector<list_
     return rows;
 }
 
-inline std::vector<std::string> visible_paths(const table_of_contents_model& model, int32_t section) {
+inline std::vector<std::string> visible_paths(const table_of_contents_model& model, file_section section) {
     std::vector<std::string> out;
     for (const file_tree_entry* entry : model.visible_entries(section))
         out.push_back(entry->path);

@@ -11,7 +11,7 @@ using namespace contents_test;
 namespace {
 
 std::vector<list_change>& modified_steps(browse_page_changes& changes) {
-    return changes.contents_section(contents_modified);
+    return changes.contents_section(section_modified);
 }
 
 void show_filter(table_of_contents_model& model, const std::string& text) {
@@ -25,14 +25,14 @@ TEST(table_of_contents_filter, shown_empty_or_hidden_filter_leaves_every_row) {
     browse_page_changes changes;
     model.filter_visible = true;
     model.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes, row_animation::animated);
-    EXPECT_EQ(visible_paths(model, contents_modified),
+    EXPECT_EQ(visible_paths(model, section_modified),
               (std::vector<std::string>{"src/main.c", "docs/readme"}));
 
     model.filter_visible = false;
     model.set_filter("mc");
     model.refilter({}, {}, nullptr, nullptr, changes);
     EXPECT_EQ(model.filter, "mc");
-    EXPECT_EQ(visible_paths(model, contents_modified),
+    EXPECT_EQ(visible_paths(model, section_modified),
               (std::vector<std::string>{"src/main.c", "docs/readme"}));
     // The stored filter text follows even while hidden.
     EXPECT_EQ(model.modified_rows.filter, "mc");
@@ -46,7 +46,7 @@ TEST(table_of_contents_filter, matches_characters_in_order_ignoring_case) {
         show_filter(model, text);
         model.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes,
                                  row_animation::animated);
-        EXPECT_EQ(visible_paths(model, contents_modified), (std::vector<std::string>{"src/main.c"}));
+        EXPECT_EQ(visible_paths(model, section_modified), (std::vector<std::string>{"src/main.c"}));
     }
 }
 
@@ -60,7 +60,7 @@ TEST(table_of_contents_filter, a_tree_shows_matching_files_with_all_their_folder
     // a matching file below them.
     EXPECT_EQ(visible_tree_paths(model, *tree),
               (std::vector<std::string>{"lib", "lib/parse", "lib/parse/main.c", "match", "match/readme"}));
-    EXPECT_EQ(changes.contents_section(contents_tree).size(), 5u);
+    EXPECT_EQ(changes.contents_section(section_commit_tree).size(), 5u);
 }
 
 TEST(table_of_contents_steps, same_paths_emit_nothing_and_one_new_file_one_insertion) {
@@ -78,14 +78,14 @@ TEST(table_of_contents_steps, a_removal_counts_the_rows_earlier_removals_left) {
     table_of_contents_model model;
     browse_page_changes changes;
     model.set_untracked_files(working_files({"a", "b", "c"}), changes, row_animation::none);
-    EXPECT_EQ(changes.contents_section(contents_untracked),
+    EXPECT_EQ(changes.contents_section(section_untracked),
               (std::vector<list_change>{{0, 0, 1, row_animation::none},
                                         {1, 0, 1, row_animation::none},
                                         {2, 0, 1, row_animation::none}}));
     changes.clear();
     model.set_untracked_files(working_files({"b"}), changes, row_animation::animated);
     EXPECT_EQ(
-        changes.contents_section(contents_untracked),
+        changes.contents_section(section_untracked),
         (std::vector<list_change>{{0, 1, 0, row_animation::animated}, {1, 1, 0, row_animation::animated}}));
 }
 
@@ -153,10 +153,10 @@ TEST(table_of_contents_filter, refilter_runs_only_when_dirty_and_clears_the_list
     show_filter(model, "mn");
     model.refilter(id_of(1), id_of(2), &records, nullptr, changes);
     EXPECT_EQ(modified_steps(changes), (std::vector<list_change>{{1, 1, 0, row_animation::none}}));
-    EXPECT_EQ(changes.contents_section(contents_changes),
+    EXPECT_EQ(changes.contents_section(section_commit_changes),
               (std::vector<list_change>{{1, 1, 0, row_animation::none}}));
     // No steps for the cleared tree: its view is rebuilt under a new key.
-    EXPECT_TRUE(changes.contents_section(contents_tree).empty());
+    EXPECT_TRUE(changes.contents_section(section_commit_tree).empty());
     EXPECT_EQ(model.tree_key, commit_list_key{});
     EXPECT_TRUE(model.tree_rows.rows.empty());
     EXPECT_EQ(model.changes_key, (commit_list_key{id_of(1), id_of(2)}));
@@ -177,7 +177,7 @@ TEST(table_of_contents_commit, same_key_without_force_is_left_alone_and_a_new_co
     // Another commit: the old rows go without steps, the new ones all come as insertions.
     const auto second = changes_of({"a", "c", "d"});
     model.set_commit_changes(id_of(3), id_of(1), &second, changes, row_animation::animated, false);
-    EXPECT_EQ(changes.contents_section(contents_changes),
+    EXPECT_EQ(changes.contents_section(section_commit_changes),
               (std::vector<list_change>{{0, 0, 1, row_animation::animated}}));
     EXPECT_EQ(model.changes_key, (commit_list_key{id_of(3), id_of(1)}));
 
@@ -203,7 +203,7 @@ TEST(table_of_contents_commit, a_list_cleared_or_newly_keyed_is_matched_afresh_w
     model.set_filter("ma");
     model.refilter(id_of(1), id_of(2), &records, nullptr, changes);
     EXPECT_EQ(members(model.changes_rows.rows), (std::vector<int32_t>{0, 2}));
-    EXPECT_EQ(changes.contents_section(contents_changes),
+    EXPECT_EQ(changes.contents_section(section_commit_changes),
               (std::vector<list_change>{{0, 0, 1, row_animation::none}, {1, 0, 1, row_animation::none}}));
 
     // A new commit during refilter: its list starts from nothing as well.
@@ -218,7 +218,7 @@ TEST(table_of_contents_commit, a_list_cleared_or_newly_keyed_is_matched_afresh_w
     model.set_filter("main");
     model.refilter(id_of(3), id_of(1), nullptr, tree.get(), changes);
     EXPECT_EQ(visible_tree_paths(model, *tree), (std::vector<std::string>{"src", "src/main.c"}));
-    EXPECT_EQ(changes.contents_section(contents_tree).size(), 2u);
+    EXPECT_EQ(changes.contents_section(section_commit_tree).size(), 2u);
 }
 
 TEST(table_of_contents_commit, a_tree_in_git_order_steps_its_folders_once) {
@@ -232,7 +232,7 @@ TEST(table_of_contents_commit, a_tree_in_git_order_steps_its_folders_once) {
     show_filter(model, "c");
     model.refilter(id_of(1), {}, nullptr, tree.get(), changes);
     EXPECT_EQ(visible_tree_paths(model, *tree), (std::vector<std::string>{"a", "a/b", "a/b/c"}));
-    EXPECT_EQ(changes.contents_section(contents_tree),
+    EXPECT_EQ(changes.contents_section(section_commit_tree),
               (std::vector<list_change>{{1, 1, 0, row_animation::none}}));
 }
 
@@ -244,15 +244,15 @@ TEST(table_of_contents_queries, rows_and_entries_map_both_ways) {
                              row_animation::animated);
     const std::vector<int32_t> entries = {0, 2, 3, 5};
     for (int32_t row = 0; row < 4; ++row) {
-        EXPECT_EQ(model.entry_of_row(contents_modified, row), entries[static_cast<size_t>(row)]);
-        EXPECT_EQ(model.row_of_entry(contents_modified, entries[static_cast<size_t>(row)]), row);
-        ASSERT_NE(model.entry_at_row(contents_modified, row), nullptr);
-        EXPECT_EQ(model.entry_at_row(contents_modified, row)->path, "x" + std::to_string(row + 1));
+        EXPECT_EQ(model.entry_of_row(section_modified, row), entries[static_cast<size_t>(row)]);
+        EXPECT_EQ(model.row_of_entry(section_modified, entries[static_cast<size_t>(row)]), row);
+        ASSERT_NE(model.entry_at_row(section_modified, row), nullptr);
+        EXPECT_EQ(model.entry_at_row(section_modified, row)->path, "x" + std::to_string(row + 1));
     }
-    EXPECT_EQ(model.row_of_entry(contents_modified, 1), -1);
-    EXPECT_EQ(model.row_of_entry(contents_modified, 4), -1);
-    EXPECT_EQ(model.row_of_entry(contents_modified, 9), -1);
-    EXPECT_EQ(model.row_of_entry(contents_modified, -1), -1);
+    EXPECT_EQ(model.row_of_entry(section_modified, 1), -1);
+    EXPECT_EQ(model.row_of_entry(section_modified, 4), -1);
+    EXPECT_EQ(model.row_of_entry(section_modified, 9), -1);
+    EXPECT_EQ(model.row_of_entry(section_modified, -1), -1);
 }
 
 TEST(table_of_contents_queries, a_row_that_is_not_there_names_no_file) {
@@ -261,19 +261,23 @@ TEST(table_of_contents_queries, a_row_that_is_not_there_names_no_file) {
     model.set_modified_files(working_files({"a", "b"}), changes, row_animation::animated);
     model.set_unmerged_files(unmerged_files({"u"}), changes, row_animation::animated);
     // Past the end, negative, or a section that does not exist: never entry 0, a real file.
-    for (const auto& [section, row] : std::vector<std::pair<int32_t, int32_t>>{
-             {contents_modified, 2}, {contents_modified, -1}, {contents_tree, 0}, {0, 0}, {7, 0}}) {
+    for (const auto& [section, row] :
+         std::vector<std::pair<file_section, int32_t>>{{section_modified, 2},
+                                                       {section_modified, -1},
+                                                       {section_commit_tree, 0},
+                                                       {section_none, 0},
+                                                       {static_cast<file_section>(7), 0}}) {
         SCOPED_TRACE(std::to_string(section) + " " + std::to_string(row));
         EXPECT_EQ(model.entry_of_row(section, row), -1);
     }
-    EXPECT_EQ(model.row_of_entry(0, 0), -1);
-    EXPECT_EQ(model.entry_at_row(contents_modified, 2), nullptr);
-    EXPECT_EQ(model.entry_at_row(contents_modified, -1), nullptr);
+    EXPECT_EQ(model.row_of_entry(section_none, 0), -1);
+    EXPECT_EQ(model.entry_at_row(section_modified, 2), nullptr);
+    EXPECT_EQ(model.entry_at_row(section_modified, -1), nullptr);
     // Any other section reads the unmerged list.
-    ASSERT_NE(model.entry_at_row(contents_changes, 0), nullptr);
-    EXPECT_EQ(model.entry_at_row(contents_changes, 0)->path, "u");
-    EXPECT_EQ(model.entry_at_row(contents_changes, 1), nullptr);
-    EXPECT_TRUE(model.visible_entries(contents_tree).empty());
+    ASSERT_NE(model.entry_at_row(section_commit_changes, 0), nullptr);
+    EXPECT_EQ(model.entry_at_row(section_commit_changes, 0)->path, "u");
+    EXPECT_EQ(model.entry_at_row(section_commit_changes, 1), nullptr);
+    EXPECT_TRUE(model.visible_entries(section_commit_tree).empty());
 }
 
 TEST(table_of_contents_state, the_filter_survives_save_and_restore) {
@@ -292,7 +296,7 @@ TEST(table_of_contents_state, the_filter_survives_save_and_restore) {
     EXPECT_FALSE(restored.filter_dirty);
     browse_page_changes changes;
     restored.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes, row_animation::none);
-    EXPECT_EQ(visible_paths(restored, contents_modified), (std::vector<std::string>{"src/main.c"}));
+    EXPECT_EQ(visible_paths(restored, section_modified), (std::vector<std::string>{"src/main.c"}));
 }
 
 TEST(table_of_contents_state, writes_only_what_is_set_and_restores_only_defaults) {

@@ -105,7 +105,7 @@ TEST(table_of_contents_property, working_list_steps_replay_and_stay_minimal_on_o
         table_of_contents_model model;
         std::vector<std::string> paths;
         for (int step = 0; step < 20; ++step) {
-            const std::vector<std::string> before = visible_paths(model, contents_modified);
+            const std::vector<std::string> before = visible_paths(model, section_modified);
             browse_page_changes changes;
             switch (std::uniform_int_distribution<int>(0, 3)(random)) {
             case 0:
@@ -122,9 +122,9 @@ TEST(table_of_contents_property, working_list_steps_replay_and_stay_minimal_on_o
                 model.refilter({}, {}, nullptr, nullptr, changes);
                 break;
             }
-            const std::vector<std::string> after = visible_paths(model, contents_modified);
+            const std::vector<std::string> after = visible_paths(model, section_modified);
             ASSERT_EQ(after, expected_modified(model, paths)) << "filter " << model.filter;
-            const std::vector<list_change>& steps = changes.contents_section(contents_modified);
+            const std::vector<list_change>& steps = changes.contents_section(section_modified);
             ASSERT_EQ(replay(before, steps, after), after) << "filter " << model.filter;
             if (ordered) {
                 ASSERT_EQ(steps.size(), symmetric_difference(before, after));
@@ -164,7 +164,7 @@ TEST(table_of_contents_property, tree_steps_replay_and_show_matches_with_exactly
             ASSERT_EQ(members(model.tree_rows.rows), expected_tree_rows(model, *tree))
                 << "filter " << model.filter;
             const std::vector<std::string> after = paths_of(model.tree_rows.rows);
-            const std::vector<list_change>& steps = changes.contents_section(contents_tree);
+            const std::vector<list_change>& steps = changes.contents_section(section_commit_tree);
             ASSERT_EQ(replay(before, steps, after), after) << "filter " << model.filter;
             ASSERT_EQ(steps.size(), symmetric_difference(before, after));
         }

@@ -23,7 +23,7 @@ TEST(commit_updates, a_commit_runs_git_with_the_cleaned_message_and_reaches_the_
     p.repo.write("f", "two\n");
     p.repo.git({"add", "f"});
     p.update(browse_messages::set_commit_message{"\n# a comment\nSecond commit\n\n# trailing\n", false});
-    p.update(browse_messages::commit{0, false});
+    p.update(browse_messages::commit{commit_mode::plain, false});
     EXPECT_EQ(p.page.commit_message, "TEMPLATE");
     EXPECT_EQ(p.page.previous_commit_messages.back().find('#'), std::string::npos);
     p.run_requested();
@@ -46,7 +46,7 @@ TEST(commit_updates, a_commit_the_hook_refuses_brings_the_message_back_into_an_u
         const std::string head = p.repo.git({"rev-parse", "HEAD"});
 
         p.update(browse_messages::set_commit_message{"Keep me", false});
-        p.update(browse_messages::commit{0, false});
+        p.update(browse_messages::commit{commit_mode::plain, false});
         EXPECT_EQ(p.page.commit_message, "");
         if (typed_meanwhile)
             p.update(browse_messages::set_commit_message{"Something new", false});
@@ -62,14 +62,15 @@ TEST(commit_updates, a_box_of_comments_only_is_refused_by_the_configured_comment
     struct refusal_case {
         const char* comment_char; // null: git's default
         const char* box;
-        int32_t mode;
+        commit_mode mode;
         bool refused;
     };
     const refusal_case cases[] = {
-        {nullptr, "# only a comment", 0, true},
-        {";", "# only a comment", 0, false},
-        {";", "; only a comment", 0, true},
-        {nullptr, "# only a comment", 2, false}, // an empty commit may have an empty message
+        {nullptr, "# only a comment", commit_mode::plain, true},
+        {";", "# only a comment", commit_mode::plain, false},
+        {";", "; only a comment", commit_mode::plain, true},
+        {nullptr, "# only a comment", commit_mode::allow_empty,
+         false}, // an empty commit may have an empty message
     };
     for (const refusal_case& c : cases) {
         running_page p;
@@ -87,18 +88,18 @@ TEST(commit_updates, a_box_of_comments_only_is_refused_by_the_configured_comment
 
 TEST(commit_updates, an_empty_box_and_a_missing_identity_stop_the_commit) {
     running_page p;
-    p.update(browse_messages::commit{0, false});
+    p.update(browse_messages::commit{commit_mode::plain, false});
     EXPECT_TRUE(p.page.empty_message_warning);
     EXPECT_TRUE(p.requested().empty());
     // Amending keeps the message when the box is empty.
-    p.update(browse_messages::commit{1, false});
+    p.update(browse_messages::commit{commit_mode::amend, false});
     ASSERT_EQ(p.requested().size(), 1u);
-    EXPECT_EQ(p.requested()[0].get<commit_payload>().mode, 1);
+    EXPECT_EQ(p.requested()[0].get<commit_payload>().mode, commit_mode::amend);
 
     p.effects.clear();
     p.page.user_email.reset();
     p.update(browse_messages::set_commit_message{"Message", false});
-    p.update(browse_messages::commit{0, false});
+    p.update(browse_messages::commit{commit_mode::plain, false});
     EXPECT_TRUE(p.requested().empty());
     ASSERT_EQ(p.effects.size(), 1u);
     EXPECT_TRUE(std::get<git_user_dialog_effect>(p.effects[0].payload).before_commit);

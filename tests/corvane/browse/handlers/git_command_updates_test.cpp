@@ -19,7 +19,7 @@ git_command command_of(gk kind) {
 }
 
 git_command commit_command(const std::string& message) {
-    return git_command::commit(0, message, false);
+    return git_command::commit(commit_mode::plain, message, false);
 }
 
 struct command_page : browse_test::git_page {

@@ -371,7 +371,7 @@ TEST(navigation_updates, the_tree_view_opens_in_two_steps_and_closes_in_two) {
 
     n.update(browse_messages::view_tree{});
     EXPECT_TRUE(n.page.toc_mode);
-    EXPECT_EQ(n.page.details_view, (file_selection_target{0, -1}));
+    EXPECT_EQ(n.page.details_view, (file_selection_target{section_none, -1}));
     n.update(browse_messages::view_tree{});
     EXPECT_EQ(n.page.details_view, (file_selection_target{section_commit_tree, -1}));
     n.update(browse_messages::view_tree{});
@@ -379,9 +379,9 @@ TEST(navigation_updates, the_tree_view_opens_in_two_steps_and_closes_in_two) {
 
     n.update(browse_messages::exit_tree_mode{});
     EXPECT_FALSE(n.page.toc_mode);
-    EXPECT_EQ(n.page.details_view, (file_selection_target{0, -1}));
+    EXPECT_EQ(n.page.details_view, (file_selection_target{section_none, -1}));
     n.update(browse_messages::exit_tree_mode{});
-    EXPECT_EQ(n.page.details_view, (file_selection_target{0, -1}));
+    EXPECT_EQ(n.page.details_view, (file_selection_target{section_none, -1}));
 
     // From another tab the tree view opens at once.
     n.page.side_bar_tab = side_bar_tab_kind::history;

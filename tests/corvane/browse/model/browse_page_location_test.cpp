@@ -115,7 +115,7 @@ TEST(browse_page_location_test, a_new_page_starts_from_its_defaults) {
     EXPECT_TRUE(page.resize_commit_sections);
     EXPECT_TRUE(page.history.collapse_merges);
     EXPECT_FALSE(page.filtered_history.collapse_merges);
-    EXPECT_EQ(page.details_view, (file_selection_target{0, -1}));
+    EXPECT_EQ(page.details_view, (file_selection_target{section_none, -1}));
     EXPECT_EQ(page.user_name_level, 4);
     ASSERT_TRUE(page.repository_config);
     const locked_graph graph = page.lock_graph();

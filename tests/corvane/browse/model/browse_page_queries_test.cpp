@@ -128,17 +128,19 @@ TEST(browse_page_queries, the_file_tabs_cycle_through_the_sections_with_files) {
         file_selection_target expected;
     };
     const tab_case cases[] = {
-        {2, 0, 1, {2, 0}, true, {2, 1}},
-        {2, 0, 1, {2, 1}, true, {4, 0}},  // past the last modified file, no untracked: staged
-        {2, 0, 0, {2, 1}, true, {0, -1}}, // nothing staged either: the overview
-        {2, 1, 1, {2, 1}, true, {3, -1}}, // untracked files are one tab
-        {2, 1, 1, {3, -1}, true, {4, 0}},
-        {2, 1, 1, {0, -1}, true, {2, 0}},
-        {2, 1, 1, {0, -1}, false, {4, 0}}, // backwards enters a section at its last file
-        {2, 1, 3, {0, -1}, false, {4, 2}},
-        {2, 1, 1, {4, 0}, false, {3, -1}},
-        {2, 0, 1, {4, 0}, false, {2, 1}},
-        {0, 0, 0, {0, -1}, true, {0, -1}},
+        {2, 0, 1, {section_modified, 0}, true, {section_modified, 1}},
+        {2, 0, 1, {section_modified, 1}, true, {section_staged, 0}}, // past the last modified file, no
+                                                                     // untracked: staged
+        {2, 0, 0, {section_modified, 1}, true, {section_none, -1}},  // nothing staged either: the overview
+        {2, 1, 1, {section_modified, 1}, true, {section_untracked, -1}}, // untracked files are one tab
+        {2, 1, 1, {section_untracked, -1}, true, {section_staged, 0}},
+        {2, 1, 1, {section_none, -1}, true, {section_modified, 0}},
+        {2, 1, 1, {section_none, -1}, false, {section_staged, 0}}, // backwards enters a section at its last
+                                                                   // file
+        {2, 1, 3, {section_none, -1}, false, {section_staged, 2}},
+        {2, 1, 1, {section_staged, 0}, false, {section_untracked, -1}},
+        {2, 0, 1, {section_staged, 0}, false, {section_modified, 1}},
+        {0, 0, 0, {section_none, -1}, true, {section_none, -1}},
     };
     for (const tab_case& c : cases) {
         page_fixture f;
@@ -157,10 +159,14 @@ TEST(browse_page_queries, the_file_tabs_cycle_through_the_sections_with_files) {
     f.make_history(3);
     f.select_rows(0, 1);
     f.deliver_tree_diff({changed_file("a"), changed_file("b")});
-    EXPECT_EQ(f.page.next_file_tab({0, -1}, true), (file_selection_target{5, 0}));
-    EXPECT_EQ(f.page.next_file_tab({5, 0}, true), (file_selection_target{5, 1}));
-    EXPECT_EQ(f.page.next_file_tab({5, 1}, true), (file_selection_target{0, -1}));
-    EXPECT_EQ(f.page.next_file_tab({0, -1}, false), (file_selection_target{5, 1}));
+    EXPECT_EQ(f.page.next_file_tab({section_none, -1}, true),
+              (file_selection_target{section_commit_changes, 0}));
+    EXPECT_EQ(f.page.next_file_tab({section_commit_changes, 0}, true),
+              (file_selection_target{section_commit_changes, 1}));
+    EXPECT_EQ(f.page.next_file_tab({section_commit_changes, 1}, true),
+              (file_selection_target{section_none, -1}));
+    EXPECT_EQ(f.page.next_file_tab({section_none, -1}, false),
+              (file_selection_target{section_commit_changes, 1}));
 }
 
 TEST(browse_page_queries, the_contents_mode_and_visibility_follow_the_details_and_layout) {

@@ -213,8 +213,8 @@ TEST_F(subscription_test, working_sections_over_a_thousand_files_keep_only_the_s
 
 TEST_F(subscription_test, every_working_section_over_a_thousand_files_keeps_its_own_selection) {
     // A large section answers to a selection in that section only, whichever section it is.
-    const int32_t sections[] = {section_unmerged, section_modified, section_staged, section_untracked};
-    for (int32_t section : sections) {
+    const file_section sections[] = {section_unmerged, section_modified, section_staged, section_untracked};
+    for (file_section section : sections) {
         page.unmerged_files.clear();
         page.modified_files.clear();
         page.staged_files.clear();

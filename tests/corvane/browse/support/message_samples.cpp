@@ -41,7 +41,7 @@ std::vector<kind_case> every_kind() {
     add("load_settings", m::load_settings{});
     add("show_error", m::show_error{long_text("error")});
     add("set_history_selection", m::set_history_selection{index_set({{1, 3}, {5, 9}})});
-    add("set_details_view", m::set_details_view{file_selection_target{5, 2}});
+    add("set_details_view", m::set_details_view{file_selection_target{section_commit_changes, 2}});
     add("repository_snapshot", m::repository_snapshot{snapshot, 3});
     add("commit_template", m::commit_template{long_text("template")});
     add("commit_graph_loaded", m::commit_graph_loaded{true, false, {node, node}});
@@ -72,7 +72,7 @@ std::vector<kind_case> every_kind() {
     add("rescan", m::rescan{});
     add("set_commit_message", m::set_commit_message{long_text("message"), true});
     add("set_commit_message_status", m::set_commit_message_status{long_text("status")});
-    add("commit", m::commit{1, true});
+    add("commit", m::commit{commit_mode::amend, true});
     add("toggle_untracked_files", m::toggle_untracked_files{});
     add("edit_commit_message", m::edit_commit_message{long_text("edited"), id_of(8)});
     add("cancel_edit_commit_message", m::cancel_edit_commit_message{id_of(8)});
@@ -106,7 +106,7 @@ std::vector<kind_case> every_kind() {
     add("command_finished", m::command_finished{5, {false, long_text("failed")}});
     add("hide_command_status", m::hide_command_status{});
     add("toggle_file_collapsed", m::toggle_file_collapsed{long_text("key"), true});
-    add("toggle_section_files", m::toggle_section_files{2, true});
+    add("toggle_section_files", m::toggle_section_files{section_modified, true});
     add("toggle_working_files", m::toggle_working_files{});
     add("expand_directory", m::expand_directory{long_text("file key")});
     add("toggle_search", m::toggle_search{});

@@ -41,7 +41,7 @@ git_command custom_command(std::vector<std::string> arguments) {
     return c;
 }
 
-git_command reset_command(git_command_kind kind, int32_t mode) {
+git_command reset_command(git_command_kind kind, reset_mode mode) {
     git_command c = command_of(kind);
     if (kind == git_command_kind::reset)
         c.payload = reset_payload{{}, mode};
@@ -73,11 +73,13 @@ TEST(repository_service_rescans, mask_after_each_command_kind) {
         {"custom config", custom_command({"config", "user.name", "x"}), 7},
         {"custom other", custom_command({"status", "config"}), 3},
         {"custom empty", custom_command({}), 3},
-        {"soft reset", reset_command(git_command_kind::reset, 0), 1},
-        {"mixed reset", reset_command(git_command_kind::reset, 1), 3},
-        {"hard reset", reset_command(git_command_kind::reset, 2), 3},
-        {"hard reset to a reflog entry", reset_command(git_command_kind::reset_to_reflog, 2), 3},
-        {"soft reset to a reflog entry", reset_command(git_command_kind::reset_to_reflog, 0), 1},
+        {"soft reset", reset_command(git_command_kind::reset, reset_mode::soft), 1},
+        {"mixed reset", reset_command(git_command_kind::reset, reset_mode::mixed), 3},
+        {"hard reset", reset_command(git_command_kind::reset, reset_mode::hard), 3},
+        {"hard reset to a reflog entry", reset_command(git_command_kind::reset_to_reflog, reset_mode::hard),
+         3},
+        {"soft reset to a reflog entry", reset_command(git_command_kind::reset_to_reflog, reset_mode::soft),
+         1},
     };
     for (const special_case& c : cases) {
         SCOPED_TRACE(c.name);

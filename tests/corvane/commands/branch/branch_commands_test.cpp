@@ -228,9 +228,11 @@ TEST(delete_branch, questions_and_records) {
         const char* title;
         std::vector<git_command> records;
     };
-    const git_command delete_merged{delete_branch_payload{"refs/heads/merged", 0}};
-    const git_command delete_side{delete_branch_payload{"refs/heads/side", 1}};
-    const git_command delete_remote{delete_branch_payload{"refs/remotes/origin/side", 1}};
+    const git_command delete_merged{
+        delete_branch_payload{"refs/heads/merged", branch_delete_mode::merged_only}};
+    const git_command delete_side{delete_branch_payload{"refs/heads/side", branch_delete_mode::force}};
+    const git_command delete_remote{
+        delete_branch_payload{"refs/remotes/origin/side", branch_delete_mode::force}};
     const git_command on_server{remote_branch_payload{"origin", "side"}};
     const row rows[] = {
         {R"({"ref": "refs/heads/merged"})", "Delete branch merged?", "Confirm Delete", {delete_merged}},
@@ -276,7 +278,8 @@ TEST(delete_branch, a_late_answer_after_the_commands_are_rebuilt) {
     ASSERT_EQ(f.posted.size(), 1u);
     std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload).on_confirm();
     ASSERT_EQ(f.posted.size(), 2u);
-    EXPECT_EQ(f.command_of(1), (git_command{delete_branch_payload{"refs/heads/merged", 0}}));
+    EXPECT_EQ(f.command_of(1),
+              (git_command{delete_branch_payload{"refs/heads/merged", branch_delete_mode::merged_only}}));
 }
 
 TEST(delete_branch, the_ref_step_lists_branches_only) {

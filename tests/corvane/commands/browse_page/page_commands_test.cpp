@@ -129,7 +129,7 @@ TEST(commit_command, posts_the_mode_and_hook_choice_or_nothing_for_an_unknown_mo
         ASSERT_EQ(f.posted.size(), c.posts ? 1u : 0u) << c.args;
         if (!c.posts)
             continue;
-        EXPECT_EQ(f.payload<browse_messages::commit>().mode, c.mode) << c.args;
+        EXPECT_EQ(static_cast<int32_t>(f.payload<browse_messages::commit>().mode), c.mode) << c.args;
         EXPECT_EQ(f.payload<browse_messages::commit>().no_verify, c.no_verify) << c.args;
     }
     command_fixture f;

@@ -100,9 +100,9 @@ TEST(file_commands, resolving_by_a_side_checks_it_out_then_stages_it) {
     f.run("resolve_merge_conflict", json(R"({"path": "m/x", "mode": "ours"})"));
     f.run("resolve_merge_conflict", json(R"({"path": "z", "mode": "theirs"})"));
     ASSERT_EQ(f.posted.size(), 4u);
-    EXPECT_EQ(f.command_of(0), git_command(conflict_side_payload{"m/x", 0}));
+    EXPECT_EQ(f.command_of(0), git_command(conflict_side_payload{"m/x", conflict_side::ours}));
     EXPECT_EQ(f.command_of(1), git_command::add({"m/x"}));
-    EXPECT_EQ(f.command_of(2), git_command(conflict_side_payload{"z", 1}));
+    EXPECT_EQ(f.command_of(2), git_command(conflict_side_payload{"z", conflict_side::theirs}));
     EXPECT_EQ(f.command_of(3), git_command::add({"z"}));
 
     f.posted.clear();

@@ -23,20 +23,28 @@ TEST(gitflow_config, branch_kind_classifies_by_names_and_prefixes) {
     struct row {
         const gitflow::config* settings;
         const char* name;
-        uint32_t kind;
+        gitflow_branch_kind kind;
     };
     const row rows[] = {
-        {&defaults, "master", 0},      {&defaults, "develop", 1},     {&defaults, "feature/x", 2},
-        {&defaults, "bugfix/y", 3},    {&defaults, "release/1.2", 4}, {&defaults, "hotfix/1.2.1", 5},
-        {&defaults, "support/1.x", 6}, {&defaults, "featurex", 7},    {&defaults, "Feature/x", 7},
-        {&defaults, "feature/", 2},    {&defaults, "main", 7},        {&no_support, "support/1.x", 7},
+        {&defaults, "master", gitflow_branch_kind::master},
+        {&defaults, "develop", gitflow_branch_kind::develop},
+        {&defaults, "feature/x", gitflow_branch_kind::feature},
+        {&defaults, "bugfix/y", gitflow_branch_kind::bugfix},
+        {&defaults, "release/1.2", gitflow_branch_kind::release},
+        {&defaults, "hotfix/1.2.1", gitflow_branch_kind::hotfix},
+        {&defaults, "support/1.x", gitflow_branch_kind::support},
+        {&defaults, "featurex", gitflow_branch_kind::other},
+        {&defaults, "Feature/x", gitflow_branch_kind::other},
+        {&defaults, "feature/", gitflow_branch_kind::feature},
+        {&defaults, "main", gitflow_branch_kind::other},
+        {&no_support, "support/1.x", gitflow_branch_kind::other},
     };
     for (const row& r : rows)
         EXPECT_EQ(r.settings->branch_kind(r.name), r.kind) << r.name;
-    EXPECT_EQ(defaults.prefix(2), "feature/");
-    EXPECT_EQ(defaults.prefix(0), "master");
-    EXPECT_EQ(defaults.prefix(7), "");
-    EXPECT_EQ(defaults.prefix(99), "");
+    EXPECT_EQ(defaults.prefix(gitflow_branch_kind::feature), "feature/");
+    EXPECT_EQ(defaults.prefix(gitflow_branch_kind::master), "master");
+    EXPECT_EQ(defaults.prefix(gitflow_branch_kind::other), "");
+    EXPECT_EQ(defaults.prefix(static_cast<gitflow_branch_kind>(99)), "");
 }
 
 TEST(gitflow_config, write_config_writes_all_keys_on_set_up_and_changed_ones_after) {
@@ -129,7 +137,8 @@ TEST(gitflow_commands, steps_ask_for_a_name_a_base_and_a_tag_message) {
     feature.choose("gitflow_start_feature", value::make_object());
     ASSERT_TRUE(feature.enter_text("b"));
     EXPECT_TRUE(feature.ran());
-    EXPECT_EQ(page.command_of().get<gitflow_start_payload>(), (gitflow_start_payload{2, "b", ""}));
+    EXPECT_EQ(page.command_of().get<gitflow_start_payload>(),
+              (gitflow_start_payload{gitflow_branch_kind::feature, "b", ""}));
 
     page.posted.clear();
     auto release = harness_for(page);
@@ -143,7 +152,8 @@ TEST(gitflow_commands, steps_ask_for_a_name_a_base_and_a_tag_message) {
     EXPECT_EQ(release.preview(value("v")).text, "Create tag");
     ASSERT_TRUE(release.enter_text(""));
     ASSERT_TRUE(release.ran());
-    EXPECT_EQ(page.command_of().get<gitflow_finish_payload>(), (gitflow_finish_payload{4, "2.0", ""}));
+    EXPECT_EQ(page.command_of().get<gitflow_finish_payload>(),
+              (gitflow_finish_payload{gitflow_branch_kind::release, "2.0", ""}));
 
     // A feature finishes without a message step.
     page.posted.clear();
@@ -166,7 +176,8 @@ TEST(gitflow_commands, a_branch_without_the_prefix_posts_nothing) {
         }
     page.find("gitflow_rebase_feature")->run(json(R"({"branch": "feature/a"})"), {});
     ASSERT_EQ(page.posted.size(), 1u);
-    EXPECT_EQ(page.command_of().get<gitflow_rebase_payload>(), (gitflow_rebase_payload{2, "a"}));
+    EXPECT_EQ(page.command_of().get<gitflow_rebase_payload>(),
+              (gitflow_rebase_payload{gitflow_branch_kind::feature, "a"}));
 }
 
 TEST(gitflow_in_git, a_feature_starts_and_finishes_and_a_release_finishes_without_a_tag) {

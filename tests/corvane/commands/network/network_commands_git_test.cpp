@@ -269,7 +269,7 @@ TEST(push_steps_with_git, prompt_asks_branch_remote_and_mode_with_set_upstream_f
     EXPECT_EQ(rows_of(palette.shown()), with_upstream);
     ASSERT_TRUE(palette.choose_row(4));
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(), git_command::push(0, "fork", "main", true));
+    EXPECT_EQ(f.command_of(), git_command::push(push_mode::plain, "fork", "main", true));
     for (const operation_result& result : f.run_posted())
         EXPECT_TRUE(result.success) << result.message;
     EXPECT_EQ(git_ok(setup.work, {"config", "branch.main.remote"}), "fork\n");

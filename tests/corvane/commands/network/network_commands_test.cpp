@@ -161,7 +161,7 @@ TEST(push_steps, detached_head_asks_for_the_source_branch) {
     ASSERT_TRUE(palette.choose_row(1));
     // The only remote needs no step; a new branch there is pushed with its upstream set.
     EXPECT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(), git_command::push(0, "origin", "topic", true));
+    EXPECT_EQ(f.command_of(), git_command::push(push_mode::plain, "origin", "topic", true));
 }
 
 TEST(push_run, records_for_modes_and_an_unknown_mode) {
@@ -189,7 +189,7 @@ TEST(push_run, records_for_modes_and_an_unknown_mode) {
         }
         ASSERT_EQ(f.posted.size(), 1u);
         const push_payload& push = f.command_of().get<push_payload>();
-        EXPECT_EQ(push.mode, r.mode);
+        EXPECT_EQ(static_cast<int32_t>(push.mode), r.mode);
         EXPECT_EQ(push.refspec, "main");
         EXPECT_EQ(push.set_upstream, r.set_upstream);
     }

@@ -50,7 +50,7 @@ TEST(cherry_pick, picks_the_selection_oldest_first_with_the_merge_parent_only_fo
         make_history(f.page, 3, row.merge_row);
         f.page.history_selection = row.selection;
         ASSERT_TRUE(f.run("cherry_pick", json(R"({"options": ["-x"]})")));
-        EXPECT_EQ(f.command_of(), (git_command{cherry_pick_payload{row.commits, 1, row.parent, true}}));
+        EXPECT_EQ(f.command_of(), (git_command{cherry_pick_payload{row.commits, true, row.parent, true}}));
     }
     command_fixture nothing;
     EXPECT_TRUE(nothing.run("cherry_pick", json(R"({"options": []})")));
@@ -70,7 +70,7 @@ TEST(cherry_pick, flag_step_offers_what_is_not_chosen_yet) {
     EXPECT_EQ(palette.shown().items[1].text.substr(0, 3), "-x\t");
     ASSERT_TRUE(palette.choose_row(0));
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of().get<cherry_pick_payload>().commit, 0);
+    EXPECT_FALSE(f.command_of().get<cherry_pick_payload>().commit);
 }
 
 TEST(create_patch, suggests_a_name_and_posts_only_for_a_chosen_file) {

@@ -147,9 +147,9 @@ TEST(command_set, names_are_the_commands_not_their_classes) {
     for (const lookup& l : lookups)
         EXPECT_EQ(f.find(l.name) != nullptr, l.found) << l.name;
     EXPECT_NE(dynamic_cast<toggle_refs_filter_command*>(f.find("toggle_ref_filter")), nullptr);
-    EXPECT_STREQ(gitflow_command_name(3, 6), "gitflow_rebase_support");
-    EXPECT_EQ(gitflow_command_name(4, 0), nullptr);
-    EXPECT_EQ(gitflow_command_name(0, 8), nullptr);
+    EXPECT_STREQ(gitflow_command_name(3, gitflow_branch_kind::support), "gitflow_rebase_support");
+    EXPECT_EQ(gitflow_command_name(4, gitflow_branch_kind::master), nullptr);
+    EXPECT_EQ(gitflow_command_name(0, static_cast<gitflow_branch_kind>(8)), nullptr);
     // stage_all and the three stage_all_* commands are four distinct commands.
     const std::set<command*> stages = {f.find("stage_all"), f.find("stage_all_modified"),
                                        f.find("stage_all_untracked"), f.find("stage_all_unmerged")};

@@ -30,7 +30,7 @@ TEST(step_harness, commit_through_its_mode_step_posts_amend_without_hooks) {
     ASSERT_TRUE(palette.choose_row(1));
     EXPECT_TRUE(palette.ran());
     ASSERT_EQ(f.posted.size(), 1u);
-    EXPECT_EQ(f.payload<browse_messages::commit>().mode, 1);
+    EXPECT_EQ(f.payload<browse_messages::commit>().mode, commit_mode::amend);
     EXPECT_TRUE(f.payload<browse_messages::commit>().no_verify);
 
     // With a mode in the arguments there is no step: the command runs at once.
@@ -38,7 +38,7 @@ TEST(step_harness, commit_through_its_mode_step_posts_amend_without_hooks) {
     step_harness key = harness_for(bound);
     key.choose("commit", json(R"({"mode": "commit"})"));
     EXPECT_TRUE(key.ran());
-    EXPECT_EQ(bound.payload<browse_messages::commit>().mode, 0);
+    EXPECT_EQ(bound.payload<browse_messages::commit>().mode, commit_mode::plain);
 }
 
 // A branch picked from the refs, then a typed name: what a create-branch command records.

@@ -108,10 +108,11 @@ TEST(submodule_commands, update_initialises_recursively_and_sync_rewrites_urls) 
     git_ok(clone, {"config", "--file", ".gitmodules", "submodule.sub.url", moved});
     page.run_ok("sync_submodule", json(R"({"submodule_path": "sub"})"));
     EXPECT_EQ(git_ok(clone + "/sub", {"remote", "get-url", "origin"}), moved + "\n");
-    EXPECT_EQ(page.command_of().get<sync_submodule_payload>().mode, 0);
+    EXPECT_EQ(page.command_of().get<sync_submodule_payload>().mode, submodule_reach::one_path);
     // Update of one path runs with -- and the path.
     page.run_ok("update_submodule", json(R"({"submodule_path": "sub"})"));
-    EXPECT_EQ(page.command_of().get<update_submodule_payload>(), (update_submodule_payload{0, false, "sub"}));
+    EXPECT_EQ(page.command_of().get<update_submodule_payload>(),
+              (update_submodule_payload{submodule_reach::one_path, false, "sub"}));
 }
 
 TEST(submodule_commands, open_asks_for_a_submodule_by_name_and_posts_its_path) {

@@ -35,10 +35,23 @@ TEST(file_tabs, cycle_through_the_working_sections_and_back_to_the_summary) {
          2,
          0,
          1,
-         {{2, 0}, {2, 1}, {4, 0}, {0, -1}, {2, 0}},
-         {{4, 0}, {2, 1}, {2, 0}, {0, -1}, {4, 0}}},
-        {"untracked files are one stop", 1, 3, 0, {{2, 0}, {3, -1}, {0, -1}}, {{3, -1}, {2, 0}, {0, -1}}},
-        {"nothing changed", 0, 0, 0, {{0, -1}}, {{0, -1}}},
+         {{section_modified, 0},
+          {section_modified, 1},
+          {section_staged, 0},
+          {section_none, -1},
+          {section_modified, 0}},
+         {{section_staged, 0},
+          {section_modified, 1},
+          {section_modified, 0},
+          {section_none, -1},
+          {section_staged, 0}}},
+        {"untracked files are one stop",
+         1,
+         3,
+         0,
+         {{section_modified, 0}, {section_untracked, -1}, {section_none, -1}},
+         {{section_untracked, -1}, {section_modified, 0}, {section_none, -1}}},
+        {"nothing changed", 0, 0, 0, {{section_none, -1}}, {{section_none, -1}}},
     };
     for (const row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -47,7 +60,7 @@ TEST(file_tabs, cycle_through_the_working_sections_and_back_to_the_summary) {
         f.page.untracked_files.resize(row.untracked);
         f.page.staged_files.resize(row.staged);
         EXPECT_EQ(walk(f, "next_file_tab", static_cast<int>(row.forward.size())), row.forward);
-        f.page.details_view = {0, -1};
+        f.page.details_view = {section_none, -1};
         EXPECT_EQ(walk(f, "prev_file_tab", static_cast<int>(row.backward.size())), row.backward);
     }
 }

@@ -118,7 +118,7 @@ TEST(push_tag, pushes_the_full_name_to_the_expanded_remote_and_nothing_without_o
     f.page.tags.push_back({"v1", id_of(1)});
     ASSERT_TRUE(
         f.run("push_tag", json(R"({"ref": "refs/tags/v1", "remote": "$remote"})"), {{"remote", "origin"}}));
-    EXPECT_EQ(f.command_of(), git_command::push(0, "origin", "refs/tags/v1", false));
+    EXPECT_EQ(f.command_of(), git_command::push(push_mode::plain, "origin", "refs/tags/v1", false));
     f.posted.clear();
     for (const char* args : {R"({"ref": "v1", "remote": ""})", R"({"ref": "v1", "remote": "$remote"})"})
         EXPECT_TRUE(f.run("push_tag", json(args), {}));
@@ -138,7 +138,7 @@ TEST(push_tag, steps_ask_the_tag_then_enter_the_only_remote) {
     EXPECT_EQ(palette.shown().caption, "Tag Name");
     ASSERT_TRUE(palette.choose_row(0));
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(), git_command::push(0, "origin", "refs/tags/v1", false));
+    EXPECT_EQ(f.command_of(), git_command::push(push_mode::plain, "origin", "refs/tags/v1", false));
 }
 
 } // namespace

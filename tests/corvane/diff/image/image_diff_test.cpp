@@ -229,7 +229,7 @@ TEST_F(image_diff_control_test, the_checkerboard_lies_behind_the_images_that_may
     for (const row& r : rows) {
         const SP<image_diff_control> c = control_of(solid_picture(20, 40, 0xFF000000, r.alpha_a),
                                                     solid_picture(40, 10, 0xFF000000, r.alpha_b), 40, 40);
-        c->set_mode(1);
+        c->set_mode(image_diff_onion_skin);
         c->set_opacity(0.5);
         std::string board;
         for (const auto& call : draw(*c))
@@ -242,7 +242,7 @@ TEST_F(image_diff_control_test, the_checkerboard_lies_behind_the_images_that_may
 TEST_F(image_diff_control_test, the_onion_skin_tints_the_new_image_with_its_opacity) {
     const image_diff_picture a = solid_picture(10, 10), b = solid_picture(10, 10);
     const SP<image_diff_control> c = control_of(a, b, 10, 10);
-    c->set_mode(1);
+    c->set_mode(image_diff_onion_skin);
     struct row {
         double opacity;
         size_t textures;

@@ -49,19 +49,19 @@ std::vector<golden_case> golden_table() {
         make(stage_files_payload{{"a", ":b", "c:d", "*.c"}}, true, {"add", "--", "a", ":b", "c:d", "*.c"}, literal),
         make(stage_all_payload{true}, true, {"add", "-u"}),
         make(stage_all_payload{false}, true, {"add", "-A"}),
-        make(conflict_side_payload{"-x", 0}, true, {"checkout", "--ours", "--", "-x"}, literal),
-        make(conflict_side_payload{":f", 1}, true, {"checkout", "--theirs", "--", ":f"}, literal),
-        make(conflict_side_payload{"f", 7}, true, {"checkout", "--", "f"}, literal),
+        make(conflict_side_payload{"-x", conflict_side::ours}, true, {"checkout", "--ours", "--", "-x"}, literal),
+        make(conflict_side_payload{":f", conflict_side::theirs}, true, {"checkout", "--theirs", "--", ":f"}, literal),
+        make(conflict_side_payload{"f", static_cast<conflict_side>(7)}, true, {"checkout", "--", "f"}, literal),
         make(unstage_files_payload{{":a"}}, true, {"reset", "-q", "--", ":a"}, literal),
         make(unstage_all_payload{}, false, {}, literal),
         make(discard_files_payload{{"x", ":y"}}, true, {"checkout", "--", "x", ":y"}, literal),
         make(discard_all_payload{true}, true, {"checkout", "--force", "--", "."}),
         make(discard_all_payload{false}, true, {"checkout", "--", "."}),
-        make(commit_payload{0, "-m2", false}, true, {gc_c, gc, "commit", "-q", "-m", "-m2"}),
-        make(commit_payload{1, "", true}, true, {gc_c, gc, "commit", "-q", "--no-verify", "--amend", "--no-edit"}),
-        make(commit_payload{1, "msg", false}, true, {gc_c, gc, "commit", "-q", "--amend", "-m", "msg"}),
-        make(commit_payload{2, "", false}, true, {gc_c, gc, "commit", "-q", "--allow-empty", "-m", ""}),
-        make(commit_payload{3, "msg", true}, true, {gc_c, gc, "commit", "-q", "--no-verify"}),
+        make(commit_payload{commit_mode::plain, "-m2", false}, true, {gc_c, gc, "commit", "-q", "-m", "-m2"}),
+        make(commit_payload{commit_mode::amend, "", true}, true, {gc_c, gc, "commit", "-q", "--no-verify", "--amend", "--no-edit"}),
+        make(commit_payload{commit_mode::amend, "msg", false}, true, {gc_c, gc, "commit", "-q", "--amend", "-m", "msg"}),
+        make(commit_payload{commit_mode::allow_empty, "", false}, true, {gc_c, gc, "commit", "-q", "--allow-empty", "-m", ""}),
+        make(commit_payload{static_cast<commit_mode>(3), "msg", true}, true, {gc_c, gc, "commit", "-q", "--no-verify"}),
         make(create_patch_payload{}, false, {}),
         make(apply_patch_payload{"/tmp/-p.patch"}, true, {"apply", "--", "/tmp/-p.patch"}),
         make(edit_commit_payload{}, false, {}),
@@ -71,9 +71,9 @@ std::vector<golden_case> golden_table() {
         make(checkout_payload{"main"}, true, {"checkout", "main", "--"}),
         make(create_branch_payload{"topic", ""}, true, {"checkout", "-b", "topic"}),
         make(create_branch_payload{"topic", "origin/main"}, true, {"checkout", "-b", "topic", "origin/main"}),
-        make(delete_branch_payload{"refs/heads/-x", 1}, true, {"branch", "-D", "--", "-x"}),
-        make(delete_branch_payload{"refs/remotes/origin/t", 0}, true, {"branch", "-r", "-d", "--", "origin/t"}),
-        make(delete_branch_payload{"refs/heads/t", 5}, true, {"branch", "--", "t"}),
+        make(delete_branch_payload{"refs/heads/-x", branch_delete_mode::force}, true, {"branch", "-D", "--", "-x"}),
+        make(delete_branch_payload{"refs/remotes/origin/t", branch_delete_mode::merged_only}, true, {"branch", "-r", "-d", "--", "origin/t"}),
+        make(delete_branch_payload{"refs/heads/t", static_cast<branch_delete_mode>(5)}, true, {"branch", "--", "t"}),
         make(remote_branch_payload{"origin", "t"}, true, {"push", "--delete", "--", "origin", "t"}, prompt),
         make(rename_branch_payload{"-a", "-b"}, true, {"branch", "-m", "--", "-a", "-b"}),
         make(merge_payload{"-x", true, true, true, true}, true, {gc_c, gc, "merge", "--no-commit", "--no-ff", "--squash", "--allow-unrelated-histories", "--end-of-options", "-x"}),
@@ -96,21 +96,22 @@ std::vector<golden_case> golden_table() {
         make(fetch_or_pull_payload{fetch_mode::pull_rebase, "o"}, true, {gc_c, gc, "pull", "--rebase", "--progress", "--end-of-options", "o"}, prompt),
         make(fetch_or_pull_payload{fetch_mode::pull_rebase_autostash, "o"}, true, {gc_c, gc, "pull", "--rebase", "--autostash", "--progress", "--end-of-options", "o"}, prompt),
         make(fetch_or_pull_payload{static_cast<fetch_mode>(10), "o"}, true, {gc_c, gc, "--progress"}, prompt),
-        make(push_payload{0, "o", "main", true}, true, {"push", "--progress", "--set-upstream", "--end-of-options", "o", "main"}, prompt),
-        make(push_payload{1, "o", "main", false}, true, {"push", "--force", "--progress", "--end-of-options", "o", "main"}, prompt),
-        make(push_payload{2, "o", "", true}, true, {"push", "--force-with-lease", "--progress"}, prompt),
-        make(push_payload{3, "", "main", false}, true, {"push", "--no-verify", "--progress"}, prompt),
+        make(push_payload{push_mode::plain, "o", "main", true}, true, {"push", "--progress", "--set-upstream", "--end-of-options", "o", "main"}, prompt),
+        make(push_payload{push_mode::force, "o", "main", false}, true, {"push", "--force", "--progress", "--end-of-options", "o", "main"}, prompt),
+        make(push_payload{push_mode::force_with_lease, "o", "", true}, true, {"push", "--force-with-lease", "--progress"}, prompt),
+        make(push_payload{push_mode::no_verify, "", "main", false}, true, {"push", "--no-verify", "--progress"}, prompt),
         make(add_remote_payload{"o", "/srv/r.git"}, true, {"remote", "add", "--", "o", "/srv/r.git"}),
         make(remote_name_payload{"o"}, true, {"remote", "remove", "--", "o"}),
         make(rename_remote_payload{"o", "p"}, true, {"remote", "rename", "--", "o", "p"}),
-        make(reset_payload{id(id_a), 0}, true, {"reset", "--soft", id_a}),
-        make(reset_payload{id(id_a), 2}, true, {"reset", "--hard", id_a}),
-        make(reset_payload{id(id_a), 3}, true, {"reset", id_a}),
-        make(reset_to_reflog_payload{"undo", 3, 1, {}, ""}, true, {"reset", "--mixed", "HEAD@{3}"}, {"GIT_REFLOG_ACTION=undo"}),
-        make(reset_to_reflog_payload{"", 0, 2, {}, ""}, true, {"reset", "--hard", "HEAD@{0}"}),
-        make(reset_to_reflog_payload{"redo", 3, 1, id(id_a), ""}, true, {"reset", "--mixed", id_a}, {"GIT_REFLOG_ACTION=redo"}),
-        make(reset_to_reflog_payload{"undo", 3, 3, id(id_a), ""}, true, {"reset", "--keep", id_a}, {"GIT_REFLOG_ACTION=undo"}),
-        make(reset_to_reflog_payload{"undo", 3, 1, id(id_a), "main"}, true, {"checkout", "main", "--"}, {"GIT_REFLOG_ACTION=undo"}),
+        make(reset_payload{id(id_a), reset_mode::soft}, true, {"reset", "--soft", id_a}),
+        make(reset_payload{id(id_a), reset_mode::hard}, true, {"reset", "--hard", id_a}),
+        make(reset_payload{id(id_a), reset_mode::keep}, true, {"reset", "--keep", id_a}),
+        make(reset_payload{id(id_a), static_cast<reset_mode>(7)}, true, {"reset", id_a}),
+        make(reset_to_reflog_payload{"undo", 3, reset_mode::mixed, {}, ""}, true, {"reset", "--mixed", "HEAD@{3}"}, {"GIT_REFLOG_ACTION=undo"}),
+        make(reset_to_reflog_payload{"", 0, reset_mode::hard, {}, ""}, true, {"reset", "--hard", "HEAD@{0}"}),
+        make(reset_to_reflog_payload{"redo", 3, reset_mode::mixed, id(id_a), ""}, true, {"reset", "--mixed", id_a}, {"GIT_REFLOG_ACTION=redo"}),
+        make(reset_to_reflog_payload{"undo", 3, reset_mode::keep, id(id_a), ""}, true, {"reset", "--keep", id_a}, {"GIT_REFLOG_ACTION=undo"}),
+        make(reset_to_reflog_payload{"undo", 3, reset_mode::mixed, id(id_a), "main"}, true, {"checkout", "main", "--"}, {"GIT_REFLOG_ACTION=undo"}),
         make(stage_hunk_payload{}, false, {}),
         make(discard_hunk_payload{}, false, {}),
         make(cherry_pick_file_payload{}, false, {}),
@@ -125,12 +126,12 @@ std::vector<golden_case> golden_table() {
         make(apply_stash_payload{0}, true, {"stash", "apply", "stash@{0}"}),
         make(drop_stash_payload{1}, true, {"stash", "drop", "-q", "stash@{1}"}),
         make(clear_stashes_payload{}, true, {"stash", "clear"}),
-        make(file_mode_payload{id(id_a), 4, ":x"}, true, {"update-index", "--cacheinfo", "0100755", id_a, ":x"}),
-        make(file_mode_payload{id(id_a), 2, "l"}, true, {"update-index", "--cacheinfo", "0120000", id_a, "l"}),
-        make(file_mode_payload{ostrel::object_id{}, 0, "f"}, true, {"update-index", "--cacheinfo", "0100644", std::string(40, '0'), "f"}),
-        make(file_mode_payload{working_directory_id(), 4, "f"}, false, {}),
-        make(cherry_pick_payload{{id(id_a), id(id_b)}, 0, 1, true}, true, {"cherry-pick", id_a, id_b, "--no-commit", "-x", "-m", "1"}),
-        make(cherry_pick_payload{{id(id_a)}, 1, 0, false}, true, {"cherry-pick", id_a}),
+        make(file_mode_payload{id(id_a), file_mode_change::executable, ":x"}, true, {"update-index", "--cacheinfo", "0100755", id_a, ":x"}),
+        make(file_mode_payload{id(id_a), file_mode_change::symbolic_link, "l"}, true, {"update-index", "--cacheinfo", "0120000", id_a, "l"}),
+        make(file_mode_payload{ostrel::object_id{}, file_mode_change::regular, "f"}, true, {"update-index", "--cacheinfo", "0100644", std::string(40, '0'), "f"}),
+        make(file_mode_payload{working_directory_id(), file_mode_change::executable, "f"}, false, {}),
+        make(cherry_pick_payload{{id(id_a), id(id_b)}, false, 1, true}, true, {"cherry-pick", id_a, id_b, "--no-commit", "-x", "-m", "1"}),
+        make(cherry_pick_payload{{id(id_a)}, true, 0, false}, true, {"cherry-pick", id_a}),
         make(cherry_pick_abort_payload{}, true, {"cherry-pick", "--abort"}),
         make(cherry_pick_continue_payload{}, true, {"cherry-pick", "--continue"}),
         make(set_config_payload{"user.name", "-x", true}, true, {"config", "--global", "--end-of-options", "user.name", "-x"}),
@@ -146,21 +147,21 @@ std::vector<golden_case> golden_table() {
         make(remote_ref_payload{"t", "o"}, true, {"push", "--delete", "--end-of-options", "o", "t"}),
         make(add_submodule_payload{"../s.git", "s"}, true, {"submodule", "add", "--name", "s", "--", "../s.git"}),
         make(add_submodule_payload{"../s.git", ""}, true, {"submodule", "add", "--", "../s.git"}),
-        make(update_submodule_payload{0, true, "s"}, true, {"submodule", "update", "--init", "--", "s"}),
-        make(update_submodule_payload{1, false, "s"}, true, {"submodule", "update", "--recursive"}),
-        make(update_submodule_payload{2, true, "s"}, true, {"submodule"}),
-        make(sync_submodule_payload{0, "s"}, true, {"submodule", "sync", "--", "s"}),
-        make(sync_submodule_payload{1, "s"}, true, {"submodule", "sync", "--recursive"}),
-        make(sync_submodule_payload{9, "s"}, true, {"submodule"}),
+        make(update_submodule_payload{submodule_reach::one_path, true, "s"}, true, {"submodule", "update", "--init", "--", "s"}),
+        make(update_submodule_payload{submodule_reach::recursive, false, "s"}, true, {"submodule", "update", "--recursive"}),
+        make(update_submodule_payload{static_cast<submodule_reach>(2), true, "s"}, true, {"submodule"}),
+        make(sync_submodule_payload{submodule_reach::one_path, "s"}, true, {"submodule", "sync", "--", "s"}),
+        make(sync_submodule_payload{submodule_reach::recursive, "s"}, true, {"submodule", "sync", "--recursive"}),
+        make(sync_submodule_payload{static_cast<submodule_reach>(9), "s"}, true, {"submodule"}),
         make(custom_payload{{"log", "--upload-pack=x", ""}}, true, {"log", "--upload-pack=x", ""}),
-        make(gitflow_start_payload{2, "f", ""}, true, {"flow", "feature", "start", "f"}),
-        make(gitflow_start_payload{4, "1.0", "develop"}, true, {"flow", "release", "start", "1.0", "develop"}),
-        make(gitflow_finish_payload{5, "h", ""}, true, {"flow", "hotfix", "finish", "--notag", "h"}),
-        make(gitflow_finish_payload{4, "r", ""}, true, {"flow", "release", "finish", "--notag", "r"}),
-        make(gitflow_finish_payload{2, "f", ""}, true, {"flow", "feature", "finish", "f"}),
-        make(gitflow_finish_payload{5, "h", "msg"}, true, {"flow", "hotfix", "finish", "-m", "msg", "h"}),
-        make(gitflow_publish_payload{3, "b"}, true, {"flow", "bugfix", "publish", "b"}),
-        make(gitflow_rebase_payload{8, "b"}, true, {"flow", "", "rebase", "b"}),
+        make(gitflow_start_payload{gitflow_branch_kind::feature, "f", ""}, true, {"flow", "feature", "start", "f"}),
+        make(gitflow_start_payload{gitflow_branch_kind::release, "1.0", "develop"}, true, {"flow", "release", "start", "1.0", "develop"}),
+        make(gitflow_finish_payload{gitflow_branch_kind::hotfix, "h", ""}, true, {"flow", "hotfix", "finish", "--notag", "h"}),
+        make(gitflow_finish_payload{gitflow_branch_kind::release, "r", ""}, true, {"flow", "release", "finish", "--notag", "r"}),
+        make(gitflow_finish_payload{gitflow_branch_kind::feature, "f", ""}, true, {"flow", "feature", "finish", "f"}),
+        make(gitflow_finish_payload{gitflow_branch_kind::hotfix, "h", "msg"}, true, {"flow", "hotfix", "finish", "-m", "msg", "h"}),
+        make(gitflow_publish_payload{gitflow_branch_kind::bugfix, "b"}, true, {"flow", "bugfix", "publish", "b"}),
+        make(gitflow_rebase_payload{static_cast<gitflow_branch_kind>(8), "b"}, true, {"flow", "", "rebase", "b"}),
         make(interactive_edit_payload{}, false, {}),
         make(set_upstream_payload{"main", "o/main"}, true, {"branch", "--set-upstream-to", "o/main", "--end-of-options", "main"}),
         make(branch_payload{"-x"}, true, {"branch", "--unset-upstream", "--end-of-options", "-x"}),
@@ -221,12 +222,12 @@ std::vector<git_command> heap_owning_records() {
     return {
         {stage_files_payload{{t + "1", t + "2"}}},
         {stage_all_payload{true}},
-        {conflict_side_payload{t, 1}},
+        {conflict_side_payload{t, conflict_side::theirs}},
         {unstage_files_payload{{t + "3"}}},
         {unstage_all_payload{}},
         {discard_files_payload{{t + "4", t + "5", t + "6"}}},
         {discard_all_payload{true}},
-        git_command::commit(1, t + "message", true),
+        git_command::commit(commit_mode::amend, t + "message", true),
         {create_patch_payload{t + "out", id(id_a), id(id_b), t + "filter", true}},
         {apply_patch_payload{t + "patch"}},
         git_command::edit_commit(id(id_a), graph, t + "m", t + "n", t + "e", 77, ids),
@@ -234,7 +235,7 @@ std::vector<git_command> heap_owning_records() {
         {revert_abort_payload{}},
         {checkout_payload{t + "ref"}},
         git_command::checkout_new_branch(t + "name", t + "start"),
-        {delete_branch_payload{t + "ref", 1}},
+        {delete_branch_payload{t + "ref", branch_delete_mode::force}},
         {remote_branch_payload{t + "remote", t + "branch"}},
         {rename_branch_payload{t + "old", t + "new"}},
         {merge_payload{t + "ref", true, false, true, false}},
@@ -244,12 +245,12 @@ std::vector<git_command> heap_owning_records() {
         {rebase_continue_payload{}},
         {rebase_skip_payload{}},
         git_command::fetch(fetch_mode::fetch_prune, t + "remote"),
-        git_command::push(1, t + "remote", t + "branch", true),
+        git_command::push(push_mode::force, t + "remote", t + "branch", true),
         {add_remote_payload{t + "name", t + "url"}},
         {remote_name_payload{t + "name"}},
         {rename_remote_payload{t + "a", t + "b"}},
-        {reset_payload{id(id_b), 2}},
-        {reset_to_reflog_payload{t + "undo", 3, 1, id(id_a), t + "branch"}},
+        {reset_payload{id(id_b), reset_mode::hard}},
+        {reset_to_reflog_payload{t + "undo", 3, reset_mode::mixed, id(id_a), t + "branch"}},
         {stage_hunk_payload{key, bounds}},
         {discard_hunk_payload{key, bounds}},
         {cherry_pick_file_payload{id(id_a), id(id_b), t + "from", t + "to"}},
@@ -261,8 +262,8 @@ std::vector<git_command> heap_owning_records() {
         {apply_stash_payload{3}},
         {drop_stash_payload{4}},
         {clear_stashes_payload{}},
-        {file_mode_payload{working_directory_id(), 4, t + "path"}},
-        {cherry_pick_payload{ids, 0, 1, true}},
+        {file_mode_payload{working_directory_id(), file_mode_change::executable, t + "path"}},
+        {cherry_pick_payload{ids, false, 1, true}},
         {cherry_pick_abort_payload{}},
         {cherry_pick_continue_payload{}},
         git_command::config_set(t + "key", t + "value", true),
@@ -273,13 +274,13 @@ std::vector<git_command> heap_owning_records() {
         {delete_tag_payload{t + "tag"}},
         {remote_ref_payload{t + "ref", t + "remote"}},
         {add_submodule_payload{t + "url", t + "name"}},
-        {update_submodule_payload{0, true, t + "path"}},
-        {sync_submodule_payload{1, t + "path"}},
+        {update_submodule_payload{submodule_reach::one_path, true, t + "path"}},
+        {sync_submodule_payload{submodule_reach::recursive, t + "path"}},
         {custom_payload{{t + "a", t + "b", ""}}},
-        {gitflow_start_payload{2, t + "name", t + "base"}},
-        {gitflow_finish_payload{4, t + "name", t + "message"}},
-        {gitflow_publish_payload{3, t + "name"}},
-        {gitflow_rebase_payload{5, t + "name"}},
+        {gitflow_start_payload{gitflow_branch_kind::feature, t + "name", t + "base"}},
+        {gitflow_finish_payload{gitflow_branch_kind::release, t + "name", t + "message"}},
+        {gitflow_publish_payload{gitflow_branch_kind::bugfix, t + "name"}},
+        {gitflow_rebase_payload{gitflow_branch_kind::hotfix, t + "name"}},
         git_command::interactive_edit_commit(edit_request{commit_edit_action_kind::squash, id(id_a), ids},
                                              graph),
         {set_upstream_payload{t + "branch", t + "upstream"}},
@@ -324,11 +325,11 @@ TEST(git_command, names_that_git_would_read_as_options_are_refused) {
         {checkout_payload{"--orphan=x"}},
         {create_branch_payload{"-x", ""}},
         {create_branch_payload{"t", "--upload-pack=touch pwned"}},
-        {gitflow_start_payload{2, "-f", ""}},
-        {gitflow_start_payload{2, "f", "-b"}},
-        {gitflow_finish_payload{2, "-f", ""}},
-        {gitflow_publish_payload{2, "-f"}},
-        {gitflow_rebase_payload{2, "-f"}},
+        {gitflow_start_payload{gitflow_branch_kind::feature, "-f", ""}},
+        {gitflow_start_payload{gitflow_branch_kind::feature, "f", "-b"}},
+        {gitflow_finish_payload{gitflow_branch_kind::feature, "-f", ""}},
+        {gitflow_publish_payload{gitflow_branch_kind::feature, "-f"}},
+        {gitflow_rebase_payload{gitflow_branch_kind::feature, "-f"}},
         {fetch_or_pull_payload{fetch_mode::pull_ff_only, "--upload-pack=touch pwned"}},
         {fetch_or_pull_payload{fetch_mode::pull_rebase_autostash, "-x"}},
         {fetch_or_pull_payload{fetch_mode::pull, "-x"}},
@@ -341,7 +342,7 @@ TEST(git_command, names_that_git_would_read_as_options_are_refused) {
     const std::vector<git_command> accepted = {
         {checkout_payload{"main"}},
         {create_branch_payload{"a-b", "c-d"}},
-        {gitflow_finish_payload{2, "f", "-message"}},
+        {gitflow_finish_payload{gitflow_branch_kind::feature, "f", "-message"}},
         {rename_branch_payload{"-a", "-b"}},
         {custom_payload{{"-x"}}},
         {fetch_or_pull_payload{fetch_mode::fetch, "-x"}},
@@ -354,8 +355,8 @@ TEST(gitflow, branch_kind_names) {
     const strings expected = {"master", "develop", "feature", "bugfix", "release",
                               "hotfix", "support", "other",   ""};
     for (uint32_t index = 0; index < expected.size(); ++index)
-        EXPECT_EQ(gitflow::branch_kind_name(index), expected[index]);
-    EXPECT_EQ(gitflow::branch_kind_name(UINT32_MAX), "");
+        EXPECT_EQ(gitflow::branch_kind_name(static_cast<gitflow_branch_kind>(index)), expected[index]);
+    EXPECT_EQ(gitflow::branch_kind_name(static_cast<gitflow_branch_kind>(UINT32_MAX)), "");
 }
 
 TEST(command_environment, editor_ssh_pager_and_git_dir_in_order) {
@@ -387,9 +388,9 @@ TEST(command_environment, editor_ssh_pager_and_git_dir_in_order) {
 namespace {
 
 TEST(git_command, builders_make_the_kind_and_its_record) {
-    const git_command commit = git_command::commit(2, "Initial commit", true);
+    const git_command commit = git_command::commit(commit_mode::allow_empty, "Initial commit", true);
     EXPECT_EQ(commit.kind(), k::commit);
-    EXPECT_EQ(commit.get<commit_payload>().mode, 2);
+    EXPECT_EQ(commit.get<commit_payload>().mode, commit_mode::allow_empty);
     EXPECT_EQ(commit.get<commit_payload>().message, "Initial commit");
     EXPECT_TRUE(commit.get<commit_payload>().no_verify);
 
@@ -433,7 +434,8 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
     EXPECT_EQ(git_command::add({"a", "*.c"}), git_command(stage_files_payload{{"a", "*.c"}}));
     EXPECT_EQ(git_command::fetch(fetch_mode::fetch_all, "o"),
               git_command(fetch_or_pull_payload{fetch_mode::fetch_all, "o"}));
-    EXPECT_EQ(git_command::push(2, "o", "main", true), git_command(push_payload{2, "o", "main", true}));
+    EXPECT_EQ(git_command::push(push_mode::force_with_lease, "o", "main", true),
+              git_command(push_payload{push_mode::force_with_lease, "o", "main", true}));
     commit_graph lent;
     const git_command edit_commit = git_command::interactive_edit_commit(
         edit_request{commit_edit_action_kind::drop, id, {id}}, graph_handle(lent));
@@ -466,9 +468,11 @@ size_t message_option_of(const git_command& command) {
 // Commit and tag messages may be of any size and go to git through a file; other texts, and
 // commands without a message, stay on the command line.
 TEST(git_command, the_message_of_a_commit_or_a_tag_is_found_for_its_file) {
-    EXPECT_EQ(message_option_of(git_command::commit(0, "-m", false)), 5u); // git -c gc.auto=0 commit -q -m
-    EXPECT_EQ(message_option_of(git_command::commit(1, "text", true)), 7u);
-    EXPECT_EQ(message_option_of(git_command::commit(1, "", false)), 0u); // --no-edit, no message
+    EXPECT_EQ(message_option_of(git_command::commit(commit_mode::plain, "-m", false)),
+              5u); // git -c gc.auto=0 commit -q -m
+    EXPECT_EQ(message_option_of(git_command::commit(commit_mode::amend, "text", true)), 7u);
+    EXPECT_EQ(message_option_of(git_command::commit(commit_mode::amend, "", false)),
+              0u); // --no-edit, no message
     EXPECT_EQ(message_option_of({create_tag_payload{ostrel::object_id{}, "v1", "-m", false}}),
               3u); // git tag -a -m
     EXPECT_EQ(message_option_of({create_tag_payload{ostrel::object_id{}, "v1", "", false}}), 0u);

@@ -40,8 +40,8 @@ TEST(git_command_text, known_commands_give_their_texts) {
     };
     const text_case cases[] = {
         // clang-format off
-        {git_command::commit(0, "fix: it's done", false), "git commit -q -m \"fix: it's done\""},
-        {git_command::commit(0, "a\nb", false), "git commit -q -m $'a\\nb'"},
+        {git_command::commit(commit_mode::plain, "fix: it's done", false), "git commit -q -m \"fix: it's done\""},
+        {git_command::commit(commit_mode::plain, "a\nb", false), "git commit -q -m $'a\\nb'"},
         {custom({"tag", "-m", "it's $5"}), "git tag -m $'it\\'s $5'"},
         {custom({"-c", "x", "fetch", "--progress", "origin"}), "git fetch origin"},
         {custom({"commit", "-m", ""}), "git commit -m \"\""},
@@ -56,7 +56,7 @@ TEST(git_command_text, known_commands_give_their_texts) {
         {git_command{cherry_pick_hunk_payload{}}, "Cherry Pick Hunk"},
         {git_command{revert_file_payload{}}, "Revert File"},
         {git_command{revert_hunk_payload{}}, "Revert Hunk"},
-        {git_command{file_mode_payload{working_directory_id(), 0755, "f"}}, "Update File Mode"},
+        {git_command{file_mode_payload{working_directory_id(), static_cast<file_mode_change>(0755), "f"}}, "Update File Mode"},
         {git_command{interactive_edit_payload{}}, "Edit Commit History"},
         // clang-format on
     };

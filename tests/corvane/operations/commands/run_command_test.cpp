@@ -211,7 +211,7 @@ TEST_F(twin_commands, a_mode_change_of_a_stored_file_named_with_a_leading_colon)
     std::string hex = pair.ours.git({"rev-parse", "HEAD::x"});
     hex.resize(40);
     const ostrel::object_id blob = ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
-    expect_same(pair, {file_mode_payload{blob, 4, ":x"}},
+    expect_same(pair, {file_mode_payload{blob, file_mode_change::executable, ":x"}},
                 {"update-index", "--cacheinfo", "0100755", hex, ":x"});
     EXPECT_EQ(pair.ours.git({"ls-files", "-s"}).substr(0, 7), "100755 ");
 }
@@ -222,11 +222,12 @@ TEST_F(twin_commands, commit_with_an_empty_message_fails_and_amend_keeps_the_mes
         repository.write("f", "changed\n");
         repository.git({"add", "f"});
     });
-    expect_same(pair, {commit_payload{0, "", false}}, {"-c", "gc.auto=0", "commit", "-q", "-m", ""});
-    expect_same(pair, {commit_payload{1, "", false}},
+    expect_same(pair, {commit_payload{commit_mode::plain, "", false}},
+                {"-c", "gc.auto=0", "commit", "-q", "-m", ""});
+    expect_same(pair, {commit_payload{commit_mode::amend, "", false}},
                 {"-c", "gc.auto=0", "commit", "-q", "--amend", "--no-edit"});
     EXPECT_EQ(pair.ours.git({"log", "--format=%s"}), "first\n");
-    expect_same(pair, {commit_payload{2, "-m2", true}},
+    expect_same(pair, {commit_payload{commit_mode::allow_empty, "-m2", true}},
                 {"-c", "gc.auto=0", "commit", "-q", "--no-verify", "--allow-empty", "-m", "-m2"});
     EXPECT_EQ(pair.ours.git({"log", "-1", "--format=%s"}), "-m2\n");
 }
@@ -338,7 +339,8 @@ TEST_F(commands, fetch_pull_and_push_with_a_local_bare_remote) {
         world->work.write("w", "work\n");
         world->work.commit_all("work");
     }
-    same_step({push_payload{0, "origin", "main", true}}, {"push", "-q", "--set-upstream", "origin", "main"});
+    same_step({push_payload{push_mode::plain, "origin", "main", true}},
+              {"push", "-q", "--set-upstream", "origin", "main"});
     EXPECT_EQ(ours.work.git({"rev-parse", "main"}), ours.bare.git({"rev-parse", "main"}));
 }
 
@@ -403,7 +405,7 @@ TEST_F(commands, commit_and_tag_messages_of_any_size_reach_git_whole) {
     message += "-m is text here, not an option\n";
     repository.write("f", "changed\n");
     repository.git({"add", "f"});
-    const auto committed = run(*harness, git_command::commit(0, message, false));
+    const auto committed = run(*harness, git_command::commit(commit_mode::plain, message, false));
     EXPECT_TRUE(committed->result.success) << committed->result.message << committed->output;
     EXPECT_EQ(repository.git({"log", "-1", "--format=%B"}), message + "\n");
 
@@ -444,15 +446,15 @@ std::vector<git_command> commands_with_text(const std::string& v) {
     const ostrel::object_id head = ostrel::object_id{};
     return {
         {stage_files_payload{{v}}},
-        {conflict_side_payload{v, 0}},
+        {conflict_side_payload{v, conflict_side::ours}},
         {unstage_files_payload{{v}}},
         {discard_files_payload{{v}}},
-        {commit_payload{0, v, false}},
+        {commit_payload{commit_mode::plain, v, false}},
         {apply_patch_payload{v}},
         {checkout_payload{v}},
         {create_branch_payload{v, v}},
         {create_branch_payload{"fine", v}},
-        {delete_branch_payload{"refs/heads/" + v, 0}},
+        {delete_branch_payload{"refs/heads/" + v, branch_delete_mode::merged_only}},
         {remote_branch_payload{v, v}},
         {rename_branch_payload{v, v}},
         {merge_payload{v}},
@@ -460,14 +462,14 @@ std::vector<git_command> commands_with_text(const std::string& v) {
         {fetch_or_pull_payload{fetch_mode::fetch, v}},
         {fetch_or_pull_payload{fetch_mode::pull_ff_only, v}},
         {fetch_or_pull_payload{fetch_mode::pull_rebase_autostash, v}},
-        {push_payload{0, v, v, true}},
-        {push_payload{0, "origin", v, false}},
+        {push_payload{push_mode::plain, v, v, true}},
+        {push_payload{push_mode::plain, "origin", v, false}},
         {add_remote_payload{v, v}},
         {remote_name_payload{v}},
         {rename_remote_payload{v, v}},
-        {reset_to_reflog_payload{v, 0, 1, {}, ""}},
+        {reset_to_reflog_payload{v, 0, reset_mode::mixed, {}, ""}},
         {stash_payload{false, false, false, v}},
-        {file_mode_payload{head, 0, v}},
+        {file_mode_payload{head, file_mode_change::regular, v}},
         {set_config_payload{v, v, false}},
         {unset_config_payload{v, true}},
         {delete_files_payload{{v}}},
@@ -476,14 +478,14 @@ std::vector<git_command> commands_with_text(const std::string& v) {
         {remote_ref_payload{"refs/heads/" + v, v}},
         {remote_ref_payload{"refs/heads/main", v}},
         {add_submodule_payload{v, v}},
-        {update_submodule_payload{0, true, v}},
-        {sync_submodule_payload{0, v}},
-        {gitflow_start_payload{2, v, v}},
-        {gitflow_start_payload{2, "fine", v}},
-        {gitflow_finish_payload{5, v, v}},
-        {gitflow_finish_payload{5, "fine", v}},
-        {gitflow_publish_payload{2, v}},
-        {gitflow_rebase_payload{2, v}},
+        {update_submodule_payload{submodule_reach::one_path, true, v}},
+        {sync_submodule_payload{submodule_reach::one_path, v}},
+        {gitflow_start_payload{gitflow_branch_kind::feature, v, v}},
+        {gitflow_start_payload{gitflow_branch_kind::feature, "fine", v}},
+        {gitflow_finish_payload{gitflow_branch_kind::hotfix, v, v}},
+        {gitflow_finish_payload{gitflow_branch_kind::hotfix, "fine", v}},
+        {gitflow_publish_payload{gitflow_branch_kind::feature, v}},
+        {gitflow_rebase_payload{gitflow_branch_kind::feature, v}},
         {set_upstream_payload{v, v}},
         {branch_payload{v}},
         {safe_directory_payload{v}},
@@ -574,24 +576,24 @@ TEST_F(commands, a_working_file_mode_change_shows_in_git_diff) {
     git_repository repository;
     committed_files(repository);
     auto harness = open(repository);
-    const auto mode = [&](int32_t value, const std::string& path) {
+    const auto mode = [&](file_mode_change value, const std::string& path) {
         return git_command{file_mode_payload{working_directory_id(), value, path}};
     };
-    auto log = run(*harness, mode(4, "f"));
+    auto log = run(*harness, mode(file_mode_change::executable, "f"));
     ASSERT_TRUE(log->result.success) << log->result.message;
     EXPECT_EQ(log->events, (strings{"started", "finished"}));
     EXPECT_EQ(repository.git({"diff", "--summary"}), " mode change 100644 => 100755 f\n");
-    log = run(*harness, mode(0, "f"));
+    log = run(*harness, mode(file_mode_change::regular, "f"));
     ASSERT_TRUE(log->result.success) << log->result.message;
     EXPECT_EQ(repository.git({"diff", "--summary"}), "");
 
     // A link mode cannot be given to a file, and a link's target is never changed.
-    log = run(*harness, mode(2, "f"));
+    log = run(*harness, mode(file_mode_change::symbolic_link, "f"));
     EXPECT_FALSE(log->result.success);
     ASSERT_EQ(symlink("f", (repository / "l").c_str()), 0);
-    log = run(*harness, mode(4, "l"));
+    log = run(*harness, mode(file_mode_change::executable, "l"));
     EXPECT_FALSE(log->result.success);
-    log = run(*harness, mode(4, "missing"));
+    log = run(*harness, mode(file_mode_change::executable, "missing"));
     EXPECT_FALSE(log->result.success);
     EXPECT_NE(log->result.message.find("missing"), std::string::npos) << log->result.message;
     EXPECT_EQ(repository.git({"diff", "--summary"}), "");
@@ -606,9 +608,9 @@ TEST_F(commands, a_cancelled_mode_change_sends_nothing_and_changes_nothing) {
     harness->source->run_command({custom_payload{{"-c", "alias.w=!sleep 0.3", "w"}}}, file_diff_texts{},
                                  std::make_unique<logging_events>(slow));
     auto cancelled = std::make_shared<command_log>();
-    repository_operation* operation =
-        harness->source->run_command({file_mode_payload{working_directory_id(), 4, "f"}}, file_diff_texts{},
-                                     std::make_unique<logging_events>(cancelled));
+    repository_operation* operation = harness->source->run_command(
+        {file_mode_payload{working_directory_id(), file_mode_change::executable, "f"}}, file_diff_texts{},
+        std::make_unique<logging_events>(cancelled));
     operation->cancel();
     auto after = std::make_shared<command_log>();
     harness->source->run_command({custom_payload{{"status"}}}, file_diff_texts{},

@@ -33,7 +33,7 @@ TEST(commit_graph, zero_id_is_the_loaded_root_outside_every_table) {
     EXPECT_EQ(root->subject, nullptr);
     EXPECT_EQ(graph.commit_count(), 0u);
     commit_summary* found = nullptr;
-    EXPECT_EQ(graph.find_commit_by_prefix("", &found), 0);
+    EXPECT_EQ(graph.find_commit_by_prefix("", &found), prefix_match::none);
 }
 
 TEST(commit_graph, new_nodes_are_unloaded_and_found_again) {
@@ -63,31 +63,34 @@ TEST(commit_graph, prefix_lookup_matches_loaded_nodes_only) {
     commit_summary* found = nullptr;
     {
         mutex_lock hold(graph.lock);
-        EXPECT_EQ(graph.find_commit_by_prefix("", &found), 0);
+        EXPECT_EQ(graph.find_commit_by_prefix("", &found), prefix_match::none);
         commit_summary* node_a = graph.get_or_add_commit(id_from_text(a));
         // Unloaded: a full id still finds it, a short one does not.
-        EXPECT_EQ(graph.find_commit_by_prefix(a, &found), 1);
+        EXPECT_EQ(graph.find_commit_by_prefix(a, &found), prefix_match::found);
         EXPECT_EQ(found, node_a);
-        EXPECT_EQ(graph.find_commit_by_prefix("abcd", &found), 0);
+        EXPECT_EQ(graph.find_commit_by_prefix("abcd", &found), prefix_match::none);
         graph.fill_commit(node_a, {}, nullptr, 0, nullptr);
         commit_summary* node_c = graph.get_or_add_commit(id_from_text(c));
         commit_graph::mark_failed(node_c);
         found = nullptr;
-        EXPECT_EQ(graph.find_commit_by_prefix("abcd", &found), 1);
+        EXPECT_EQ(graph.find_commit_by_prefix("abcd", &found), prefix_match::found);
         EXPECT_EQ(found, node_a);
-        EXPECT_EQ(graph.find_commit_by_prefix("ABC", &found), 1);
-        EXPECT_EQ(graph.find_commit_by_prefix("", &found), 1);
+        EXPECT_EQ(graph.find_commit_by_prefix("ABC", &found), prefix_match::found);
+        EXPECT_EQ(graph.find_commit_by_prefix("", &found), prefix_match::found);
         graph.fill_commit(graph.get_or_add_commit(id_from_text(b)), {}, nullptr, 0, nullptr);
     }
     mutex_lock hold(graph.lock);
     struct lookup {
         std::string text;
-        int expected;
+        prefix_match expected;
     };
     const lookup cases[] = {
-        {"", 2},      {"abc", 2},  {"abcd", 1}, {"abce0", 1}, {"abcf", 0}, {"abc" + a, 0}, // 43 characters
-        {a + "0", 0},                                                                      // 41 characters
-        {"xyz", 0},   {"ab d", 0}, {c, 1},      {b, 1},
+        {"", prefix_match::ambiguous}, {"abc", prefix_match::ambiguous},
+        {"abcd", prefix_match::found}, {"abce0", prefix_match::found},
+        {"abcf", prefix_match::none},  {"abc" + a, prefix_match::none}, // 43 characters
+        {a + "0", prefix_match::none},                                  // 41 characters
+        {"xyz", prefix_match::none},   {"ab d", prefix_match::none},
+        {c, prefix_match::found},      {b, prefix_match::found},
     };
     for (const lookup& l : cases)
         EXPECT_EQ(graph.find_commit_by_prefix(l.text, &found), l.expected) << "'" << l.text << "'";

@@ -55,13 +55,13 @@ struct mode_case {
     ui_mode header_key;
     bool focus_header;
     // The details with nothing selected: the key's kind, or none for the bare placeholder.
-    std::optional<int32_t> details_kind;
+    std::optional<details_content> details_kind;
     bool columns_and_console;
 };
 
 const std::vector<mode_case> modes = {
-    {ui_mode::history, ui_mode::history, false, 0, true},
-    {ui_mode::search, ui_mode::history, true, 1, true},
+    {ui_mode::history, ui_mode::history, false, details_content::commit, true},
+    {ui_mode::search, ui_mode::history, true, details_content::search_banner, true},
     {ui_mode::blame, ui_mode::history, false, std::nullopt, true},
     {ui_mode::merge, ui_mode::merge, false, std::nullopt, false},
 };

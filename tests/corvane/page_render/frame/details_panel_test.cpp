@@ -34,23 +34,41 @@ TEST(details_panel, content_and_key_follow_the_selection) {
         file_selection_target file;
         // Expected: the key's kind, whether the content sits below a tab bar, and the base row
         // (-1: zero).
-        int32_t kind;
+        details_content kind;
         bool below_tabs;
         int32_t base_row;
     };
     const std::vector<selection_case> cases = {
-        {"dialog, nothing selected", ui_mode::history, 0, 0, false, 0, {}, 0, true, -1},
-        {"dialog, working row", ui_mode::history, -1, 0, false, 0, {}, 0, true, -1},
-        {"dialog, working row and commits", ui_mode::history, -1, 2, false, 0, {}, 0, true, -1},
-        {"commit not loaded", ui_mode::history, 0, 1, false, 0, {}, 0, false, 1},
-        {"commit with few files", ui_mode::history, 0, 1, true, 2, {}, 0, true, 1},
-        {"commit with 399 files", ui_mode::history, 0, 1, true, 399, {}, 0, true, 1},
-        {"commit with 400 files", ui_mode::history, 0, 1, true, 400, {}, 0, false, 1},
-        {"commit without its comparison", ui_mode::history, 0, 1, true, 0, {}, 0, false, 1},
-        {"root commit alone", ui_mode::history, 3, 4, true, 0, {}, 0, false, -1},
-        {"two rows", ui_mode::history, 0, 3, true, 0, {}, 0, false, 2},
-        {"search result", ui_mode::search, 0, 1, true, 0, {}, 0, false, 1},
-        {"blame overview", ui_mode::blame, 0, 1, true, 0, {}, 2, false, 1},
+        {"dialog, nothing selected", ui_mode::history, 0, 0, false, 0, {}, details_content::commit, true, -1},
+        {"dialog, working row", ui_mode::history, -1, 0, false, 0, {}, details_content::commit, true, -1},
+        {"dialog, working row and commits",
+         ui_mode::history,
+         -1,
+         2,
+         false,
+         0,
+         {},
+         details_content::commit,
+         true,
+         -1},
+        {"commit not loaded", ui_mode::history, 0, 1, false, 0, {}, details_content::commit, false, 1},
+        {"commit with few files", ui_mode::history, 0, 1, true, 2, {}, details_content::commit, true, 1},
+        {"commit with 399 files", ui_mode::history, 0, 1, true, 399, {}, details_content::commit, true, 1},
+        {"commit with 400 files", ui_mode::history, 0, 1, true, 400, {}, details_content::commit, false, 1},
+        {"commit without its comparison",
+         ui_mode::history,
+         0,
+         1,
+         true,
+         0,
+         {},
+         details_content::commit,
+         false,
+         1},
+        {"root commit alone", ui_mode::history, 3, 4, true, 0, {}, details_content::commit, false, -1},
+        {"two rows", ui_mode::history, 0, 3, true, 0, {}, details_content::commit, false, 2},
+        {"search result", ui_mode::search, 0, 1, true, 0, {}, details_content::commit, false, 1},
+        {"blame overview", ui_mode::blame, 0, 1, true, 0, {}, details_content::blame, false, 1},
         {"blame, file of the changes",
          ui_mode::blame,
          0,
@@ -58,7 +76,7 @@ TEST(details_panel, content_and_key_follow_the_selection) {
          true,
          0,
          {section_commit_changes, 0},
-         0,
+         details_content::commit,
          false,
          1},
     };
@@ -218,7 +236,7 @@ TEST(details_panel, working_directory_key_marks_unstaged_and_staged_changes) {
     EXPECT_EQ(rows.commit, commits.row_id(0));
     EXPECT_EQ(rows.last_selected, commits.row_id(1));
     commits.page.mode = ui_mode::blame;
-    EXPECT_EQ(make_lazy_details_key(commits.page).mode, 2);
+    EXPECT_EQ(make_lazy_details_key(commits.page).mode, ui_mode::blame);
 }
 
 TEST(details_panel, panel_keeps_the_old_picture_until_ready_or_the_wait_passes) {

@@ -179,7 +179,7 @@ TEST_F(joined_sections, the_search_message_follows_the_running_query) {
         control* details = f.details_content();
         ASSERT_NE(details, nullptr);
         ASSERT_NE(page_test::key_of<details_key>(details), nullptr);
-        EXPECT_EQ(page_test::key_of<details_key>(details)->kind, 1);
+        EXPECT_EQ(page_test::key_of<details_key>(details)->kind, details_content::search_banner);
         std::vector<std::string> labels;
         for (const page_test::dumped_control& line : page_test::dump(*details))
             if (!line.text.empty())

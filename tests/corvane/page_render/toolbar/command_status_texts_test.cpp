@@ -38,7 +38,7 @@ TEST(command_status_texts, activity_of_each_kind_of_running_command) {
         const char* text;
     };
     const row rows[] = {
-        {git_command::commit(0, "m", false), "Running git commit"},
+        {git_command::commit(commit_mode::plain, "m", false), "Running git commit"},
         {{checkout_payload{full_id}}, "Checking out 01234567"},
         {{checkout_payload{"0123456789abcdef0123456789abcdef0123456"}},
          "Checking out 0123456789abcdef0123456789abcdef0123456"},
@@ -54,9 +54,9 @@ TEST(command_status_texts, activity_of_each_kind_of_running_command) {
         {git_command::fetch(fetch_mode::fetch, "up"), "Fetching from up"},
         {git_command::fetch(fetch_mode::fetch_prune, ""), "Fetching"},
         {git_command::fetch(fetch_mode::fetch_all_tags, "ignored"), "Fetching from all remotes"},
-        {git_command::push(0, "", "", false), "Pushing"},
-        {git_command::push(0, "R", "B", false), "Pushing B to R"},
-        {git_command::push(0, "R", "", false), "Pushing to R"},
+        {git_command::push(push_mode::plain, "", "", false), "Pushing"},
+        {git_command::push(push_mode::plain, "R", "B", false), "Pushing B to R"},
+        {git_command::push(push_mode::plain, "R", "", false), "Pushing to R"},
         {{stash_payload{}}, "Running git stash"},
         {{pop_stash_payload{}}, "Running git stash pop"},
         {{reset_payload{}}, "Running command"},

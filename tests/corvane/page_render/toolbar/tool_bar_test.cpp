@@ -276,7 +276,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     EXPECT_EQ(confirm.button_caption, "Hard Reset");
     EXPECT_EQ(confirm.message, "This will do a hard reset, discarding any local changes and any commits not "
                                "referenced by another branch.\n\nAre you sure you want to continue?");
-    EXPECT_EQ(confirm.command, (git_command{reset_payload{browse_test::id_of(9), 2}}));
+    EXPECT_EQ(confirm.command, (git_command{reset_payload{browse_test::id_of(9), reset_mode::hard}}));
     press(3);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].kind(), browse_page_kind<browse_messages::toggle_diverged_banner>);
@@ -293,7 +293,7 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     posted.clear();
     reset.on_click(0, click_source::mouse);
     EXPECT_EQ(std::get<browse_messages::confirm_git_command>(posted.at(0).payload).command,
-              (git_command{reset_payload{{}, 2}}))
+              (git_command{reset_payload{{}, reset_mode::hard}}))
         << "no remote-tracking branch of that name: the zero id";
 }
 
@@ -433,7 +433,7 @@ TEST_F(info_area_fixture, progress_from_the_output_so_far) {
 }
 
 TEST_F(info_area_fixture, a_reported_failure_shows_the_command_and_pops_up_its_summary) {
-    command_record& failed = start(git_command::push(0, "origin", "main", false));
+    command_record& failed = start(git_command::push(push_mode::plain, "origin", "main", false));
     failed.status = command_status::failed;
     failed.output = "To /x\n ! [rejected]\nerror: failed to push some refs to '/x'\n";
     build();
@@ -467,7 +467,7 @@ TEST_F(info_area_fixture, a_reported_failure_shows_the_command_and_pops_up_its_s
 // vanished: the line names the command in one short line, the tool tip in full.
 TEST_F(info_area_fixture, a_failed_commit_line_stays_one_short_line) {
     const std::string message = "Subject of the change that failed\n\n" + std::string(400, 'x') + "\n";
-    command_record& failed = start(git_command::commit(0, message, false));
+    command_record& failed = start(git_command::commit(commit_mode::plain, message, false));
     failed.status = command_status::failed;
     failed.output = "error: the hook refused\n";
     page.command_status_visible = true;

@@ -77,8 +77,8 @@ TEST(working_sections, a_section_of_more_than_1000_files_is_a_summary) {
             render_unmerged_files_section(unmerged, disclosure_button_style::toggle, {}, context);
         EXPECT_EQ(dynamic_cast<commit_dialog_section_builder*>(conflicts.get()) == nullptr, summary);
         auto untracked = render_untracked_files_section(untracked_files(n), {}, nullptr, context);
-        auto& untracked_section = dynamic_cast<commit_dialog_section_builder&>(*untracked);
-        EXPECT_EQ(dynamic_cast<noop_control_builder*>(untracked_section.body.get()) != nullptr, summary)
+        auto& section_untracked = dynamic_cast<commit_dialog_section_builder&>(*untracked);
+        EXPECT_EQ(dynamic_cast<noop_control_builder*>(section_untracked.body.get()) != nullptr, summary)
             << "the untracked summary section has no rows";
         if (summary) {
             auto& show = dynamic_cast<button_builder&>(*header_of(*modified).right_action);
@@ -128,11 +128,11 @@ TEST(working_sections, whole_section_buttons_post_their_commands) {
 
     // Show Files of the untracked section: the table of contents, then the section's first row.
     out.messages.clear();
-    click(render_show_files_button(untracked_section, context.post).get());
+    click(render_show_files_button(section_untracked, context.post).get());
     EXPECT_EQ(out.kinds(), (std::vector<size_t>{browse_page_kind<browse_messages::show_table_of_contents>,
                                                 browse_page_kind<browse_messages::set_details_view>}));
     const auto& view = std::get<browse_messages::set_details_view>(out.messages[1].payload);
-    EXPECT_EQ(view.target, (file_selection_target{3, 0}));
+    EXPECT_EQ(view.target, (file_selection_target{section_untracked, 0}));
 
     // The placeholder never posts.
     out.messages.clear();

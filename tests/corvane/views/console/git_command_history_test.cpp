@@ -79,7 +79,8 @@ TEST_F(git_command_history, rows_show_the_newest_command_first_with_status_and_t
     command_history_ring ring;
     // Started a day ago: against itself the short date is still the time of day.
     const ostrel::packed_time yesterday = ostrel::pack_time(std::time(nullptr) - 86400, 0);
-    ring.push_back(record(git_command::commit(0, "fix: it's done", false), command_status::succeeded));
+    ring.push_back(
+        record(git_command::commit(commit_mode::plain, "fix: it's done", false), command_status::succeeded));
     ring.push_back(record(git_command{stage_hunk_payload{}}, command_status::running));
     ring.push_back(record(git_command::fetch(fetch_mode::fetch, "origin"), command_status::failed));
     ring.push_back(record(git_command{revert_hunk_payload{}}, command_status::cancelled));
@@ -124,7 +125,7 @@ TEST_F(git_command_history_click_test,
     manual_timers timers;
     const repo_view_context context{&timers.timers, nullptr, factory.get()};
     command_history_ring ring;
-    ring.push_back(record(git_command::commit(0, "a\nb", false), command_status::succeeded));
+    ring.push_back(record(git_command::commit(commit_mode::plain, "a\nb", false), command_status::succeeded));
     const SP<control> root(new control);
     auto builder = render_git_command_history_row(context, ring, clock_format::twenty_four_hour, 0);
     const SP<control> row = builder->create();

@@ -103,7 +103,7 @@ TEST_F(filter_bar_test, the_close_button_beside_a_row_clears_the_selected_file) 
     ASSERT_EQ(posted.size(), 1u);
     ASSERT_EQ(posted[0].kind(), browse_page_kind<browse_messages::set_details_view>);
     EXPECT_EQ(std::get<browse_messages::set_details_view>(posted[0].payload).target,
-              (file_selection_target{0, -1}));
+              (file_selection_target{section_none, -1}));
 }
 
 } // namespace

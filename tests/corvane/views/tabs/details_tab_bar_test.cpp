@@ -162,7 +162,9 @@ TEST_F(details_tab_bar_test, commit_dialog_tabs_in_order_with_their_badges) {
     EXPECT_EQ(by_class(*bar, "file_badge left_badge modified_badge").size(), 1u);
 
     // Each tab selects its (section, index); the untracked tab stands for all of them.
-    const std::vector<file_selection_target> targets = {{0, -1}, {2, 0}, {2, 1}, {3, -1}, {4, 0}, {4, 1}};
+    const std::vector<file_selection_target> targets = {{section_none, -1},    {section_modified, 0},
+                                                        {section_modified, 1}, {section_untracked, -1},
+                                                        {section_staged, 0},   {section_staged, 1}};
     ASSERT_EQ(parts.buttons.size(), targets.size());
     for (size_t i = 0; i < parts.buttons.size(); ++i) {
         posted.clear();
@@ -181,12 +183,12 @@ TEST_F(details_tab_bar_test, the_selected_file_marks_its_tab_and_hides_its_separ
         std::string flags; // per tab, '-' for none
         std::string separators;
     } cases[] = {
-        {{0, -1}, "S R - - - -", ".||||"},
-        {{2, 0}, "L S R - - -", "..|||"},
-        {{3, -1}, "- - L S R -", "||..|"},
-        {{4, 1}, "- - - - L S", "||||."},
+        {{section_none, -1}, "S R - - - -", ".||||"},
+        {{section_modified, 0}, "L S R - - -", "..|||"},
+        {{section_untracked, -1}, "- - L S R -", "||..|"},
+        {{section_staged, 1}, "- - - - L S", "||||."},
         // Nothing matches: no tab is selected and every separator shows.
-        {{4, 7}, "- - - - - -", "|||||"},
+        {{section_staged, 7}, "- - - - - -", "|||||"},
     };
     for (const auto& c : cases) {
         r.page.details_view = c.selected;
@@ -224,7 +226,7 @@ TEST_F(details_tab_bar_test, commit_details_tabs_name_each_changed_file) {
     entries[1].old_path = "src/a.c";
     entries[1].new_path = "src/moved/b.c"; // renamed
     entries[2].new_path = "top.txt";
-    page.details_view = {5, 1};
+    page.details_view = {section_commit_changes, 1};
     const SP<control> bar = render_commit_details_tabs(page, &entries, post)->create();
     const bar_parts parts = parts_of(*bar);
     EXPECT_EQ(parts.tabs, (std::vector<std::string>{"Summary (tab)", "old.txt L (tab)", "b.c S (tab)",
@@ -235,10 +237,10 @@ TEST_F(details_tab_bar_test, commit_details_tabs_name_each_changed_file) {
     parts.buttons[3]->click();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(std::get<browse_messages::set_details_view>(posted[0].payload).target,
-              (file_selection_target{5, 2}));
+              (file_selection_target{section_commit_changes, 2}));
 
     // Without entries only the Summary tab shows, selected with the summary.
-    page.details_view = {0, -1};
+    page.details_view = {section_none, -1};
     const SP<control> empty = render_commit_details_tabs(page, nullptr, post)->create();
     EXPECT_EQ(parts_of(*empty).tabs, std::vector<std::string>{"Summary S (tab)"});
 }
@@ -274,7 +276,7 @@ struct listed_files {
 const browse_page& listed(const std::vector<std::string>& modified, const std::vector<std::string>& staged) {
     static listed_files files;
     files.set(modified, staged);
-    files.page.details_view = {0, -1};
+    files.page.details_view = {section_none, -1};
     return files.page;
 }
 
@@ -287,7 +289,7 @@ std::vector<file_selection_target> click_targets(const bar_parts& parts,
         tab->click();
         const auto* selected =
             posted.size() == 1 ? std::get_if<browse_messages::set_details_view>(&posted[0].payload) : nullptr;
-        out.push_back(selected ? selected->target : file_selection_target{-9, -9});
+        out.push_back(selected ? selected->target : file_selection_target{static_cast<file_section>(-9), -9});
     }
     return out;
 }
@@ -309,7 +311,7 @@ void expect_same_bar(const bar_parts& updated, const bar_parts& made,
 TEST_F(details_tab_bar_test, an_update_leaves_the_bar_as_a_fresh_render_would) {
     listed_files files;
     files.set({"src/a.c", "src/b.c", "src/c.c", "src/d.c"}, {"x.txt", "y.txt"});
-    files.page.details_view = {0, -1};
+    files.page.details_view = {section_none, -1};
     const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
 
     const struct {
@@ -318,11 +320,11 @@ TEST_F(details_tab_bar_test, an_update_leaves_the_bar_as_a_fresh_render_would) {
     } steps[] = {
         {"a file selected",
          [](listed_files& f) {
-             f.page.details_view = {2, 2};
+             f.page.details_view = {section_modified, 2};
          }},
         {"the selection moves on",
          [](listed_files& f) {
-             f.page.details_view = {2, 3};
+             f.page.details_view = {section_modified, 3};
          }},
         {"a file deleted from the work tree",
          [](listed_files& f) {
@@ -336,13 +338,13 @@ TEST_F(details_tab_bar_test, an_update_leaves_the_bar_as_a_fresh_render_would) {
          [](listed_files& f) { f.set({"src/a.c"}, {"y.txt"}); }},
         {"the staged file selected",
          [](listed_files& f) {
-             f.page.details_view = {4, 0};
+             f.page.details_view = {section_staged, 0};
          }},
         {"no files left", [](listed_files& f) { f.set({}, {}); }},
         {"files again, the summary selected",
          [](listed_files& f) {
              f.set({"one.c", "two.c"}, {"three.c"});
-             f.page.details_view = {0, -1};
+             f.page.details_view = {section_none, -1};
          }},
     };
     for (const auto& step : steps) {
@@ -397,7 +399,7 @@ size_t update_and_count_kept_tabs(control& bar,
 TEST_F(details_tab_bar_test, a_file_whose_tab_moves_keeps_its_tab) {
     listed_files files;
     files.set({"src/b.c", "src/c.c", "src/d.c"}, {"src/c.c", "y.txt"});
-    files.page.details_view = {2, 1};
+    files.page.details_view = {section_modified, 1};
     const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
     const struct {
         const char* what;
@@ -423,7 +425,7 @@ TEST_F(details_tab_bar_test, a_file_whose_tab_moves_keeps_its_tab) {
 
 TEST_F(details_tab_bar_test, reordered_commit_files_keep_their_tabs) {
     browse_page page;
-    page.details_view = {5, 1};
+    page.details_view = {section_commit_changes, 1};
     const auto entries_of = [](const std::vector<std::string>& paths) {
         std::vector<ostrel::diff_summary_entry> entries(paths.size());
         for (size_t i = 0; i < paths.size(); ++i)
@@ -512,7 +514,7 @@ TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_i
         paths.push_back("src/file" + std::to_string(10000 + i) + ".c");
     listed_files files;
     files.set(paths, {});
-    files.page.details_view = {0, -1};
+    files.page.details_view = {section_none, -1};
     const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
     auto file_tab_count = [&] { return parts_of(*bar).buttons.size() - 1; };
     // The strip's room for the tabs not made is its last child, as wide as they would be.
@@ -528,7 +530,7 @@ TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_i
     // The made tabs are the first files, in order, each selecting its own file.
     const std::vector<file_selection_target> targets = click_targets(parts_of(*bar), posted);
     for (size_t k = 1; k < targets.size(); ++k)
-        EXPECT_EQ(targets[k], (file_selection_target{2, int32_t(k - 1)}));
+        EXPECT_EQ(targets[k], (file_selection_target{section_modified, int32_t(k - 1)}));
     const double first_room = room();
     EXPECT_GT(first_room, 0.0);
 
@@ -541,7 +543,7 @@ TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_i
     EXPECT_GT(scrolled, first);
     EXPECT_LT(room(), first_room);
     // A render keeps them, as it keeps a selected tab far along the strip made and selected.
-    files.page.details_view = {2, int32_t(file_count) - 100};
+    files.page.details_view = {section_modified, int32_t(file_count) - 100};
     std::unique_ptr<control_builder> again = render_commit_dialog_tabs(files.page, nullptr, post);
     again->update(*bar);
     const bar_parts selected = parts_of(*bar);
@@ -552,7 +554,7 @@ TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_i
 
     // Every file staged at once: the tabs a bar had made are replaced, not every file's.
     const SP<control> many = render_commit_dialog_tabs(listed(paths, {}), nullptr, post)->create();
-    files.page.details_view = {0, -1};
+    files.page.details_view = {section_none, -1};
     files.set({}, paths);
     render_commit_dialog_tabs(files.page, nullptr, post)->update(*many);
     const bar_parts staged = parts_of(*many);
