@@ -2,7 +2,7 @@
 // files the file filter leaves ("filtered"): stage, discard or delete them, or unstage everything.
 #pragma once
 
-#include "corvane/browse/model/browse_page_records.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "corvane/commands/set/repository_command.h"
 
 #include <string>

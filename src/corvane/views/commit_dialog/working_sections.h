@@ -3,7 +3,7 @@
 // that act on a whole section.
 #pragma once
 
-#include "corvane/browse/model/browse_page_records.h"
+#include "corvane/browse/records/browse_page_records.h"
 #include "corvane/views/commit_dialog/working_file_rows.h"
 
 #include <cstdint>

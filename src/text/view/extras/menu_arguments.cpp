@@ -4,7 +4,7 @@
 #include "core/base/log.h"
 #include "core/text/unicode.h"
 #include "text/snippets/content/snippet_content.h"
-#include "text/snippets/content/snippet_variable_references.h"
+#include "core/text/snippet_variable_references.h"
 
 namespace {
 

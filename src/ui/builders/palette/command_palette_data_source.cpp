@@ -10,7 +10,7 @@
 #include "platform/window/key_binding_table.h"
 #include "platform/window/key_names.h"
 #include "platform/window/log_flags.h"
-#include "text/snippets/content/snippet_variable_references.h"
+#include "core/text/snippet_variable_references.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/commands/input_command.h"
 #include "ui/controls/kinds/symbol_kind.h"

@@ -459,7 +459,7 @@ TEST_F(details_tab_bar_test, reordered_commit_files_keep_their_tabs) {
 TEST_F(details_tab_bar_test, the_selected_tab_keeps_its_control_and_focus_across_renders) {
     listed_files files;
     files.set({"src/b.c", "src/c.c", "src/d.c"}, {"y.txt"});
-    files.page.details_view = {2, 1};
+    files.page.details_view = {section_modified, 1};
     const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
     const auto tab_of_c = [&] {
         const auto tabs = file_tabs(parts_of(*bar), posted);
@@ -491,7 +491,7 @@ TEST_F(details_tab_bar_test, the_selected_tab_keeps_its_control_and_focus_across
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         files.set(step.modified, {"y.txt"});
-        files.page.details_view = {2, step.index};
+        files.page.details_view = {section_modified, step.index};
         std::unique_ptr<control_builder> again = render_commit_dialog_tabs(files.page, nullptr, post);
         ASSERT_TRUE(again->can_update(bar.get()));
         again->update(*bar);

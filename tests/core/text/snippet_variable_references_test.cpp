@@ -1,5 +1,5 @@
 // The "$" references of a snippet text read without a parse.
-#include "text/snippets/content/snippet_variable_references.h"
+#include "core/text/snippet_variable_references.h"
 
 #include <gtest/gtest.h>
 

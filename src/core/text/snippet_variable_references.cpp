@@ -1,5 +1,5 @@
 // Reading the "$" references of a snippet text.
-#include "text/snippets/content/snippet_variable_references.h"
+#include "core/text/snippet_variable_references.h"
 
 namespace {
 
