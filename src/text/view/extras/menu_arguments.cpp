@@ -2,9 +2,9 @@
 #include "text/view/extras/menu_arguments.h"
 
 #include "core/base/log.h"
+#include "core/text/snippet_variable_references.h"
 #include "core/text/unicode.h"
 #include "text/snippets/content/snippet_content.h"
-#include "core/text/snippet_variable_references.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "core/base/log.h"
 #include "core/memory/inline_buffer.h"
+#include "core/text/snippet_variable_references.h"
 #include "platform/window/command_string.h"
 #include "platform/window/key_binding_table.h"
 #include "platform/window/key_names.h"
 #include "platform/window/log_flags.h"
-#include "core/text/snippet_variable_references.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/commands/input_command.h"
 #include "ui/controls/kinds/symbol_kind.h"
