@@ -2,6 +2,7 @@
 // files and remembers the stat of every tracked path it meets, then the pass over the index.
 #include "ostrel/status/working_tree_scan.h"
 
+#include "core/concurrency/thread.h"
 #include "core/fs/path.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/inline_buffer.h"
@@ -190,7 +191,10 @@ void list_pending_directories(const working_tree_scan_input& input, std::vector<
     };
     pending_directory* begin = stack.data() + first;
     pending_directory* end = stack.data() + stack.size();
-    if (end - begin > 1 && input.fs.lists_concurrently())
+    // On one usable core the scheduler's workers would only take turns on it: the listings
+    // are read in turn, and no worker thread is started for them.
+    static const bool one_core = usable_core_count() < 2;
+    if (end - begin > 1 && !one_core && input.fs.lists_concurrently())
         run_in_parallel(begin, end, list);
     else
         for (pending_directory* directory = begin; directory != end; ++directory)
