@@ -30,7 +30,10 @@ uint16_t index_be16(const uint8_t* p) {
 } // namespace
 
 uint32_t index_name_hash(substring name, bool folded) {
-    uint32_t hash = 0x811c9dc5u;
+    return index_name_hash_continued(0x811c9dc5u, name, folded);
+}
+
+uint32_t index_name_hash_continued(uint32_t hash, substring name, bool folded) {
     for (const char* p = name.begin; p < name.end; ++p) {
         // Bytes are widened as signed chars, so 0x80-0xFF contribute 0xFFFFFF80-0xFFFFFFFF.
         uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
