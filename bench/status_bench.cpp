@@ -4,8 +4,10 @@
 // status against git's porcelain status, each a new process, with warm caches and with the
 // kernel's file caches dropped before every run (cold; needs root); then the program's own
 // rescan, a reload of a repository object that stays open. Every figure comes with the peak
-// resident memory (peak_MiB: of the process run, or of this process for the rescan). Compare each
-// probe figure with its git twin for the ratio.
+// resident memory (peak_MiB: of the process run, or of this process for the rescan); the process
+// runs also with the child's CPU time per run (user_ms, sys_ms), and the warm runs once more on a
+// single core (the "_one_core" rows, pinned with taskset to the first core this process may use).
+// Compare each probe figure with its git twin for the ratio.
 #include "ostrel/config/config_locations.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/discovery.h"
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,9 +76,18 @@ std::string git_command(const std::string& tree) {
     return "git --no-optional-locks -C '" + tree + "' status --porcelain=v1 --untracked-files=all";
 }
 
-// Runs the command through the shell and returns its exit status; `peak_kib` receives the
-// largest resident size of the shell and what it ran.
-int run_measured(const std::string& command, long& peak_kib) {
+struct child_usage {
+    long peak_kib = 0;
+    double user_ms = 0, sys_ms = 0;
+};
+
+double milliseconds(const timeval& time) {
+    return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+}
+
+// Runs the command through the shell and returns its exit status; `usage` receives the largest
+// resident size of the shell and what it ran, and their CPU time.
+int run_measured(const std::string& command, child_usage& used) {
     const pid_t child = fork();
     if (child == 0) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -85,7 +97,9 @@ int run_measured(const std::string& command, long& peak_kib) {
     struct rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
         return -1;
-    peak_kib = usage.ru_maxrss;
+    used.peak_kib = usage.ru_maxrss;
+    used.user_ms = milliseconds(usage.ru_utime);
+    used.sys_ms = milliseconds(usage.ru_stime);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -117,10 +131,24 @@ bool drop_file_caches() {
     return static_cast<bool>(control);
 }
 
+// The first core this process may run on, for the single-core rows; -1 when unknown.
+int first_usable_core() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return -1;
+    for (int core = 0; core < CPU_SETSIZE; ++core)
+        if (CPU_ISSET(core, &set))
+            return core;
+    return -1;
+}
+
 void run(benchmark::State& state, const std::string& command, bool cold) {
     const std::string quiet = command + " > /dev/null";
-    long peak_kib = 0, run_kib = 0;
-    if (!cold && run_measured(quiet, run_kib) != 0) // warms the caches
+    long peak_kib = 0;
+    double user_ms = 0, sys_ms = 0;
+    child_usage used;
+    if (!cold && run_measured(quiet, used) != 0) // warms the caches
         state.SkipWithError(("failed: " + command).c_str());
     for (auto _ : state) {
         if (cold) {
@@ -132,13 +160,18 @@ void run(benchmark::State& state, const std::string& command, bool cold) {
                 break;
             }
         }
-        if (run_measured(quiet, run_kib) != 0) {
+        if (run_measured(quiet, used) != 0) {
             state.SkipWithError(("failed: " + command).c_str());
             break;
         }
-        peak_kib = std::max(peak_kib, run_kib);
+        peak_kib = std::max(peak_kib, used.peak_kib);
+        user_ms += used.user_ms;
+        sys_ms += used.sys_ms;
     }
     state.counters["peak_MiB"] = double(peak_kib) / 1024;
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["user_ms"] = user_ms / runs;
+    state.counters["sys_ms"] = sys_ms / runs;
 }
 
 // What the program pays for a rescan: the repository object stays open between reloads, so its
@@ -182,6 +215,11 @@ void register_tree(const std::string& tree) {
     };
     process("probe_status_warm", probe_command(tree), false, 5);
     process("git_status_warm", git_command(tree), false, 5);
+    if (const int core = first_usable_core(); core >= 0) {
+        const std::string pinned = "taskset -c " + std::to_string(core) + " ";
+        process("probe_status_warm_one_core", pinned + probe_command(tree), false, 5);
+        process("git_status_warm_one_core", pinned + git_command(tree), false, 5);
+    }
     process("probe_status_cold", probe_command(tree), true, 3);
     process("git_status_cold", git_command(tree), true, 3);
     benchmark::RegisterBenchmark(("engine_rescan_warm" + label).c_str(),

@@ -2,12 +2,12 @@
 #include "ostrel/index/index.h"
 
 #include "core/memory/inline_buffer.h"
+#include "ostrel/index/index_checksum.h"
 #include "ostrel/io/pack_read_guard.h"
 #include "ostrel/io/posix_file_system.h"
 
 #include <cstring>
 #include <new>
-#include <tomcrypt.h>
 
 namespace ostrel {
 
@@ -30,7 +30,10 @@ uint16_t index_be16(const uint8_t* p) {
 } // namespace
 
 uint32_t index_name_hash(substring name, bool folded) {
-    uint32_t hash = 0x811c9dc5u;
+    return index_name_hash_continued(0x811c9dc5u, name, folded);
+}
+
+uint32_t index_name_hash_continued(uint32_t hash, substring name, bool folded) {
     for (const char* p = name.begin; p < name.end; ++p) {
         // Bytes are widened as signed chars, so 0x80-0xFF contribute 0xFFFFFF80-0xFFFFFFFF.
         uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
@@ -153,11 +156,8 @@ void run_checksum(void* context) {
         step->matches = true;
         return;
     }
-    hash_state state;
-    sha1_init(&state);
-    sha1_process(&state, file.begin, static_cast<unsigned long>(size - object_id_size));
     uint8_t computed[object_id_size];
-    sha1_done(&state, computed);
+    sha1_of_bytes(file.begin, static_cast<size_t>(size - object_id_size), computed);
     step->matches = std::memcmp(computed, stored, object_id_size) == 0;
 }
 

@@ -93,6 +93,9 @@ struct unmerged_file {
 // The slot hash of an index name: FNV-1a over the bytes widened as signed chars, each ORed with
 // 0x20 for the case-folded table. Lookups must probe exactly as the tables were filled.
 uint32_t index_name_hash(substring name, bool folded);
+// The hash of a name that continues one whose hash is `hash_so_far`: index_name_hash of "a/b" is
+// index_name_hash_continued(index_name_hash("a/"), "b").
+uint32_t index_name_hash_continued(uint32_t hash_so_far, substring rest, bool folded);
 
 // Opens git_dir/index (mapped when large) and checks its header ("DIRC", version 2 to 4) and,
 // with `check_sum`, its trailing SHA-1 (unless the writer left it zero, as index.skipHash does).

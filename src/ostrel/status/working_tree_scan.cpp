@@ -2,6 +2,7 @@
 // files and remembers the stat of every tracked path it meets, then the pass over the index.
 #include "ostrel/status/working_tree_scan.h"
 
+#include "core/concurrency/thread.h"
 #include "core/fs/path.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/inline_buffer.h"
@@ -147,9 +148,37 @@ std::string key_prefix(const std::string& directory, bool ignore_case) {
     return prefix;
 }
 
+// The slot of the exact-name entry whose name is `prefix` followed by `name`, the hash of
+// `prefix` given: neither the whole name nor its hash is built again for every entry of a folder.
+uint32_t find_exact_slot(const index_path_table& table, uint32_t prefix_hash, substring prefix,
+                         substring name) {
+    if (table.slots.empty())
+        return not_found;
+    const uint32_t mask = table.capacity() - 1;
+    const size_t length = prefix.length() + name.length();
+    uint32_t slot = index_name_hash_continued(prefix_hash, name, false) & mask;
+    for (uint32_t step = 1; const index_entry* entry = table.slots[slot]; ++step) {
+        if (entry->name_length == length && substring(entry->name(), prefix.length()) == prefix &&
+            substring(entry->name() + prefix.length(), name.length()) == name)
+            return slot;
+        slot = (slot + step) & mask;
+    }
+    return not_found;
+}
+
 // The index slots of a listed directory's entries, found as the walk would find them.
 template <class names>
 void find_entry_slots(const working_tree_scan_input& input, pending_directory& directory) {
+    if constexpr (!names::folded) {
+        const std::string prefix = key_prefix(directory.path, false);
+        const uint32_t prefix_hash = index_name_hash(substring(prefix), false);
+        directory.slots.resize(directory.entries.size());
+        for (size_t i = 0; i < directory.entries.size(); ++i)
+            directory.slots[i] =
+                find_exact_slot(input.index, prefix_hash, substring(prefix),
+                                substring(directory.entries[i].name, directory.entries[i].name_length));
+        return;
+    }
     const bool ignore_case = input.settings.ignore_case;
     std::string prefix = key_prefix(directory.path, ignore_case);
     std::string listed = directory.path;
@@ -190,7 +219,10 @@ void list_pending_directories(const working_tree_scan_input& input, std::vector<
     };
     pending_directory* begin = stack.data() + first;
     pending_directory* end = stack.data() + stack.size();
-    if (end - begin > 1 && input.fs.lists_concurrently())
+    // On one usable core the scheduler's workers would only take turns on it: the listings
+    // are read in turn, and no worker thread is started for them.
+    static const bool one_core = usable_core_count() < 2;
+    if (end - begin > 1 && !one_core && input.fs.lists_concurrently())
         run_in_parallel(begin, end, list);
     else
         for (pending_directory* directory = begin; directory != end; ++directory)
