@@ -2,12 +2,12 @@
 #include "ostrel/index/index.h"
 
 #include "core/memory/inline_buffer.h"
-#include "ostrel/index/index_checksum.h"
 #include "ostrel/io/pack_read_guard.h"
 #include "ostrel/io/posix_file_system.h"
 
 #include <cstring>
 #include <new>
+#include <tomcrypt.h>
 
 namespace ostrel {
 
@@ -156,8 +156,11 @@ void run_checksum(void* context) {
         step->matches = true;
         return;
     }
+    hash_state state;
+    sha1_init(&state);
+    sha1_process(&state, file.begin, static_cast<unsigned long>(size - object_id_size));
     uint8_t computed[object_id_size];
-    sha1_of_bytes(file.begin, static_cast<size_t>(size - object_id_size), computed);
+    sha1_done(&state, computed);
     step->matches = std::memcmp(computed, stored, object_id_size) == 0;
 }
 
