@@ -1,9 +1,9 @@
 // Building the pack commit index: every entry of a pack ordered by offset, the commits among
-// them found by their headers (a delta is a commit when the base its chain ends at is one), then
-// the commits parsed in chunks on several threads: a commit that no delta is made from has only
-// its header inflated; one that is the base of deltas is inflated whole and every delta made
-// from it, and from those, applied in turn, each once. Each parent id is turned into a position
-// through the index's own id order.
+// them found by their headers, up to where the pack's commits end (a delta is a commit when the
+// base its chain ends at is one), then the commits parsed in chunks on several threads: a commit
+// that no delta is made from has only its header inflated; one that is the base of deltas is
+// inflated whole and every delta made from it, and from those, applied in turn, each once. Each
+// parent id is turned into a position through the index's own id order.
 #include "ostrel/objects/pack_commit_index.h"
 
 #include "core/concurrency/thread.h"
@@ -32,6 +32,11 @@ constexpr uint32_t parse_chunk = 2048;
 // classification touches the whole pack, trees and blobs too, and with large chunks on many
 // threads most of a large pack was resident at once.
 constexpr uint64_t classify_chunk = 8192;
+// The bytes of pack a classified chunk may span. Each header read maps the pages around it
+// too: a chunk of 8192 large blobs kept a hundred MiB resident until it was let go, on each thread.
+constexpr uint64_t classify_span = 4 << 20;
+// Entries past the first run of commits whose headers are read to find commits among the rest.
+constexpr uint64_t tail_samples = 256;
 // A header longer than this (a huge signature) is left to the object reader.
 constexpr uint64_t header_limit = 1 << 20;
 // A commit this large (whole, or made from a delta) is not rebuilt here, nor the deltas made
@@ -313,6 +318,67 @@ std::vector<uint8_t> commit_entries(const std::vector<uint8_t>& kinds, const std
     return state;
 }
 
+// Whether the commits of a pack classified in offset order may go on past `end`: false once a
+// whole chunk after the first commits holds none, whole or as a delta. An offset delta's base
+// lies before it, so each entry is settled from those before; a reference delta might be a
+// commit and counts as one.
+bool commits_continue(const std::vector<uint8_t>& kinds, const std::vector<uint32_t>& bases,
+                      const std::vector<uint64_t>& bounds, size_t first_chunk, size_t end_chunk,
+                      std::vector<uint8_t>& is_commit, bool& seen_commit) {
+    // Every chunk is settled, even past one without commits: the next round may need them.
+    bool go_on = true;
+    for (size_t chunk = first_chunk; chunk < end_chunk; ++chunk) {
+        bool any = false;
+        for (uint64_t i = bounds[chunk]; i < bounds[chunk + 1]; ++i) {
+            const uint8_t kind = kinds[i];
+            const uint32_t base = bases[i];
+            is_commit[i] = kind == kind_commit || kind == kind_reference_delta ||
+                           (kind == kind_offset_delta && base < i && is_commit[base]);
+            any = any || is_commit[i];
+        }
+        // The pack's last chunk ends it anyway.
+        if (!any && seen_commit && chunk + 2 < bounds.size())
+            go_on = false;
+        seen_commit = seen_commit || any;
+    }
+    return go_on;
+}
+
+// The places where classified chunks start, and the end: a chunk ends after `classify_chunk`
+// entries or where it would span more than `classify_span` bytes.
+std::vector<uint64_t> chunk_bounds(const std::vector<uint64_t>& keys) {
+    std::vector<uint64_t> bounds{0};
+    for (uint64_t i = 1; i < keys.size(); ++i) {
+        const uint64_t first = bounds.back();
+        if (i - first >= classify_chunk || (keys[i] >> 32) - (keys[first] >> 32) > classify_span)
+            bounds.push_back(i);
+    }
+    bounds.push_back(keys.size());
+    return bounds;
+}
+
+// Whether any of a few entries spread over the places from `from` on is a commit stored whole:
+// commits among the rest of the pack, which is then classified too. The more commits there are
+// past the end of the first run, the surer a sample finds one; the few it may miss cost a few
+// object reads.
+bool commits_sampled(const pack_file& file, const std::vector<uint64_t>& keys, uint64_t from) {
+    const uint64_t count = keys.size();
+    if (from >= count)
+        return false;
+    const uint64_t step = std::max<uint64_t>(1, (count - from) / tail_samples);
+    bool found = false;
+    uint64_t read = 0;
+    for (uint64_t i = from + step / 2; i < count && !found; i += step) {
+        entry_header_step header{&file, keys[i] >> 32, {}};
+        found = run_mapped_read(file.data, file.data + file.size, read_header, &header) && header.valid &&
+                header.header.type == commit_entry_type;
+        // Each read maps the pages around it too: let go every few reads.
+        if (++read % 16 == 0 || found || i + step >= count)
+            file.region->drop_resident_pages(keys[from] >> 32, (keys[i] >> 32) + 1);
+    }
+    return found;
+}
+
 } // namespace
 
 struct pack_commit_index::builder {
@@ -355,21 +421,42 @@ struct pack_commit_index::builder {
 
         std::vector<uint8_t> kinds(count, kind_other);
         std::vector<uint32_t> bases(count, no_position);
-        next = 0;
-        auto classify = [&](uint32_t) {
-            for (;;) {
-                const uint64_t begin = next.fetch_add(classify_chunk);
-                if (begin >= count)
-                    return;
-                const uint64_t end = std::min(count, begin + classify_chunk);
-                classify_step step{&file, keys.data(), count, begin, end, kinds.data(), bases.data()};
-                // A pack cut short leaves the rest of the chunk unclassified: read as before.
-                run_mapped_read(file.data, file.data + file.size, classify_entries, &step);
-                if (end < count)
-                    file.region->drop_resident_pages(keys[begin] >> 32, keys[end] >> 32);
-            }
-        };
-        run_on_threads(threads, classify);
+        // Classified a round at a time, one chunk a thread, until a chunk past the first commits
+        // holds none: git writes every commit of a pack before its trees and blobs, which are most
+        // of its entries and bytes, and reading their headers cost a third of the whole load and
+        // touched the whole pack. A pack that mixes them (as fast-import writes) has commits in
+        // every chunk, or in the entries sampled past the end of the run, and is read to its end.
+        // Commits left out are read from their objects, as loose ones are.
+        std::vector<uint8_t> is_commit(count, 0);
+        const std::vector<uint64_t> bounds = chunk_bounds(keys);
+        const size_t chunks = bounds.size() - 1;
+        bool seen_commit = false;
+        size_t classified = 0; // chunks
+        std::atomic<size_t> next_chunk{0};
+        while (classified < chunks) {
+            const size_t round_end = std::min(chunks, classified + threads);
+            next_chunk = classified;
+            auto classify = [&](uint32_t) {
+                for (;;) {
+                    const size_t chunk = next_chunk.fetch_add(1);
+                    if (chunk >= round_end)
+                        return;
+                    const uint64_t begin = bounds[chunk], end = bounds[chunk + 1];
+                    classify_step step{&file, keys.data(), count, begin, end, kinds.data(), bases.data()};
+                    // A pack cut short leaves the rest of the chunk unclassified: read as before.
+                    run_mapped_read(file.data, file.data + file.size, classify_entries, &step);
+                    if (end < count)
+                        file.region->drop_resident_pages(keys[begin] >> 32, keys[end] >> 32);
+                }
+            };
+            run_on_threads(threads, classify);
+            const size_t first = classified;
+            classified = round_end;
+            if (!commits_continue(kinds, bases, bounds, first, round_end, is_commit, seen_commit) &&
+                !commits_sampled(file, keys, bounds[round_end]))
+                break;
+        }
+        is_commit = std::vector<uint8_t>();
         find_reference_bases(idx, file, keys, kinds, bases);
         const std::vector<uint8_t> commits = commit_entries(kinds, bases);
         kinds = std::vector<uint8_t>();

@@ -24,6 +24,9 @@ struct pack_views {
 // deltas of a commit: it is inflated whole and they are rebuilt from it. A commit the index
 // cannot describe (a header that does not parse, a parent in no pack, a delta whose base is in
 // another pack) is not held: find() does not return it and callers read its object as before.
+// The entries are read up to where a pack's commits end (git writes them before its trees and
+// blobs): a few commits stored past a long run without any, which a sample of the rest does not
+// show, are left out the same way.
 // Immutable once built; any thread may read it.
 class pack_commit_index final : public ref_counted {
 public:

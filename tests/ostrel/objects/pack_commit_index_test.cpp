@@ -7,7 +7,9 @@
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/repository_files.h"
 #include "ostrel/objects/object_store.h"
+#include "ostrel/support/pack_builder.h"
 #include "support/git_fixture.h"
+#include "support/temp_dir.h"
 #include "support/text_lines.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +214,61 @@ TEST(pack_commit_index, a_commit_whose_parent_is_in_no_pack_is_not_held) {
     EXPECT_FALSE(index->find(id_of_hex(second), position));
     EXPECT_FALSE(index->holds(0));
     EXPECT_FALSE(index->find(id_of_hex(first), position));
+}
+
+// git writes a pack's commits before its trees and blobs, and the index stops reading entry
+// headers where the commits end. fast-import writes each commit after its blobs: one commit that
+// adds many files puts a long run without commits between the first commits and the rest, and
+// every commit after that run is still held.
+TEST(pack_commit_index, commits_after_a_long_run_of_blobs_in_one_pack_are_held) {
+    auto made_id = [](uint32_t n) {
+        object_id id;
+        const uint32_t spread = n * 0x9E3779B1u;
+        for (int i = 0; i < 4; ++i) {
+            id.bytes[i] = static_cast<uint8_t>(spread >> (24 - 8 * i));
+            id.bytes[4 + i] = static_cast<uint8_t>(n >> (24 - 8 * i));
+        }
+        return id;
+    };
+    ostrel_test::pack_builder builder;
+    uint32_t next_id = 1;
+    std::vector<std::string> expected; // index lines, oldest first
+    const std::string tree = to_hex(made_id(next_id++));
+    auto add_commit = [&](int64_t seconds) {
+        const object_id id = made_id(next_id++);
+        std::string raw = "tree " + tree + "\n";
+        std::string line = to_hex(id) + " " + std::to_string(seconds);
+        if (!expected.empty()) {
+            raw += "parent " + expected.back().substr(0, 40) + "\n";
+            line += " " + expected.back().substr(0, 40);
+        }
+        raw += "author " + person("ann", seconds) + "\ncommitter " + person("ann", seconds) + "\n\nchange\n";
+        builder.add_object(id, 1, raw);
+        expected.push_back(line);
+    };
+    for (int i = 0; i < 3; ++i)
+        add_commit(1700000000 + i);
+    for (int i = 0; i < 30000; ++i)
+        builder.add_object(made_id(next_id++), 3, std::to_string(i) + "\n");
+    for (int i = 0; i < 300; ++i)
+        add_commit(1700001000 + i);
+
+    test_support::temp_dir dir;
+    test_support::write_file(dir / "p.idx", builder.index());
+    test_support::write_file(dir / "p.pack", builder.pack());
+    posix_file_system fs;
+    auto index_file = open_pack_index(fs, dir / "p.idx");
+    auto pack_file = open_pack(fs, dir / "p.pack");
+    ASSERT_TRUE(index_file.ok() && pack_file.ok());
+    for (uint32_t threads : {1u, 3u}) {
+        SP<const pack_commit_index> index =
+            pack_commit_index::build({{&index_file.value(), &pack_file.value()}}, threads);
+        ASSERT_TRUE(index);
+        EXPECT_EQ(index->count(), expected.size());
+        for (const std::string& line : expected) {
+            uint32_t position = 0;
+            ASSERT_TRUE(index->find(id_of_hex(line.substr(0, 40)), position)) << line;
+            EXPECT_EQ(index_line(*index, position), line);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/objects/delta.h"
 #include "ostrel/objects/object_cache.h"
+#include "ostrel/support/pack_builder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,46 +18,11 @@
 #include <zlib.h>
 
 using namespace ostrel;
+using namespace ostrel_test;
 using test_support::temp_dir;
 using test_support::write_file;
 
 namespace {
-
-void put_be32(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-std::string deflated(const std::string& raw) {
-    uLongf size = compressBound(raw.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-             raw.size());
-    out.resize(size);
-    return out;
-}
-
-std::string entry_header(int type, uint64_t size) {
-    std::string out;
-    uint8_t byte = static_cast<uint8_t>((type << 4) | (size & 15));
-    size >>= 4;
-    while (size) {
-        out += static_cast<char>(byte | 0x80);
-        byte = size & 0x7F;
-        size >>= 7;
-    }
-    out += static_cast<char>(byte);
-    return out;
-}
-
-std::string offset_encoding(uint64_t distance) {
-    std::string out(1, static_cast<char>(distance & 0x7F));
-    while (distance >>= 7) {
-        --distance;
-        out.insert(out.begin(), static_cast<char>(0x80 | (distance & 0x7F)));
-    }
-    return out;
-}
 
 std::string size_field(uint64_t size) {
     std::string out;
@@ -76,60 +42,6 @@ object_id make_id(int n) {
     id.bytes[19] = static_cast<uint8_t>(n);
     return id;
 }
-
-// A pack written entry by entry, with its index; ids are made up, since nothing checks them.
-struct pack_builder {
-    std::string bytes = std::string("PACK") + std::string("\0\0\0\2\0\0\0\0", 8);
-    std::map<object_id, uint64_t> offsets;
-    uint32_t large_offset_from = 0xFFFFFFFF; // offsets from here go to the 64-bit table
-
-    uint64_t add_raw(const object_id& id, const std::string& entry) {
-        const uint64_t offset = bytes.size();
-        bytes += entry;
-        offsets[id] = offset;
-        return offset;
-    }
-    uint64_t add_object(const object_id& id, int type, const std::string& content) {
-        return add_raw(id, entry_header(type, content.size()) + deflated(content));
-    }
-    uint64_t add_offset_delta(const object_id& id, uint64_t base_offset, const std::string& delta) {
-        const uint64_t offset = bytes.size();
-        return add_raw(id, entry_header(6, delta.size()) + offset_encoding(offset - base_offset) +
-                               deflated(delta));
-    }
-    uint64_t add_reference_delta(const object_id& id, const object_id& base, const std::string& delta) {
-        return add_raw(id, entry_header(7, delta.size()) +
-                               std::string(reinterpret_cast<const char*>(base.bytes.data()), 20) +
-                               deflated(delta));
-    }
-    std::string pack() const { return bytes + std::string(20, '\0'); }
-    std::string index() const {
-        std::string out("\xff\x74\x4f\x63", 4);
-        put_be32(out, 2);
-        uint32_t counts[256] = {};
-        for (const auto& [id, offset] : offsets)
-            ++counts[id.bytes[0]];
-        uint32_t running = 0;
-        for (uint32_t count : counts)
-            put_be32(out, running += count);
-        for (const auto& [id, offset] : offsets)
-            out.append(reinterpret_cast<const char*>(id.bytes.data()), 20);
-        for (size_t i = 0; i < offsets.size(); ++i)
-            put_be32(out, 0);
-        std::string large;
-        uint32_t large_count = 0;
-        for (const auto& [id, offset] : offsets) {
-            if (offset >= large_offset_from) {
-                put_be32(out, 0x80000000u | large_count++);
-                put_be32(large, static_cast<uint32_t>(offset >> 32));
-                put_be32(large, static_cast<uint32_t>(offset));
-            } else {
-                put_be32(out, static_cast<uint32_t>(offset));
-            }
-        }
-        return out + large + std::string(40, '\0');
-    }
-};
 
 struct opened {
     pack_index index;
