@@ -1,6 +1,7 @@
 // Text layout on 10 MB of the project's C++ in DejaVu Sans Mono, wrapped at 100 columns: the first
 // full layout, one typed character with its layout pass, position and point mapping at random
-// places, and one 1280 x 800 band walk in a 100,000-line text.
+// places, one 1280 x 800 band walk in a 100,000-line text, and the band walk that paints the first
+// screen of a 240 KB commit message written as one line (with and without spaces).
 #include "platform/font/font_lookup.h"
 #include "render/text/cached_char_advance.h"
 #include "render/text/px_unicode_font.h"
@@ -138,6 +139,31 @@ void band_walk_100k_lines(benchmark::State& state) {
     state.counters["lines"] = double(lines);
 }
 BENCHMARK(band_walk_100k_lines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A message pasted or generated as one line wraps into thousands of rows inside the same nodes; a
+// paint of its first screen walks the band at the top.
+void band_walk_one_long_line(benchmark::State& state) {
+    std::u32string text;
+    if (state.range(0) == 0) {
+        text.assign(240 * 1024, U'x');
+    } else {
+        for (int i = 0; text.size() < 240 * 1024; ++i)
+            text += U"word" + std::u32string(1, char32_t(U'0' + i % 10)) + U" ";
+    }
+    laid_out_text file(text);
+    std::vector<double> walks;
+    for (auto _ : state) {
+        for (int i = 0; i < 50; ++i) {
+            counting_walk sink;
+            const auto start = std::chrono::steady_clock::now();
+            band_walk(file.storage, file.index, {0, 800, true}, sink);
+            walks.push_back(microseconds(std::chrono::steady_clock::now() - start));
+            benchmark::DoNotOptimize(sink.pieces);
+        }
+    }
+    report(state, "first_screen_walk", walks);
+}
+BENCHMARK(band_walk_one_long_line)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "text/storage/model/token_storage.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -85,14 +86,21 @@ struct walker {
     }
     int64_t chars_of(chunk_node* n) { return storage.tree().node_total(n).characters; }
 
-    void lay_out(chunk_node* node, double y, int64_t offset, int64_t stop_after) {
+    // Places the node's chunks from its kept start state; stops after the chunk that passes
+    // stop_after, or once a visual line starting at or below stop_below has its indent measured
+    // (blank lines at the foot of a view take their guides from the line after them). A node holds
+    // up to about 100,000 characters, so one long wrapped line (a pasted report, a generated
+    // message) fills whole nodes: without the second stop every paint of its first rows would lay
+    // out the thousands of rows under them.
+    void lay_out(chunk_node* node, double y, int64_t offset, int64_t stop_after,
+                 double stop_below = std::numeric_limits<double>::infinity()) {
         const layout_record& r = node->layouts[k];
         layout.resume(r.start, y, offset);
         sink.node_entered(layout, offset, offset + node->own.characters);
         for (uint32_t i = 0; i < node->count; ++i) {
             sink.chunk_entered(layout, *node->chunks[i], i);
             layout.add_chunk(*node->chunks[i]);
-            if (layout.position > stop_after)
+            if (layout.position > stop_after || (layout.y >= stop_below && layout.content_started))
                 return;
         }
     }
@@ -125,7 +133,7 @@ struct walker {
         if (top + r.height + r.trailing_height > b.top &&
             !(b.skip_folded_nodes && covered_by_a_fold(start, end)) &&
             (!clip || clip->pending_before(start, end)))
-            lay_out(node, top, start, INT64_MAX);
+            lay_out(node, top, start, INT64_MAX, b.bottom);
         return band(node->right, top + r.height, end, b);
     }
 

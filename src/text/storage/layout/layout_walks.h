@@ -33,8 +33,9 @@ struct layout_band {
     const std::vector<text_region>* regions = nullptr;
 };
 
-// Lays out the nodes that meet [top, bottom) of layout index, in text order. Band y is as the
-// storage's layout y: from the top of the first line, without the pad above.
+// Lays out the nodes that meet [top, bottom) of layout index, in text order, each up to the chunk
+// that starts the content of a visual line at or below bottom. Band y is as the storage's layout
+// y: from the top of the first line, without the pad above.
 void band_walk(TokenStorage& storage, int32_t index, layout_band band, walk_sink& sink);
 // Lays out the nodes that hold positions of [from, to], stopping after the chunk reaching to. The
 // chunks are placed whole; the sink keeps the part it wants.

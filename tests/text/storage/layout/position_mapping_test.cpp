@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -246,6 +247,44 @@ TEST(position_mapping, walks_visit_only_the_nodes_they_need) {
     for (const auto& p : range.points)
         placed = std::max(placed, p.position);
     EXPECT_GE(placed, 13 * 2000) << "the range's own line is placed";
+}
+
+// The furthest a walk got: the last position it placed and the top of the lowest visual line.
+struct furthest_piece : walk_sink {
+    void text(const line_layout& l, const char32_t*, uint32_t count, int64_t position, double,
+              double) override {
+        end = std::max(end, position + count);
+        lowest = std::max(lowest, l.y);
+    }
+    int64_t end = 0;
+    double lowest = 0;
+};
+
+TEST(position_mapping, band_walks_stop_below_the_band_inside_one_long_line) {
+    // 30,000 characters without a line feed, wrapped at 100 columns (800 pixels): 300 visual lines
+    // of 19 pixels in one node (a node holds up to about 100,000 characters).
+    std::u32string words;
+    while (words.size() < 30000)
+        words += U"word ";
+    const struct {
+        const char* what;
+        std::u32string text;
+    } cases[] = {{"no spaces", std::u32string(30000, U'x')}, {"words", words}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mapped f(c.text, 800);
+        for (const int first_row : {0, 150, 295}) {
+            SCOPED_TRACE("rows from " + std::to_string(first_row));
+            const double top = 19.0 * first_row;
+            const double bottom = top + 19.0 * 10;
+            furthest_piece walk;
+            band_walk(f.storage, f.k, {top, bottom}, walk);
+            // Every row of the band is placed, and at most the chunk that starts the row below.
+            EXPECT_GE(walk.end, std::min<int64_t>(f.storage.size(), f.hit(799, bottom - 1)));
+            EXPECT_LT(walk.lowest, bottom + 19.0 * 3) << "placed rows far below the band";
+            EXPECT_LE(walk.end, f.hit(0, bottom + 19.0 * 3)) << "placed text far below the band";
+        }
+    }
 }
 
 // What a region-filtered band walk reports: the nodes it enters and each covered part.
