@@ -105,7 +105,25 @@ user_session::~user_session() {
     }
 }
 
+namespace {
+
+// The tests watch windows of other processes, which may go away between two requests about them.
+// Xlib's default answer to such an error ends the test program while the program under test and
+// the X server it started still hold its output open, so the run hangs until its time-out. A
+// window that went away is an ordinary outcome here. A program window made in this process sets
+// its own handler when its platform opens.
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+} // namespace
+
 bool user_session::start_display() {
+    static const bool x_errors_ignored = [] {
+        XSetErrorHandler(ignore_x_error);
+        return true;
+    }();
+    (void)x_errors_ignored;
     const std::optional<std::string> name = server_.start();
     if (!name)
         return false;
