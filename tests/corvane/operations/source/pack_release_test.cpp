@@ -26,8 +26,8 @@ long resident_pack_kb(const std::string& folder) {
     long total = 0;
     while (std::getline(smaps, line)) {
         if (line.find('-') == 8 || (line.size() > 12 && line[12] == '-'))
-            in_pack = line.find(folder + "/.git/objects/pack/") != std::string::npos &&
-                      line.ends_with(".pack");
+            in_pack =
+                line.find(folder + "/.git/objects/pack/") != std::string::npos && line.ends_with(".pack");
         else if (in_pack && line.rfind("Rss:", 0) == 0)
             total += std::atol(line.c_str() + 4);
     }
