@@ -17,9 +17,6 @@ void load_tree_operation::run(ostrel::object_store& objects, const ostrel::attri
         set_operation_error(result_, "Unable to load tree", loaded.error());
         tree_.nodes.clear();
     }
-    // A whole tree's objects lie spread across the pack, so reading them leaves nearly every page
-    // of a large pack resident; none of them is needed again for the nodes just read.
-    objects.drop_resident_pack_pages();
 }
 
 void load_tree_operation::deliver() {

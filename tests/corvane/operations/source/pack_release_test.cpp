@@ -128,9 +128,9 @@ TEST_F(pack_release_test, a_request_cancels_the_pending_release) {
     EXPECT_TRUE(source().packs_released());
 }
 
-// Reading a whole tree touches pages all over the pack; the mapping stays open for the next read,
-// but none of those pages stay resident in the meantime.
-TEST_F(pack_release_test, a_tree_read_leaves_no_pack_pages_resident) {
+// While focused the mapping stays open for the next read, but soon after the last operation none
+// of the pages it touched stay resident.
+TEST_F(pack_release_test, focused_keeps_the_mapping_but_drops_its_pages_after_50_ms) {
     source().input_focus_gained();
     bool delivered = false;
     source().load_tree(id_of(repo, "HEAD"), [&](const operation_result& result, tree_data&& tree) {
@@ -138,7 +138,9 @@ TEST_F(pack_release_test, a_tree_read_leaves_no_pack_pages_resident) {
         EXPECT_EQ(tree.nodes.size(), 1u);
         delivered = true;
     });
-    ASSERT_TRUE(pump_until(harness->runner, [&] { return delivered; }));
+    ASSERT_TRUE(pump_until(harness->runner, [&] { return delivered && source().pack_release_pending(); }));
+    ASSERT_GT(resident_pack_kb(repo.path()), 0);
+    advance(pack_release_unfocused_ms);
     ASSERT_FALSE(source().packs_released());
     EXPECT_EQ(resident_pack_kb(repo.path()), 0);
     // The mapping still answers: the next read finds the objects again.
