@@ -48,6 +48,23 @@ void pack_release::arm_locked(int32_t delay_ms) {
 void pack_release::after_operation() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     arm_locked(state_->focused ? pack_release_focused_ms : pack_release_unfocused_ms);
+    if (!state_->focused)
+        return;
+    // While focused the mappings stay open for the next read, but the pages the reads touched need
+    // not stay resident: a whole tree's objects lie all over a large pack, so one tree read leaves
+    // most of it mapped in. Dropped pages come back from the file on the next read.
+    delivery_.post(
+        [held = state_, generation = state_->generation] {
+            SP<ostrel::object_store> objects;
+            {
+                std::lock_guard<std::mutex> lock(held->mutex);
+                if (!held->armed || held->generation != generation)
+                    return;
+                objects = held->objects;
+            }
+            objects->drop_resident_pack_pages();
+        },
+        pack_release_unfocused_ms);
 }
 
 void pack_release::cancel_pending() {

@@ -7,12 +7,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 namespace {
 
 using test_support::git_repository;
 using test_support::id_of;
 using test_support::pump_until;
 using test_support::source_harness;
+
+// The resident kilobytes of this process's mappings of the pack files under `folder`.
+long resident_pack_kb(const std::string& folder) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool in_pack = false;
+    long total = 0;
+    while (std::getline(smaps, line)) {
+        if (line.find('-') == 8 || (line.size() > 12 && line[12] == '-'))
+            in_pack =
+                line.find(folder + "/.git/objects/pack/") != std::string::npos && line.ends_with(".pack");
+        else if (in_pack && line.rfind("Rss:", 0) == 0)
+            total += std::atol(line.c_str() + 4);
+    }
+    return total;
+}
 
 class pack_release_test : public ::testing::Test {
 protected:
@@ -106,6 +126,26 @@ TEST_F(pack_release_test, a_request_cancels_the_pending_release) {
     EXPECT_FALSE(source().packs_released());
     advance(9000);
     EXPECT_TRUE(source().packs_released());
+}
+
+// While focused the mapping stays open for the next read, but soon after the last operation none
+// of the pages it touched stay resident.
+TEST_F(pack_release_test, focused_keeps_the_mapping_but_drops_its_pages_after_50_ms) {
+    source().input_focus_gained();
+    bool delivered = false;
+    source().load_tree(id_of(repo, "HEAD"), [&](const operation_result& result, tree_data&& tree) {
+        EXPECT_TRUE(result.success) << result.message;
+        EXPECT_EQ(tree.nodes.size(), 1u);
+        delivered = true;
+    });
+    ASSERT_TRUE(pump_until(harness->runner, [&] { return delivered && source().pack_release_pending(); }));
+    ASSERT_GT(resident_pack_kb(repo.path()), 0);
+    advance(pack_release_unfocused_ms);
+    ASSERT_FALSE(source().packs_released());
+    EXPECT_EQ(resident_pack_kb(repo.path()), 0);
+    // The mapping still answers: the next read finds the objects again.
+    const auto again = source().find_object(id_of(repo, "HEAD"), ostrel::size_limit::object);
+    ASSERT_TRUE(again.ok() && again.value().has_value());
 }
 
 TEST_F(pack_release_test, zero_ids_never_touch_the_store) {
