@@ -506,14 +506,20 @@ TEST_F(details_tab_bar_test, the_selected_tab_keeps_its_control_and_focus_across
     }
 }
 
+// src/file<first>.c, src/file<first + 1>.c, ...: count paths.
+std::vector<std::string> numbered_paths(size_t count, size_t first) {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < count; ++i)
+        paths.push_back("src/file" + std::to_string(first + i) + ".c");
+    return paths;
+}
+
 // A working directory of thousands of files: the bar makes the tabs a screen shows first, the
 // next ones as the strip scrolls towards them or one of them is selected, and an update after every
 // file moved to another section replaces only the tabs that were made.
 TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_into_view) {
     constexpr size_t file_count = 3000;
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < file_count; ++i)
-        paths.push_back("src/file" + std::to_string(10000 + i) + ".c");
+    const std::vector<std::string> paths = numbered_paths(file_count, 10000);
     listed_files files;
     files.set(paths, {});
     files.page.details_view = {section_none, -1};
@@ -577,9 +583,7 @@ void lay_out(control& bar) {
 TEST_F(details_tab_bar_test, a_strip_of_many_files_makes_only_the_tabs_around_the_view) {
     constexpr int32_t file_count = 20000;
     constexpr size_t most_tabs = 200;
-    std::vector<std::string> paths;
-    for (int32_t i = 0; i < file_count; ++i)
-        paths.push_back("src/file" + std::to_string(100000 + i) + ".c");
+    const std::vector<std::string> paths = numbered_paths(file_count, 100000);
     listed_files files;
     files.set(paths, {});
     files.page.details_view = {section_none, -1};
