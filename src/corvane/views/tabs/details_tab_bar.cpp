@@ -97,9 +97,9 @@ std::unique_ptr<control_builder> render_file_tab(const file_tab_look& look, file
     tab->left_of_selected = place.left_of_selected;
     tab->right_of_selected = place.right_of_selected;
     tab->theme_class = place.last ? "tab end" : "tab";
-    if (look.path_variable.empty())
+    if (!look.path_variable)
         return tab;
-    return with_path(std::move(tab), look.path_variable);
+    return with_path(std::move(tab), look.tool_tip);
 }
 
 // The key of a file tab: its section and its file, which the tab's tool tip names (the untracked
@@ -614,7 +614,7 @@ private:
                 place_of_file_tab(was, strip.shown_selected, strip.shown.size()) ==
                     place_of_file_tab(k, selected_, tabs_.size()))
                 builder.set_taken_state(strip_child_builder::taken_state::as_made);
-            else if (old_look.path_variable.empty() == look.path_variable.empty())
+            else if (old_look.path_variable == look.path_variable)
                 builder.set_taken_state(strip_child_builder::taken_state::same_kind);
         }
         const std::vector<SP<control>> made = reconcile_matched(old, pointers, match);
@@ -696,7 +696,7 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
     const auto add_file = [&](tab_mode mode, size_t index, const std::string& path, file_tab_badge badge,
                               const char* menu) {
         tabs.push_back({mode, static_cast<int32_t>(index), path_file_name(substring(path)).to_string(), path,
-                        path, badge, menu});
+                        true, badge, menu});
     };
 
     for (size_t i = 0; i < contents.unmerged_entries.size(); ++i)
@@ -720,7 +720,7 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
                         -1,
                         "Untracked Files (" + std::to_string(page.untracked_files.size()) + ")",
                         {},
-                        {},
+                        false,
                         file_tab_badge::untracked,
                         "Untracked File Section.velvane-menu"});
 
@@ -759,13 +759,8 @@ render_commit_details_tabs(const browse_history_state& page,
         tabs.reserve(entries->size());
         for (size_t i = 0; i < entries->size(); ++i) {
             const substring path = display_path((*entries)[i]);
-            tabs.push_back({tab_mode::commit_file,
-                            static_cast<int32_t>(i),
-                            path_file_name(path).to_string(),
-                            path.to_string(),
-                            {},
-                            file_tab_badge::none,
-                            nullptr});
+            tabs.push_back({tab_mode::commit_file, static_cast<int32_t>(i), path_file_name(path).to_string(),
+                            path.to_string(), false, file_tab_badge::none, nullptr});
         }
     }
     return render_details_tab_bar(summary_tab(post), std::move(tabs), page.details_view.index, nullptr, post);
