@@ -1,7 +1,8 @@
 // The commit dialog's tab bar over 2,000 and 20,000 modified files: each iteration renders the bar's
 // builder from the page and reconciles the control made by the first render with it, as every page
 // render does; a render that selects a file far along a bar made unscrolled, so the strip makes the
-// tabs up to it; and the first render, which makes every control. Goal: under 16 ms a render.
+// tabs around it; and the first render, which makes the first tabs. Goal: under 16 ms a render, and
+// the render that selects a far file no dearer than the unscrolled one.
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/details_tab_bar.h"
 #include "ui/builders/protocol/control_builder.h"
@@ -36,7 +37,7 @@ void render_into(SP<control>& bar, const browse_page& page, const browse_page_po
 }
 
 // Renders of a bar whose selection stays where it is: with a file in the middle selected, so the
-// strip holds the tabs up to it, or with the Summary tab selected (unscrolled).
+// strip holds the tabs around it, or with the Summary tab selected (unscrolled).
 void rerender(benchmark::State& state, file_selection_target selection) {
     browse_page page;
     fill_working_directory(page, static_cast<int>(state.range(0)));
@@ -58,7 +59,7 @@ void commit_dialog_tab_bar_unscrolled(benchmark::State& state) {
 }
 
 // A render that selects the file in the middle of a bar first made with the Summary tab selected:
-// the strip makes the tabs up to the selected one so that it can scroll into view. Each iteration
+// the strip makes the tabs around the selected one so that it can scroll into view. Each iteration
 // starts from a bar made anew, off the clock.
 void commit_dialog_tab_bar_scrolled(benchmark::State& state) {
     const auto modified_files = static_cast<int>(state.range(0));

@@ -6,9 +6,11 @@
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/file_badges.h"
 #include "ostrel/diff/tree_diff.h"
+#include "platform/window/pixel_snap.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
+#include "ui/builders/containers/scroll_lookup.h"
 #include "ui/builders/containers/scrollable_container.h"
 #include "ui/builders/containers/sizing_containers.h"
 #include "ui/builders/controls/icon_builders.h"
@@ -16,10 +18,12 @@
 #include "ui/builders/controls/tab_builders.h"
 #include "ui/builders/protocol/child_list.h"
 #include "ui/controls/containers/linear_container_control.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/scroll/scroll_target.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -93,9 +97,9 @@ std::unique_ptr<control_builder> render_file_tab(const file_tab_look& look, file
     tab->left_of_selected = place.left_of_selected;
     tab->right_of_selected = place.right_of_selected;
     tab->theme_class = place.last ? "tab end" : "tab";
-    if (look.path_variable.empty())
+    if (!look.path_variable)
         return tab;
-    return with_path(std::move(tab), look.path_variable);
+    return with_path(std::move(tab), look.tool_tip);
 }
 
 // The key of a file tab: its section and its file, which the tab's tool tip names (the untracked
@@ -176,11 +180,13 @@ private:
     std::unique_ptr<control_builder> real_;
 };
 
-// Tabs made at first, and made more at a time when the strip is scrolled near its last made tab: a
-// bar over thousands of files makes the tabs the screen shows, not every file's.
+// The tabs a strip makes at first: a bar over thousands of files makes the tabs the screen shows and
+// a margin, not every file's; the others are made as the strip scrolls towards them.
 constexpr size_t tabs_made_at_once = 64;
+// The tabs made on each side of a selected tab the strip had not made; more when a screen holds more.
+constexpr size_t tabs_around_selected = 16;
 
-// The room left for the tabs not made yet: their number times the mean width of the made ones.
+// The room of the tabs not made, before or after the made ones.
 class unmade_tabs_control : public control {
 public:
     measure_result measure(vec2) override {
@@ -194,9 +200,9 @@ protected:
     ~unmade_tabs_control() override = default;
 };
 
-// The row of file tabs with a separator before each (children: separator 0, tab 0, separator 1,
-// tab 1, ...), made for the first `made` tabs only, then the room of the others; and the looks and
-// selection it was last brought up to date with.
+// The row of file tabs with a separator before each, made for a window of the tabs only: the room
+// of the tabs before the window, then separator k and tab k for each tab k of the window, then the
+// room of the tabs after it; and the looks and selection it was last brought up to date with.
 class file_tab_strip_control : public linear_container_control, public scroll_target {
 public:
     file_tab_strip_control() : linear_container_control(row) {}
@@ -205,57 +211,279 @@ public:
     int32_t shown_selected = -2;
     resource_loader* shown_menus = nullptr;
     browse_page_post post;
-    // The tabs with controls: shown[0, made).
-    size_t made = 0;
-    // Null while every tab is made.
-    SP<unmade_tabs_control> unmade;
+    // The tabs with controls: shown[first, end).
+    size_t first = 0;
+    size_t end = 0;
+    // The selected tab is new in the strip: it scrolls into view once laid out.
+    bool reveal_selected = false;
+    int reveal_tries_ = 0;
 
-    // The children the made tabs and their separators take.
-    size_t made_children() const { return shown.empty() ? 1 : 2 * made; }
-
-    // Sizes the room of the tabs not made after the made ones, adding or dropping it.
-    void size_unmade_room() {
-        if (made >= shown.size()) {
-            if (unmade) {
-                remove_child(unmade.get());
-                unmade = nullptr;
-            }
-            return;
-        }
-        double made_width = 0;
-        for (size_t i = 0; i < made_children() && i < ordered_children().size(); ++i)
-            made_width += ordered_children()[i]->measure({0, 0}).preferred.x;
-        const double mean = made ? made_width / double(made) : 0;
-        if (!unmade) {
-            unmade = new unmade_tabs_control;
-            insert_child(unmade.get(), INT32_MAX);
-        }
-        unmade->width = mean * double(shown.size() - made);
-        child_measure_changed(unmade.get());
+    // The selected tab's control, if made.
+    control* selected_control() const {
+        if (shown_selected < 0 || size_t(shown_selected) < first || size_t(shown_selected) >= end)
+            return nullptr;
+        const std::vector<SP<control>> made = made_controls();
+        const size_t i = 2 * (size_t(shown_selected) - first) + 1;
+        return i < made.size() ? made[i].get() : nullptr;
     }
+
+    // Where the made children start among the children.
+    size_t made_offset() const { return before_ ? 1 : 0; }
+
+    // The made tabs' children in order, without the rooms.
+    std::vector<SP<control>> made_controls() const {
+        std::vector<SP<control>> out = ordered_children();
+        std::erase_if(out, [this](const SP<control>& c) {
+            return c.get() == before_.get() || c.get() == after_.get();
+        });
+        return out;
+    }
+
+    double before_width() const { return before_ ? before_->width : 0; }
+    double after_width() const { return after_ ? after_->width : 0; }
+
+    // The tabs to make around a selected tab the strip had not made.
+    size_t margin_around_selected() const {
+        if (tab_width_ <= 0 || screen_ <= 0)
+            return tabs_around_selected;
+        return std::max(tabs_around_selected, static_cast<size_t>(std::ceil(screen_ / tab_width_)));
+    }
+
+    // The mean width of a made tab with its separator, as the rooms take it: measured on the first
+    // tabs made, then kept.
+    double measure_tab_width() {
+        if (tab_width_ <= 0 && end > first) {
+            double made_width = 0;
+            for (const SP<control>& child : made_controls())
+                made_width += width_of(*child);
+            if (made_width > 0)
+                tab_width_ = made_width / double(end - first);
+        }
+        return tab_width_;
+    }
+
+    // Rooms of the given widths for the tabs before and after the made ones, where there are any.
+    void set_rooms(double before, double after);
+
+    // Makes the separator and the tab of shown[k] as the strip shows them.
+    std::pair<SP<control>, SP<control>> make_tab(size_t k) const;
+
+    // Where tab k starts from the first child's start, a room spreading its width evenly on its
+    // tabs; k = the number of tabs: the strip's length.
+    double position_of(size_t k);
+
+    // Makes the tabs of [new_first, new_end) that lack controls and drops the others, the rooms
+    // growing and shrinking by the width of what went and came so that the tabs left do not move.
+    void move_window(size_t new_first, size_t new_end);
 
     // --- scroll_target: the scroll area says what it shows of the strip ---
     void set_scroller(scroller*) override {}
-    void set_visible_rect(const rect& visible, const rect&) override {
-        // Within a screen's width of the room of the tabs not made: make the next ones.
-        if (!unmade || visible.x1 + (visible.x1 - visible.x0) < unmade->bounds().x0)
-            return;
-        make_more(std::min(shown.size(), made + tabs_made_at_once));
-    }
+    void set_visible_rect(const rect& visible, const rect&) override;
     void set_scroll_position(vec2 position) override { scroll_position_ = position; }
     vec2 scroll_position() override { return scroll_position_; }
     bool scrolls_horizontally() override { return true; }
     bool scrolls_vertically() override { return false; }
 
-    // Makes the tabs up to `end` with the looks they were last brought up to date with.
-    void make_more(size_t end);
+    void on_layout() override;
 
 protected:
     ~file_tab_strip_control() override = default;
 
 private:
+    // The length a child takes in the row.
+    double width_of(control& child) { return child.measure({0, 0}).preferred.x + spacing(); }
+    // The tab at x (the strip's coordinates), a room spreading its width evenly on its tabs.
+    size_t index_at(double x);
+    // Every child centred across the row; the mask's last bit stands for all from the 32nd on.
+    void centre_all() {
+        const size_t count = ordered_children().size();
+        set_centred_children(count >= 32 ? ~0u : (1u << count) - 1);
+    }
+
+    SP<unmade_tabs_control> before_;
+    SP<unmade_tabs_control> after_;
+    double tab_width_ = 0;
+    // The width of the strip the scroll area last showed.
+    double screen_ = 0;
     vec2 scroll_position_;
 };
+
+void file_tab_strip_control::set_rooms(double before, double after) {
+    const auto place = [this](SP<unmade_tabs_control>& room, bool wanted, double width, int32_t at) {
+        if (!wanted) {
+            if (room) {
+                remove_child(room.get());
+                room = nullptr;
+            }
+            return;
+        }
+        if (!room) {
+            room = new unmade_tabs_control;
+            insert_child(room.get(), at);
+        }
+        if (room->width != width) {
+            room->width = width;
+            child_measure_changed(room.get());
+        }
+    };
+    place(before_, first > 0, std::max(before, 0.0), 0);
+    place(after_, end < shown.size(), std::max(after, 0.0), INT32_MAX);
+    centre_all();
+}
+
+std::pair<SP<control>, SP<control>> file_tab_strip_control::make_tab(size_t k) const {
+    const auto tab = static_cast<int32_t>(k);
+    SP<control> separator = render_tab_separator(file_tab_separator_shown(tab, shown_selected))->create();
+    std::unique_ptr<control_builder> builder =
+        render_file_tab(shown[k], place_of_file_tab(tab, shown_selected, shown.size()), shown_menus, post);
+    builder->key = file_tab_key_of(shown[k]);
+    return {std::move(separator), builder->create()};
+}
+
+double file_tab_strip_control::position_of(size_t k) {
+    if (k < first)
+        return first ? before_width() * double(k) / double(first) : 0;
+    double x = before_width();
+    const std::vector<SP<control>> made = made_controls();
+    const size_t made_tabs = std::min(k, end) - first;
+    for (size_t i = 0; i < 2 * made_tabs && i < made.size(); ++i)
+        x += width_of(*made[i]);
+    if (k <= end || end >= shown.size())
+        return x;
+    return x + after_width() * double(k - end) / double(shown.size() - end);
+}
+
+size_t file_tab_strip_control::index_at(double x) {
+    const size_t n = shown.size();
+    if (n == 0)
+        return 0;
+    const std::vector<SP<control>>& children = ordered_children();
+    double at = x - (children.empty() ? 0 : children.front()->bounds().x0);
+    if (at < before_width())
+        return at <= 0 ? 0 : std::min(first - 1, static_cast<size_t>(at / before_width() * double(first)));
+    at -= before_width();
+    const std::vector<SP<control>> made = made_controls();
+    for (size_t k = first; k < end; ++k) {
+        const size_t i = 2 * (k - first);
+        if (i + 1 >= made.size())
+            break;
+        at -= width_of(*made[i]) + width_of(*made[i + 1]);
+        if (at < 0)
+            return k;
+    }
+    if (end >= n || after_width() <= 0)
+        return n - 1;
+    return std::min(n - 1, end + static_cast<size_t>(at / after_width() * double(n - end)));
+}
+
+void file_tab_strip_control::move_window(size_t new_first, size_t new_end) {
+    const size_t n = shown.size();
+    new_end = std::min(new_end, n);
+    if (n == 0 || new_first >= new_end || (new_first == first && new_end == end))
+        return;
+    // Makes [from, to) at child `at` onward; answers their width.
+    const auto make_range = [this](size_t from, size_t to, size_t at) {
+        double width = 0;
+        for (size_t k = from; k < to; ++k) {
+            auto [separator, tab] = make_tab(k);
+            insert_child(separator.get(), static_cast<int32_t>(at++));
+            insert_child(tab.get(), static_cast<int32_t>(at++));
+            width += width_of(*separator) + width_of(*tab);
+        }
+        return width;
+    };
+    // Drops the made [from, to); answers their width.
+    const auto drop_range = [this](size_t from, size_t to) {
+        const std::vector<SP<control>> made = made_controls();
+        double width = 0;
+        for (size_t i = 2 * (from - first); i < 2 * (to - first); ++i) {
+            width += width_of(*made[i]);
+            remove_child(made[i].get());
+        }
+        return width;
+    };
+    double before = before_width();
+    double after = after_width();
+    if (new_end <= first || new_first >= end) {
+        // Nothing made is kept: the new tabs start where the rooms had them, and the strip keeps its
+        // length.
+        const double total = position_of(n);
+        before = position_of(new_first);
+        drop_range(first, end);
+        first = end = new_first;
+        const double made = make_range(new_first, new_end, made_offset());
+        end = new_end;
+        after = total - before - made;
+    } else {
+        if (new_first > first)
+            before += drop_range(first, new_first);
+        else if (new_first < first)
+            before -= make_range(new_first, first, made_offset());
+        first = new_first;
+        if (new_end < end)
+            after += drop_range(new_end, end);
+        else if (new_end > end)
+            after -= make_range(end, new_end, made_offset() + 2 * (end - first));
+        end = new_end;
+    }
+    set_rooms(before, after);
+}
+
+void file_tab_strip_control::set_visible_rect(const rect& visible, const rect&) {
+    screen_ = visible.x1 - visible.x0;
+    const size_t n = shown.size();
+    // A selected tab on its way into view keeps the tabs around it, for a few passes at most: the
+    // view may be held elsewhere.
+    if (reveal_selected) {
+        control* tab = selected_control();
+        if (tab && ++reveal_tries_ < 4 && !(tab->bounds().x0 >= visible.x0 && tab->bounds().x1 <= visible.x1))
+            return;
+        reveal_selected = false;
+    }
+    if (n == 0 || screen_ <= 0 || (first == 0 && end == n))
+        return;
+    // The tabs a screen each side of the view are made, and those three screens away go.
+    const size_t low = index_at(visible.x0 - screen_);
+    const size_t high = index_at(visible.x1 + screen_) + 1;
+    if (high <= first || low >= end) {
+        move_window(low, high);
+        return;
+    }
+    size_t new_first = std::max(std::min(first, low), index_at(visible.x0 - 3 * screen_));
+    size_t new_end = std::min(std::max(end, high), index_at(visible.x1 + 3 * screen_) + 1);
+    // A focused tab stays, with the tabs between it and the view.
+    if (control* focused = focused_child()) {
+        const std::vector<SP<control>> made = made_controls();
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i].get() == focused) {
+                new_first = std::min(new_first, first + i / 2);
+                new_end = std::max(new_end, first + i / 2 + 1);
+            }
+    }
+    move_window(new_first, new_end);
+}
+
+void file_tab_strip_control::on_layout() {
+    linear_container_control::on_layout();
+    // The strip's length changes as tabs are made and their rooms measured again: an area held at
+    // its right end would pull the view back there after a selected tab scrolled into view.
+    if (scroll_area_control* area = find_enclosing_scroll_area(this))
+        area->keep_right = false;
+    if (!reveal_selected)
+        return;
+    control* tab = selected_control();
+    if (!tab) {
+        reveal_selected = false;
+        return;
+    }
+    if (scroll_area_control* area = find_enclosing_scroll_area(tab)) {
+        rect r = visible_rect_in_scroll_areas(area, tab);
+        const double room = ui_scaled(48);
+        r.x0 -= room;
+        r.x1 += room;
+        area->scroll_rect_into_view(r, 1, false, true);
+    }
+}
 
 // Brings the strip up to date through the keyed reconcile: each tab whose file had a tab before
 // keeps that tab's control (and the separator before it), wherever the file moved to, so a moved
@@ -278,48 +506,77 @@ public:
     void update(control& existing) override {
         auto& strip = static_cast<file_tab_strip_control&>(existing);
         update_basic(strip);
-        // The tabs made so far stay made, and so does the selected one with a screen of tabs after
-        // it, so that it can scroll into view.
-        size_t made = std::max(strip.made, tabs_made_at_once);
-        if (selected_ >= 0)
-            made = std::max(made, size_t(selected_) + tabs_made_at_once);
-        made = std::min(made, tabs_.size());
-        const size_t count = tabs_.empty() ? 1 : 2 * made;
-        // Every child is centred; the mask's last bit stands for all from the 32nd on.
-        strip.set_centred_children(count >= 32 ? ~0u : (1u << count) - 1);
         strip.set_fill_children(0);
         strip.set_fill_cross(false);
         strip.post = post_;
+        const size_t n = tabs_.size();
+        // The window of made tabs stays where it was, at least a first screen's worth; a selected tab
+        // outside it moves it to the selected tab, so that the tab can scroll into view.
+        size_t first = 0;
+        size_t end = 0;
+        if (n > 0) {
+            end = std::min(strip.end, n);
+            first = std::min(strip.first, end);
+            // A window that reached the last tab reaches the tabs added after it; one past the last
+            // tab takes the last ones.
+            if (strip.end >= strip.shown.size())
+                end = std::min(n, std::max(end, first + tabs_made_at_once));
+            if (first == end)
+                first = end - std::min(end, tabs_made_at_once);
+            const auto selected = static_cast<size_t>(selected_);
+            if (selected_ >= 0 && selected < n && (selected < first || selected >= end)) {
+                const size_t margin = strip.margin_around_selected();
+                first = selected > margin ? selected - margin : 0;
+                end = std::min(n, selected + margin + 1);
+            }
+        }
+        const size_t count = n == 0 ? 1 : 2 * (end - first);
         // Most renders change nothing here; such a render leaves every child alone.
-        const size_t children = strip.ordered_children().size() - (strip.unmade ? 1 : 0);
-        if (strip.shown_menus == menus_ && strip.shown_selected == selected_ && strip.made == made &&
-            children == count && strip.shown == tabs_)
+        if (strip.shown_menus == menus_ && strip.shown_selected == selected_ && strip.first == first &&
+            strip.end == end && strip.made_controls().size() == count && strip.shown == tabs_)
             return;
-        reconcile_strip(strip, made, count);
+        // The rooms keep their widths while they stand for the same tabs, and the tabs the strip
+        // keeps making stay where they were; a window moved to tabs not made is placed by the mean
+        // width of a tab.
+        const bool same_count = strip.shown.size() == n;
+        const bool overlaps = first < strip.end && strip.first < end;
+        const double before = !same_count            ? -1
+                              : first == strip.first ? strip.before_width()
+                              : overlaps             ? strip.position_of(first)
+                                                     : -1;
+        const double after = same_count && end == strip.end ? strip.after_width() : -1;
+        const std::vector<SP<control>> old = strip.made_controls();
+        reconcile_strip(strip, old, first, count);
         strip.shown = std::move(tabs_);
-        strip.made = made;
+        strip.first = first;
+        strip.end = end;
         strip.shown_selected = selected_;
         strip.shown_menus = menus_;
-        strip.size_unmade_room();
+        const double tab_width = strip.measure_tab_width();
+        strip.set_rooms(before >= 0 ? before : tab_width * double(first),
+                        after >= 0 ? after : tab_width * double(n - end));
+        // A selected tab made anew scrolls itself into view only once the strip has laid it out.
+        control* const selected = strip.selected_control();
+        if (selected &&
+            std::none_of(old.begin(), old.end(), [&](const SP<control>& c) { return c.get() == selected; })) {
+            strip.reveal_selected = true;
+            strip.reveal_tries_ = 0;
+            strip.mark_layout_dirty();
+        }
     }
 
 private:
-    // Brings the children up to date through the shared keyed reconcile: each tab whose file had a
-    // tab keeps that tab's control, wherever the file moved, and each separator the one at its
+    // Brings the made children up to date through the shared keyed reconcile: each tab whose file
+    // had a tab keeps that tab's control, wherever the file moved, and each separator the one at its
     // place; a child the last update left as this one would make it is not touched.
-    void reconcile_strip(file_tab_strip_control& strip, size_t made_tabs, size_t count) {
-        // The room of the tabs not made takes no part: it is added back after them.
-        if (strip.unmade) {
-            strip.remove_child(strip.unmade.get());
-            strip.unmade = nullptr;
-        }
-        const std::vector<SP<control>> old = strip.ordered_children();
+    void reconcile_strip(file_tab_strip_control& strip, const std::vector<SP<control>>& old, size_t first,
+                         size_t count) {
         std::vector<strip_child_builder> builders;
         builders.reserve(count);
         std::vector<control_builder*> pointers;
         pointers.reserve(count);
         for (size_t position = 0; position < count; ++position) {
-            const auto k = static_cast<int32_t>(position / 2);
+            const auto k = static_cast<int32_t>(first + position / 2);
             if (position % 2 == 0) {
                 builders.emplace_back(nullptr, file_tab_place{}, file_tab_separator_shown(k, selected_),
                                       menus_, post_);
@@ -332,14 +589,13 @@ private:
         }
         const std::vector<size_t> match = match_children(old, pointers);
         // What each taken child was made from: the old tab at its old place.
-        const size_t old_tabs = std::min(strip.made, strip.shown.size());
         const bool same_menus = strip.shown_menus == menus_;
         for (size_t position = 0; position < count; ++position) {
             const size_t from = match[position];
             if (from == no_child)
                 continue;
-            const auto k = static_cast<int32_t>(position / 2);
-            const auto was = static_cast<int32_t>(from / 2);
+            const auto k = static_cast<int32_t>(first + position / 2);
+            const auto was = static_cast<int32_t>(strip.first + from / 2);
             strip_child_builder& builder = builders[position];
             if (position % 2 == 0) {
                 // Every separator is made by the same builder.
@@ -349,7 +605,7 @@ private:
                                             : strip_child_builder::taken_state::same_kind);
                 continue;
             }
-            if (size_t(was) >= old_tabs)
+            if (size_t(was) >= strip.shown.size())
                 continue;
             const file_tab_look& old_look = strip.shown[size_t(was)];
             const file_tab_look& look = tabs_[size_t(k)];
@@ -358,21 +614,24 @@ private:
                 place_of_file_tab(was, strip.shown_selected, strip.shown.size()) ==
                     place_of_file_tab(k, selected_, tabs_.size()))
                 builder.set_taken_state(strip_child_builder::taken_state::as_made);
-            else if (old_look.path_variable.empty() == look.path_variable.empty())
+            else if (old_look.path_variable == look.path_variable)
                 builder.set_taken_state(strip_child_builder::taken_state::same_kind);
         }
         const std::vector<SP<control>> made = reconcile_matched(old, pointers, match);
         remove_children_not_in(strip, old, made);
-        // Then the children in the builders' order, moving only those out of place.
+        // Then the children in the builders' order after the room before them, moving only those out
+        // of place.
+        const size_t offset = strip.made_offset();
         for (size_t position = 0; position < made.size(); ++position) {
             control* child = made[position].get();
             const std::vector<SP<control>>& ordered = strip.ordered_children();
-            if (position < ordered.size() && ordered[position].get() == child)
+            const size_t at = offset + position;
+            if (at < ordered.size() && ordered[at].get() == child)
                 continue;
             if (child->parent() == &strip)
-                strip.move_child(child, static_cast<int32_t>(position));
+                strip.move_child(child, static_cast<int32_t>(at));
             else
-                strip.insert_child(child, static_cast<int32_t>(position));
+                strip.insert_child(child, static_cast<int32_t>(at));
         }
     }
 
@@ -381,26 +640,6 @@ private:
     resource_loader* menus_;
     browse_page_post post_;
 };
-
-void file_tab_strip_control::make_more(size_t end) {
-    if (end <= made || shown.empty())
-        return;
-    for (size_t k = made; k < end; ++k) {
-        const auto tab = static_cast<int32_t>(k);
-        const SP<control> separator =
-            render_tab_separator(file_tab_separator_shown(tab, shown_selected))->create();
-        std::unique_ptr<control_builder> tab_builder = render_file_tab(
-            shown[k], place_of_file_tab(tab, shown_selected, shown.size()), shown_menus, post);
-        tab_builder->key = file_tab_key_of(shown[k]);
-        const SP<control> made_tab = tab_builder->create();
-        insert_child(separator.get(), static_cast<int32_t>(2 * k));
-        insert_child(made_tab.get(), static_cast<int32_t>(2 * k + 1));
-    }
-    made = end;
-    const size_t count = made_children();
-    set_centred_children(count >= 32 ? ~0u : (1u << count) - 1);
-    size_unmade_room();
-}
 
 } // namespace
 
@@ -457,7 +696,7 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
     const auto add_file = [&](tab_mode mode, size_t index, const std::string& path, file_tab_badge badge,
                               const char* menu) {
         tabs.push_back({mode, static_cast<int32_t>(index), path_file_name(substring(path)).to_string(), path,
-                        path, badge, menu});
+                        true, badge, menu});
     };
 
     for (size_t i = 0; i < contents.unmerged_entries.size(); ++i)
@@ -481,7 +720,7 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
                         -1,
                         "Untracked Files (" + std::to_string(page.untracked_files.size()) + ")",
                         {},
-                        {},
+                        false,
                         file_tab_badge::untracked,
                         "Untracked File Section.velvane-menu"});
 
@@ -520,13 +759,8 @@ render_commit_details_tabs(const browse_history_state& page,
         tabs.reserve(entries->size());
         for (size_t i = 0; i < entries->size(); ++i) {
             const substring path = display_path((*entries)[i]);
-            tabs.push_back({tab_mode::commit_file,
-                            static_cast<int32_t>(i),
-                            path_file_name(path).to_string(),
-                            path.to_string(),
-                            {},
-                            file_tab_badge::none,
-                            nullptr});
+            tabs.push_back({tab_mode::commit_file, static_cast<int32_t>(i), path_file_name(path).to_string(),
+                            path.to_string(), false, file_tab_badge::none, nullptr});
         }
     }
     return render_details_tab_bar(summary_tab(post), std::move(tabs), page.details_view.index, nullptr, post);

@@ -50,7 +50,9 @@ struct file_tab_look {
     int32_t index = -1;
     std::string title;
     std::string tool_tip;
-    std::string path_variable; // the "path" its menu's commands read; none when empty
+    // Its menu's commands read the tool tip's path as "path". A flag rather than a second copy of
+    // the path: a bar over thousands of files keeps one look a file.
+    bool path_variable = false;
     file_tab_badge badge = file_tab_badge::none;
     const char* menu_name = nullptr; // a literal; the menus are read from the bar's loader
 

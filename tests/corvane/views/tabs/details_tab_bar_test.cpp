@@ -4,6 +4,7 @@
 
 #include "corvane/browse/support/running_page.h"
 #include "ostrel/diff/tree_diff.h"
+#include "ui/builders/containers/scroll_lookup.h"
 #include "ui/builders/controls/icon_builders.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
@@ -11,6 +12,7 @@
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/scroll/scroll_target.h"
 
 #include <gtest/gtest.h>
@@ -504,14 +506,20 @@ TEST_F(details_tab_bar_test, the_selected_tab_keeps_its_control_and_focus_across
     }
 }
 
+// src/file<first>.c, src/file<first + 1>.c, ...: count paths.
+std::vector<std::string> numbered_paths(size_t count, size_t first) {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < count; ++i)
+        paths.push_back("src/file" + std::to_string(first + i) + ".c");
+    return paths;
+}
+
 // A working directory of thousands of files: the bar makes the tabs a screen shows first, the
 // next ones as the strip scrolls towards them or one of them is selected, and an update after every
 // file moved to another section replaces only the tabs that were made.
 TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_into_view) {
     constexpr size_t file_count = 3000;
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < file_count; ++i)
-        paths.push_back("src/file" + std::to_string(10000 + i) + ".c");
+    const std::vector<std::string> paths = numbered_paths(file_count, 10000);
     listed_files files;
     files.set(paths, {});
     files.page.details_view = {section_none, -1};
@@ -560,6 +568,95 @@ TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_i
     const bar_parts staged = parts_of(*many);
     EXPECT_EQ(staged.buttons.size(), first + 1);
     EXPECT_EQ(staged.tabs[1], "file10000.c [S:Staged] R (tab)");
+}
+
+// Lays the bar out until nothing is left to lay out: a strip that makes or drops tabs as it is
+// scrolled asks for another pass.
+void lay_out(control& bar) {
+    for (int pass = 0; pass < 20 && (pass == 0 || bar.layout_dirty() || bar.descendant_layout_dirty());
+         ++pass)
+        bar.update_layout();
+}
+
+// The strip of 20,000 files made after a far selection or a scroll: only the tabs around the view,
+// each file's in order, and the selected one inside the view.
+TEST_F(details_tab_bar_test, a_strip_of_many_files_makes_only_the_tabs_around_the_view) {
+    constexpr int32_t file_count = 20000;
+    constexpr size_t most_tabs = 200;
+    const std::vector<std::string> paths = numbered_paths(file_count, 100000);
+    listed_files files;
+    files.set(paths, {});
+    files.page.details_view = {section_none, -1};
+    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    bar->set_bounds({0, 0, 900, 40});
+    lay_out(*bar);
+    std::vector<scroll_area_control*> areas;
+    collect_in_layout_order(*bar, areas);
+    ASSERT_EQ(areas.size(), 1u);
+    scroll_area_control& area = *areas[0];
+
+    // The file tabs made: consecutive files, each selecting its own; answers the first one's index.
+    const auto made_run = [&](const std::string& what) {
+        const bar_parts parts = parts_of(*bar);
+        EXPECT_LE(parts.buttons.size(), most_tabs + 1) << what;
+        const std::vector<file_selection_target> targets = click_targets(parts, posted);
+        EXPECT_GT(targets.size(), 1u) << what;
+        for (size_t k = 1; k < targets.size(); ++k) {
+            EXPECT_EQ(targets[k].section, section_modified) << what;
+            EXPECT_EQ(targets[k].index, targets[1].index + int32_t(k - 1)) << what;
+            EXPECT_EQ(parts.buttons[k]->tool_tip, paths[size_t(targets[k].index)]) << what;
+        }
+        return targets.size() > 1 ? targets[1].index : -1;
+    };
+    const auto shown = [&](control& c) {
+        const rect r = visible_rect_in_scroll_areas(&area, &c);
+        const rect& view = area.visible_rect();
+        return r.x1 > r.x0 && r.x0 >= view.x0 - 0.5 && r.x1 <= view.x1 + 0.5;
+    };
+
+    const struct {
+        const char* what;
+        int32_t selected;
+    } selections[] = {
+        {"far along", 15000},
+        {"the last file", file_count - 1},
+        {"the one after it", file_count - 2},
+        {"back near the start", 3},
+        {"the middle", 10000},
+    };
+    for (const auto& step : selections) {
+        SCOPED_TRACE(step.what);
+        files.page.details_view = {section_modified, step.selected};
+        render_commit_dialog_tabs(files.page, nullptr, post)->update(*bar);
+        lay_out(*bar);
+        const int32_t first = made_run(step.what);
+        const bar_parts parts = parts_of(*bar);
+        ASSERT_GE(step.selected, first);
+        ASSERT_LT(size_t(step.selected - first + 1), parts.buttons.size());
+        button_control* selected = parts.buttons[size_t(step.selected - first + 1)];
+        EXPECT_NE(selected->attributes() & theme_attribute::selected, 0u) << describe_tab(*selected);
+        EXPECT_TRUE(shown(*selected));
+    }
+
+    // Scrolled anywhere, the strip shows made tabs under the whole view, and its length stays.
+    const double length = area.target_size().x;
+    ASSERT_GT(length, 10 * 900.0);
+    for (double at : {0.0, 0.5, 0.51, 0.9, 1.0, 0.25}) {
+        const std::string what = "scrolled to " + std::to_string(at);
+        area.scroll_to({at * length, 0}, false, true);
+        lay_out(*bar);
+        made_run(what);
+        const rect& view = area.visible_rect();
+        ASSERT_GT(view.x1, view.x0) << what;
+        double covered = view.x0;
+        for (button_control* tab : parts_of(*bar).buttons) {
+            const rect r = visible_rect_in_scroll_areas(&area, tab);
+            if (r.x0 <= covered + 20 && r.x1 > covered)
+                covered = r.x1;
+        }
+        EXPECT_GE(covered, view.x1) << what;
+        EXPECT_NEAR(area.target_size().x, length, 0.2 * length) << what;
+    }
 }
 
 } // namespace
