@@ -229,7 +229,7 @@ void lex_one_side(benchmark::State& state) {
     for (auto _ : state) {
         lexed_file file;
         lex_lines(text, encoding_utf8, 0, text.size(), syntax, file);
-        benchmark::DoNotOptimize(file.tokens.data());
+        benchmark::DoNotOptimize(file.tokens.size());
     }
 }
 

@@ -7,8 +7,10 @@
 // the threads (threads_N) and mapped object files (maps_N); against one_tab_MB and heap_0_MB with
 // the one tab alone before the first cycle. Goal: heap_N within a few MB of heap_0, alive_N 0, and
 // untrimmed_N close to cycle_N (the program returns what the closed tabs freed).
+// The heap is set up as the program's main sets it up.
 // The history is bench/make_long_history.py's, made under the build folder on first use (75,000
 // commits, about the size of git's own), or the repository named by CORVANE_BENCH_HISTORY_REPO.
+#include "core/memory/heap_policy.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/client/pages/browse_tab_page.h"
@@ -144,6 +146,9 @@ void tab_cycles(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the program's main sets it up, before any thread starts.
+    keep_freed_heap_pages();
+    limit_heap_arenas();
     benchmark::Initialize(&argc, argv);
     setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
     start_headless_raster_platform();

@@ -12,3 +12,9 @@ void keep_freed_heap_pages() {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
+
+void limit_heap_arenas() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}

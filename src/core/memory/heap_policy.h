@@ -7,3 +7,11 @@
 // each, at every turn. Kept instead, the freed pages serve the next allocations: up to 64 MiB of
 // free heap top stays, and blocks below 32 MiB come from the heap. The peak size is unchanged.
 void keep_freed_heap_pages();
+
+// glibc gives a thread that allocates while another holds the heap's lock an arena of its own, up
+// to eight per processor, and keeps every arena for the life of the process. Each tab's threads
+// (history, lexing, git commands) took fresh arenas, and the few blocks that outlive a closed tab
+// kept whole pages of them resident: opening twenty tabs and closing nineteen grew the resident
+// size by 25 to 55 MB a round even after the heap gave back its free pages. Four arenas serve the
+// program's worker threads without that growth.
+void limit_heap_arenas();

@@ -360,6 +360,10 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     setup.main_queue = &px_main_queue;
     setup.dialog_windows = repository_dialog_windows();
     setup.page_controls = page_control_selector;
+    // The tab's history and diffs were mostly built on its own threads, whose allocator arenas
+    // keep the freed pages resident until asked for them: a closed tab hands them back once its
+    // threads have ended and their last deliveries have run.
+    setup.closed = [] { post_release_free_memory(px_main_queue); };
 
     repo_client_context context;
     context.timers = services_.timers;
@@ -419,8 +423,6 @@ void main_application::window_close_request(window* w, const std::function<void(
 void main_application::window_destroyed(window* w) {
     std::erase(windows_, w);
     schedule_auto_save();
-    // The window's tabs went with it, as closed tabs do (see root_control).
-    px_set_timeout([] { release_free_memory(); }, 200);
 }
 
 void main_application::tab_dropped_outside(repo_client_control& tab, vec2 screen_point) {

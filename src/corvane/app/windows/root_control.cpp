@@ -2,7 +2,6 @@
 #include "corvane/app/windows/root_control.h"
 
 #include "core/memory/memory_arena.h"
-#include "core/system/free_memory.h"
 #include "corvane/app/windows/root_tabs.h"
 #include "platform/menu/menu_item.h"
 #include "platform/px_menu.h"
@@ -26,8 +25,6 @@ namespace {
 constexpr int show_poll_ms = 10;
 constexpr int show_fallback_ms = 250;
 constexpr int close_delay_ms = 1;
-// A closed tab's own threads have ended when it goes; what they posted before drains meanwhile.
-constexpr int release_delay_ms = 200;
 
 SP<button_control> make_strip_button(const char* button_class, const char* icon_class) {
     SP<button_control> button(new button_control);
@@ -223,9 +220,6 @@ void root_control::remove_tab_at(int32_t index) {
     adjust_selection_after_removal(index);
     maybe_close_window();
     update_tab_strip_visibility();
-    // The tab's history and diffs were mostly built on its own threads, whose allocator arenas
-    // keep the freed pages resident until asked for them: a closed tab hands them back.
-    px_set_timeout([] { release_free_memory(); }, release_delay_ms);
 }
 
 void root_control::take_tab(int32_t index) {

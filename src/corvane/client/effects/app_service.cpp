@@ -17,13 +17,15 @@ app_service::app_service(app_service_setup setup)
       clone_service_(std::move(setup.clone_service)), control_effects_(setup.page_controls),
       window_factory_(setup.window_factory), text_control_environment_(setup.text_control_environment),
       timer_scheduler_(setup.timer_scheduler), main_queue_(setup.main_queue),
-      dialog_windows_(std::move(setup.dialog_windows)), alive_(this) {}
+      dialog_windows_(std::move(setup.dialog_windows)), closed_(std::move(setup.closed)), alive_(this) {}
 
 app_service::~app_service() {
     alive_.clear();
     theme_ = nullptr;
     clone_service_.reset();
     repository_service_.reset();
+    if (closed_)
+        closed_();
 }
 
 void app_service::post_to_main_queue(std::function<void()> f) {

@@ -46,12 +46,17 @@ struct app_service_setup {
     // Which control stands for each target of the page's control effects; the application installs
     // the page render's.
     page_control_map page_controls = nullptr;
+    // Called once as the service is destroyed, after its repository and clone services have joined
+    // their threads: what it posts to the main queue runs after everything those threads delivered,
+    // which is when the tab's last work has ended.
+    std::function<void()> closed;
 };
 
 class app_service {
 public:
     explicit app_service(app_service_setup setup);
-    // Clears the alive flag first: pending timeouts, dialogs and deferred work become no-ops.
+    // Clears the alive flag first: pending timeouts, dialogs and deferred work become no-ops. Calls
+    // the setup's closed last.
     ~app_service();
     app_service(const app_service&) = delete;
     app_service& operator=(const app_service&) = delete;
@@ -97,6 +102,7 @@ private:
     work_queue* main_queue_;
     ::dialog_windows dialog_windows_;
     SP<::theme> theme_;
+    std::function<void()> closed_;
     // Shared with every piece of work the service posts.
     weak_receiver<app_service> alive_;
 };

@@ -158,7 +158,8 @@ void merge_container_control::make_pane(uint32_t pane) {
     const lexed_file& file = pane_file(*arguments_.merge, pane);
     const SP<Syntax> syntax = file.syntax ? file.syntax : environment.syntax_loader->plain_text();
     SP<settings> values = merge_pane_settings(environment.settings_files, describe_syntax(*syntax).path);
-    SP<TextBufferView> view = make_hunk_view(environment, values, syntax, file.tokens, !file.newline_added);
+    const std::vector<lexed_token> tokens(file.tokens.begin(), file.tokens.end());
+    SP<TextBufferView> view = make_hunk_view(environment, values, syntax, tokens, !file.newline_added);
     TextBuffer& buffer = view->buffer();
     buffer.syntax_locked = true;
     if (pane == merge_pane_merged) {

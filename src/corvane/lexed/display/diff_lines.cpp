@@ -294,8 +294,9 @@ const scope_name* scope_adder::operator()(const scope_name* path) {
 void append_line_tokens(const lexed_file& file, uint64_t line, std::vector<lexed_token>& out) {
     if (line >= file.lines.size())
         return;
-    out.insert(out.end(), file.tokens.begin() + long(file.lines[line].first_token),
-               file.tokens.begin() + long(file.lines[line].end_token));
+    const lexed_line& range = file.lines[line];
+    for (uint64_t at = range.first_token; at < range.end_token; ++at)
+        out.push_back(file.tokens[at]);
 }
 
 void append_scoped_line(const lexed_file& file, uint64_t line, scope_adder& scoped,

@@ -26,11 +26,15 @@ struct merge_side {
 // The scoped tokens take the place of the lexed ones; split tokens move the lines' bounds, so the
 // line records are counted again (a line ends with the token that holds its line feed).
 void replace_tokens(lexed_file& file, std::vector<lexed_token> tokens) {
-    file.tokens = std::move(tokens);
+    file.tokens.clear();
+    file.tokens.reserve(tokens.size());
+    for (const lexed_token& token : tokens)
+        file.tokens.push_back(token);
+    file.tokens.shrink_to_fit();
     file.lines.clear();
     uint64_t first = 0;
     for (uint64_t at = 0; at < file.tokens.size(); ++at) {
-        const lexed_token& token = file.tokens[at];
+        const lexed_token token = file.tokens[at];
         if (token.end > token.begin && token.end[-1] == U'\n') {
             file.lines.push_back({first, at + 1});
             first = at + 1;

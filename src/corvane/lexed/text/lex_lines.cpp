@@ -34,6 +34,14 @@ std::vector<char32_t> decode_code_points(substring bytes, character_encoding& en
     return text;
 }
 
+// The first entry of an ascending (token index, state) list at or after the index.
+template <typename States>
+auto first_state_at(States& states, size_t at) {
+    return std::lower_bound(
+        states.begin(), states.end(), at,
+        [](const std::pair<size_t, const lexer_state*>& entry, size_t index) { return entry.first < index; });
+}
+
 lexed_token token_of(const token_run& run) {
     return {run.begin, run.end, run.scope, run.state,
             uint16_t(run.branch_flag | (run.lexed_line ? 0x100 : 0))};
@@ -41,14 +49,85 @@ lexed_token token_of(const token_run& run) {
 
 } // namespace
 
+lexed_token lexed_token_list::operator[](size_t at) const {
+    const packed_token& packed = tokens_[at];
+    lexed_token token;
+    token.begin = text_ + packed.begin;
+    token.end = text_ + packed.end;
+    token.scope = scopes_[packed.scope];
+    token.state = (packed.flags & has_state) ? state_of(at) : nullptr;
+    token.flags = uint16_t(packed.flags & 0xFFFF);
+    return token;
+}
+
+const lexer_state* lexed_token_list::state_of(size_t at) const {
+    auto found = first_state_at(states_, at);
+    return found != states_.end() && found->first == at ? found->second : nullptr;
+}
+
+uint32_t lexed_token_list::scope_slot(const scope_name* scope) {
+    // Runs of one scope follow each other: the last token's slot is the likeliest.
+    if (!tokens_.empty() && scopes_[tokens_.back().scope] == scope)
+        return tokens_.back().scope;
+    auto [found, added] = scope_slots_.try_emplace(scope, uint32_t(scopes_.size()));
+    if (added)
+        scopes_.push_back(scope);
+    return found->second;
+}
+
+void lexed_token_list::push_back(const lexed_token& token) {
+    packed_token packed;
+    packed.begin = uint32_t(token.begin - text_);
+    packed.end = uint32_t(token.end - text_);
+    packed.scope = scope_slot(token.scope);
+    packed.flags = token.flags | (token.state ? has_state : 0);
+    if (token.state)
+        states_.emplace_back(tokens_.size(), token.state);
+    tokens_.push_back(packed);
+}
+
+void lexed_token_list::set(size_t at, const lexed_token& token) {
+    auto found = first_state_at(states_, at);
+    const bool had = found != states_.end() && found->first == at;
+    if (had && token.state)
+        found->second = token.state;
+    else if (had)
+        states_.erase(found);
+    else if (token.state)
+        states_.insert(found, {at, token.state});
+    packed_token& packed = tokens_[at];
+    packed.begin = uint32_t(token.begin - text_);
+    packed.end = uint32_t(token.end - text_);
+    packed.scope = scope_slot(token.scope);
+    packed.flags = token.flags | (token.state ? has_state : 0);
+}
+
+void lexed_token_list::truncate(size_t count) {
+    if (count >= tokens_.size())
+        return;
+    tokens_.resize(count);
+    while (!states_.empty() && states_.back().first >= count)
+        states_.pop_back();
+}
+
+void lexed_token_list::clear() {
+    tokens_.clear();
+    states_.clear();
+}
+
+void lexed_token_list::shrink_to_fit() {
+    tokens_.shrink_to_fit();
+    states_.shrink_to_fit();
+}
+
 std::pair<const char32_t*, const char32_t*> lexed_file::line_range_text(uint64_t first, uint64_t end) const {
     if (!text || lines.empty())
         return {nullptr, nullptr};
     end = std::min<uint64_t>(end, lines.size());
     if (first >= end)
         return {nullptr, nullptr};
-    const lexed_token& begin_token = tokens[lines[first].first_token];
-    const lexed_token& last_token = tokens[lines[end - 1].end_token - 1];
+    const lexed_token begin_token = tokens[lines[first].first_token];
+    const lexed_token last_token = tokens[lines[end - 1].end_token - 1];
     return {begin_token.begin, last_token.end};
 }
 
@@ -92,6 +171,7 @@ void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mo
     text.push_back(0);
     out.text = std::make_shared<std::vector<char32_t>>(std::move(text));
     out.syntax = syntax;
+    out.tokens.rebase(out.text->data());
 
     const char32_t* const begin = out.text->data();
     const char32_t* const end = begin + out.text->size() - 1;
@@ -126,10 +206,10 @@ void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mo
                 while (!out.lines.empty() && start > target) {
                     const lexed_line dropped = out.lines.back();
                     out.lines.pop_back();
-                    start = out.tokens[dropped.first_token].begin - begin;
-                    state = out.tokens[dropped.first_token].state ? out.tokens[dropped.first_token].state
-                                                                  : lexer.initial_state();
-                    out.tokens.resize(dropped.first_token);
+                    const lexed_token first = out.tokens[dropped.first_token];
+                    start = first.begin - begin;
+                    state = first.state ? first.state : lexer.initial_state();
+                    out.tokens.truncate(dropped.first_token);
                 }
                 branches.reopen_at(start);
                 branches.reset_transient();

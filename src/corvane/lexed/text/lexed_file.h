@@ -8,8 +8,13 @@
 #include "ostrel/content/text_stats.h"
 #include "text/storage/lexing/syntax_lexer.h"
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One token, copied from the lexer's runs: code points of the shared text and a scope path.
@@ -24,6 +29,84 @@ struct lexed_token {
     size_t size() const { return size_t(end - begin); }
 };
 
+// A file's tokens, kept packed: a text of tens of megabytes has millions of them, and a lexed_token
+// is four pointers. Code points are offsets into the text set with rebase, scopes and line-start
+// states numbers into small tables; each token reads back as a lexed_token by value.
+class lexed_token_list {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = lexed_token;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = lexed_token;
+
+        iterator() = default;
+        iterator(const lexed_token_list* list, size_t at) : list_(list), at_(at) {}
+        lexed_token operator*() const { return (*list_)[at_]; }
+        lexed_token operator[](difference_type n) const { return (*list_)[size_t(difference_type(at_) + n)]; }
+        iterator& operator++() { return ++at_, *this; }
+        iterator operator++(int) { return {list_, at_++}; }
+        iterator& operator--() { return --at_, *this; }
+        iterator operator--(int) { return {list_, at_--}; }
+        iterator& operator+=(difference_type n) { return at_ = size_t(difference_type(at_) + n), *this; }
+        iterator& operator-=(difference_type n) { return *this += -n; }
+        iterator operator+(difference_type n) const { return iterator(*this) += n; }
+        friend iterator operator+(difference_type n, iterator it) { return it += n; }
+        iterator operator-(difference_type n) const { return iterator(*this) -= n; }
+        difference_type operator-(const iterator& other) const {
+            return difference_type(at_) - difference_type(other.at_);
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+        auto operator<=>(const iterator& other) const { return at_ <=> other.at_; }
+
+    private:
+        const lexed_token_list* list_ = nullptr;
+        size_t at_ = 0;
+    };
+
+    // The text every token's code points lie in; its size must stay below 2^32 code points.
+    void rebase(const char32_t* text) { text_ = text; }
+
+    size_t size() const { return tokens_.size(); }
+    bool empty() const { return tokens_.empty(); }
+    lexed_token operator[](size_t at) const;
+    lexed_token back() const { return (*this)[tokens_.size() - 1]; }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, tokens_.size()}; }
+
+    // The token's code points must lie in the text.
+    void push_back(const lexed_token& token);
+    // Replaces token `at`.
+    void set(size_t at, const lexed_token& token);
+    // Keeps the first `count` tokens (never grows the list).
+    void truncate(size_t count);
+    void clear();
+    void reserve(size_t count) { tokens_.reserve(count); }
+    void shrink_to_fit();
+
+private:
+    struct packed_token {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        uint32_t scope = 0; // index in scopes_
+        uint32_t flags = 0; // lexed_token::flags, and has_state
+    };
+    static constexpr uint32_t has_state = 0x10000;
+
+    uint32_t scope_slot(const scope_name* scope);
+    const lexer_state* state_of(size_t at) const;
+
+    const char32_t* text_ = nullptr;
+    std::vector<packed_token> tokens_;
+    // The distinct scope paths; slot 0 is none.
+    std::vector<const scope_name*> scopes_{nullptr};
+    std::unordered_map<const scope_name*, uint32_t> scope_slots_{{nullptr, 0}};
+    // The tokens that carry a line-start state, by index, ascending.
+    std::vector<std::pair<size_t, const lexer_state*>> states_;
+};
+
 // A line's tokens: [first_token, end_token) of the file's token list.
 struct lexed_line {
     uint64_t first_token = 0;
@@ -33,7 +116,7 @@ struct lexed_line {
 struct lexed_file {
     // The code points; always ends with a line feed and then a 0 that belongs to no line.
     std::shared_ptr<std::vector<char32_t>> text;
-    std::vector<lexed_token> tokens;
+    lexed_token_list tokens;
     // One per line; a line ends after its line feed.
     std::vector<lexed_line> lines;
     // The text was empty or did not end with a line feed, so one was appended.

@@ -186,6 +186,44 @@ TEST_F(effects_test, the_focus_highlight_goes_to_the_deepest_focused_control) {
     EXPECT_STREQ(highlighted->class_name(), counter_button_class);
 }
 
+// A repository model whose threads, as they are joined at its end, leave one last delivery on the
+// main queue.
+class delivering_service : public recording_repository_service {
+public:
+    delivering_service(event_log& log, work_queue& queue)
+        : recording_repository_service(log), log_(log), queue_(queue) {}
+    ~delivering_service() override {
+        queue_.post([&log = log_] { log.push_back("last delivery"); });
+        log_.push_back("service gone");
+    }
+
+private:
+    event_log& log_;
+    work_queue& queue_;
+};
+
+// The closing hook is what hands a closed tab's memory back: it must come once, after the threads
+// have ended, and what it posts must run only after their last delivery.
+TEST(app_service_close_test, the_closed_hook_runs_once_after_the_service_and_its_deliveries) {
+    event_log log;
+    manual_timers timers;
+    app_service_setup setup;
+    setup.repository_service = std::make_unique<delivering_service>(log, timers.queue);
+    setup.main_queue = &timers.queue;
+    setup.timer_scheduler = &timers.timers;
+    setup.closed = [&] {
+        log.push_back("closed");
+        timers.queue.post([&log] { log.push_back("released"); });
+    };
+    auto service = std::make_unique<app_service>(std::move(setup));
+    timers.runner.run_until_idle();
+    EXPECT_TRUE(log.empty());
+
+    service.reset();
+    timers.runner.run_until_idle();
+    EXPECT_THAT(log, ElementsAre("service gone", "closed", "last delivery", "released"));
+}
+
 // A control that shows its class and attribute bits.
 class plain : public control {};
 

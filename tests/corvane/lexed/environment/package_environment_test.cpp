@@ -81,10 +81,12 @@ TEST_F(package_environment_test, diff_tokens_keep_the_syntax_scopes_and_boxes_na
 
     // The function name as the syntax scopes it, on both sides' "build" line.
     for (lexed_file* side : {&diff.old_side, &diff.new_side}) {
-        for (lexed_token& token : side->tokens) {
+        for (size_t at = 0; at < side->tokens.size(); ++at) {
+            lexed_token token = side->tokens[at];
             if (std::u32string(token.begin, token.end).rfind(U"build", 0) == 0) {
                 std::lock_guard<std::mutex> hold(syntax->lock());
                 token.scope = with_scope(*syntax, token.scope, "entity.name.function");
+                side->tokens.set(at, token);
             }
         }
     }

@@ -103,8 +103,9 @@ std::string describe_tokens(const std::vector<lexed_token>& tokens, size_t first
 
 std::string dump_file(const lexed_file& file) {
     std::string out;
+    const std::vector<lexed_token> tokens(file.tokens.begin(), file.tokens.end());
     for (const lexed_line& line : file.lines)
-        out += describe_tokens(file.tokens, line.first_token, line.end_token) + "\n";
+        out += describe_tokens(tokens, line.first_token, line.end_token) + "\n";
     return out;
 }
 

@@ -67,6 +67,54 @@ TEST(lex_lines, tokens_cover_every_line_and_point_into_the_shared_text) {
     EXPECT_EQ(expected, file.text->data() + file.text->size() - 1);
 }
 
+// The list keeps tokens packed: what goes in must come out, the line-start states of the tokens
+// that have one and none for the others, also after a token is replaced or the list cut short.
+TEST(lexed_token_list, tokens_read_back_as_stored_through_replacing_and_cutting) {
+    const std::u32string text = U"abcdef\nxyz\n";
+    // Stand-ins: the list only stores and returns the pointers.
+    const scope_name* scopes[] = {nullptr, reinterpret_cast<const scope_name*>(0x1000),
+                                  reinterpret_cast<const scope_name*>(0x2000)};
+    const lexer_state* states[] = {reinterpret_cast<const lexer_state*>(0x3000),
+                                   reinterpret_cast<const lexer_state*>(0x4000)};
+    const char32_t* at = text.data();
+    std::vector<lexed_token> stored = {{at, at + 3, scopes[1], states[0], 0x100},
+                                       {at + 3, at + 7, scopes[2], nullptr, 1},
+                                       {at + 7, at + 9, scopes[0], states[1], 0x100},
+                                       {at + 9, at + 11, scopes[1], nullptr, 0}};
+    lexed_token_list list;
+    list.rebase(text.data());
+    for (const lexed_token& token : stored)
+        list.push_back(token);
+    const auto expect_tokens = [&](const char* step) {
+        ASSERT_EQ(list.size(), stored.size()) << step;
+        size_t index = 0;
+        for (const lexed_token token : list) {
+            const lexed_token& want = stored[index++];
+            EXPECT_EQ(token.begin, want.begin) << step << " token " << index;
+            EXPECT_EQ(token.end, want.end) << step << " token " << index;
+            EXPECT_EQ(token.scope, want.scope) << step << " token " << index;
+            EXPECT_EQ(token.state, want.state) << step << " token " << index;
+            EXPECT_EQ(token.flags, want.flags) << step << " token " << index;
+        }
+    };
+    expect_tokens("as pushed");
+
+    stored[1].state = states[1]; // gains a state between two that have one
+    stored[1].scope = scopes[0];
+    list.set(1, stored[1]);
+    stored[0].state = nullptr; // loses its own
+    list.set(0, stored[0]);
+    expect_tokens("replaced");
+
+    list.truncate(2);
+    stored.resize(2);
+    expect_tokens("cut");
+    // A token pushed where a cut one was has no state of the cut one.
+    stored.push_back({at + 7, at + 9, scopes[2], nullptr, 0});
+    list.push_back(stored.back());
+    expect_tokens("pushed again");
+}
+
 TEST(syntax_choice, name_first_then_first_line_then_plain_text) {
     plain_environment environment;
     environment.by_name["build.mk"] = "Packages/Make/Make.velvane-syntax";
