@@ -43,6 +43,10 @@ bool px_window_on_current_desktop(const px_window_t* window);
 
 // Every monitor, in the order the window system reports them.
 std::vector<px_monitor_info> px_get_monitors();
+// The client size of a window yet to be made, each side cut to the monitors' bounding box as a
+// restored placement is cut (a saved size may come from a larger set-up or a damaged file); a side
+// that fits, and every side without monitors, stays as asked.
+vec2 px_size_within_the_screens(vec2 size);
 // The text rendering parameters' slot of the window's monitor: its 1-based place in the monitor
 // list (the slot is made with the defaults when missing), 0 without a window or monitor.
 uint32_t px_monitor_rendering_params_index(const px_window_t* window);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -245,6 +246,22 @@ std::vector<px_monitor_info> px_get_monitors() {
         list.push_back({{b.x0 / scale, b.y0 / scale, b.x1 / scale, b.y1 / scale}, scale});
     }
     return list;
+}
+
+vec2 px_size_within_the_screens(vec2 size) {
+    if (!px_state.backend)
+        return size;
+    // The window has no monitor yet: its size in pixels is taken at the system scale. A side too
+    // long for an int (or not a number) is held to one beyond every screen before the cut.
+    const double scale = px_client_scale(nullptr);
+    const auto pixels = [scale](double dip) {
+        const double p = std::ceil(dip * scale);
+        return p >= 0 ? int(std::min(p, double(INT_MAX / 2))) : (p < 0 ? 0 : INT_MAX / 2);
+    };
+    const pixel_rect asked{0, 0, pixels(size.x), pixels(size.y)};
+    const pixel_rect cut = within_the_screens(asked, px_state.backend->monitors());
+    return {cut.width() < asked.width() ? cut.width() / scale : size.x,
+            cut.height() < asked.height() ? cut.height() / scale : size.y};
 }
 
 uint32_t px_monitor_rendering_params_index(const px_window_t* window) {

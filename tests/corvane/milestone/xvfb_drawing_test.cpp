@@ -4,6 +4,7 @@
 // never over it; each scene's screenshot is kept beside the test programs (drawing_<theme>_<scene>.png).
 #include "corvane/milestone/milestone_support.h"
 
+#include "corvane/app/self_update/changelog_window.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "corvane/folders/data_folders.h"
 #include "platform/px_platform.h"
@@ -15,13 +16,13 @@
 #include "support/xvfb.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
+#include "ui/resources/loader/resource_loader.h"
 
 #include <X11/extensions/XTest.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -193,24 +194,21 @@ TEST_P(xvfb_drawing, scenes_draw_and_tool_tips_lie_beside_their_controls) {
         shot("quick_panel");
 
         // The release notes draw on the theme's own background: a dark theme gives a dark page. The
-        // program finds its notes through its data folders, settled here in the test's home.
-        {
-            const std::string config = home.path() + "/config", cache = home.path() + "/cache-home";
-            const char* old_config = std::getenv("XDG_CONFIG_HOME");
-            const char* old_cache = std::getenv("XDG_CACHE_HOME");
-            const std::string kept_config = old_config ? old_config : "",
-                              kept_cache = old_cache ? old_cache : "";
-            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-            ASSERT_TRUE(resolve_data_directories("Corvane", false, nullptr));
-            old_config ? setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-            old_cache ? setenv("XDG_CACHE_HOME", kept_cache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
-        }
-        shell.app().show_changelog();
+        // notes are the source tree's, found as a development build finds them; the process-wide data
+        // folders stay as they were, so later tests in this process see no folders of this home.
+        const std::string process_data_directory = data_directories().data_directory;
+        data_folders development;
+        development.development_build = true;
+        development.shipped_packages_directory = CORVANE_SOURCE_DIR "/res";
+        show_changelog_file(shell.loader().resources().file_system(), shell.app().factory(), nullptr,
+                            shell.app().current_theme(),
+                            changelog_path(development, "stable", "/../src/corvane/release_notes/"));
         ASSERT_TRUE(test_support::pump_until([&] { return window_titled(user.peer(), "Changelog"); }))
             << "no release notes window";
         const Window notes = wait_for_window(user.peer(), "Changelog");
         shot("changelog");
+        EXPECT_EQ(data_directories().data_directory, process_data_directory)
+            << "the scene leaves the process's data folders alone";
         const screen_area page = client_area(user.peer(), notes);
         const std::optional<test_support::window_dump> screen =
             test_support::take_screenshot(user.display_name());

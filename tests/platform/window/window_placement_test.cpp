@@ -231,6 +231,32 @@ TEST_F(window_placement, a_rectangle_on_no_monitor_moves_into_the_nearest_work_a
     }
 }
 
+TEST_F(window_placement, a_size_for_a_new_window_is_cut_to_the_monitors_bounding_box) {
+    struct case_t {
+        double system_scale;
+        vec2 asked;
+        vec2 expected;
+    };
+    const case_t cases[] = {
+        // The two monitors together are 3200 x 1080 pixels.
+        {1.0, {800, 600}, {800, 600}},
+        {1.0, {30000, 1e308}, {3200, 1080}},
+        {1.0, {5000, 500}, {3200, 500}},
+        {1.0, {3200, 1080}, {3200, 1080}},
+        // At twice the scale a side of 1600 DIP fills 3200 pixels: the same box in DIP is halved.
+        {2.0, {1600, 2000}, {1600, 540}},
+    };
+    for (const case_t& c : cases) {
+        px_headless_config config;
+        config.monitors = {{0, 0, 1920, 1080, 1.0}, {1920, 200, 1280, 720, 1.0}};
+        config.system_scale = c.system_scale;
+        start(config);
+        const vec2 cut = px_size_within_the_screens(c.asked);
+        EXPECT_EQ(cut.x, c.expected.x) << c.asked.x << " at " << c.system_scale;
+        EXPECT_EQ(cut.y, c.expected.y) << c.asked.y << " at " << c.system_scale;
+    }
+}
+
 TEST_F(window_placement, moving_keeps_the_caption_below_the_monitor_top_and_sizes_round_up) {
     start_scaled(1.5, 30);
     px_window_t* window = open_window(new_log());

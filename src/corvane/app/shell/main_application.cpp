@@ -266,29 +266,27 @@ window* main_application::build_root_control(const std::string& position, const 
     SP<control> bar(make_secondary_window_content(root.get(), services_.theme.get()));
 
     // A saved size comes from a file: one larger than the monitors together (another set-up, or
-    // a damaged session) is cut to their bounding box, as a restored placement is, so that the
-    // window's surfaces stay within what a screen can show.
-    rect screens{0, 0, 0, 0};
-    const std::vector<px_monitor_info> monitors = px_get_monitors();
-    for (size_t i = 0; i < monitors.size(); ++i) {
-        const rect& r = monitors[i].rect;
-        screens = i == 0 ? r
-                         : rect{std::min(screens.x0, r.x0), std::min(screens.y0, r.y0),
-                                std::max(screens.x1, r.x1), std::max(screens.y1, r.y1)};
-    }
-    auto dimension = [&](const char* key, double fallback, double largest) {
+    // a damaged session) is cut to their bounding box by the platform, as a restored placement is,
+    // so that the window's surfaces stay within what a screen can show.
+    auto saved_dimension = [&](const char* key) {
         double size = 0;
         if (window_session.is_object()) {
             auto it = window_session.members().find(key);
             if (it != window_session.members().end())
                 it->second.get_double(size);
         }
-        if (!(size >= ui_scaled(16)))
-            return ui_scaled(fallback);
-        return largest >= ui_scaled(16) ? std::min(size, largest) : size;
+        return size >= ui_scaled(16) ? size : 0.0;
     };
-    const double width = dimension("window_width", 1200, screens.x1 - screens.x0);
-    const double height = dimension("window_height", 650, screens.y1 - screens.y0);
+    const vec2 saved{saved_dimension("window_width"), saved_dimension("window_height")};
+    const vec2 cut = px_size_within_the_screens(saved);
+    // A side cut below the smallest saved size (a degenerate monitor) keeps what was saved.
+    const auto dimension = [](double saved_size, double cut_size, double fallback) {
+        if (saved_size <= 0)
+            return ui_scaled(fallback);
+        return cut_size >= ui_scaled(16) ? cut_size : saved_size;
+    };
+    const double width = dimension(saved.x, cut.x, 1200);
+    const double height = dimension(saved.y, cut.y, 650);
     const uint32_t window_flags = (flags & 2) ? 1 : 0;
     window* w = services_.factory ? services_.factory->create_window(nullptr, width, height, "Corvane",
                                                                      window_flags, bar.get())

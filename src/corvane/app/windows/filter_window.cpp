@@ -15,6 +15,7 @@
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/filter/filter_source.h"
+#include "ui/widgets/filter/quick_panel_list.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/scroll/scroll_area_factory.h"
 #include "ui/widgets/table/table_control.h"
@@ -72,12 +73,8 @@ filter_window::filter_window(SP<filter_source> source, SP<skyline_text_control> 
     row->add_child(grid.get());
     input_row_ = row;
 
-    list_ = SP<table_control>(
-        new table_control(SP<table_data_source>(source_.get()), "quick_panel", "quick_panel_row"));
+    list_ = make_quick_panel_list(SP<table_data_source>(source_.get()), "quick_panel", "quick_panel_row");
     list_->set_auto_rows(1.5);
-    // Every row spans the list, so the marked row reads as one band and long texts elide at the
-    // list's edge rather than at the width the row was first measured at.
-    list_->fill_viewport_width = true;
     list_->set_handler(this);
     list_area_ = SP<control>(static_cast<control*>(make_scroll_area(list_.get(), true)));
     add_child(input_row_.get());

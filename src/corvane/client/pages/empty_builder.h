@@ -5,8 +5,10 @@
 
 class empty_builder : public control_builder {
 public:
-    SP<control> make() override;
     void update(control&) override {}
+
+protected:
+    SP<control> make() override;
     // Only the plain control this builder makes.
     bool accepts(control* existing) override;
 };

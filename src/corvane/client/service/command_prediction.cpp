@@ -4,6 +4,7 @@
 
 #include "corvane/client/service/diff_content.h"
 #include "corvane/operations/commands/git_command.h"
+#include "corvane/operations/commands/git_command_records.h"
 #include "ostrel/objects/object_hash.h"
 #include "ostrel/repository/repository_snapshot.h"
 
@@ -290,7 +291,14 @@ uint32_t predict_command_effect(const git_command& command, ostrel::repository_s
     const command_predictor predictor{s, context};
     return std::visit(
         [&predictor](const auto& payload) -> uint32_t {
-            if constexpr (std::is_invocable_r_v<uint32_t, const command_predictor&, decltype(payload)>)
+            using payload_type = std::decay_t<decltype(payload)>;
+            constexpr bool has_prediction =
+                std::is_invocable_r_v<uint32_t, const command_predictor&, const payload_type&>;
+            // The record says which commands the page predicts: each of them has its overload above,
+            // and no other command has one.
+            static_assert(has_prediction == git_command_records::predicted_by_the_page<payload_type>,
+                          "the page predicts exactly the commands whose record says so");
+            if constexpr (has_prediction)
                 return predictor(payload);
             else
                 return 0;

@@ -27,9 +27,11 @@ public:
     clock_format clock = clock_format::system;
     text_control_environment* environment = nullptr;
 
+    void update(control& existing) override;
+
+protected:
     // The file's text read-only under the view settings of a diff of its syntax.
     SP<control> make() override;
-    void update(control& existing) override;
     bool accepts(control* existing) override;
 };
 

@@ -107,10 +107,12 @@ public:
     file_diff_style style;
     uint64_t revision;
 
-    SP<control> make() override;
     // Rebuilds every hunk box unless the key, the diff object, its revision and the style are the
     // ones the control shows (and it shows some).
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // Only a container made for the same key.
     bool accepts(control* existing) override;
 };

@@ -33,8 +33,10 @@ public:
     // Not copied. Callers also give "file_diff_control deleted" and "file_diff_control modified".
     const char* theme_class = "file_diff_control";
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 

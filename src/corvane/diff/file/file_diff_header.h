@@ -83,7 +83,9 @@ public:
     std::function<void()> on_press;
     const char* theme_class;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -15,9 +15,11 @@ public:
     std::string old_path;
     std::string new_path;
 
-    // A line container of class "renamed_file_container" holding the labels.
-    SP<control> make() override;
     // The title is made once per control: the paths of a shown file do not change.
     void update(control&) override {}
+
+protected:
+    // A line container of class "renamed_file_container" holding the labels.
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

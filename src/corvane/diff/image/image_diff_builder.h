@@ -14,8 +14,10 @@ public:
     double opacity = 1.0;
     int32_t onion = 0;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -29,7 +31,9 @@ public:
     std::function<void(double)> on_change;
     double initial;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -135,9 +135,11 @@ public:
 
     merge_tool_arguments arguments;
 
-    SP<control> make() override;
     // The tool keeps its state: its buffers and history outlive the renders of its page.
     void update(control&) override {}
+
+protected:
+    SP<control> make() override;
     // Only the tool of the same merge, saved to the same path: another file gets a tool of its own.
     bool accepts(control* existing) override;
 };

@@ -23,8 +23,10 @@ public:
     std::string tool_tip;
     bool highlighted = false;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 

@@ -2,6 +2,7 @@
 #include "corvane/operations/source/ostrel_repository_source.h"
 
 #include "corvane/operations/commands/command_environment.h"
+#include "corvane/operations/commands/git_command_records.h"
 #include "corvane/operations/commands/unstage_all.h"
 #include "corvane/operations/editing/edit_commit_operation.h"
 #include "corvane/operations/editing/interactive_edit_commit_operation.h"
@@ -311,8 +312,8 @@ patch_operation* ostrel_repository_source::queue_patch(std::unique_ptr<patch_ope
     return queued;
 }
 
-// One overload per payload type that a dedicated operation runs. The commands git runs with their
-// arguments never come here.
+// One overload per payload type whose record says a dedicated operation runs it. The commands git
+// runs with their arguments never come here.
 struct ostrel_repository_source::dedicated_runner {
     ostrel_repository_source& source;
     const file_diff_texts& texts;
@@ -383,8 +384,14 @@ repository_operation* ostrel_repository_source::run_dedicated_command(
     const dedicated_runner runner{*this, texts, arguments, environment, listener};
     return std::visit(
         [&](const auto& payload) -> repository_operation* {
-            if constexpr (std::is_invocable_r_v<repository_operation*, const dedicated_runner&,
-                                                decltype(payload)>)
+            using payload_type = std::decay_t<decltype(payload)>;
+            constexpr bool has_operation =
+                std::is_invocable_r_v<repository_operation*, const dedicated_runner&, const payload_type&>;
+            // The record says which commands a dedicated operation runs: each of them has its
+            // overload above, and no other command has one.
+            static_assert(has_operation == git_command_records::runs_a_dedicated_operation_for<payload_type>,
+                          "a dedicated operation runs exactly the commands whose record says so");
+            if constexpr (has_operation)
                 return runner(payload);
             else
                 return queue_reported(reported_command_operation::failing(

@@ -53,7 +53,9 @@ public:
     diff_style_report report;
     text_control_environment& environment;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -42,7 +42,9 @@ public:
     std::unique_ptr<control_builder> header; // may be null: no header
     std::unique_ptr<control_builder> body;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -105,7 +105,9 @@ public:
     main_container_callbacks callbacks;
     main_container_flags flags;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -27,7 +27,9 @@ std::unique_ptr<linear_container_builder> make_loading_indicator();
 // A plain control that shows nothing; kept across renders.
 class noop_builder : public control_builder {
 public:
-    SP<control> make() override;
     void update(control&) override {}
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -17,8 +17,10 @@ public:
     // Normally a row of buttons.
     std::unique_ptr<control_builder> footer_builder;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 

@@ -86,8 +86,10 @@ public:
     std::unique_ptr<control_builder> body;
     std::function<void(bool)> on_toggle;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 

@@ -58,7 +58,9 @@ public:
     std::unique_ptr<control_builder> buttons;
     int32_t draw_separator = 0;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control*) override { return true; }
 };

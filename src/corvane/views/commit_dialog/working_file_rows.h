@@ -62,7 +62,9 @@ std::unique_ptr<control_builder> render_diff_loading_body(timer_scheduler* timer
 // An invisible control that shows nothing; kept across renders.
 class noop_control_builder : public control_builder {
 public:
-    SP<control> make() override;
     void update(control&) override {}
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -28,6 +28,8 @@ protected:
 class empty_git_command_history_builder : public themed_container_builder {
 public:
     using themed_container_builder::themed_container_builder;
+
+protected:
     SP<control> make() override;
     bool accepts(control* existing) override;
 };
@@ -45,6 +47,8 @@ protected:
 class git_command_history_split_container_builder : public split_container_builder {
 public:
     using split_container_builder::split_container_builder;
+
+protected:
     SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -23,14 +23,16 @@ public:
     commit_annotations_builder(std::vector<annotation_branch> branches, std::vector<std::string> remotes,
                                std::vector<std::string> tags, bool stash, int32_t column);
 
-    SP<control> make() override;
     void update(control& existing) override;
-    bool accepts(control* existing) override;
 
     const std::vector<annotation_branch>& branches() const { return branches_; }
     const std::vector<std::string>& remotes() const { return remotes_; }
     const std::vector<std::string>& tags() const { return tags_; }
     bool stash() const { return stash_; }
+
+protected:
+    SP<control> make() override;
+    bool accepts(control* existing) override;
 
 private:
     std::vector<annotation_branch> branches_;

@@ -42,8 +42,10 @@ public:
     const char* message_class = nullptr;
     const char* author_class = nullptr;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 
 private:

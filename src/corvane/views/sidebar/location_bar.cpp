@@ -169,6 +169,7 @@ class location_tree_builder : public tree_builder {
 public:
     using tree_builder::tree_builder;
 
+protected:
     SP<control> make() override {
         SP<control> made = tree_builder::make();
         static_cast<handler_owning_tree_control&>(*made).row_click_focus = false;

@@ -495,14 +495,6 @@ public:
                            browse_page_post post)
         : tabs_(std::move(tabs)), selected_(selected), menus_(menus), post_(std::move(post)) {}
 
-    SP<control> make() override {
-        SP<file_tab_strip_control> made(new file_tab_strip_control);
-        update(*made);
-        return made;
-    }
-
-    bool accepts(control* existing) override { return dynamic_cast<file_tab_strip_control*>(existing); }
-
     void update(control& existing) override {
         auto& strip = static_cast<file_tab_strip_control&>(existing);
         update_basic(strip);
@@ -564,6 +556,14 @@ public:
             strip.mark_layout_dirty();
         }
     }
+
+protected:
+    SP<control> make() override {
+        SP<file_tab_strip_control> made(new file_tab_strip_control);
+        update(*made);
+        return made;
+    }
+    bool accepts(control* existing) override { return dynamic_cast<file_tab_strip_control*>(existing); }
 
 private:
     // Brings the made children up to date through the shared keyed reconcile: each tab whose file

@@ -43,8 +43,10 @@ public:
 
     void add_child(std::unique_ptr<control_builder> child) { children.push_back(std::move(child)); }
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // A tab body with as many slots as this builder has children.
     bool accepts(control* existing) override;
 };

@@ -45,7 +45,9 @@ public:
     text_control_environment* text_environment;
     log_message_router* router;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -45,6 +45,7 @@ public:
     // An existing container keeps the callback it was made with.
     history_input_send send;
 
+protected:
     SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -77,13 +77,13 @@ public:
 
     void set_placeholder(std::string p) { placeholder = std::move(p); }
 
-    SP<control> make() override;
     void update(control& existing) override;
-    bool accepts(control* existing) override;
 
 protected:
     virtual SP<builder_text_control> make_control(TextBufferView* view);
     builder_text_control::flags control_flags() const;
+    SP<control> make() override;
+    bool accepts(control* existing) override;
 
 private:
     bool creating_ = false;

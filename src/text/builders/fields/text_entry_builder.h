@@ -17,10 +17,12 @@ public:
     text_builder* child;
     std::unique_ptr<scroll_area_builder> scroll_area;
 
-    SP<control> make() override;
     // A field the child cannot update is replaced with a new scroll area; the frame stays and
     // follows the new field.
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // A text line frame whose first child is a scroll area.
     bool accepts(control* existing) override;
 };

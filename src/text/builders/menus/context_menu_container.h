@@ -41,7 +41,9 @@ public:
     resource_loader* menus;
     const char* menu_name;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -3,6 +3,7 @@
 
 #include "core/json/json_value.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/snippet_variable_references.h"
 #include "core/text/unicode.h"
 #include "platform/menu/menu_item.h"
 #include "text/snippets/content/snippet_content.h"
@@ -34,8 +35,14 @@ snippet_variables to_snippet_variables(const context_variable_map& variables, bo
     return out;
 }
 
-// None when the text does not read as variable syntax: it is then kept as written.
+// None when the text does not read as variable syntax: it is then kept as written. A stray "${"
+// (in a ref or a message) would otherwise read as an unclosed field and take the rest of the text
+// with it.
 std::optional<std::string> expand_text(const std::string& text, const snippet_variables& variables) {
+    const bool well_formed = walk_snippet_variable_references(
+        text, [](const snippet_variable_reference& reference) { return reference.well_formed; });
+    if (!well_formed)
+        return std::nullopt;
     const std::u32string content = utf8_to_utf32(substring(text));
     snippet_expansion expansion;
     if (!expand_snippet_content(u32_range(content), variables, expansion))

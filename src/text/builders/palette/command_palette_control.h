@@ -77,8 +77,10 @@ public:
                             std::string initial_command, value::object initial_args,
                             context_variable_map context, std::function<void()> on_close);
 
-    SP<control> make() override;
     void update(control&) override {}
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 
 private:

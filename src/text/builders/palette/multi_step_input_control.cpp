@@ -16,6 +16,7 @@
 #include "ui/html/color/color_palette.h"
 #include "ui/resources/theme/compiled_theme.h"
 #include "ui/widgets/filter/filter_label_control.h"
+#include "ui/widgets/filter/quick_panel_list.h"
 #include "ui/widgets/html/html_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/scroll/scroll_area_factory.h"
@@ -136,12 +137,8 @@ void multi_step_input_control::step_rebuilt(bool notify_parent) {
     text_input_->view().buffer().addModifiedCallback(this, [this] { mark_state_dirty(); });
     add_child(text_line_.get());
     if (value_filter_source* source = steps_->list()) {
-        list_ = SP<table_control>(
-            new table_control(SP<table_data_source>(source), "quick_panel", "mini_quick_panel_row"));
+        list_ = make_quick_panel_list(SP<table_data_source>(source), "quick_panel", "mini_quick_panel_row");
         list_->set_auto_rows(std::min<double>(1.5, source->row_count()));
-        // Rows span the list: the marked row is one band, key bindings line up at its right edge,
-        // and names elide only when the list itself is too narrow for them.
-        list_->fill_viewport_width = true;
         list_->set_handler(this);
         list_container_ = SP<control>(make_scroll_area(list_.get(), true));
         set_class(source->details().show_kinds ? "overlay_control command_palette kind_info"

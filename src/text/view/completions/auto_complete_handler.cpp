@@ -22,6 +22,7 @@
 #include "ui/controls/commands/command.h"
 #include "ui/controls/kinds/symbol_kind.h"
 #include "ui/resources/settings/settings.h"
+#include "ui/widgets/filter/quick_panel_list.h"
 #include "ui/widgets/filter/quick_panel_state.h"
 #include "ui/widgets/html/html_line_control.h"
 #include "ui/widgets/table/table_control.h"
@@ -191,8 +192,7 @@ void auto_complete_handler::arrive(completion_data& data, int64_t word_start, bo
         source_->definition_count = [this](substring trigger) {
             return size_t(std::max(0, definition_lookup(trigger, completion_source::buffer_word)));
         };
-    table_ = make_sp<table_control>(source_, "auto_complete", "auto_complete_row");
-    table_->fill_viewport_width = true;
+    table_ = make_quick_panel_list(source_, "auto_complete", "auto_complete_row");
     const int32_t row_limit = (data.flags & completion_data_flag::tall) ? 16 : 12;
     if (window_) {
         window_->set_table(table_, word_start_, row_limit);

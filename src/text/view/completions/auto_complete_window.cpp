@@ -140,7 +140,6 @@ void auto_complete_window::set_table(SP<table_control> table, int64_t anchor, in
     show_details(false);
     table_ = std::move(table);
     table_->set_class("auto_complete");
-    table_->fill_viewport_width = true;
     area_ = make_sp<scroll_area_control>(table_.get(), table_.get());
     stack_->insert_child(area_.get(), 0);
     row_limit_ = row_limit;

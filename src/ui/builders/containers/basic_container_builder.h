@@ -14,8 +14,10 @@ public:
 
     std::unique_ptr<control_builder> child;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // True for any basic_container_control, subclasses included.
     bool accepts(control* existing) override;
 };

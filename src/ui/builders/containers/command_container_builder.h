@@ -32,7 +32,9 @@ public:
     std::unique_ptr<control_builder> child;
     add_commands_function add_commands;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -35,7 +35,9 @@ public:
     fill_variables_function fill_variables;
     answer_context_function answer_context; // empty unless the page sets it
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -34,8 +34,10 @@ public:
 
     void add(std::unique_ptr<control_builder> child, int32_t row, int32_t column, int32_t alignment = 0);
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // A grid with as many cells as the builder.
     bool accepts(control* existing) override;
 };

@@ -27,8 +27,10 @@ public:
     void add_expanding(std::unique_ptr<control_builder> child);
     void add_expanding_centred(std::unique_ptr<control_builder> child);
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // A linear container of the same orientation that is not a radio button list.
     bool accepts(control* existing) override;
 

@@ -27,7 +27,9 @@ public:
     // The wheel scrolls sideways.
     uint8_t wheel_scrolls_horizontally = 0;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

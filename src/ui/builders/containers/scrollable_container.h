@@ -81,7 +81,9 @@ public:
     bool horizontal = true;
     bool vertical = true;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -16,8 +16,10 @@ public:
 
     std::unique_ptr<control_builder> child;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -32,8 +34,10 @@ public:
     // Which of the child's sizes it gets.
     aligned_size_mode size_mode = aligned_size_mode::minimum;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -50,6 +54,7 @@ class tab_navigation_builder : public basic_container_builder {
 public:
     using basic_container_builder::basic_container_builder;
 
+protected:
     SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -43,8 +43,10 @@ public:
     std::unique_ptr<control_builder> child;
     vec2 max_fraction;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -73,6 +75,7 @@ class min_size_themed_container_builder : public themed_container_builder {
 public:
     using themed_container_builder::themed_container_builder;
 
+protected:
     SP<control> make() override;
     bool accepts(control* existing) override;
 };

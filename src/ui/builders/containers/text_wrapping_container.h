@@ -50,9 +50,11 @@ public:
 
     std::unique_ptr<control_builder> content;
 
-    SP<control> make() override;
     // Updates the content in place; a content of another kind is replaced, as the builder could
     // not bring it up to date.
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -13,8 +13,10 @@ public:
 
     std::unique_ptr<control_builder> content;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // True for any top_level_control.
     bool accepts(control* existing) override;
 };

@@ -28,8 +28,10 @@ public:
     // Cleared before add_attributes is set; bits in neither mask are left alone.
     uint64_t keep_out_attributes = 0;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -41,6 +43,8 @@ public:
     uint8_t selected = 0;
 
     void update(control& existing) override;
+
+protected:
     bool accepts(control* existing) override;
 };
 
@@ -59,8 +63,10 @@ public:
     uint64_t add_attributes = 0;
     uint64_t keep_out_attributes = 0;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 

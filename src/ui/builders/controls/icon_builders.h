@@ -26,8 +26,10 @@ public:
     }
     std::string tool_tip;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -68,8 +70,10 @@ public:
     std::unique_ptr<control_builder> label;
     bool show_icon;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -106,7 +110,9 @@ public:
     std::unique_ptr<control_builder> label;
     std::unique_ptr<control_builder> button;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

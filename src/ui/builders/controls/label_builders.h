@@ -15,8 +15,10 @@ public:
     // Replaces the label's whole mask on every update.
     uint64_t attributes = 0;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // Any label_control.
     bool accepts(control* existing) override;
 };
@@ -24,6 +26,8 @@ public:
 class header_label_builder : public label_builder {
 public:
     using label_builder::label_builder;
+
+protected:
     SP<control> make() override;
 };
 
@@ -32,6 +36,8 @@ public:
     using label_builder::label_builder;
     // Only at creation.
     uint8_t lowered = 1;
+
+protected:
     SP<control> make() override;
 };
 
@@ -43,7 +49,9 @@ public:
     std::string tool_tip;
     bool tool_tip_only_when_elided = false;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -13,8 +13,10 @@ public:
     // Shown clamped to 0..1, NaN as 0.
     float progress;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -27,7 +29,9 @@ public:
     bool disabled = false;
     checkbox_control::toggle_callback on_toggle;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -16,7 +16,9 @@ public:
     std::unique_ptr<basic_control_builder> side;
     uint8_t highlighted = 0;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

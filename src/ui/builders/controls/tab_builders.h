@@ -18,8 +18,10 @@ public:
     std::string tool_tip;
     std::function<void()> action;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 

@@ -60,7 +60,9 @@ public:
     explicit themed_html_builder(std::string html) : html(std::move(html)) {}
     std::string html;
 
-    SP<control> make() override;
     void update(control& existing) override { update_basic(existing); }
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

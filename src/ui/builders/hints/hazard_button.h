@@ -55,6 +55,7 @@ public:
     timer_scheduler* scheduler;
     std::string hint_text = "Click again to confirm";
 
+protected:
     SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -47,8 +47,10 @@ public:
     timer_scheduler* scheduler;
     const char* hint_text;
 
-    SP<control> make() override;
     // The text and the shared theme class and visibility.
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -33,7 +33,9 @@ public:
     const void* popup_command = nullptr;
     std::function<void()> on_pressed;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

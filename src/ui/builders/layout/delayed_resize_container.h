@@ -40,7 +40,9 @@ public:
 
     uint8_t follow_size;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -24,19 +24,21 @@ public:
     std::unique_ptr<control_builder> inner;
     Key key;
 
-    SP<control> make() override {
-        SP<lazy_container_control<Key>> c(new lazy_container_control<Key>(scheduler, key));
-        update(*c);
-        if (c->first_child())
-            focus(*c->first_child(), c.get());
-        return c;
-    }
     void update(control& existing) override {
         auto& c = static_cast<lazy_container_control<Key>&>(existing);
         bool changed = !(c.key == key);
         c.reconcile(*inner, immediate != 0, delay_ms, changed);
         if (changed)
             c.key = key;
+    }
+
+protected:
+    SP<control> make() override {
+        SP<lazy_container_control<Key>> c(new lazy_container_control<Key>(scheduler, key));
+        update(*c);
+        if (c->first_child())
+            focus(*c->first_child(), c.get());
+        return c;
     }
     bool accepts(control* existing) override {
         return dynamic_cast<lazy_container_control<Key>*>(existing) != nullptr;

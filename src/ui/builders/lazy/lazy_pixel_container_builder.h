@@ -30,13 +30,6 @@ public:
     std::unique_ptr<control_builder> inner;
     Key key;
 
-    SP<control> make() override {
-        SP<lazy_pixel_container_control<Key>> c(new lazy_pixel_container_control<Key>(scheduler, key));
-        update(*c);
-        if (c->first_child())
-            focus(*c->first_child(), c.get());
-        return c;
-    }
     void update(control& existing) override {
         auto& c = static_cast<lazy_pixel_container_control<Key>&>(existing);
         const auto delay = static_cast<uint32_t>(delay_ms);
@@ -57,6 +50,15 @@ public:
         }
         c.set_target(inner->create().get(), immediate != 0, delay);
         c.key = key;
+    }
+
+protected:
+    SP<control> make() override {
+        SP<lazy_pixel_container_control<Key>> c(new lazy_pixel_container_control<Key>(scheduler, key));
+        update(*c);
+        if (c->first_child())
+            focus(*c->first_child(), c.get());
+        return c;
     }
     bool accepts(control* existing) override {
         return dynamic_cast<lazy_pixel_container_control<Key>*>(existing) != nullptr;

@@ -61,8 +61,10 @@ public:
     // The list only ever grows at its end; changes are ignored.
     bool append_only;
 
-    SP<control> make() override;
     // Replays the changes, then updates every existing row's content in place.
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -28,8 +28,10 @@ public:
     // May be empty.
     change_function_type on_change;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // Only a radio list with count boxes: another number of choices makes a new list.
     bool accepts(control* existing) override;
 };

@@ -149,8 +149,10 @@ public:
     const char* menu_name = nullptr;
     add_menu_items_callback add_menu_items;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 
 private:

@@ -40,9 +40,11 @@ public:
     std::string tool_tip;
     const char* command_name = nullptr;
 
-    SP<control> make() override;
     // Without the shared step: the class is set only when the builder has one.
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
 
@@ -53,7 +55,9 @@ public:
 
     const char* icon_class = nullptr;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -19,7 +19,9 @@ public:
     dropdown_button_control::add_items_function add_menu_items;
     uint8_t highlighted = 0;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

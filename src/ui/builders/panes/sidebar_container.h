@@ -104,7 +104,9 @@ public:
     // Appends a left panel.
     void add(std::unique_ptr<control_builder> child) { left.push_back(std::move(child)); }
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

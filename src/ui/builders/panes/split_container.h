@@ -83,8 +83,10 @@ public:
     bool draggable = true;
     bool second_pane_visible = true;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     // Any split_container, subclasses included.
     bool accepts(control* existing) override;
 };

@@ -134,8 +134,10 @@ public:
     bool focusable = true;
     std::function<void(int32_t node, bool expanded)> on_expanded;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 
 private:

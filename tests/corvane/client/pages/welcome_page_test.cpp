@@ -272,10 +272,12 @@ public:
 class stacked_row_builder final : public control_builder {
 public:
     explicit stacked_row_builder(vec2 size) : size(size) {}
-    SP<control> make() override { return SP<control>(new stacked_row(size)); }
     void update(control& existing) override { static_cast<stacked_row&>(existing).size = size; }
-    bool accepts(control* existing) override { return dynamic_cast<stacked_row*>(existing) != nullptr; }
     vec2 size;
+
+protected:
+    SP<control> make() override { return SP<control>(new stacked_row(size)); }
+    bool accepts(control* existing) override { return dynamic_cast<stacked_row*>(existing) != nullptr; }
 };
 
 TEST(row_container_test, children_stack_full_width_with_the_spacing_around_and_between_them) {

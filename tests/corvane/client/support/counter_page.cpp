@@ -16,12 +16,14 @@ class row_builder : public control_builder {
 public:
     builder_list children;
 
+    void update(control& existing) override { reconcile_children(existing, children); }
+
+protected:
     SP<control> make() override {
         SP<control> row(new basic_container_control);
         update(*row);
         return row;
     }
-    void update(control& existing) override { reconcile_children(existing, children); }
     bool accepts(control* existing) override {
         return existing && typeid(*existing) == typeid(basic_container_control);
     }
@@ -31,12 +33,14 @@ class label_builder : public basic_control_builder {
 public:
     std::string text;
 
+    void update(control& existing) override { update_basic(existing); }
+
+protected:
     SP<control> make() override {
         SP<label_control> label(new label_control(text));
         update_basic(*label);
         return label;
     }
-    void update(control& existing) override { update_basic(existing); }
     bool accepts(control* existing) override { return dynamic_cast<label_control*>(existing) != nullptr; }
 };
 
@@ -44,14 +48,16 @@ class button_builder : public basic_control_builder {
 public:
     std::function<void()> on_click;
 
+    void update(control& existing) override {
+        update_basic(existing);
+        static_cast<button_control&>(existing).set_on_click(on_click);
+    }
+
+protected:
     SP<control> make() override {
         SP<button_control> button(new button_control);
         update(*button);
         return button;
-    }
-    void update(control& existing) override {
-        update_basic(existing);
-        static_cast<button_control&>(existing).set_on_click(on_click);
     }
     bool accepts(control* existing) override { return dynamic_cast<button_control*>(existing) != nullptr; }
 };

@@ -110,6 +110,9 @@ public:
         std::string tag;
     };
 
+    void update(control&) override { ++updates; }
+
+protected:
     SP<control> make() override {
         SP<body> made(new body);
         made->tag = tag;
@@ -120,7 +123,6 @@ public:
         }
         return made;
     }
-    void update(control&) override { ++updates; }
     bool accepts(control* existing) override {
         auto* b = dynamic_cast<body*>(existing);
         return b && b->tag == tag;

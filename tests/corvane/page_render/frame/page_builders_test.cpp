@@ -34,8 +34,10 @@ class sized_builder : public control_builder {
 public:
     explicit sized_builder(double height) : height(height) {}
     double height;
-    SP<control> make() override { return SP<control>(new sized_control(height)); }
     void update(control&) override {}
+
+protected:
+    SP<control> make() override { return SP<control>(new sized_control(height)); }
     bool accepts(control* existing) override { return dynamic_cast<sized_control*>(existing) != nullptr; }
 };
 

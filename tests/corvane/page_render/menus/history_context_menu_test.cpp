@@ -307,4 +307,21 @@ TEST(expand_menu_value, values_survive_the_commands_second_expansion) {
     }
 }
 
+// A stray "$" in a caption or an argument (a ref, a message) is not variable syntax: the text stays
+// as written rather than losing its words.
+TEST(expand_menu_value, a_text_that_cannot_be_read_is_kept_as_written) {
+    for (const char* text : {"fix ${broken", "price $ 5", "${", "costs 5$"}) {
+        SCOPED_TRACE(text);
+        value::object entry;
+        entry["caption"] = value(text);
+        entry["command"] = value("act");
+        entry["args"] = value(value::object{{"name", value(text)}});
+        value menu(value::array{value(std::move(entry))});
+        expand_menu_value(menu, {{"commit", "0123abcd"}});
+        const value::object& expanded = menu.elements()[0].members();
+        EXPECT_EQ(expanded.at("caption").string_value(), text);
+        EXPECT_EQ(expanded.at("args").members().at("name").string_value(), text);
+    }
+}
+
 } // namespace

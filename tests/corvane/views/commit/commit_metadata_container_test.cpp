@@ -16,12 +16,14 @@ namespace {
 class sized_builder : public control_builder {
 public:
     sized_builder(vec2 minimum, vec2 preferred) : minimum_(minimum), preferred_(preferred) {}
-    SP<control> make() override { return SP<control>(new sized_control(minimum_, preferred_)); }
     void update(control& existing) override {
         auto& s = static_cast<sized_control&>(existing);
         s.sizes.minimum = minimum_;
         s.sizes.preferred = preferred_;
     }
+
+protected:
+    SP<control> make() override { return SP<control>(new sized_control(minimum_, preferred_)); }
     bool accepts(control* existing) override { return dynamic_cast<sized_control*>(existing) != nullptr; }
 
 private:

@@ -31,8 +31,10 @@ class sized_builder : public control_builder {
 public:
     explicit sized_builder(double h) : h(h) {}
     double h;
-    SP<control> make() override { return make_sp<sized_control>(h); }
     void update(control&) override {}
+
+protected:
+    SP<control> make() override { return make_sp<sized_control>(h); }
     bool accepts(control* c) override { return dynamic_cast<sized_control*>(c) != nullptr; }
 };
 

@@ -20,6 +20,8 @@ namespace {
 class fresh_field_builder final : public text_builder {
 public:
     using text_builder::text_builder;
+
+protected:
     bool accepts(control*) override { return false; }
 };
 

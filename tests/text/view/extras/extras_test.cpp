@@ -1,10 +1,9 @@
-// Small pieces the text views and the application share: menu argument variables (a malformed
-// text kept as written), the window colours of a colour scheme and the minimap's scrolling.
+// Small pieces the text views and the application share: the window colours of a colour scheme and
+// the minimap's scrolling.
 #include "support/temp_dir.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/extras/color_scheme_globals.h"
-#include "text/view/extras/menu_arguments.h"
 #include "text/view/extras/skyline_minimap_control.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
@@ -15,30 +14,6 @@
 #include <filesystem>
 
 namespace {
-
-TEST(menu_arguments, strings_at_every_depth_expand_and_the_rest_stays) {
-    const menu_variables variables = {{"commit", "0123abcd"}, {"short_commit", "0123"}, {"ref", "topic"}};
-    value args(value::array{value("$commit"), value(value::object{{"branch", value("refs/heads/${ref}")}}),
-                            value(3), value(true), value(nullptr)});
-    expand_menu_arguments(variables, args);
-    EXPECT_EQ(args.elements()[0].string_value(), "0123abcd");
-    EXPECT_EQ(args.elements()[1].members().at("branch").string_value(), "refs/heads/topic");
-    EXPECT_EQ(args.elements()[2].kind(), value_kind::integer);
-    EXPECT_EQ(args.elements()[3].kind(), value_kind::boolean);
-    EXPECT_EQ(args.elements()[4].kind(), value_kind::null);
-}
-
-TEST(menu_arguments, a_text_that_cannot_be_read_is_kept_as_written) {
-    const menu_variables variables = {{"commit", "0123abcd"}};
-    for (const char* text : {"fix ${broken", "price $ 5", "${", "costs 5$"}) {
-        value args(value::array{value(text)});
-        expand_menu_arguments(variables, args);
-        EXPECT_EQ(args.elements()[0].string_value(), text) << "not emptied";
-    }
-    EXPECT_EQ(expand_menu_argument(variables, "plain"), "plain");
-    EXPECT_EQ(expand_menu_argument(variables, "at \\$commit ${commit}"), "at $commit 0123abcd")
-        << "escapes stay valid";
-}
 
 class scheme_globals_test : public resources_test::resource_fixture {
 public:

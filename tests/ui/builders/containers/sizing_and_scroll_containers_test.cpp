@@ -27,8 +27,10 @@ class given_builder final : public control_builder {
 public:
     explicit given_builder(SP<control> c) : made(std::move(c)) {}
     SP<control> made;
-    SP<control> make() override { return made; }
     void update(control&) override {}
+
+protected:
+    SP<control> make() override { return made; }
     bool accepts(control* existing) override { return existing == made.get(); }
 };
 

@@ -286,10 +286,12 @@ public:
 
 class target_builder final : public control_builder {
 public:
-    SP<control> make() override { return SP<control>(new target_content); }
     void update(control&) override { ++updates; }
-    bool accepts(control* c) override { return dynamic_cast<target_content*>(c) != nullptr; }
     int updates = 0;
+
+protected:
+    SP<control> make() override { return SP<control>(new target_content); }
+    bool accepts(control* c) override { return dynamic_cast<target_content*>(c) != nullptr; }
 };
 
 TEST(scroll_area_builder, parts_follow_their_builders_and_only_creation_layers_and_focuses_the_top) {

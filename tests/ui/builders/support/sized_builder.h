@@ -7,8 +7,10 @@
 class sized_builder final : public control_builder {
 public:
     explicit sized_builder(vec2 size) : size_(size) {}
-    SP<control> make() override { return SP<control>(new sized_control(size_, size_, size_)); }
     void update(control&) override {}
+
+protected:
+    SP<control> make() override { return SP<control>(new sized_control(size_, size_, size_)); }
     bool accepts(control* c) override { return dynamic_cast<sized_control*>(c) != nullptr; }
 
 private:

@@ -44,16 +44,18 @@ public:
 
     std::string label;
 
+    void update(control& existing) override {
+        ++counts_.updated;
+        update_basic(existing);
+        static_cast<Control&>(existing).label = label;
+    }
+
+protected:
     SP<control> make() override {
         ++counts_.created;
         SP<Control> c(new Control(counts_, label));
         update_basic(*c);
         return c;
-    }
-    void update(control& existing) override {
-        ++counts_.updated;
-        update_basic(existing);
-        static_cast<Control&>(existing).label = label;
     }
     bool accepts(control* existing) override {
         ++counts_.asked;

@@ -33,7 +33,9 @@ public:
     std::unique_ptr<control_builder> form;
     std::unique_ptr<control_builder> overlay;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -49,7 +49,9 @@ public:
 
     void add(std::unique_ptr<control_builder> child) { children.push_back(std::move(child)); }
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };

@@ -45,7 +45,9 @@ public:
     std::unique_ptr<control_builder> backdrop;
     std::unique_ptr<control_builder> content;
 
-    SP<control> make() override;
     void update(control& existing) override;
+
+protected:
+    SP<control> make() override;
     bool accepts(control* existing) override;
 };
