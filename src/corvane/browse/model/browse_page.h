@@ -58,7 +58,7 @@ struct loaded_tree_diff {
 };
 
 struct app_effect;
-class symbol_index_settings;
+class diff_display_editor;
 
 enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
 enum class page_overlay : int32_t { none = 0, command_palette = 1, command_history = 2, merge_helper = 3 };
@@ -287,6 +287,9 @@ struct browse_delivered_state {
     std::vector<blame_delivery> blames;
     std::vector<blob_delivery> blobs;
     std::map<ostrel::object_id, std::shared_ptr<tree_data>> trees;
+    // Builds the display lines of the text diffs the page shows differently (white space, context,
+    // the entire file); the tab's, not owned. Without it the page changes no diff's lines.
+    diff_display_editor* diff_display = nullptr;
 };
 
 // --- File views ---
@@ -308,9 +311,6 @@ struct browse_file_view_state {
     // with full context. Both are cleared with the per-selection state.
     std::set<std::string> load_anyway_files;
     std::set<std::string> full_context_files;
-    // Names the symbols of diffs the page rebuilds; the tab's, not owned. Without it rebuilt diffs
-    // keep the symbol names they were delivered with.
-    symbol_index_settings* symbol_settings = nullptr;
 
     // The recorded collapse flag of the file key, else `collapsed_by_default`.
     bool is_file_collapsed(std::string_view key, bool collapsed_by_default) const;
