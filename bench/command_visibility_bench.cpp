@@ -71,7 +71,8 @@ BENCHMARK(rebase_visibility_for_a_far_branch)->Unit(benchmark::kMillisecond);
 void delete_question_for_a_far_branch(benchmark::State& state) {
     const ostrel::owning_parsed_ref root{ostrel::ref_kind::local_branch, "root"};
     for (auto _ : state)
-        benchmark::DoNotOptimize(branch_not_fully_merged(root, history().page));
+        benchmark::DoNotOptimize(
+            branch_not_fully_merged(root, {history().page, history().page, history().page}));
 }
 BENCHMARK(delete_question_for_a_far_branch)->Unit(benchmark::kMillisecond);
 
@@ -90,7 +91,8 @@ void delete_question_after_a_new_snapshot(benchmark::State& state) {
     const ostrel::owning_parsed_ref root{ostrel::ref_kind::local_branch, "root"};
     for (auto _ : state) {
         history().page.head_ancestry.clear();
-        benchmark::DoNotOptimize(branch_not_fully_merged(root, history().page));
+        benchmark::DoNotOptimize(
+            branch_not_fully_merged(root, {history().page, history().page, history().page}));
     }
 }
 BENCHMARK(delete_question_after_a_new_snapshot)->Unit(benchmark::kMillisecond);

@@ -5,15 +5,20 @@
 
 #include "corvane/browse/effects/effect_builders.h"
 #include "corvane/browse/model/browse_page.h"
+#include "corvane/browse/model/diff_display_editor.h"
 #include "corvane/browse/model/loaded_file_diffs.h"
-#include "corvane/lexed/display/diff_lines.h"
-#include "corvane/lexed/display/lexed_diff.h"
 #include "ostrel/objects/commit_parser.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
+
+// A loaded diff whose lines the editor can build; without an editor the page changes no lines.
+bool loaded_text_diff(const loaded_file_diff& diff, const diff_display_editor* editor) {
+    return editor && diff.state == loaded_file_diff::load_state::loaded && diff.diff &&
+           editor->lines_ignore_whitespace(*diff.diff).has_value();
+}
 
 // Short ids as the history shows them elsewhere; the whole id would only make the box wider.
 std::string unreadable_commit_short_id(const ostrel::object_id& id) {
@@ -113,7 +118,7 @@ after_step handle_message(browse_delivered_state& page, const browse_page_update
     page.file_diffs.clear();
     page.file_diffs.reserve(message.diffs.size());
     for (file_diff_delivery& delivered : message.diffs)
-        page.file_diffs.push_back(make_loaded_file_diff(std::move(delivered)));
+        page.file_diffs.push_back(make_loaded_file_diff(std::move(delivered), page.diff_display));
     return after_step::run;
 }
 
@@ -238,61 +243,34 @@ after_step handle_message(browse_page& page, const browse_page_update_call&,
         return d.key.old_id == message.old_id && d.key.new_id == message.new_id &&
                d.key.path() == message.path;
     });
-    lexed_diff* lexed = found == page.file_diffs.end() ? nullptr : loaded_lexed_diff(*found);
-    if (!lexed)
+    if (found == page.file_diffs.end() || !loaded_text_diff(*found, page.diff_display))
         return after_step::skip;
-    lexed->entire_file = !lexed->entire_file;
-    rebuild_diff_lines(*found, *lexed, page.symbol_settings);
-    if (lexed->entire_file)
+    const std::optional<bool> entire_file = page.diff_display->toggle_entire_file(*found->diff);
+    if (!entire_file)
+        return after_step::skip;
+    ++found->revision;
+    if (*entire_file)
         page.full_context_files.insert(message.path);
     else
         page.full_context_files.erase(message.path);
     return after_step::run;
 }
 
-namespace {
-
-// Unchanged new-side lines between the hunk and its neighbour (or the file's end).
-uint64_t lines_above(const std::vector<diff_display_hunk>& hunks, size_t i) {
-    const diff_display_hunk& hunk = hunks[i];
-    const uint64_t floor = i == 0 ? 0 : hunks[i - 1].new_start + hunks[i - 1].new_count;
-    return hunk.new_start > floor ? hunk.new_start - floor : 0;
-}
-
-uint64_t lines_below(const std::vector<diff_display_hunk>& hunks, size_t i, uint64_t new_line_count) {
-    const diff_display_hunk& hunk = hunks[i];
-    const uint64_t end = hunk.new_start + hunk.new_count;
-    const uint64_t ceiling = i + 1 < hunks.size() ? hunks[i + 1].new_start : new_line_count;
-    return ceiling > end ? ceiling - end : 0;
-}
-
-// More context never means less: at least what the hunk shows, and at least three lines.
-uint64_t widened(uint64_t current, int32_t lines, uint64_t available) {
-    constexpr uint64_t least = 3;
-    const uint64_t more = lines > 0 ? static_cast<uint64_t>(lines) : 0;
-    return std::max({least, current, std::min(available, current + more)});
-}
-
-} // namespace
-
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call&,
                           browse_messages::expand_hunk_context& message) {
     auto found = std::find_if(page.file_diffs.begin(), page.file_diffs.end(),
                               [&](const loaded_file_diff& d) { return d.key == message.key; });
-    lexed_diff* lexed = found == page.file_diffs.end() ? nullptr : loaded_lexed_diff(*found);
-    if (!lexed)
+    if (found == page.file_diffs.end() || !loaded_text_diff(*found, page.diff_display))
         return after_step::skip;
-    diff_hunks_for_display(*lexed); // the white-space-ignoring hunks exist from here on
-    std::vector<diff_display_hunk>& hunks = lexed->ignore_whitespace ? lexed->whitespace_hunks : lexed->hunks;
-    if (message.hunk_index < 0 || static_cast<uint64_t>(message.hunk_index) >= hunks.size())
+    switch (page.diff_display->widen_hunk_context(*found->diff, message.hunk_index, message.above,
+                                                  message.lines)) {
+    case diff_display_editor::context_widening::not_text:
+        return after_step::skip;
+    case diff_display_editor::context_widening::no_such_hunk:
         return after_step::run;
-    const auto i = static_cast<size_t>(message.hunk_index);
-    diff_display_hunk& hunk = hunks[i];
-    if (message.above)
-        hunk.context_before = widened(hunk.context_before, message.lines, lines_above(hunks, i));
-    else
-        hunk.context_after =
-            widened(hunk.context_after, message.lines, lines_below(hunks, i, lexed->new_side.lines.size()));
-    rebuild_diff_lines(*found, *lexed, page.symbol_settings);
+    case diff_display_editor::context_widening::widened:
+        ++found->revision;
+        return after_step::run;
+    }
     return after_step::run;
 }

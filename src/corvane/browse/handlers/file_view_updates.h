@@ -54,5 +54,5 @@ after_step handle_message(browse_page& page, const browse_page_update_call& call
                           browse_messages::set_resize_commit_sections& message);
 after_step handle_message(browse_page& page, const browse_page_update_call& call,
                           browse_messages::toggle_full_context& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::expand_hunk_context& message);

@@ -58,7 +58,7 @@ struct loaded_tree_diff {
 };
 
 struct app_effect;
-class symbol_index_settings;
+class diff_display_editor;
 
 enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
 enum class page_overlay : int32_t { none = 0, command_palette = 1, command_history = 2, merge_helper = 3 };
@@ -287,6 +287,9 @@ struct browse_delivered_state {
     std::vector<blame_delivery> blames;
     std::vector<blob_delivery> blobs;
     std::map<ostrel::object_id, std::shared_ptr<tree_data>> trees;
+    // Builds the display lines of the text diffs the page shows differently (white space, context,
+    // the entire file); the tab's, not owned. Without it the page changes no diff's lines.
+    diff_display_editor* diff_display = nullptr;
 };
 
 // --- File views ---
@@ -308,9 +311,6 @@ struct browse_file_view_state {
     // with full context. Both are cleared with the per-selection state.
     std::set<std::string> load_anyway_files;
     std::set<std::string> full_context_files;
-    // Names the symbols of diffs the page rebuilds; the tab's, not owned. Without it rebuilt diffs
-    // keep the symbol names they were delivered with.
-    symbol_index_settings* symbol_settings = nullptr;
 
     // The recorded collapse flag of the file key, else `collapsed_by_default`.
     bool is_file_collapsed(std::string_view key, bool collapsed_by_default) const;
@@ -422,7 +422,29 @@ public:
     // Applies the settings the page depends on, given as the effective settings' values.
     void load_settings(const value::object& values, browse_page_changes& changes);
 
+    // --- History selection and modes ---
+    // The lowest layer of the page's movements: the refs and the navigation, declared after it, use
+    // it; it uses neither.
+    // True when no history row is selected and the page is in neither search nor blame mode.
+    bool working_directory_shown() const;
+    // A selection with a negative end clears it; the same selection again keeps the state that
+    // belongs to the selected commits.
+    void set_selection(index_set selection);
+    void select_row(int32_t row);
+    void clear_selection();
+    // Runs `rebuild` (which lays the history out again) and selects the previously selected
+    // commits in the new rows; a lost first commit gives way to `fallback` (may be null).
+    void rebuild_keeping_selection(const std::function<void()>& rebuild, const commit_summary* fallback);
+    // Changes the mode; with `keep`, the selected commits stay selected in the new mode's rows.
+    void set_mode(ui_mode new_mode, bool keep, browse_page_changes& changes);
+    // Back to the history mode with nothing selected.
+    void reset_selection(browse_page_changes& changes);
+    history_rows& shown_history() {
+        return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;
+    }
+
     // --- Snapshots and refs ---
+    // Above the selection, which their relayouts keep.
     // Folds a rescan's snapshot into the page, recording what each list lost and gained; what the
     // page handles next goes to `follow_ups` (none when null).
     void apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
@@ -439,21 +461,8 @@ public:
     // The history's tips again from the shown refs, and its rows laid out anew.
     void relayout_history_keeping_selection(browse_page_changes& changes);
 
-    // --- History selection and modes ---
-    // True when no history row is selected and the page is in neither search nor blame mode.
-    bool working_directory_shown() const;
-    // A selection with a negative end clears it; the same selection again keeps the state that
-    // belongs to the selected commits.
-    void set_selection(index_set selection);
-    void select_row(int32_t row);
-    void clear_selection();
-    // Runs `rebuild` (which lays the history out again) and selects the previously selected
-    // commits in the new rows; a lost first commit gives way to `fallback` (may be null).
-    void rebuild_keeping_selection(const std::function<void()>& rebuild, const commit_summary* fallback);
-    // Changes the mode; with `keep`, the selected commits stay selected in the new mode's rows.
-    void set_mode(ui_mode new_mode, bool keep, browse_page_changes& changes);
-    // Back to the history mode with nothing selected.
-    void reset_selection(browse_page_changes& changes);
+    // --- Navigation ---
+    // Above the selection and the refs: a commit behind hidden refs shows them again.
     // Records the current view on the back stack, once per distinct view.
     void push_location();
     // The current view as the back and forward stacks record it.
@@ -464,9 +473,6 @@ public:
     bool select_commit(const ostrel::object_id& id, browse_page_changes& changes);
     // Shows the recorded view again: its mode, search, blame and selected commits.
     void go_to_location(const location_record& place);
-    history_rows& shown_history() {
-        return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;
-    }
 
     // --- Queries the subscriptions and views share ---
     // The rows of the current mode.

@@ -1,5 +1,7 @@
 // Moving the browse page between places: the location the back and forward stacks record, going
-// back to one, and selecting a commit by id even when every ref that reaches it is hidden.
+// back to one, and selecting a commit by id even when every ref that reaches it is hidden. The top
+// layer of the page's movements: it uses the selection and the refs' visibility, neither of which
+// uses it.
 #include "corvane/browse/history/row_lookup.h"
 #include "corvane/browse/model/browse_page.h"
 
@@ -97,6 +99,16 @@ location_record browse_page::current_location() const {
     if (mode == ui_mode::merge)
         place.merge_tool_file = merge_tool_file.path;
     return place;
+}
+
+void browse_page::push_location() {
+    if (mode == ui_mode::search && search_input.text() != filter_query)
+        return;
+    location_record place = current_location();
+    if (!back_locations.empty() && back_locations.back() == place)
+        return;
+    forward_locations.clear();
+    back_locations.push_back(std::move(place));
 }
 
 bool browse_page::select_commit(const ostrel::object_id& id, browse_page_changes& changes) {

@@ -1,5 +1,6 @@
 // The history selection of the browse page: setting and clearing it, keeping the selected commits
-// selected while the rows are laid out again, page modes and the back stack of places.
+// selected while the rows are laid out again, and page modes. The lowest of the three layers of
+// the page's movements: it uses neither the refs' visibility nor the navigation.
 #include "corvane/browse/history/row_lookup.h"
 #include "corvane/browse/model/browse_page.h"
 
@@ -111,14 +112,4 @@ void browse_page::reset_selection(browse_page_changes& changes) {
     if (mode != ui_mode::history)
         set_mode(ui_mode::history, false, changes);
     details_view = file_selection_target::none();
-}
-
-void browse_page::push_location() {
-    if (mode == ui_mode::search && search_input.text() != filter_query)
-        return;
-    location_record place = current_location();
-    if (!back_locations.empty() && back_locations.back() == place)
-        return;
-    forward_locations.clear();
-    back_locations.push_back(std::move(place));
 }

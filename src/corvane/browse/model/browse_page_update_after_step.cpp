@@ -3,8 +3,7 @@
 #include "corvane/browse/model/browse_page_update_after_step.h"
 
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/browse/model/loaded_file_diffs.h"
-#include "corvane/lexed/display/lexed_diff.h"
+#include "corvane/browse/model/diff_display_editor.h"
 
 namespace {
 
@@ -14,12 +13,10 @@ void apply_whitespace_setting(browse_page& page) {
             diff.ignore_whitespace == page.ignore_diff_white_space)
             continue;
         diff.ignore_whitespace = page.ignore_diff_white_space;
-        if (lexed_diff* lexed = loaded_lexed_diff(diff)) {
-            lexed->ignore_whitespace = page.ignore_diff_white_space;
-            rebuild_diff_lines(diff, *lexed, page.symbol_settings);
-        } else {
-            ++diff.revision; // its views re-read it
-        }
+        // A text diff's lines are built again; either way its views re-read it.
+        if (diff.diff && page.diff_display)
+            page.diff_display->rebuild_ignoring_whitespace(*diff.diff, page.ignore_diff_white_space);
+        ++diff.revision;
     }
 }
 

@@ -4,10 +4,13 @@
 
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/client/pages/tab_page.h"
+#include "corvane/client/service/lexed_diff_display.h"
 
 class browse_tab_page : public tab_page {
 public:
-    explicit browse_tab_page(std::unique_ptr<browse_page> page) : page_(std::move(page)) {}
+    explicit browse_tab_page(std::unique_ptr<browse_page> page) : page_(std::move(page)) {
+        page_->diff_display = &diff_display_;
+    }
 
     browse_page& page() { return *page_; }
     const browse_page& page() const { return *page_; }
@@ -27,8 +30,12 @@ public:
     // Once HEAD's commit and at least one history row are known, or once the repository has been
     // scanned completely: a repository without commits is ready too.
     bool is_ready() const override;
-    void use_symbol_settings(symbol_index_settings* settings) override { page_->symbol_settings = settings; }
+    void use_symbol_settings(symbol_index_settings* settings) override {
+        diff_display_.use_symbol_settings(settings);
+    }
 
 private:
+    // Declared first: the page points at it until both go.
+    lexed_diff_display diff_display_;
     std::unique_ptr<browse_page> page_;
 };

@@ -39,21 +39,21 @@ std::string short_name(const std::string& ref) {
 
 } // namespace
 
-bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const browse_page& page) {
+bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const branch_merge_reads& page) {
     const bool remote = ref.kind == ostrel::ref_kind::remote_branch;
     if (!remote) {
-        const branch_upstream_counts upstream = page.lock_graph().find_branch_upstream(ref.name);
+        const branch_upstream_counts upstream = page.mode.lock_graph().find_branch_upstream(ref.name);
         if (!upstream.upstream.empty())
             return upstream.ahead != 0;
     }
-    if (ostrel::object_id_is_zero(page.head))
+    if (ostrel::object_id_is_zero(page.repository.head))
         return false;
-    const std::vector<page_ref>& refs = remote ? page.remote_branches : page.local_branches;
+    const std::vector<page_ref>& refs = remote ? page.refs.remote_branches : page.refs.local_branches;
     const auto found = std::find_if(refs.begin(), refs.end(),
                                     [&](const page_ref& candidate) { return candidate.name == ref.name; });
     if (found == refs.end())
         return false;
-    return page.cached_reachability(page.head, found->id) == not_reachable;
+    return page.mode.cached_reachability(page.repository.head, found->id) == not_reachable;
 }
 
 void post_with_revert_check(const browse_page_post& post, const browse_repository_state& page, bool checkout,
@@ -295,7 +295,7 @@ void delete_branch_command::run(const value& args, const context_variable_map& c
     const ostrel::owning_parsed_ref ref = resolve_ref_name(*page_, given);
     const bool remote = ref.kind == ostrel::ref_kind::remote_branch;
     const bool force = read_bool(args, "force", false);
-    const bool unmerged = branch_not_fully_merged(ref, *page_);
+    const bool unmerged = branch_not_fully_merged(ref, {*page_, *page_, *page_});
     // Deleting on the server is asked before unless "prompt" is false, whatever "force" says:
     // force only means the unmerged question is not asked for local work.
     bool ask = (read_bool(args, "prompt", true) || unmerged) && !force;
@@ -317,7 +317,7 @@ void delete_branch_command::run(const value& args, const context_variable_map& c
 
 void delete_branch_command::post_delete(const browse_page_post& post, const browse_page& page,
                                         const ostrel::owning_parsed_ref& ref) {
-    const bool unmerged = branch_not_fully_merged(ref, page);
+    const bool unmerged = branch_not_fully_merged(ref, {page, page, page});
     post(browse_messages::run_git_command{{delete_branch_payload{
         ref.full_name(), unmerged ? branch_delete_mode::force : branch_delete_mode::merged_only}}});
     const size_t slash = ref.name.find('/');

@@ -10,12 +10,21 @@
 
 #include <string>
 
+class browse_mode_state;
+struct browse_refs_state;
 struct browse_repository_state;
+
+// The parts of the page the unmerged question reads.
+struct branch_merge_reads {
+    const browse_repository_state& repository; // HEAD
+    const browse_refs_state& refs;             // the branches' commits
+    const browse_mode_state& mode;             // the graph and its remembered reachability
+};
 
 // Whether deleting the branch would lose commits: a local branch with an upstream when it is ahead
 // of it; otherwise when HEAD's history does not contain the branch's commit. A walk that meets a
 // commit not loaded yet answers false.
-bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const browse_page& page);
+bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const branch_merge_reads& page);
 
 // Posts the record, first asking while a revert is under way (which the checkout or the new
 // branch would abort).

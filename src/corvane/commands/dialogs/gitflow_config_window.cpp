@@ -47,11 +47,12 @@ bool has_branch_named(const std::vector<page_ref>& refs, const std::string& name
 
 } // namespace
 
-std::string gitflow_master_branch_error(const browse_page& page, const std::string& master) {
-    if (ostrel::object_id_is_zero(page.head))
+std::string gitflow_master_branch_error(const browse_repository_state& repository,
+                                        const browse_refs_state& refs, const std::string& master) {
+    if (ostrel::object_id_is_zero(repository.head))
         return {};
-    if (has_branch_named(page.local_branches, master) ||
-        has_branch_named(page.remote_branches, "origin/" + master))
+    if (has_branch_named(refs.local_branches, master) ||
+        has_branch_named(refs.remote_branches, "origin/" + master))
         return {};
     return "Local master branch \"" + master + "\" does not exist.";
 }
@@ -109,7 +110,7 @@ void gitflow_config_window::apply() {
     const SP<gitflow_config_window> self(this);
     const gitflow::config config = entered();
     if (page_) {
-        const std::string error = gitflow_master_branch_error(*page_, config.master_branch);
+        const std::string error = gitflow_master_branch_error(*page_, *page_, config.master_branch);
         if (!error.empty()) {
             ::window* w = window();
             px_show_error_message(w ? w->native_window() : nullptr, substring(error));

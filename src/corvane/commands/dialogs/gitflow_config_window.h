@@ -10,6 +10,8 @@
 #include <string>
 
 class browse_page;
+struct browse_refs_state;
+struct browse_repository_state;
 class skyline_widget_control;
 class text_control_environment;
 
@@ -42,7 +44,8 @@ private:
 };
 
 // The error text for a master branch that does not exist; empty when it may be applied.
-std::string gitflow_master_branch_error(const browse_page& page, const std::string& master);
+std::string gitflow_master_branch_error(const browse_repository_state& repository,
+                                        const browse_refs_state& refs, const std::string& master);
 
 // Builds the dialog and shows it in its own window, titled "Initialize Git Flow" or "Edit Git Flow
 // Configuration", at least 450 scaled units wide; the master branch field has the focus.

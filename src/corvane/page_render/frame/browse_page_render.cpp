@@ -87,7 +87,7 @@ std::unique_ptr<control_builder> render_columns_and_console(const page_render_ca
         sidebar->left[static_cast<size_t>(column.column)] =
             with_key(side_bar_key_t{column.column, page.locations_as_column, page.commit_graph_as_column},
                      render_side_bar_with_tabs(call, column));
-    sidebar->focus_index = focused_side_bar_column(page);
+    sidebar->focus_index = focused_side_bar_column(page, page);
     sidebar->drag_select_enabled = page.overlay == page_overlay::none;
 
     auto split = std::make_unique<split_container_builder>(console_height, value(), std::move(sidebar),
@@ -157,10 +157,10 @@ std::vector<side_bar_column> side_bar_columns(const browse_layout_state& page) {
     return columns;
 }
 
-int32_t focused_side_bar_column(const browse_page& page) {
-    const bool locations = page.locations_as_column;
-    const bool graph = page.commit_graph_as_column;
-    if (page.details_view == file_selection_target::none())
+int32_t focused_side_bar_column(const browse_layout_state& layout, const browse_history_state& history) {
+    const bool locations = layout.locations_as_column;
+    const bool graph = layout.commit_graph_as_column;
+    if (history.details_view == file_selection_target::none())
         return locations || graph ? 1 : 0;
     if (locations && graph)
         return 2;

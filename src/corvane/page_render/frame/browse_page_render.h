@@ -12,6 +12,7 @@
 
 class browse_page;
 struct browse_file_view_state;
+struct browse_history_state;
 struct browse_layout_state;
 struct browse_page_changes;
 struct repo_client_context;
@@ -29,6 +30,6 @@ std::vector<side_bar_column> side_bar_columns_of_layout(const browse_layout_stat
 std::vector<side_bar_column> side_bar_columns(const browse_layout_state& page);
 // The column the side bar focuses: the one with the history, or with a file selected the one with
 // the files.
-int32_t focused_side_bar_column(const browse_page& page);
+int32_t focused_side_bar_column(const browse_layout_state& layout, const browse_history_state& history);
 // "diff_style" of the preferences: "inline", "side-by-side", else the page's automatic style.
 file_diff_style diff_style_from_setting(const browse_file_view_state& page, const std::string* setting);

@@ -102,19 +102,23 @@ commit_badge_functions badges_of(const browse_page& page) {
     const browse_page* model = &page;
     commit_badge_functions badges;
     badges.branches = [model](const ostrel::object_id& id) {
-        return annotations_for(*model, id, true, false, false, history_lane_of(*model, id));
+        return annotations_for({*model, *model, *model}, id, true, false, false,
+                               history_lane_of(*model, *model, id));
     };
     badges.tags = [model](const ostrel::object_id& id) {
-        return annotations_for(*model, id, false, true, false, history_lane_of(*model, id));
+        return annotations_for({*model, *model, *model}, id, false, true, false,
+                               history_lane_of(*model, *model, id));
     };
     return badges;
 }
 
 } // namespace
 
-int32_t history_lane_of(const browse_page& page, const ostrel::object_id& commit) {
-    const history_rows& shown =
-        page.mode == ui_mode::search || page.mode == ui_mode::blame ? page.filtered_history : page.history;
+int32_t history_lane_of(const browse_mode_state& mode, const browse_history_state& history,
+                        const ostrel::object_id& commit) {
+    const history_rows& shown = mode.mode == ui_mode::search || mode.mode == ui_mode::blame
+                                    ? history.filtered_history
+                                    : history.history;
     for (size_t row = 0; row < shown.rows.size() && row < shown.row_lanes.size(); ++row)
         if (shown.rows[row] && shown.rows[row]->id == commit)
             return std::max(shown.row_lanes[row].node_lane, 0);
@@ -173,7 +177,7 @@ int32_t details_wait_ms(const browse_page& page) {
     if (page.mode == ui_mode::blame || tree_mode(page))
         return 1000;
     if (page.mode == ui_mode::history && first_selected_row(page) < 0 &&
-        has_unstaged_changes(page) != has_staged_changes(page))
+        has_unstaged_changes(page, page) != has_staged_changes(page, page))
         return 500;
     return 150;
 }
@@ -197,7 +201,7 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
 
     const ostrel::object_id commit = key.commit;
     const ::commit* record = page.find_loaded_commit(commit);
-    if (details_show_tree(page) && page.details_view.index >= 0) {
+    if (details_show_tree(page, page, page) && page.details_view.index >= 0) {
         auto found = page.trees.find(commit);
         const tree_data* tree = found == page.trees.end() ? nullptr : found->second.get();
         const std::string path = selected_tree_path(page, tree);

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+class browse_mode_state;
+struct browse_history_state;
+
 // The key of the content for the selection and mode.
 details_key make_details_key(const browse_page& page);
 
@@ -19,7 +22,8 @@ bool details_ready(const browse_page& page);
 int32_t details_wait_ms(const browse_page& page);
 
 // The node lane of the commit's row in the shown history; 0 when the commit has no row.
-int32_t history_lane_of(const browse_page& page, const ostrel::object_id& commit);
+int32_t history_lane_of(const browse_mode_state& mode, const browse_history_state& history,
+                        const ostrel::object_id& commit);
 
 // The content, keyed (but the blame mode's empty panel, which is a bare placeholder).
 std::unique_ptr<control_builder> render_details_content(const page_render_call& call);

@@ -9,20 +9,21 @@
 
 #include <string_view>
 
-bool commit_dialog_in_details(const browse_page& page) {
-    return page.mode == ui_mode::history && first_selected_row(page) < 0;
+bool commit_dialog_in_details(const browse_mode_state& mode, const browse_history_state& history) {
+    return mode.mode == ui_mode::history && first_selected_row(history) < 0;
 }
 
-bool details_show_tree(const browse_page& page) {
-    if (page.details_view.section == section_commit_changes || commit_dialog_in_details(page))
+bool details_show_tree(const browse_mode_state& mode, const browse_history_state& history,
+                       const browse_layout_state& layout) {
+    if (history.details_view.section == section_commit_changes || commit_dialog_in_details(mode, history))
         return false;
-    if (page.details_view.section == section_commit_tree)
+    if (history.details_view.section == section_commit_tree)
         return true;
-    return page.toc_mode;
+    return layout.toc_mode;
 }
 
 bool tree_mode(const browse_page& page) {
-    return page.table_of_contents_visible() && details_show_tree(page);
+    return page.table_of_contents_visible() && details_show_tree(page, page, page);
 }
 
 namespace {
@@ -59,7 +60,7 @@ std::optional<bool> page_flag(const browse_page& page, std::string_view key) {
         return page.command_status_visible;
     if (key == "command_palette_visible")
         return page.overlay == page_overlay::command_palette;
-    if (key == "is_staged" && commit_dialog_in_details(page) && working_file_selected(page))
+    if (key == "is_staged" && commit_dialog_in_details(page, page) && working_file_selected(page))
         return page.details_view.section == section_staged;
     return std::nullopt;
 }
@@ -101,7 +102,7 @@ std::optional<bool> answer_page_context(const browse_page& page, const context_r
 
 void fill_command_arguments(const browse_page& page, context_variable_map& arguments) {
     page.context_variables(arguments);
-    const bool dialog = commit_dialog_in_details(page);
+    const bool dialog = commit_dialog_in_details(page, page);
     if (first_selected_row(page) >= 0) {
         if (const commit* loaded = page.selected_loaded_commit())
             arguments["commit_message"] = std::string(trim_message(loaded->message));

@@ -6,13 +6,17 @@
 
 #include <optional>
 
+class browse_mode_state;
 class browse_page;
+struct browse_history_state;
+struct browse_layout_state;
 struct context_rule;
 
 // The commit dialog fills the details: the history mode with no commit row selected first.
-bool commit_dialog_in_details(const browse_page& page);
+bool commit_dialog_in_details(const browse_mode_state& mode, const browse_history_state& history);
 // The details show a commit's tree rather than its changes.
-bool details_show_tree(const browse_page& page);
+bool details_show_tree(const browse_mode_state& mode, const browse_history_state& history,
+                       const browse_layout_state& layout);
 // The table of contents shows and the details show a tree: the key "tree_mode".
 bool tree_mode(const browse_page& page);
 

@@ -44,13 +44,13 @@ int32_t first_selected_row(const browse_history_state& page) {
     return first < 0 ? -1 : first;
 }
 
-bool has_unstaged_changes(const browse_page& page) {
-    return !page.modified_files.empty() || !page.untracked_files.empty() ||
-           (page.snapshot_change_bits & 4) != 0;
+bool has_unstaged_changes(const browse_working_state& working, const browse_repository_state& repository) {
+    return !working.modified_files.empty() || !working.untracked_files.empty() ||
+           (repository.snapshot_change_bits & 4) != 0;
 }
 
-bool has_staged_changes(const browse_page& page) {
-    return !page.staged_files.empty() || (page.snapshot_change_bits & 2) != 0;
+bool has_staged_changes(const browse_working_state& working, const browse_repository_state& repository) {
+    return !working.staged_files.empty() || (repository.snapshot_change_bits & 2) != 0;
 }
 
 lazy_details_key_t make_lazy_details_key(const browse_page& page) {
@@ -62,9 +62,9 @@ lazy_details_key_t make_lazy_details_key(const browse_page& page) {
     key.selected_file = page.details_view;
     key.mode = page.mode == ui_mode::blame ? ui_mode::blame : ui_mode::history;
     if (ostrel::object_id_is_zero(key.commit) && ostrel::object_id_is_zero(key.last_selected)) {
-        if (has_unstaged_changes(page))
+        if (has_unstaged_changes(page, page))
             key.commit.bytes[0] = 1;
-        if (has_staged_changes(page))
+        if (has_staged_changes(page, page))
             key.commit.bytes[1] = 1;
     }
     return key;

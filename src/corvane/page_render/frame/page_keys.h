@@ -11,6 +11,8 @@
 
 class browse_page;
 struct browse_history_state;
+struct browse_repository_state;
+struct browse_working_state;
 
 // What stands in the details panel beside the selection's own.
 enum class details_content : int32_t {
@@ -68,7 +70,7 @@ int32_t first_selected_row(const browse_history_state& page);
 
 // The working directory has unstaged changes (modified or untracked files, or a predicted
 // unstaging) and staged changes (staged files, or a predicted staging).
-bool has_unstaged_changes(const browse_page& page);
-bool has_staged_changes(const browse_page& page);
+bool has_unstaged_changes(const browse_working_state& working, const browse_repository_state& repository);
+bool has_staged_changes(const browse_working_state& working, const browse_repository_state& repository);
 
 lazy_details_key_t make_lazy_details_key(const browse_page& page);

@@ -43,7 +43,8 @@ std::unique_ptr<control_builder> render_command_history(const page_render_call& 
 }
 
 std::unique_ptr<control_builder> render_merge_tool(const page_render_call& call) {
-    return render_merge_tool_body(call.page, call.client.text_environment, call.post);
+    const browse_page& page = call.page;
+    return render_merge_tool_body({page, page, page, page, page}, call.client.text_environment, call.post);
 }
 
 std::unique_ptr<basic_control_builder> render_console(const page_render_call& call) {

@@ -8,6 +8,7 @@
 #include "corvane/page_render/frame/table_of_contents_section.h"
 #include "corvane/page_render/history/history_table.h"
 #include "corvane/views/sidebar/location_bar.h"
+#include "corvane/views/sidebar/location_rows.h"
 #include "corvane/views/tabs/details_tab_bar.h"
 
 std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_call& call,
@@ -24,7 +25,8 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_cal
             const location_bar_services services{
                 {call.client.timers, call.client.text_environment, call.client.windows},
                 call.client.resources};
-            return render_location_bar_locations(call.page, services, call.changes, call.post);
+            const browse_page& page = call.page;
+            return render_location_bar_locations({page, page, page, page}, services, call.changes, call.post);
         }
         case side_bar_tab_kind::history:
             return render_history_table(call.page, call.client, call.changes, call.post);

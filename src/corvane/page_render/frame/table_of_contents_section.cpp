@@ -13,15 +13,19 @@ std::unique_ptr<control_builder> render_table_of_contents(const page_render_call
         call.client.resources};
     if (page.working_directory_shown()) {
         // The same key as the working directory's details, so the tree lives as long as they do.
-        return with_key(details_key{},
-                        render_commit_dialog_table_of_contents(page, services, call.changes, call.post,
-                                                               ostrel::now_nanoseconds()));
+        return with_key(details_key{}, render_commit_dialog_table_of_contents(
+                                           page, page.details_view, services, call.changes, call.post,
+                                           ostrel::now_nanoseconds()));
     }
-    const ostrel::object_id commit = page.selected_commit();
     commit_contents_inputs inputs;
-    inputs.page = &page;
-    inputs.changes = page.find_tree_diff(page.selected_commit_id(), commit, true);
-    const auto tree = page.trees.find(commit);
+    inputs.working = &page;
+    inputs.history = &page;
+    inputs.commit = page.selected_commit();
+    inputs.base = page.selected_commit_id();
+    inputs.tree_mode = page.table_of_contents_mode() == 1;
+    inputs.contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
+    inputs.changes = page.find_tree_diff(inputs.base, inputs.commit, true);
+    const auto tree = page.trees.find(inputs.commit);
     inputs.tree = tree == page.trees.end() ? nullptr : tree->second.get();
     return render_commit_details_table_of_contents(inputs, services, call.changes, call.post);
 }

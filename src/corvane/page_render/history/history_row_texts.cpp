@@ -24,13 +24,14 @@ std::string working_directory_title(const browse_repository_state& page) {
     return page.merge_heads.empty() ? "Commit Changes" : "Merge Changes";
 }
 
-std::string working_directory_summary(const browse_page& page) {
-    if (!page.repository_loaded)
-        return ostrel::object_id_is_zero(page.head) ? "No changes" : "Loading changes...";
+std::string working_directory_summary(const browse_repository_state& repository,
+                                      const browse_working_state& working) {
+    if (!repository.repository_loaded)
+        return ostrel::object_id_is_zero(repository.head) ? "No changes" : "Loading changes...";
     std::string out;
-    add_count(out, page.unmerged_files.size(), "1 unmerged file", " unmerged files");
-    add_count(out, page.staged_files.size(), "1 staged file", " staged files");
-    add_count(out, page.modified_files.size() + page.untracked_files.size(), "1 unstaged file",
+    add_count(out, working.unmerged_files.size(), "1 unmerged file", " unmerged files");
+    add_count(out, working.staged_files.size(), "1 staged file", " staged files");
+    add_count(out, working.modified_files.size() + working.untracked_files.size(), "1 unstaged file",
               " unstaged files");
     return out.empty() ? "No changes" : out;
 }

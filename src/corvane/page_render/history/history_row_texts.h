@@ -11,12 +11,14 @@
 
 class browse_page;
 struct browse_repository_state;
+struct browse_working_state;
 
 // "Rebase" during a rebase, else "Commit Changes" without merge heads, else "Merge Changes".
 std::string working_directory_title(const browse_repository_state& page);
 // The unmerged, staged and unstaged counts that apply, joined by ", "; "No changes" when none
 // does; "Loading changes..." before the first scan when HEAD has a commit.
-std::string working_directory_summary(const browse_page& page);
+std::string working_directory_summary(const browse_repository_state& repository,
+                                      const browse_working_state& working);
 // Lane 0 holds the node; one line leaves for each merge head.
 history_row_lanes working_directory_lanes(uint32_t merge_heads);
 // The commit's file count field when it is between 2 and 4294967294 (as an unsigned 32-bit

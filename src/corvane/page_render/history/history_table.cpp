@@ -44,7 +44,7 @@ struct history_row_source {
 
 std::unique_ptr<control_builder> working_directory_row(const browse_page& page) {
     auto row = std::make_unique<commit_summary_builder>(
-        nullptr, working_directory_title(page), "", "", working_directory_summary(page), 0,
+        nullptr, working_directory_title(page), "", "", working_directory_summary(page, page), 0,
         working_directory_lanes(static_cast<uint32_t>(page.merge_heads.size())));
     row->theme_class = "commit_summary_control index";
     row->author_class = "index_action_label";
@@ -103,7 +103,7 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
                                                         shown_file_count(commit->file_count), lanes);
     // Rows are reused for other commits: the class is always given, never left from before.
     row->message_class = unreadable ? "message_label failed_label" : "message_label";
-    row->annotations = annotations_for(page, commit->id, true, true, true, lanes.node_lane);
+    row->annotations = annotations_for({page, page, page}, commit->id, true, true, true, lanes.node_lane);
     row->highlighted =
         page.head_commit == commit || (!ostrel::object_id_is_zero(page.head) && page.head == commit->id);
     row->animate_in = animate_in;
@@ -205,7 +205,7 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page,
         context.timers, std::move(container), std::move(key));
 }
 
-std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& page,
+std::unique_ptr<commit_annotations_builder> annotations_for(const annotation_reads& page,
                                                             const ostrel::object_id& commit, bool branches,
                                                             bool tags, bool stash, int32_t lane) {
     std::vector<annotation_branch> locals;
@@ -214,26 +214,28 @@ std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& p
     bool has_stash = false;
     if (branches) {
         const std::string head_branch =
-            page.head_ref.symbolic &&
-                    ostrel::parse_ref(substring(page.head_ref.target)).kind == ostrel::ref_kind::local_branch
-                ? ostrel::parse_ref(substring(page.head_ref.target)).name.to_string()
+            page.repository.head_ref.symbolic &&
+                    ostrel::parse_ref(substring(page.repository.head_ref.target)).kind ==
+                        ostrel::ref_kind::local_branch
+                ? ostrel::parse_ref(substring(page.repository.head_ref.target)).name.to_string()
                 : std::string();
-        for (const page_ref& ref : page.shown_local_branches)
+        for (const page_ref& ref : page.refs.shown_local_branches)
             if (ref.id == commit)
-                locals.push_back({ref.name, page.head_ref.symbolic && ref.name == head_branch});
-        for (const page_ref& ref : page.shown_remote_branches)
+                locals.push_back({ref.name, page.repository.head_ref.symbolic && ref.name == head_branch});
+        for (const page_ref& ref : page.refs.shown_remote_branches)
             if (ref.id == commit)
                 remotes.push_back(ref.name);
-        if (!page.head_ref.symbolic && !ostrel::object_id_is_zero(page.head) && page.head == commit)
+        if (!page.repository.head_ref.symbolic && !ostrel::object_id_is_zero(page.repository.head) &&
+            page.repository.head == commit)
             locals.push_back({"HEAD", true});
     }
-    if (tags && !page.is_ref_prefix_excluded({ostrel::ref_kind::tag, ""})) {
-        const locked_graph graph = page.lock_graph();
+    if (tags && !page.refs.is_ref_prefix_excluded({ostrel::ref_kind::tag, ""})) {
+        const locked_graph graph = page.mode.lock_graph();
         for (const tag_record* tag : graph.tags_pointing_at(commit))
             tag_names.push_back(tag->name.to_string());
     }
     if (stash)
-        has_stash = std::any_of(page.stashes.begin(), page.stashes.end(),
+        has_stash = std::any_of(page.refs.stashes.begin(), page.refs.stashes.end(),
                                 [&](const ostrel::reflog_entry& e) { return e.new_id == commit; });
     return std::make_unique<commit_annotations_builder>(std::move(locals), std::move(remotes),
                                                         std::move(tag_names), has_stash, lane);

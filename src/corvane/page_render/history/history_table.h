@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+class browse_mode_state;
 class browse_page;
 struct browse_page_changes;
+struct browse_refs_state;
+struct browse_repository_state;
 struct repo_client_context;
 class control_builder;
 class commit_annotations_builder;
@@ -24,6 +27,12 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page,
 
 // The badges of the commit: local and remote branches shown in the history (and a detached
 // HEAD) when `branches`, its tags when `tags`, the stash mark when `stash`; coloured by `lane`.
-std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& page,
+// The parts of the page a commit's badges read.
+struct annotation_reads {
+    const browse_refs_state& refs;             // the shown branches, the stashes, hidden tags
+    const browse_repository_state& repository; // HEAD
+    const browse_mode_state& mode;             // the graph's tags
+};
+std::unique_ptr<commit_annotations_builder> annotations_for(const annotation_reads& page,
                                                             const ostrel::object_id& commit, bool branches,
                                                             bool tags, bool stash, int32_t lane);

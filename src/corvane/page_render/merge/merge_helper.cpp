@@ -38,8 +38,9 @@ std::unique_ptr<label_with_border_builder> highlight(std::string text) {
     return label;
 }
 
-std::unique_ptr<control_builder> heading(const browse_page& page, const std::string& ref) {
-    const uint64_t count = page.merge_base_result.incoming;
+std::unique_ptr<control_builder> heading(const browse_navigation_state& navigation,
+                                         const browse_repository_state& repository, const std::string& ref) {
+    const uint64_t count = navigation.merge_base_result.incoming;
     auto grid = std::make_unique<grid_container_builder>(2, 2);
     grid->column_spacing = 8;
     grid->row_spacing = 4;
@@ -50,7 +51,7 @@ std::unique_ptr<control_builder> heading(const browse_page& page, const std::str
               0, 0, 5);
     grid->add(highlight(ref), 0, 1, 5);
     grid->add(std::make_unique<label_builder>("Into: "), 1, 0, 5);
-    grid->add(highlight(merge_into_name(page)), 1, 1, 5);
+    grid->add(highlight(merge_into_name(repository)), 1, 1, 5);
     return grid;
 }
 
@@ -176,7 +177,7 @@ std::unique_ptr<control_builder> render_merge_helper(const page_render_call& cal
 
     auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
     column->theme_class = "merge_helper_container";
-    column->add(heading(page, ref));
+    column->add(heading(page, page, ref));
     column->add(options_list(bits, fast_forward, call.post));
     column->add(preview(bits, fast_forward, ref));
     column->add_expanding(buttons(bits, ref, call.post));

@@ -103,15 +103,16 @@ std::string command_failure_summary(const command_record& entry) {
     return general_failure_summary(output);
 }
 
-branch_status_text describe_branch_status(const browse_page& page) {
+branch_status_text describe_branch_status(const browse_repository_state& repository,
+                                          const browse_refs_state& refs) {
     std::string head;
-    if (page.head_ref.symbolic)
-        head = current_branch_name(page);
-    else if (!object_id_is_zero(page.head))
-        head = "Detached HEAD - " + to_hex(page.head).substr(0, 8);
+    if (repository.head_ref.symbolic)
+        head = current_branch_name(repository);
+    else if (!object_id_is_zero(repository.head))
+        head = "Detached HEAD - " + to_hex(repository.head).substr(0, 8);
     else
         return {};
-    const branch_upstream_counts& upstream = page.upstream_status;
+    const branch_upstream_counts& upstream = refs.upstream_status;
     if (upstream.upstream.empty() && upstream.ahead == 0 && upstream.behind == 0)
         return {head, {}};
     const std::string& name = upstream.upstream;

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-class browse_page;
+struct browse_refs_state;
+struct browse_repository_state;
 
 // "1 commit", else the count and " commits".
 std::string format_commit_count(uint64_t count);
@@ -24,4 +25,5 @@ struct branch_status_text {
     std::string label;
     std::string tool_tip;
 };
-branch_status_text describe_branch_status(const browse_page& page);
+branch_status_text describe_branch_status(const browse_repository_state& repository,
+                                          const browse_refs_state& refs);

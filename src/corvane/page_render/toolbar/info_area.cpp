@@ -92,18 +92,21 @@ std::unique_ptr<button_builder> make_output_button(const command_record* last, c
     return button;
 }
 
-std::unique_ptr<button_builder> make_diverged_button(const browse_page& page, const browse_page_post& post) {
-    const branch_upstream_counts& upstream = page.upstream_status;
+std::unique_ptr<button_builder> make_diverged_button(const browse_repository_state& repository,
+                                                     const browse_refs_state& refs,
+                                                     const browse_navigation_state& navigation,
+                                                     const browse_page_post& post) {
+    const branch_upstream_counts& upstream = refs.upstream_status;
     if (upstream.ahead == 0 || upstream.behind == 0)
         return nullptr;
     auto button = std::make_unique<button_builder>(
         std::string(), [post] { post(browse_messages::toggle_diverged_banner{}); });
     button->command_name = "toggle_diverged_banner";
-    if (page.diverged_banner_visible) {
+    if (navigation.diverged_banner_visible) {
         button->theme_class = "toggle_diverged_banner_button hide";
         button->tool_tip = "Hide the diverged banner";
     } else {
-        const std::string branch = ostrel::parse_ref(substring(page.head_ref.target)).name.to_string();
+        const std::string branch = ostrel::parse_ref(substring(repository.head_ref.target)).name.to_string();
         button->theme_class = "toggle_diverged_banner_button show";
         button->tool_tip = branch + " has diverged from " + upstream.upstream + "\nClick to resolve";
     }
@@ -142,7 +145,7 @@ render_info_area(const browse_page& page, const repo_client_context& client, con
                 std::make_unique<progress_bar_builder>(static_cast<float>(std::min(percent, 99)) / 100.0f);
         running_key = id;
     } else {
-        branch_status_text branch = describe_branch_status(page);
+        branch_status_text branch = describe_branch_status(page, page);
         auto label = std::make_unique<label_builder>(std::move(branch.label));
         label->tool_tip = std::move(branch.tool_tip);
         status = std::move(label);
@@ -159,9 +162,9 @@ render_info_area(const browse_page& page, const repo_client_context& client, con
         running_key == 0, running_line_delay_ms, client.timers, std::move(line), running_key);
 
     window_factory* windows = client.text_environment ? client.text_environment->windows : client.windows;
-    auto area =
-        std::make_unique<info_area_builder>(windows, client.timers, std::move(lazy), std::move(progress),
-                                            make_output_button(last, post), make_diverged_button(page, post));
+    auto area = std::make_unique<info_area_builder>(windows, client.timers, std::move(lazy),
+                                                    std::move(progress), make_output_button(last, post),
+                                                    make_diverged_button(page, page, page, post));
     area->theme_class = "info_area";
     const browse_page* model = &page;
     area->output_class = [model]() -> const char* {

@@ -79,12 +79,13 @@ std::unique_ptr<icon_button_builder> pop_stash_button(const browse_page_post& po
                        run(post, git_command{pop_stash_payload{}}));
 }
 
-std::unique_ptr<control_builder> pull_button(const browse_page& page, const browse_page_post& post) {
-    const bool on_branch = page.head_ref.symbolic;
+std::unique_ptr<control_builder> pull_button(const browse_repository_state& repository,
+                                             const browse_refs_state& refs, const browse_page_post& post) {
+    const bool on_branch = repository.head_ref.symbolic;
     std::unique_ptr<icon_button_builder> main;
     std::unique_ptr<icon_button_builder> side;
     const char* options_tip = on_branch ? "Pull Options" : "Fetch Options";
-    if (page.remotes.empty()) {
+    if (refs.remotes.empty()) {
         main = icon_button("icon_pull", "Add a Remote", nullptr, palette(post, "add_remote"));
         side = icon_button("icon_options_dropdown", options_tip, nullptr, palette(post, "add_remote"));
     } else if (on_branch) {
@@ -106,10 +107,10 @@ value prompt_arguments() {
     return value(std::move(members));
 }
 
-std::unique_ptr<control_builder> push_button(const browse_page& page, const browse_page_post& post) {
+std::unique_ptr<control_builder> push_button(const push_reads& page, const browse_page_post& post) {
     std::unique_ptr<icon_button_builder> main;
     std::unique_ptr<icon_button_builder> side;
-    if (page.remotes.empty()) {
+    if (page.refs.remotes.empty()) {
         main = icon_button("icon_push", "Add a Remote", nullptr, palette(post, "add_remote"));
         side = icon_button("icon_options_dropdown", "Push Options", nullptr, palette(post, "add_remote"));
     } else {
@@ -129,9 +130,11 @@ ostrel::object_id remote_tracking_id(const browse_refs_state& page, const std::s
     return {};
 }
 
-std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const browse_page_post& post) {
-    const std::string branch = ostrel::parse_ref(substring(page.head_ref.target)).name.to_string();
-    const std::string& upstream = page.upstream_status.upstream;
+std::unique_ptr<control_builder> diverged_banner(const browse_repository_state& repository,
+                                                 const browse_refs_state& refs,
+                                                 const browse_page_post& post) {
+    const std::string branch = ostrel::parse_ref(substring(repository.head_ref.target)).name.to_string();
+    const std::string& upstream = refs.upstream_status.upstream;
     auto buttons = std::make_unique<linear_container_builder>(linear_container_control::row);
     buttons->theme_class = "diverged_button_container";
 
@@ -148,7 +151,7 @@ std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const 
         "Rebase " + branch + " onto " + upstream + "\nRuns \"git rebase " + upstream + " --autostash\"";
     buttons->add(std::move(rebase));
 
-    git_command reset{reset_payload{remote_tracking_id(page, upstream), reset_mode::hard}};
+    git_command reset{reset_payload{remote_tracking_id(refs, upstream), reset_mode::hard}};
     auto hard_reset = std::make_unique<button_builder>("Hard Reset", [post, reset] {
         post(browse_messages::confirm_git_command{"This will do a hard reset, discarding any local changes "
                                                   "and any commits not referenced by another "
@@ -225,14 +228,15 @@ std::unique_ptr<control_builder> search_bar(const browse_mode_state& page, const
 
 } // namespace
 
-std::string push_tool_tip(const browse_page& page) {
-    const std::string branch = page.head_ref.symbolic
-                                   ? ostrel::parse_ref(substring(page.head_ref.target)).name.to_string()
-                                   : std::string();
-    std::string remote = branch.empty() ? std::string() : branch_remote(page, branch);
+std::string push_tool_tip(const push_reads& page) {
+    const std::string branch =
+        page.repository.head_ref.symbolic
+            ? ostrel::parse_ref(substring(page.repository.head_ref.target)).name.to_string()
+            : std::string();
+    std::string remote = branch.empty() ? std::string() : branch_remote(page.location, branch);
     bool set_upstream = false;
-    if (!branch.empty() && remote.empty() && page.remotes.size() == 1) {
-        remote = page.remotes.front();
+    if (!branch.empty() && remote.empty() && page.refs.remotes.size() == 1) {
+        remote = page.refs.remotes.front();
         set_upstream = true;
     }
     if (branch.empty() || remote.empty())
@@ -269,14 +273,14 @@ std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call) {
     row->add(std::make_unique<dropdown_menu_icon_button_builder>(
         page_menu_loader(call.client), "icon_more", "More Actions\u2026", "Action.velvane-menu", nullptr));
     const size_t before_trailing = row->children.size();
-    row->add(pull_button(page, post));
-    row->add(push_button(page, post));
+    row->add(pull_button(page, page, post));
+    row->add(push_button({page, page, page}, post));
     row->trailing_count = row->children.size() - before_trailing;
 
     auto outer = std::make_unique<linear_container_builder>(linear_container_control::column);
     outer->add(std::move(row));
     if (page.diverged_banner_visible)
-        outer->add(diverged_banner(page, post));
+        outer->add(diverged_banner(page, page, post));
     if (page.mode == ui_mode::search) {
         outer->focus_index = static_cast<int32_t>(outer->children.size());
         outer->add(search_bar(page, call.client, post));

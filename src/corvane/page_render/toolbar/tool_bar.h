@@ -8,9 +8,17 @@
 #include <memory>
 #include <string>
 
-class browse_page;
+struct browse_location_state;
+struct browse_refs_state;
+struct browse_repository_state;
 
 // What Push would run, as its tool tip says it.
-std::string push_tool_tip(const browse_page& page);
+// The parts of the page the push button reads.
+struct push_reads {
+    const browse_repository_state& repository; // the branch HEAD names
+    const browse_refs_state& refs;             // the remotes
+    const browse_location_state& location;     // the branch's configured remote
+};
+std::string push_tool_tip(const push_reads& page);
 
 std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call);

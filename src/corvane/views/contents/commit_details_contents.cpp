@@ -23,7 +23,7 @@ constexpr int32_t tree_hold_ms = 150;
 
 // What the row functions read; copied into each.
 struct commit_rows {
-    const browse_page* page = nullptr;
+    const browse_working_state* working = nullptr;
     const std::vector<ostrel::diff_summary_entry>* changes = nullptr;
     const tree_data* tree = nullptr;
     bool tree_mode = false;
@@ -32,7 +32,7 @@ struct commit_rows {
     int32_t close_row = -1;
     browse_page_post post;
 
-    const table_of_contents_model& model() const { return page->table_of_contents; }
+    const table_of_contents_model& model() const { return working->table_of_contents; }
     // The entry (change record or tree node) of a row below the heading; -1 outside the data.
     int32_t entry_of(int32_t row) const {
         const int32_t entry = model().entry_of_row(section, row - 1);
@@ -93,10 +93,9 @@ std::unique_ptr<tree_builder> make_commit_details_tree(const commit_contents_inp
                                                        const table_of_contents_services& services,
                                                        const browse_page_changes& page_changes,
                                                        const browse_page_post& post) {
-    const browse_page& page = *inputs.page;
     commit_rows rows;
-    rows.page = inputs.page;
-    rows.tree_mode = page.table_of_contents_mode() == 1;
+    rows.working = inputs.working;
+    rows.tree_mode = inputs.tree_mode;
     rows.section = rows.tree_mode ? section_commit_tree : section_commit_changes;
     rows.post = post;
     if (rows.tree_mode ? !inputs.tree : !inputs.changes)
@@ -104,8 +103,8 @@ std::unique_ptr<tree_builder> make_commit_details_tree(const commit_contents_inp
     rows.tree = inputs.tree;
     rows.changes = inputs.changes;
 
-    const table_of_contents_model& model = page.table_of_contents;
-    const file_selection_target selected = page.details_view;
+    const table_of_contents_model& model = inputs.working->table_of_contents;
+    const file_selection_target selected = inputs.history->details_view;
     index_set selection;
     if (selected.index < 0) {
         selection.add_range(0, 1);
@@ -184,14 +183,14 @@ std::unique_ptr<tree_builder> make_commit_details_tree(const commit_contents_inp
 std::unique_ptr<control_builder> render_commit_details_table_of_contents(
     const commit_contents_inputs& inputs, const table_of_contents_services& services,
     const browse_page_changes& page_changes, const browse_page_post& post) {
-    const browse_page& page = *inputs.page;
-    const bool tree_mode = page.table_of_contents_mode() == 1;
+    const table_of_contents_model& model = inputs.working->table_of_contents;
+    const bool tree_mode = inputs.tree_mode;
     std::unique_ptr<tree_builder> tree = make_commit_details_tree(inputs, services, page_changes, post);
     const bool content = tree != nullptr;
 
     std::unique_ptr<control_builder> filter_bar;
-    if (page.table_of_contents.filter_visible)
-        filter_bar = render_filter_bar(page.table_of_contents.filter, services.view, post);
+    if (model.filter_visible)
+        filter_bar = render_filter_bar(model.filter, services.view, post);
     std::unique_ptr<control_builder> tree_part;
     if (tree) {
         tree_part = frame_table_of_contents_tree(std::move(tree), std::move(filter_bar));
@@ -207,9 +206,9 @@ std::unique_ptr<control_builder> render_commit_details_table_of_contents(
         content,
         [](const lazy_table_of_contents_key_t&, const lazy_table_of_contents_key_t&) { return false; },
         tree_hold_ms, services.view.timers, std::move(area),
-        lazy_table_of_contents_key_t{page.selected_commit(), page.selected_commit_id(), tree_mode});
+        lazy_table_of_contents_key_t{inputs.commit, inputs.base, tree_mode});
 
-    const bool contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
+    const bool contents_tab = inputs.contents_tab;
     auto changes_button =
         std::make_unique<toggle_button_builder>(0, "Changes", [post, contents_tab, tree_mode] {
             if (contents_tab && tree_mode)

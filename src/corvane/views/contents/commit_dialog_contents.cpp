@@ -39,7 +39,7 @@ struct dialog_group {
 };
 
 struct dialog_rows {
-    const browse_page* page = nullptr;
+    const browse_working_state* working = nullptr;
     std::array<dialog_group, 4> groups;
     int32_t row_count = 0;
     uint64_t recent_untracked = 0;
@@ -47,7 +47,7 @@ struct dialog_rows {
     file_selection_target selected;
     browse_page_post post;
 
-    const table_of_contents_model& model() const { return page->table_of_contents; }
+    const table_of_contents_model& model() const { return working->table_of_contents; }
     // The group a row belongs to, and its position within the group's files (-1: the heading).
     const dialog_group* group_of(int32_t row, int32_t& position) const {
         for (const dialog_group& group : groups) {
@@ -118,8 +118,8 @@ std::unique_ptr<control_builder> dialog_row(const dialog_rows& rows, int32_t row
     auto line = std::make_unique<linear_container_builder>(linear_container_control::row);
     line->add_expanding(render_table_of_contents_label(entry ? entry->name().to_string() : std::string()));
     if (entry && group->section == section_untracked && entry->item >= 0 &&
-        static_cast<size_t>(entry->item) < rows.page->untracked_files.size() &&
-        recently_modified(rows.now, rows.page->untracked_files[static_cast<size_t>(entry->item)].mtime)) {
+        static_cast<size_t>(entry->item) < rows.working->untracked_files.size() &&
+        recently_modified(rows.now, rows.working->untracked_files[static_cast<size_t>(entry->item)].mtime)) {
         auto wrapper = std::make_unique<themed_container_builder>(recent_icon("Recently modified"));
         wrapper->theme_class = "table_of_contents_icon_wrapper";
         line->add_centred(std::move(wrapper));
@@ -132,12 +132,12 @@ std::unique_ptr<control_builder> dialog_row(const dialog_rows& rows, int32_t row
         std::move(shown), [path](context_variable_map& map) { map["path"] = path; });
 }
 
-dialog_rows lay_out_groups(const browse_page& page) {
+dialog_rows lay_out_groups(const browse_working_state& working) {
     dialog_rows rows;
-    rows.page = &page;
-    const table_of_contents_model& model = page.table_of_contents;
-    const bool has_unmerged = !page.unmerged_files.empty();
-    const bool has_untracked = !page.untracked_files.empty();
+    rows.working = &working;
+    const table_of_contents_model& model = working.table_of_contents;
+    const bool has_unmerged = !working.unmerged_files.empty();
+    const bool has_untracked = !working.untracked_files.empty();
     rows.groups = {{
         {section_unmerged,
          "Unmerged Files",
@@ -185,15 +185,16 @@ dialog_rows lay_out_groups(const browse_page& page) {
 
 } // namespace
 
-std::unique_ptr<tree_builder> make_commit_dialog_tree(const browse_page& page,
+std::unique_ptr<tree_builder> make_commit_dialog_tree(const browse_working_state& working,
+                                                      file_selection_target selected,
                                                       const table_of_contents_services& services,
                                                       const browse_page_changes& page_changes,
                                                       const browse_page_post& post, int64_t now) {
-    dialog_rows rows = lay_out_groups(page);
+    dialog_rows rows = lay_out_groups(working);
     rows.now = now;
-    rows.selected = page.details_view;
+    rows.selected = selected;
     rows.post = post;
-    for (const ostrel::working_diff_entry& file : page.untracked_files)
+    for (const ostrel::working_diff_entry& file : working.untracked_files)
         if (recently_modified(now, file.mtime))
             ++rows.recent_untracked;
 
@@ -221,7 +222,8 @@ std::unique_ptr<tree_builder> make_commit_dialog_tree(const browse_page& page,
             if (rows.selected.index < 0) {
                 selection.add_range(group.heading_row, group.heading_row + 1);
             } else {
-                const int32_t row = page.table_of_contents.row_of_entry(group.section, rows.selected.index);
+                const int32_t row =
+                    working.table_of_contents.row_of_entry(group.section, rows.selected.index);
                 if (row >= 0)
                     selection.add_range(group.first_row + row, group.first_row + row + 1);
             }
@@ -315,12 +317,13 @@ std::unique_ptr<tree_builder> make_commit_dialog_tree(const browse_page& page,
 }
 
 std::unique_ptr<control_builder>
-render_commit_dialog_table_of_contents(const browse_page& page, const table_of_contents_services& services,
+render_commit_dialog_table_of_contents(const browse_working_state& working, file_selection_target selected,
+                                       const table_of_contents_services& services,
                                        const browse_page_changes& page_changes, const browse_page_post& post,
                                        int64_t now) {
     std::unique_ptr<control_builder> filter_bar;
-    if (page.table_of_contents.filter_visible)
-        filter_bar = render_filter_bar(page.table_of_contents.filter, services.view, post);
-    return frame_table_of_contents_tree(make_commit_dialog_tree(page, services, page_changes, post, now),
-                                        std::move(filter_bar));
+    if (working.table_of_contents.filter_visible)
+        filter_bar = render_filter_bar(working.table_of_contents.filter, services.view, post);
+    return frame_table_of_contents_tree(
+        make_commit_dialog_tree(working, selected, services, page_changes, post, now), std::move(filter_bar));
 }

@@ -32,23 +32,25 @@ std::string graph_subject(const browse_mode_state& page, const ostrel::object_id
     return commit && commit->is_loaded() && commit->subject ? std::string(commit->subject) : std::string();
 }
 
-std::string theirs_subject(const browse_page& page) {
-    if (page.merge_heads.size() == 1) {
-        const commit_summary* commit = page.merge_head_commits.empty() ? nullptr : page.merge_head_commits[0];
+std::string theirs_subject(const merge_tool_reads& page) {
+    const browse_repository_state& repository = page.repository;
+    if (repository.merge_heads.size() == 1) {
+        const commit_summary* commit =
+            repository.merge_head_commits.empty() ? nullptr : repository.merge_head_commits[0];
         return commit && commit->is_loaded() && commit->subject ? std::string(commit->subject)
                                                                 : std::string();
     }
-    if (page.merge_heads.empty())
-        return graph_subject(page, page.rebase_head);
+    if (repository.merge_heads.empty())
+        return graph_subject(page.mode, repository.rebase_head);
     std::string ids;
-    for (const ostrel::object_id& id : page.merge_heads)
+    for (const ostrel::object_id& id : repository.merge_heads)
         ids += (ids.empty() ? "" : ", ") + ostrel::to_hex(id);
     return ids;
 }
 
-std::shared_ptr<lexed_merge> delivered_merge(const browse_page& page) {
-    for (const file_merge_delivery& delivery : page.file_merges)
-        if (delivery.first.path == page.merge_tool_file.path)
+std::shared_ptr<lexed_merge> delivered_merge(const merge_tool_reads& page) {
+    for (const file_merge_delivery& delivery : page.delivered.file_merges)
+        if (delivery.first.path == page.mode.merge_tool_file.path)
             return delivery.second;
     return nullptr;
 }
@@ -109,22 +111,25 @@ std::string merge_tool_file_path(const std::string& working_dir, const std::stri
     return file + path;
 }
 
-std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page,
+std::unique_ptr<control_builder> render_merge_tool_body(const merge_tool_reads& page,
                                                         text_control_environment* environment,
                                                         const browse_page_post& post) {
+    const browse_repository_state& repository = page.repository;
+    const ostrel::unmerged_file& file = page.mode.merge_tool_file;
     merge_tool_arguments arguments;
     arguments.merge = environment ? delivered_merge(page) : nullptr;
-    arguments.newline_normalisation = page.merge_tool_file.newline_normalisation;
-    arguments.eol_style = page.merge_tool_file.eol_style;
-    arguments.left_caption = merge_ours_label(page.head, page.head_ref);
-    arguments.left_tool_tip = graph_subject(page, page.head);
-    arguments.right_caption = merge_theirs_label(page.merge_heads, page.rebase_ref, page.merge_message);
+    arguments.newline_normalisation = file.newline_normalisation;
+    arguments.eol_style = file.eol_style;
+    arguments.left_caption = merge_ours_label(repository.head, repository.head_ref);
+    arguments.left_tool_tip = graph_subject(page.mode, repository.head);
+    arguments.right_caption =
+        merge_theirs_label(repository.merge_heads, repository.rebase_ref, page.message.merge_message);
     arguments.right_tool_tip = theirs_subject(page);
-    arguments.save_path = merge_tool_file_path(page.working_dir, page.merge_tool_file.path);
+    arguments.save_path = merge_tool_file_path(page.location.working_dir, file.path);
     arguments.environment = environment;
     const browse_page_post poster = post;
     arguments.on_saved = [poster] { poster(browse_messages::navigate_back{}); };
-    const std::string path = page.merge_tool_file.path;
+    const std::string path = file.path;
     arguments.on_staged = [poster, path] {
         poster(browse_messages::run_git_command{git_command::add({path})});
     };

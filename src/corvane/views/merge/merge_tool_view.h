@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
-class browse_page;
 class browse_mode_state;
+struct browse_commit_message_state;
+struct browse_delivered_state;
+struct browse_location_state;
+struct browse_repository_state;
 class text_control_environment;
 class timer_scheduler;
 
@@ -23,8 +26,17 @@ std::string merge_theirs_label(const std::vector<ostrel::object_id>& merge_heads
 // The working directory and the conflicted path, joined by exactly one '/'.
 std::string merge_tool_file_path(const std::string& working_dir, const std::string& path);
 
+// The parts of the page the merge view reads.
+struct merge_tool_reads {
+    const browse_location_state& location;      // the working directory the tool saves into
+    const browse_repository_state& repository;  // HEAD, the merge heads and the rebase head
+    const browse_commit_message_state& message; // the merge message git prepared
+    const browse_delivered_state& delivered;    // the delivered merges
+    const browse_mode_state& mode;              // the conflicted file; the graph for subjects
+};
+
 // The merge tool, or the loading indicator while no merge of the file was delivered.
-std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page,
+std::unique_ptr<control_builder> render_merge_tool_body(const merge_tool_reads& page,
                                                         text_control_environment* environment,
                                                         const browse_page_post& post);
 std::unique_ptr<control_builder> render_merge_tool_bar(const browse_mode_state& page,

@@ -49,14 +49,14 @@ void unhide_group(const browse_refs_state& page, ostrel::ref_kind kind, const br
         post(browse_messages::set_ref_hidden{std::move(group), false});
 }
 
-bool local_branch_clicked(const browse_page& page, const std::string& name,
+bool local_branch_clicked(const location_reads& page, const std::string& name,
                           const px_mouse_button_event_t& event, const browse_page_post& post) {
-    const page_ref* branch = find_ref(page.local_branches, name);
+    const page_ref* branch = find_ref(page.refs.local_branches, name);
     if (!branch || !plain_click(event))
         return false;
     if (event.click_count == 2) {
         git_command checkout{checkout_payload{name}};
-        if (!ostrel::object_id_is_zero(page.revert_head))
+        if (!ostrel::object_id_is_zero(page.repository.revert_head))
             post(make_confirm_git_command_message(
                 "This will abort the in-progress revert and clear the revert "
                 "message.\n\nAre you sure you want to continue?",
@@ -65,7 +65,7 @@ bool local_branch_clicked(const browse_page& page, const std::string& name,
             post(make_git_command_message(std::move(checkout)));
         return true;
     }
-    unhide_and_navigate(page, ostrel::ref_kind::local_branch, name, branch->id, post);
+    unhide_and_navigate(page.refs, ostrel::ref_kind::local_branch, name, branch->id, post);
     return true;
 }
 
@@ -92,12 +92,12 @@ bool remote_branch_clicked(const browse_refs_state& page, const std::string& nam
     return true;
 }
 
-bool tag_clicked(const browse_page& page, const std::string& name, const px_mouse_button_event_t& event,
+bool tag_clicked(const location_reads& page, const std::string& name, const px_mouse_button_event_t& event,
                  const browse_page_post& post) {
     if (!plain_click(event))
         return false;
-    const ostrel::object_id commit = page.lock_graph().resolve_tag(substring(name));
-    unhide_group(page, ostrel::ref_kind::tag, post);
+    const ostrel::object_id commit = page.mode.lock_graph().resolve_tag(substring(name));
+    unhide_group(page.refs, ostrel::ref_kind::tag, post);
     post(browse_messages::navigate_to_commit{commit});
     return true;
 }
@@ -106,7 +106,7 @@ bool tag_clicked(const browse_page& page, const std::string& name, const px_mous
 
 bool location_row_clicked(const location_rows& rows, int32_t row, const px_mouse_button_event_t& event,
                           const browse_page_post& post) {
-    const browse_page& page = rows.page();
+    const location_reads& page = rows.page();
     const location_place at = rows.place(row);
     if (!at.valid || at.index < 0)
         return false;
@@ -117,7 +117,7 @@ bool location_row_clicked(const location_rows& rows, int32_t row, const px_mouse
         case location_section::branches:
             return local_branch_clicked(page, node->path, event, post);
         case location_section::remotes:
-            return node->parent >= 0 && remote_branch_clicked(page, node->path, event, post);
+            return node->parent >= 0 && remote_branch_clicked(page.refs, node->path, event, post);
         case location_section::tags:
             return tag_clicked(page, node->path, event, post);
         case location_section::stashes:
@@ -126,14 +126,14 @@ bool location_row_clicked(const location_rows& rows, int32_t row, const px_mouse
         }
     }
     if (at.section == location_section::stashes) {
-        unhide_group(page, ostrel::ref_kind::stash, post);
+        unhide_group(page.refs, ostrel::ref_kind::stash, post);
         if (!plain_click(event))
             return false;
-        post(browse_messages::navigate_to_commit{page.stashes[rows.stash_entry(at.index)].new_id});
+        post(browse_messages::navigate_to_commit{page.refs.stashes[rows.stash_entry(at.index)].new_id});
         return true;
     }
     if (plain_click(event) && event.click_count == 2) {
-        post(browse_messages::open_submodule{page.submodules[static_cast<size_t>(at.index)].path});
+        post(browse_messages::open_submodule{page.refs.submodules[static_cast<size_t>(at.index)].path});
         return true;
     }
     return false;
@@ -190,7 +190,7 @@ void location_row_menu(const location_rows& rows, int32_t row, resource_loader* 
         return;
     const std::string tag = rows.node(at)->path;
     std::vector<menu_item_t> remote_items;
-    for (const std::string& remote : rows.page().remotes)
+    for (const std::string& remote : rows.page().refs.remotes)
         for (menu_item_t& item : load_expanded_menu_items(
                  menus, "Remote Tag.velvane-menu", {{"ref", "refs/tags/" + tag}, {"remote", remote}}, arena))
             remote_items.push_back(std::move(item));

@@ -53,7 +53,7 @@ const char* const heading_titles[location_section_count] = {"Branches", "Remotes
 
 std::unique_ptr<control_builder> heading_row(const location_rows& rows, location_section section,
                                              const browse_page_post& post, resource_loader* menus) {
-    const browse_page& page = rows.page();
+    const browse_refs_state& refs = rows.page().refs;
     auto row = row_container();
     row->add_expanding_centred(
         render_location_heading(heading_titles[static_cast<size_t>(section)], rows.heading_count(section)));
@@ -65,41 +65,41 @@ std::unique_ptr<control_builder> heading_row(const location_rows& rows, location
         return row;
     }
     const ostrel::owning_parsed_ref group{static_cast<ostrel::ref_kind>(section), ""};
-    row->add_centred(render_toggle_visibility_button(post, page.is_ref_prefix_excluded(group),
-                                                     shows_only(page, group), true, group));
+    row->add_centred(render_toggle_visibility_button(post, refs.is_ref_prefix_excluded(group),
+                                                     shows_only(refs, group), true, group));
     return row;
 }
 
-std::unique_ptr<control_builder> local_branch_row(const browse_page& page, const location_node& node,
+std::unique_ptr<control_builder> local_branch_row(const location_reads& page, const location_node& node,
                                                   const ostrel::owning_parsed_ref& head,
                                                   const browse_page_post& post) {
     auto row = row_container();
     row->theme_class = "location_bar_branch_row";
-    const bool current = node.folder ? page.head_ref.symbolic && head.name.starts_with(node.path)
+    const bool current = node.folder ? page.repository.head_ref.symbolic && head.name.starts_with(node.path)
                                      : head.kind == ostrel::ref_kind::local_branch && head.name == node.path;
     auto label = row_label(node.label());
     label->attributes = current ? theme_attribute::selected : 0;
     row->add_expanding(std::move(label));
     if (!node.folder) {
-        const branch_upstream_counts stats = page.lock_graph().find_branch_upstream(node.path);
+        const branch_upstream_counts stats = page.mode.lock_graph().find_branch_upstream(node.path);
         if (!stats.upstream.empty() && (stats.ahead != 0 || stats.behind != 0))
             row->add(render_branch_stats(stats, substring(node.path), current, post));
     }
     const ostrel::owning_parsed_ref ref{ostrel::ref_kind::local_branch, node.path};
-    row->add(render_toggle_visibility_button(post, page.is_ref_excluded(ref), shows_only(page, ref),
+    row->add(render_toggle_visibility_button(post, page.refs.is_ref_excluded(ref), shows_only(page.refs, ref),
                                              node.folder, ref));
     return row;
 }
 
-std::unique_ptr<control_builder> remote_row(const browse_page& page, const location_node& node,
+std::unique_ptr<control_builder> remote_row(const location_reads& page, const location_node& node,
                                             const ostrel::owning_parsed_ref& head,
                                             const browse_page_post& post) {
     auto row = row_container();
     auto label = row_label(node.label());
     const bool remote = node.parent < 0;
-    if (remote && page.repository_config) {
+    if (remote && page.location.repository_config) {
         std::string url;
-        page.repository_config->get_string_copy(substring("remote." + node.label() + ".url"), &url);
+        page.location.repository_config->get_string_copy(substring("remote." + node.label() + ".url"), &url);
         // A URL may carry a user and password; the tool tip never shows them.
         label->tool_tip = redact_url_userinfo(url);
     }
@@ -108,8 +108,8 @@ std::unique_ptr<control_builder> remote_row(const browse_page& page, const locat
     const ostrel::owning_parsed_ref ref{ostrel::ref_kind::remote_branch, node.path};
     const bool head_branch = same_ref(head, ref);
     if (!(remote && !has_descendants) && !head_branch)
-        row->add(render_toggle_visibility_button(post, page.is_ref_excluded(ref), shows_only(page, ref),
-                                                 has_descendants, ref));
+        row->add(render_toggle_visibility_button(post, page.refs.is_ref_excluded(ref),
+                                                 shows_only(page.refs, ref), has_descendants, ref));
     return row;
 }
 
@@ -272,7 +272,7 @@ std::unique_ptr<control_builder> render_location_row(const location_rows& rows, 
         return nullptr;
     if (at.index < 0)
         return heading_row(rows, at.section, post, menus);
-    const browse_page& page = rows.page();
+    const location_reads& page = rows.page();
     std::unique_ptr<control_builder> built;
     if (const location_node* node = rows.node(at)) {
         if (at.section == location_section::branches)
@@ -282,21 +282,21 @@ std::unique_ptr<control_builder> render_location_row(const location_rows& rows, 
         else
             built = row_label(node->label());
     } else if (at.section == location_section::stashes) {
-        built = stash_row(page, rows.stash_entry(at.index));
+        built = stash_row(page.refs, rows.stash_entry(at.index));
     } else {
-        built = submodule_row(page.submodules[static_cast<size_t>(at.index)]);
+        built = submodule_row(page.refs.submodules[static_cast<size_t>(at.index)]);
     }
     context_variable_map variables;
     rows.context_variables(row, variables);
     return with_variables(std::move(built), std::move(variables));
 }
 
-std::unique_ptr<control_builder> render_location_bar_locations(const browse_page& page,
+std::unique_ptr<control_builder> render_location_bar_locations(const location_reads& page,
                                                                const location_bar_services& services,
                                                                const browse_page_changes& changes,
                                                                const browse_page_post& post) {
     auto rows = std::make_shared<const location_rows>(page);
-    const ostrel::owning_parsed_ref head = head_parsed_ref(page);
+    const ostrel::owning_parsed_ref head = head_parsed_ref(page.repository);
     resource_loader* menus = services.menus;
 
     auto tree = std::make_unique<location_tree_builder>(
@@ -324,9 +324,9 @@ std::unique_ptr<control_builder> render_location_bar_locations(const browse_page
     tree->toggle_on_click = true;
 
     auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
-    if (page.refs_filter_visible)
+    if (page.refs.refs_filter_visible)
         column->add(render_filter_input(
-            page.refs_filter, "e.g., feat/",
+            page.refs.refs_filter, "e.g., feat/",
             [post](const std::string& text) { post(browse_messages::set_refs_filter{text}); },
             "skyline_text_control filter_input locations_filter",
             [post] { post(browse_messages::toggle_refs_filter{}); }, "toggle_ref_filter", services.view));

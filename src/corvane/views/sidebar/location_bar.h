@@ -11,13 +11,13 @@
 #include <cstddef>
 #include <memory>
 
-class browse_page;
 class control_builder;
 class header_label_builder;
 class location_rows;
 class resource_loader;
 struct branch_upstream_counts;
 struct browse_page_changes;
+struct location_reads;
 
 // What the tab needs of the window beyond the page: the text services of the filter field and
 // where the rows' menus are read from (may be null: no menus).
@@ -27,7 +27,7 @@ struct location_bar_services {
 };
 
 // The tab body: the refs filter when it is shown, then the tree in a scroll area taking the rest.
-std::unique_ptr<control_builder> render_location_bar_locations(const browse_page& page,
+std::unique_ptr<control_builder> render_location_bar_locations(const location_reads& page,
                                                                const location_bar_services& services,
                                                                const browse_page_changes& changes,
                                                                const browse_page_post& post);

@@ -55,16 +55,16 @@ std::string location_node::label() const {
     return std::string(text);
 }
 
-location_rows::location_rows(const browse_page& page) : page_(&page) {
-    trees_[0] = nodes_of(page.local_branch_rows);
-    trees_[1] = nodes_of(page.remote_rows);
-    trees_[2] = nodes_of(page.tag_rows);
-    if (page.refs_filter_active()) {
-        for (uint32_t i : page.visible_stashes)
-            if (i < page.stashes.size())
+location_rows::location_rows(const location_reads& page) : page_(page) {
+    trees_[0] = nodes_of(page.refs.local_branch_rows);
+    trees_[1] = nodes_of(page.refs.remote_rows);
+    trees_[2] = nodes_of(page.refs.tag_rows);
+    if (page.refs.refs_filter_active()) {
+        for (uint32_t i : page.refs.visible_stashes)
+            if (i < page.refs.stashes.size())
                 shown_stashes_.push_back(i);
     } else {
-        for (size_t i = 0; i < page.stashes.size(); ++i)
+        for (size_t i = 0; i < page.refs.stashes.size(); ++i)
             shown_stashes_.push_back(static_cast<uint32_t>(i));
     }
     int32_t row = 0;
@@ -96,21 +96,21 @@ int32_t location_rows::section_size(location_section section) const {
     case location_section::stashes:
         return static_cast<int32_t>(shown_stashes_.size());
     case location_section::submodules:
-        return static_cast<int32_t>(page_->submodules.size());
+        return static_cast<int32_t>(page_.refs.submodules.size());
     }
     return 0;
 }
 
 size_t location_rows::heading_count(location_section section) const {
-    const bool filtered = page_->refs_filter_active();
+    const bool filtered = page_.refs.refs_filter_active();
     switch (section) {
     case location_section::branches:
-        return filtered ? page_->visible_local_branches.size() : page_->local_branches.size();
+        return filtered ? page_.refs.visible_local_branches.size() : page_.refs.local_branches.size();
     case location_section::remotes:
         return static_cast<size_t>(std::count_if(tree(section).begin(), tree(section).end(),
                                                  [](const location_node& n) { return n.parent < 0; }));
     case location_section::tags:
-        return filtered ? page_->visible_tags.size() : page_->tags.size();
+        return filtered ? page_.refs.visible_tags.size() : page_.refs.tags.size();
     case location_section::stashes:
     case location_section::submodules:
         return static_cast<size_t>(section_size(section));
@@ -140,7 +140,7 @@ size_t location_rows::stash_entry(int32_t c) const {
 }
 
 uint32_t location_rows::stash_number(int32_t c) const {
-    return static_cast<uint32_t>(page_->stashes.size() - 1 - stash_entry(c));
+    return static_cast<uint32_t>(page_.refs.stashes.size() - 1 - stash_entry(c));
 }
 
 std::string location_rows::key(int32_t row) const {
@@ -153,8 +153,8 @@ std::string location_rows::key(int32_t row) const {
     if (const location_node* n = node(at))
         return out + n->path;
     if (at.section == location_section::stashes)
-        return out + ostrel::to_hex(page_->stashes[stash_entry(at.index)].new_id);
-    return out + page_->submodules[static_cast<size_t>(at.index)].name;
+        return out + ostrel::to_hex(page_.refs.stashes[stash_entry(at.index)].new_id);
+    return out + page_.refs.submodules[static_cast<size_t>(at.index)].name;
 }
 
 std::string location_rows::expansion_key(int32_t row) const {
@@ -204,7 +204,7 @@ int32_t location_rows::descendant_count(int32_t row) const {
 }
 
 bool location_rows::initially_expanded(int32_t row) const {
-    if (const auto* entry = page_->expanded_refs.find(expansion_key(row)))
+    if (const auto* entry = page_.refs.expanded_refs.find(expansion_key(row)))
         return entry->value;
     return row == 0;
 }
@@ -223,8 +223,9 @@ void location_rows::context_variables(int32_t row, context_variable_map& variabl
             if (n->parent < 0) {
                 const std::string name = n->label();
                 std::string url;
-                if (page_->repository_config)
-                    page_->repository_config->get_string_copy(substring("remote." + name + ".url"), &url);
+                if (page_.location.repository_config)
+                    page_.location.repository_config->get_string_copy(substring("remote." + name + ".url"),
+                                                                      &url);
                 variables["remote"] = name;
                 variables["remote_url"] = url;
             } else {
@@ -246,7 +247,7 @@ void location_rows::context_variables(int32_t row, context_variable_map& variabl
         variables["stash"] = std::to_string(stash_number(at.index));
         return;
     }
-    const ostrel::submodule_state& submodule = page_->submodules[static_cast<size_t>(at.index)];
+    const ostrel::submodule_state& submodule = page_.refs.submodules[static_cast<size_t>(at.index)];
     variables["submodule_name"] = submodule.name;
     variables["submodule_path"] = submodule.path;
 }
@@ -263,11 +264,11 @@ row_change_list location_rows::changes(const browse_page_changes& changes) const
     return out;
 }
 
-int32_t location_row_count(const browse_page& page) {
+int32_t location_row_count(const location_reads& page) {
     return location_rows(page).count();
 }
 
-std::string location_row_key(const browse_page& page, int32_t row) {
+std::string location_row_key(const location_reads& page, int32_t row) {
     return location_rows(page).key(row);
 }
 

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-class browse_page;
-struct browse_repository_state;
+class browse_mode_state;
+struct browse_location_state;
 struct browse_page_changes;
+struct browse_refs_state;
+struct browse_repository_state;
 
 enum class location_section : int32_t { branches = 0, remotes = 1, tags = 2, stashes = 3, submodules = 4 };
 
@@ -40,12 +42,20 @@ struct location_place {
     bool valid = false;
 };
 
+// The parts of the page the Locations tree reads.
+struct location_reads {
+    const browse_refs_state& refs;
+    const browse_location_state& location;     // the repository configuration: remotes' URLs
+    const browse_repository_state& repository; // HEAD's ref, a revert under way
+    const browse_mode_state& mode;             // the graph: upstream counts, tags' commits
+};
+
 class location_rows {
 public:
     // Copies what the rows show, so the tree may ask for rows until the next render.
-    explicit location_rows(const browse_page& page);
+    explicit location_rows(const location_reads& page);
 
-    const browse_page& page() const { return *page_; }
+    const location_reads& page() const { return page_; }
     int32_t count() const;
     location_place place(int32_t row) const;
     int32_t heading_row(location_section section) const;
@@ -76,7 +86,7 @@ public:
 private:
     const std::vector<location_node>& tree(location_section section) const;
 
-    const browse_page* page_;
+    location_reads page_;
     std::array<std::vector<location_node>, 3> trees_;
     std::vector<uint32_t> shown_stashes_; // positions in the page's stash list, in list order
     std::array<int32_t, location_section_count> heading_rows_{};
@@ -84,8 +94,8 @@ private:
 };
 
 // The flat row count and a row's key, as the page's saved state names rows.
-int32_t location_row_count(const browse_page& page);
-std::string location_row_key(const browse_page& page, int32_t row);
+int32_t location_row_count(const location_reads& page);
+std::string location_row_key(const location_reads& page, int32_t row);
 
 // The parsed ref HEAD names; kind local branch with an empty name when HEAD is detached.
 ostrel::owning_parsed_ref head_parsed_ref(const browse_repository_state& page);

@@ -8,6 +8,7 @@
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/browse/support/page_fixture.h"
 #include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/service/lexed_diff_display.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/support/lexed_dump.h"
 #include "text/syntax/symbols/symbol_index.h"
@@ -47,8 +48,13 @@ std::string numbered_lines(int count, int changed_line = 0) {
 struct lexed_fixture : view_fixture {
     lexed_test::plain_environment environment;
     std::unique_ptr<symbol_index_settings> symbols = environment.make_symbol_settings();
+    // What the tab installs: the lexed library builds the lines the page asks for.
+    lexed_diff_display display;
 
-    lexed_fixture() { page.symbol_settings = symbols.get(); }
+    lexed_fixture() {
+        display.use_symbol_settings(symbols.get());
+        page.diff_display = &display;
+    }
 
     file_diff_key add_diff(const std::string& path, uint8_t old_byte = 1, uint8_t new_byte = 2) {
         auto lexed = std::make_shared<lexed_diff>();

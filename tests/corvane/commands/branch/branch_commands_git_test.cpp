@@ -75,7 +75,8 @@ TEST(branch_commands_in_git, unmerged_work_as_git_branch_d_refuses_it) {
     for (const char* name : {"merged", "side", "ahead", "behind"}) {
         SCOPED_TRACE(name);
         const bool unmerged = branch_not_fully_merged(
-            ostrel::parse_ref(substring("refs/heads/" + std::string(name))).to_owning(), f.page);
+            ostrel::parse_ref(substring("refs/heads/" + std::string(name))).to_owning(),
+            {f.page, f.page, f.page});
         const test_support::command_output git = test_support::git(repository.path(), {"branch", "-d", name});
         EXPECT_EQ(unmerged, git.exit_code != 0) << git.err;
     }

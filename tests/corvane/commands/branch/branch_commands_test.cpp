@@ -199,7 +199,8 @@ struct delete_fixture : command_fixture {
 TEST(branch_not_fully_merged, walks_from_head_and_trusts_the_upstream) {
     delete_fixture f;
     const auto unmerged = [&](const std::string& ref) {
-        return branch_not_fully_merged(ostrel::parse_ref(substring(ref)).to_owning(), f.page);
+        return branch_not_fully_merged(ostrel::parse_ref(substring(ref)).to_owning(),
+                                       {f.page, f.page, f.page});
     };
     EXPECT_FALSE(unmerged("refs/heads/merged"));
     EXPECT_TRUE(unmerged("refs/heads/side"));

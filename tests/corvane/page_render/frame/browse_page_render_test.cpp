@@ -208,9 +208,9 @@ TEST(browse_page_frame, side_bar_tabs_and_focused_column) {
             EXPECT_EQ(columns[i].tab_commands, c.tabs[i]) << i;
             EXPECT_EQ(columns[i].modes.size(), c.tabs[i].size());
         }
-        EXPECT_EQ(focused_side_bar_column(f.page), c.focused_without_file);
+        EXPECT_EQ(focused_side_bar_column(f.page, f.page), c.focused_without_file);
         f.page.details_view = {section_modified, 0};
-        EXPECT_EQ(focused_side_bar_column(f.page), c.focused_with_file);
+        EXPECT_EQ(focused_side_bar_column(f.page, f.page), c.focused_with_file);
         EXPECT_EQ(find_control<sidebar_container_control>(f.render())->focus_index, c.focused_with_file);
     }
     frame_fixture f;

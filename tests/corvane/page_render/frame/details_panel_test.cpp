@@ -424,12 +424,12 @@ TEST(details_panel, badge_lane_is_the_rows_node_lane_or_zero) {
     f.page.history.row_lanes.resize(3);
     f.page.history.row_lanes[1].node_lane = 4;
     f.page.history.row_lanes[2].node_lane = -1; // every lane was busy
-    EXPECT_EQ(history_lane_of(f.page, f.row_id(1)), 4);
-    EXPECT_EQ(history_lane_of(f.page, f.row_id(2)), 0);
-    EXPECT_EQ(history_lane_of(f.page, browse_test::id_of(0x77)), 0);
+    EXPECT_EQ(history_lane_of(f.page, f.page, f.row_id(1)), 4);
+    EXPECT_EQ(history_lane_of(f.page, f.page, f.row_id(2)), 0);
+    EXPECT_EQ(history_lane_of(f.page, f.page, browse_test::id_of(0x77)), 0);
     // Search and blame look in their own rows.
     f.page.mode = ui_mode::search;
-    EXPECT_EQ(history_lane_of(f.page, f.row_id(1)), 0);
+    EXPECT_EQ(history_lane_of(f.page, f.page, f.row_id(1)), 0);
 }
 
 } // namespace

@@ -157,22 +157,23 @@ TEST_F(history_table, commit_rows_carry_author_subject_date_head_and_badges) {
     for (const badge_case& c : cases) {
         SCOPED_TRACE(c.revision);
         std::unique_ptr<commit_annotations_builder> badges =
-            annotations_for(p.page, p.id(c.revision), true, true, true, 0);
+            annotations_for({p.page, p.page, p.page}, p.id(c.revision), true, true, true, 0);
         ASSERT_EQ(badges->branches().size(), c.branches.size());
         for (size_t i = 0; i < c.branches.size(); ++i) {
             EXPECT_EQ(badges->branches()[i].name, c.branches[i].name);
             EXPECT_EQ(badges->branches()[i].is_head, c.branches[i].is_head);
         }
     }
-    EXPECT_EQ(annotations_for(p.page, p.id("origin/main"), true, false, false, 0)->remotes(),
-              std::vector<std::string>{"origin/main"});
+    EXPECT_EQ(
+        annotations_for({p.page, p.page, p.page}, p.id("origin/main"), true, false, false, 0)->remotes(),
+        std::vector<std::string>{"origin/main"});
     EXPECT_EQ(row_of("main~1")->message_label().text(), "Merge feature");
 
     // A detached HEAD is a badge of its own.
     p.page.head_ref = {false, "", p.id("topic")};
     p.page.head = p.id("topic");
     const std::unique_ptr<commit_annotations_builder> detached =
-        annotations_for(p.page, p.id("topic"), true, false, false, 0);
+        annotations_for({p.page, p.page, p.page}, p.id("topic"), true, false, false, 0);
     ASSERT_EQ(detached->branches().size(), 2u);
     EXPECT_EQ(detached->branches()[0].name, "HEAD");
     EXPECT_TRUE(detached->branches()[0].is_head);
@@ -217,15 +218,16 @@ TEST_F(history_table, rows_without_details_stay_blank_until_the_commit_read_fill
 TEST_F(history_table, tags_and_the_stash_mark_their_commits_unless_tags_are_hidden) {
     branchy_page p;
     const auto tags_of = [&](const std::string& revision) {
-        return annotations_for(p.page, p.id(revision), false, true, false, 0)->tags();
+        return annotations_for({p.page, p.page, p.page}, p.id(revision), false, true, false, 0)->tags();
     };
     // Both tags are annotated: the graph finds them through their tag objects.
     EXPECT_EQ(tags_of("v1.0^{commit}"), std::vector<std::string>{"v1.0"});
     EXPECT_EQ(tags_of("v0.1^{commit}"), std::vector<std::string>{"v0.1"});
     EXPECT_TRUE(tags_of("main").empty());
-    EXPECT_TRUE(annotations_for(p.page, p.id("stash@{0}"), false, false, true, 0)->stash());
-    EXPECT_FALSE(annotations_for(p.page, p.id("main"), true, true, true, 0)->stash());
-    EXPECT_FALSE(annotations_for(p.page, p.id("stash@{0}"), true, true, false, 0)->stash()) << "not asked";
+    EXPECT_TRUE(annotations_for({p.page, p.page, p.page}, p.id("stash@{0}"), false, false, true, 0)->stash());
+    EXPECT_FALSE(annotations_for({p.page, p.page, p.page}, p.id("main"), true, true, true, 0)->stash());
+    EXPECT_FALSE(annotations_for({p.page, p.page, p.page}, p.id("stash@{0}"), true, true, false, 0)->stash())
+        << "not asked";
 
     p.page.set_ref_excluded({ostrel::ref_kind::tag, ""}, true);
     EXPECT_TRUE(tags_of("v1.0^{commit}").empty());
@@ -252,12 +254,12 @@ TEST_F(history_table, the_working_directory_row_counts_what_waits_to_be_committe
         page.staged_files.resize(c.staged);
         page.modified_files.resize(c.modified);
         page.untracked_files.resize(c.untracked);
-        EXPECT_EQ(working_directory_summary(page), c.summary);
+        EXPECT_EQ(working_directory_summary(page, page), c.summary);
     }
     browse_page loading;
-    EXPECT_EQ(working_directory_summary(loading), "No changes") << "no commit to compare with";
+    EXPECT_EQ(working_directory_summary(loading, loading), "No changes") << "no commit to compare with";
     loading.head.bytes[0] = 1;
-    EXPECT_EQ(working_directory_summary(loading), "Loading changes...");
+    EXPECT_EQ(working_directory_summary(loading, loading), "Loading changes...");
 
     browse_page merging;
     merging.merge_heads.resize(2);

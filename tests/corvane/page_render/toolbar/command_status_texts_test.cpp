@@ -241,7 +241,7 @@ TEST(branch_status, label_and_tool_tip_by_head_and_upstream) {
         page.head_ref.target = r.on_branch ? "refs/heads/main" : "";
         page.head.bytes.fill(r.head_byte);
         page.upstream_status = r.upstream;
-        const branch_status_text text = describe_branch_status(page);
+        const branch_status_text text = describe_branch_status(page, page);
         EXPECT_EQ(text.label, r.label) << r.label;
         EXPECT_EQ(text.tool_tip, r.tool_tip) << r.label;
     }

@@ -157,14 +157,15 @@ TEST_F(tool_bar_fixture, push_names_the_configured_remote_and_announces_set_upst
     };
     page.remotes = {"origin"};
     load_config();
-    EXPECT_EQ(push_tool_tip(page), "Push\nRuns \"git push origin main --set-upstream\"");
+    EXPECT_EQ(push_tool_tip({page, page, page}), "Push\nRuns \"git push origin main --set-upstream\"");
     repo.git({"config", "branch.main.remote", "upstream"});
     load_config();
-    EXPECT_EQ(push_tool_tip(page), "Push\nRuns \"git push upstream main\"");
+    EXPECT_EQ(push_tool_tip({page, page, page}), "Push\nRuns \"git push upstream main\"");
     repo.git({"config", "--unset", "branch.main.remote"});
     load_config();
     page.remotes = {"origin", "backup"};
-    EXPECT_EQ(push_tool_tip(page), "Push\nShows Command Palette to fill in required information");
+    EXPECT_EQ(push_tool_tip({page, page, page}),
+              "Push\nShows Command Palette to fill in required information");
 }
 
 // --- Stash ---

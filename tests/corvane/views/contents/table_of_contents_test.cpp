@@ -191,7 +191,7 @@ TEST_F(table_of_contents_test, working_directory_groups_show_their_headings_and_
                     {working_file("m1"), working_file("m2")},
                     c.untracked ? std::vector{working_file("t1")} : std::vector<ostrel::working_diff_entry>{},
                     {"s1"});
-        auto tree = make_commit_dialog_tree(page, services, changes, post, now);
+        auto tree = make_commit_dialog_tree(page, page.details_view, services, changes, post, now);
         EXPECT_EQ(rows_of(*tree), c.rows);
         // Headings are parents of their files, and only the untracked group starts collapsed.
         for (int32_t row = 0; row < static_cast<int32_t>(tree->row_count); ++row) {
@@ -229,7 +229,7 @@ TEST_F(table_of_contents_test, the_selected_file_is_selected_and_gets_the_close_
     for (const case_t& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.selected.section << "/" << c.selected.index);
         page.details_view = c.selected;
-        auto tree = make_commit_dialog_tree(page, services, changes, post, now);
+        auto tree = make_commit_dialog_tree(page, page.details_view, services, changes, post, now);
         EXPECT_EQ(tree->selection.ranges(), c.rows);
         for (int32_t row = 0; row < static_cast<int32_t>(tree->row_count); ++row)
             EXPECT_EQ(describe(*tree->row_function(static_cast<uint64_t>(row), false)).ends_with("[x]"),
@@ -243,7 +243,7 @@ TEST_F(table_of_contents_test, untracked_files_changed_within_a_day_are_marked) 
                 {working_file("old", now - 25 * hour), working_file("fresh", now - 23 * hour),
                  working_file("future", now + hour)},
                 {});
-    auto tree = make_commit_dialog_tree(page, services, changes, post, now);
+    auto tree = make_commit_dialog_tree(page, page.details_view, services, changes, post, now);
     EXPECT_EQ(rows_of(*tree), (std::vector<std::string>{"# Modified Files (0)", "# Untracked Files (3)",
                                                         "old", "fresh *", "future *", "# Staged Files (0)"}));
     const SP<control> heading = tree->row_function(1, true)->create();
@@ -254,19 +254,22 @@ TEST_F(table_of_contents_test, untracked_files_changed_within_a_day_are_marked) 
 
     // A day later the file changed 23 hours before is no longer recent, and after another two
     // hours nothing is: the heading keeps a hidden placeholder icon.
-    EXPECT_EQ(rows_of(*make_commit_dialog_tree(page, services, changes, post, now + hour))[3], "fresh");
-    auto later = make_commit_dialog_tree(page, services, changes, post, now + 26 * hour);
+    EXPECT_EQ(
+        rows_of(*make_commit_dialog_tree(page, page.details_view, services, changes, post, now + hour))[3],
+        "fresh");
+    auto later = make_commit_dialog_tree(page, page.details_view, services, changes, post, now + 26 * hour);
     EXPECT_EQ(rows_of(*later)[4], "future");
     const SP<control> quiet = later->row_function(1, true)->create();
     for (icon_control* icon : controls_of<icon_control>(*quiet))
         EXPECT_FALSE(icon->visible());
     // Without a clock (zero) nothing counts as recent.
-    EXPECT_EQ(rows_of(*make_commit_dialog_tree(page, services, changes, post, 0))[4], "future");
+    EXPECT_EQ(rows_of(*make_commit_dialog_tree(page, page.details_view, services, changes, post, 0))[4],
+              "future");
 }
 
 TEST_F(table_of_contents_test, working_directory_menus_follow_the_row_kind) {
     set_working({"u1"}, {}, {working_file("t1")}, {"s1"});
-    auto tree = make_commit_dialog_tree(page, services, changes, post, now);
+    auto tree = make_commit_dialog_tree(page, page.details_view, services, changes, post, now);
     ASSERT_EQ(rows_of(*tree),
               (std::vector<std::string>{"# Unmerged Files (1)", "u1", "# Modified Files (0)",
                                         "# Untracked Files (1)", "t1", "# Staged Files (1)", "s1"}));
@@ -283,7 +286,7 @@ TEST_F(table_of_contents_test, working_directory_menus_follow_the_row_kind) {
     page.table_of_contents.filter_visible = true;
     page.table_of_contents.set_filter("zzz");
     page.table_of_contents.refilter({}, {}, nullptr, nullptr, changes);
-    auto filtered = make_commit_dialog_tree(page, services, changes, post, now);
+    auto filtered = make_commit_dialog_tree(page, page.details_view, services, changes, post, now);
     EXPECT_EQ(rows_of(*filtered).back(), "# Staged Files (0)");
     EXPECT_EQ(menu_of(*filtered, static_cast<int32_t>(filtered->row_count) - 1), menu{});
 }
@@ -295,7 +298,7 @@ TEST_F(table_of_contents_test, working_directory_row_steps_are_shifted_past_the_
     page.table_of_contents.set_staged_files(page.staged_files, changes, row_animation::animated);
     page.modified_files.push_back(working_file("m2"));
     page.table_of_contents.set_modified_files(page.modified_files, changes, row_animation::animated);
-    auto tree = make_commit_dialog_tree(page, services, changes, post, now);
+    auto tree = make_commit_dialog_tree(page, page.details_view, services, changes, post, now);
     // Rows: 0 unmerged heading, 1 u1, 2 modified heading, 3 m1, 4 m2, 5 untracked heading, 6 t1,
     // 7 staged heading, 8 s1, 9 s2.
     ASSERT_EQ(tree->changes.size(), 2u);
@@ -323,13 +326,29 @@ struct commit_fixture {
     }
 };
 
+// The inputs the page render hands the commit's list, read from the page as it renders.
+commit_contents_inputs inputs_of(const browse_page& page,
+                                 const std::vector<ostrel::diff_summary_entry>* changes,
+                                 const tree_data* tree) {
+    commit_contents_inputs inputs;
+    inputs.working = &page;
+    inputs.history = &page;
+    inputs.changes = changes;
+    inputs.tree = tree;
+    inputs.tree_mode = page.table_of_contents_mode() == 1;
+    inputs.commit = page.selected_commit();
+    inputs.base = page.selected_commit_id();
+    inputs.contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
+    return inputs;
+}
+
 TEST_F(table_of_contents_test, a_commits_changes_list_every_file_under_one_heading) {
     commit_fixture f;
     page.table_of_contents.set_commit_changes(id_of(9), id_of(8), &f.records, changes, row_animation::none,
                                               true);
     changes.clear();
     page.details_view = {section_commit_changes, 2};
-    const commit_contents_inputs inputs{&page, &f.records, nullptr};
+    const commit_contents_inputs inputs = inputs_of(page, &f.records, nullptr);
     auto tree = make_commit_details_tree(inputs, services, changes, post);
     ASSERT_TRUE(tree);
     const std::vector<std::string> rows = rows_of(*tree);
@@ -378,7 +397,7 @@ TEST_F(table_of_contents_test, a_commits_tree_nests_folders_that_start_collapsed
     page.toc_mode = true;
     page.table_of_contents.set_commit_tree(id_of(9), &f.tree, changes, row_animation::none, true);
     changes.clear();
-    const commit_contents_inputs inputs{&page, nullptr, &f.tree};
+    const commit_contents_inputs inputs = inputs_of(page, nullptr, &f.tree);
     auto tree = make_commit_details_tree(inputs, services, changes, post);
     ASSERT_TRUE(tree);
     EXPECT_EQ(rows_of(*tree), (std::vector<std::string>{"# Tree (5)", "src", "x.c", "sub", "y.c", "readme"}));
@@ -445,9 +464,9 @@ TEST_F(table_of_contents_test, the_mode_buttons_post_by_where_the_list_is_shown)
             c.contents_tab ? side_bar_tab_kind::table_of_contents : side_bar_tab_kind::history;
         page.toc_mode = c.tree_mode;
         posted.clear();
-        const SP<control> made =
-            render_commit_details_table_of_contents({&page, &f.records, &f.tree}, services, changes, post)
-                ->create();
+        const SP<control> made = render_commit_details_table_of_contents(inputs_of(page, &f.records, &f.tree),
+                                                                         services, changes, post)
+                                     ->create();
         button_control* pressed = nullptr;
         for (button_control* button : controls_of<button_control>(*made))
             if (std::string(button->class_name()).find("table_of_contents_style_selector") !=
@@ -470,7 +489,7 @@ TEST_F(table_of_contents_test, a_commit_not_yet_loaded_holds_the_previous_list_f
                                               true);
     changes.clear();
     const SP<control> made =
-        render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post)
+        render_commit_details_table_of_contents(inputs_of(page, &f.records, nullptr), services, changes, post)
             ->create();
     auto* lazy = find_control<lazy_pixel_container_control<lazy_table_of_contents_key_t>>(*made);
     ASSERT_TRUE(lazy);
@@ -480,8 +499,8 @@ TEST_F(table_of_contents_test, a_commit_not_yet_loaded_holds_the_previous_list_f
     // A list whose data is missing (here the tree, after switching modes): the old picture stays
     // frozen until the hold ends.
     page.toc_mode = true;
-    auto waiting =
-        render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post);
+    auto waiting = render_commit_details_table_of_contents(inputs_of(page, &f.records, nullptr), services,
+                                                           changes, post);
     ASSERT_TRUE(waiting->can_update(made.get()));
     waiting->update(*made);
     EXPECT_TRUE(lazy->frozen());
@@ -492,7 +511,7 @@ TEST_F(table_of_contents_test, a_commit_not_yet_loaded_holds_the_previous_list_f
 
     // Data that is there shows at once under a new key.
     page.toc_mode = false;
-    render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post)
+    render_commit_details_table_of_contents(inputs_of(page, &f.records, nullptr), services, changes, post)
         ->update(*made);
     EXPECT_FALSE(lazy->frozen());
 }

@@ -174,7 +174,7 @@ protected:
                 repo.git({"add", "--", "f.txt"});
             posted.push_back(m.kind());
         };
-        tool = render_merge_tool_body(*page, &environment, post)->create();
+        tool = render_merge_tool_body({*page, *page, *page, *page, *page}, &environment, post)->create();
         window.set_root_control(tool.get());
         tool->set_bounds({0, 0, 1200, 600});
         tool->update_layout();

@@ -35,6 +35,11 @@ namespace {
 
 using views_test::controls_of;
 
+// The parts of a page the Locations tree reads, as the page render hands them.
+location_reads reads(const browse_page& page) {
+    return {page, page, page, page};
+}
+
 // The ref a checkout or a tag deletion names; empty for other commands.
 std::string checkout_or_tag_ref(const git_command& command) {
     if (const auto* checkout = command.get_if<checkout_payload>())
@@ -125,7 +130,7 @@ protected:
 locations_repository* location_bar_test::fixture = nullptr;
 
 TEST_F(location_bar_test, rows_follow_the_refs_git_lists) {
-    const location_rows rows(fixture->page);
+    const location_rows rows(reads(fixture->page));
     const std::string stash0 = fixture->repo.git({"rev-parse", "stash@{0}"}).substr(0, 40);
     const std::string stash1 = fixture->repo.git({"rev-parse", "stash@{1}"}).substr(0, 40);
     const std::string stash2 = fixture->repo.git({"rev-parse", "stash@{2}"}).substr(0, 40);
@@ -160,8 +165,8 @@ TEST_F(location_bar_test, rows_follow_the_refs_git_lists) {
         "submodules/mod d0 p=submodules/ n0",
     };
     EXPECT_EQ(describe(rows), expected);
-    EXPECT_EQ(location_row_count(fixture->page), 28);
-    EXPECT_EQ(location_row_key(fixture->page, 28), "");
+    EXPECT_EQ(location_row_count(reads(fixture->page)), 28);
+    EXPECT_EQ(location_row_key(reads(fixture->page), 28), "");
     EXPECT_EQ(rows.depth(28), -1);
     EXPECT_EQ(rows.parent(28), -1);
 
@@ -192,7 +197,7 @@ TEST_F(location_bar_test, rows_follow_the_refs_git_lists) {
 }
 
 TEST_F(location_bar_test, headings_count_their_sections_and_rows_show_their_names) {
-    const location_rows rows(fixture->page);
+    const location_rows rows(reads(fixture->page));
     const ostrel::owning_parsed_ref head = head_parsed_ref(fixture->page);
     const struct {
         int32_t row;
@@ -224,7 +229,7 @@ TEST_F(location_bar_test, headings_count_their_sections_and_rows_show_their_name
 }
 
 TEST_F(location_bar_test, context_variables_of_each_row_kind) {
-    const location_rows rows(fixture->page);
+    const location_rows rows(reads(fixture->page));
     const int32_t remotes = rows.heading_row(location_section::remotes);
     const struct {
         int32_t row;
@@ -251,7 +256,7 @@ TEST_F(location_bar_test, context_variables_of_each_row_kind) {
 }
 
 TEST_F(location_bar_test, a_remotes_tool_tip_hides_its_password) {
-    const location_rows rows(fixture->page);
+    const location_rows rows(reads(fixture->page));
     const int32_t vault = rows.heading_row(location_section::remotes) + 8;
     auto builder = render_location_row(rows, vault, head_parsed_ref(fixture->page), post, nullptr);
     SP<control> made = builder->create();
@@ -322,7 +327,7 @@ px_mouse_button_event_t mouse(int32_t button, int32_t clicks, uint32_t modifiers
 
 TEST_F(location_bar_test, clicks_navigate_check_out_and_open) {
     locations_repository& r = *fixture;
-    const location_rows rows(r.page);
+    const location_rows rows(reads(r.page));
     const std::string topic = r.repo.git({"rev-parse", "topic"}).substr(0, 40);
     const std::string release = r.repo.git({"rev-parse", "release/1.0^{commit}"}).substr(0, 40);
     const std::string stash0 = r.repo.git({"rev-parse", "stash@{0}"}).substr(0, 40);
@@ -367,7 +372,7 @@ TEST_F(location_bar_test, clicks_navigate_check_out_and_open) {
 
 TEST_F(location_bar_test, hidden_refs_are_shown_before_the_history_goes_to_them) {
     locations_repository& r = *fixture;
-    const location_rows rows(r.page);
+    const location_rows rows(reads(r.page));
     const std::string topic = r.repo.git({"rev-parse", "topic"}).substr(0, 40);
     const std::string v1 = r.repo.git({"rev-parse", "v1"}).substr(0, 40);
     const std::string stash0 = r.repo.git({"rev-parse", "stash@{0}"}).substr(0, 40);
@@ -405,7 +410,7 @@ TEST_F(location_bar_test, hidden_refs_are_shown_before_the_history_goes_to_them)
 
 TEST_F(location_bar_test, expansion_stores_only_what_differs_from_the_default) {
     browse_page& page = fixture->page;
-    const location_rows rows(page);
+    const location_rows rows(reads(page));
     const struct {
         std::string key;
         const char* stored; // the map's entry for the key before the change, if any
@@ -457,7 +462,7 @@ TEST_F(location_bar_test, a_conflicted_revert_asks_before_a_checkout) {
     ASSERT_NE(revert.exit_code, 0) << "the revert was meant to conflict";
     r.rescan();
     ASSERT_FALSE(ostrel::object_id_is_zero(r.page.revert_head));
-    const location_rows rows(r.page);
+    const location_rows rows(reads(r.page));
     location_row_clicked(rows, row_of(rows, "refs/heads/other"), mouse(px_button_left, 2), post);
     EXPECT_EQ(describe(posted), std::vector<std::string>{
                                     "confirm_git_command [Confirm Checkout Branch|Checkout Branch|This will "
@@ -552,7 +557,7 @@ TEST(format_count_test, one_is_singular) {
 
 TEST(location_rows_test, a_page_without_refs_has_five_empty_headings) {
     browse_page page;
-    const location_rows rows(page);
+    const location_rows rows(reads(page));
     ASSERT_EQ(rows.count(), 5);
     for (int32_t r = 0; r < 5; ++r) {
         EXPECT_EQ(rows.place(r).index, -1);
@@ -578,7 +583,7 @@ TEST(location_rows_test, the_refs_filter_narrows_counts_and_stash_rows) {
     page.refs_filter = " fi ";
     browse_page_changes changes;
     page.refilter_refs(changes, row_animation::none);
-    const location_rows rows(page);
+    const location_rows rows(reads(page));
     EXPECT_EQ(rows.heading_count(location_section::branches), 2u); // feature/login, fix
     EXPECT_EQ(rows.heading_count(location_section::tags), 0u);
     ASSERT_EQ(rows.section_size(location_section::stashes), 1);
@@ -610,7 +615,7 @@ protected:
 
     std::vector<std::string> lines(int32_t row) {
         menu_item_t root;
-        location_row_menu(location_rows(page), row, &loader, root, arena);
+        location_row_menu(location_rows(reads(page)), row, &loader, root, arena);
         std::vector<std::string> out;
         for (const menu_item_t& item : root.children) {
             out.push_back(item.caption ? item.caption : "");
@@ -625,7 +630,7 @@ protected:
 };
 
 TEST_F(location_menu_test, tags_add_their_remote_deletions) {
-    const location_rows rows(page);
+    const location_rows rows(reads(page));
     const int32_t tags = rows.heading_row(location_section::tags);
     ASSERT_EQ(rows.key(tags + 3), "refs/tags/v$ref");
     // A tag folder has no menu.
@@ -640,7 +645,7 @@ TEST_F(location_menu_test, tags_add_their_remote_deletions) {
 
     // The command expands its arguments once more when it runs: the tag must come back unchanged.
     menu_item_t root;
-    location_row_menu(location_rows(page), tags + 3, &loader, root, arena);
+    location_row_menu(location_rows(reads(page)), tags + 3, &loader, root, arena);
     ASSERT_EQ(root.children.size(), 2u);
     const menu_item_t& from_origin = root.children[1].children.at(0);
     const std::string command = from_origin.command;
@@ -659,7 +664,7 @@ TEST_F(location_menu_test, each_row_kind_names_its_menu) {
     page.submodules.resize(1);
     browse_page_changes changes;
     page.refilter_refs(changes, row_animation::none);
-    const location_rows rows(page);
+    const location_rows rows(reads(page));
     std::vector<std::string> names;
     for (int32_t r = 0; r <= rows.count(); ++r) {
         const char* name = location_menu_name(rows, r);
