@@ -465,10 +465,6 @@ void file_tab_strip_control::set_visible_rect(const rect& visible, const rect&) 
 
 void file_tab_strip_control::on_layout() {
     linear_container_control::on_layout();
-    // The strip's length changes as tabs are made and their rooms measured again: an area held at
-    // its right end would pull the view back there after a selected tab scrolled into view.
-    if (scroll_area_control* area = find_enclosing_scroll_area(this))
-        area->keep_right = false;
     if (!reveal_selected)
         return;
     control* tab = selected_control();
@@ -668,6 +664,9 @@ std::unique_ptr<control_builder> render_details_tab_bar(std::unique_ptr<tab_buil
     auto area = std::make_unique<scroll_area_builder>(std::move(scrollable));
     // The tabs scroll sideways, also under the mouse wheel.
     area->stick_to_top = 0;
+    // The strip's length changes as tabs are made and their rooms measured again: an area held at
+    // its right end would pull the view back there after a selected tab scrolled into view.
+    area->stick_to_right = 0;
     area->wheel_scrolls_horizontally = 1;
 
     auto bar = std::make_unique<linear_container_builder>(linear_container_control::row);

@@ -12,6 +12,7 @@ namespace {
 void copy_flags(const scroll_area_builder& b, scroll_area_control& area) {
     area.keep_top = b.stick_to_top != 0;
     area.keep_bottom = b.stick_to_bottom != 0;
+    area.keep_right = b.stick_to_right != 0;
     area.horizontal_wheel = b.wheel_scrolls_horizontally != 0;
 }
 

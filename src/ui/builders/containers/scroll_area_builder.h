@@ -21,6 +21,8 @@ public:
     uint8_t stick_to_top = 1;
     // An area scrolled to the end stays there when the content grows.
     uint8_t stick_to_bottom = 1;
+    // An area scrolled to its right end stays there when the content widens.
+    uint8_t stick_to_right = 1;
     // A content with a scroll target of its own decides the directions it scrolls; otherwise, or
     // for a content without one, the area scrolls both ways. Read at creation.
     uint8_t content_decides_scrolling = 1;
