@@ -5,7 +5,7 @@
 // commit graph, which the *_after_a_new_snapshot runs time.
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/branch/branch_commands.h"
-#include "corvane/commands/set/create_commands.h"
+#include "corvane/commands/create/create_commands.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "platform/gl/gl_window.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "platform/window/window_record.h"
+#include "platform/state/window_record.h"
 #include "render/gl/gl_renderer_hooks.h"
 #include "render/raster/skia_render_context.h"
 #include "render/texture/texture_cache.h"

@@ -1,8 +1,10 @@
 // The commit dialog's tab bar over 2,000 and 20,000 modified files: each iteration renders the bar's
 // builder from the page and reconciles the control made by the first render with it, as every page
 // render does; a render that selects a file far along a bar made unscrolled, so the strip makes the
-// tabs around it; and the first render, which makes the first tabs. Goal: under 16 ms a render, and
-// the render that selects a far file no dearer than the unscrolled one.
+// tabs around it; and the first render, which makes the first tabs. Goals: under 16 ms a render; a
+// render that changes no file reads each file's tab once and makes nothing for it; and the render
+// that selects a far file dearer than the unscrolled one only by the tabs it makes, by as much over
+// 2,000 files as over 20,000.
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/details_tab_bar.h"
 #include "ui/builders/protocol/control_builder.h"
@@ -29,7 +31,8 @@ void fill_working_directory(browse_page& page, int modified_files) {
 
 // A page render's pass over the bar: the bar's builder from the page, reconciled with the bar.
 void render_into(SP<control>& bar, const browse_page& page, const browse_page_post& post) {
-    std::unique_ptr<control_builder> builder = render_commit_dialog_tabs(page, nullptr, post);
+    std::unique_ptr<control_builder> builder =
+        render_commit_dialog_tabs(page, page.details_view, nullptr, post);
     if (builder->can_update(bar.get()))
         builder->update(*bar);
     else
@@ -43,7 +46,7 @@ void rerender(benchmark::State& state, file_selection_target selection) {
     fill_working_directory(page, static_cast<int>(state.range(0)));
     page.details_view = selection;
     const browse_page_post post = [](browse_page_message&&) {};
-    SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
+    SP<control> bar = render_commit_dialog_tabs(page, page.details_view, nullptr, post)->create();
     for (auto _ : state) {
         render_into(bar, page, post);
         benchmark::DoNotOptimize(bar.get());
@@ -69,7 +72,7 @@ void commit_dialog_tab_bar_scrolled(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         page.details_view = file_selection_target::none();
-        SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
+        SP<control> bar = render_commit_dialog_tabs(page, page.details_view, nullptr, post)->create();
         page.details_view = {section_modified, modified_files / 2};
         state.ResumeTiming();
         render_into(bar, page, post);
@@ -86,7 +89,7 @@ void commit_dialog_tab_bar_created(benchmark::State& state) {
     fill_working_directory(page, static_cast<int>(state.range(0)));
     const browse_page_post post = [](browse_page_message&&) {};
     for (auto _ : state) {
-        SP<control> bar = render_commit_dialog_tabs(page, nullptr, post)->create();
+        SP<control> bar = render_commit_dialog_tabs(page, page.details_view, nullptr, post)->create();
         benchmark::DoNotOptimize(bar.get());
     }
 }
@@ -97,7 +100,7 @@ BENCHMARK(commit_dialog_tab_bar_created)->Arg(2000)->Arg(20000)->Iterations(2)->
 BENCHMARK(commit_dialog_tab_bar_scrolled)
     ->Arg(2000)
     ->Arg(20000)
-    ->Iterations(5)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_dialog_tab_bar)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_dialog_tab_bar_unscrolled)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

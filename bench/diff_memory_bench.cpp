@@ -5,7 +5,8 @@
 // (diff_MB) and after it is shown (shown_MB) as heap bytes in use, and the process's resident
 // size once the heap has given back its free pages (resident_MB), with the same figures per byte
 // of the new text (shown_per_byte). Goal: shown_per_byte a small multiple of the text; the two
-// sides' code points alone are 4 bytes per byte each.
+// sides' code points alone are 4 bytes per byte each (code_points_MB); the blocks keep only their
+// rows' numbers and kinds (blocks_MB), their tokens being built when a box is shown.
 #include "corvane/lexed/display/diff_lines.h"
 #include "platform/px_window.h"
 #include "support/diff_body.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,27 @@ std::string changed_text(const std::string& old) {
     return text;
 }
 
+// The holders the figures above are made of that the bench can read: the two sides' code points
+// and the blocks' row records (the tokens, lines and line-start states follow from the counts).
+size_t code_point_bytes(const lexed_diff& diff) {
+    size_t bytes = 0;
+    for (const lexed_file* side : {&diff.old_side, &diff.new_side})
+        bytes += side->text ? side->text->capacity() * sizeof(char32_t) : 0;
+    return bytes;
+}
+
+size_t block_bytes(const lexed_diff& diff) {
+    const auto held = [](const std::vector<int32_t>& rows) { return rows.capacity() * sizeof(int32_t); };
+    size_t bytes = diff.inline_blocks.capacity() * sizeof(inline_diff_block) +
+                   diff.side_by_side_blocks.capacity() * sizeof(side_by_side_diff_block);
+    for (const inline_diff_block& block : diff.inline_blocks)
+        bytes += held(block.old_line_numbers) + held(block.new_line_numbers);
+    for (const side_by_side_diff_block& block : diff.side_by_side_blocks)
+        bytes += held(block.old_line_kinds) + held(block.new_line_kinds) + held(block.old_line_numbers) +
+                 held(block.new_line_numbers);
+    return bytes;
+}
+
 struct bench_setup : text_view_services {
     idle_timers timers;
 
@@ -120,6 +143,9 @@ void shown_diff(benchmark::State& state, bench_setup& setup, bool added) {
         state.counters["hunks"] = double(diff.diff->hunks.size());
         state.counters["new_lines"] = double(diff.diff->new_side.lines.size());
         state.counters["new_tokens"] = double(diff.diff->new_side.tokens.size());
+        state.counters["old_tokens"] = double(diff.diff->old_side.tokens.size());
+        state.counters["code_points_MB"] = double(code_point_bytes(*diff.diff)) / 1048576;
+        state.counters["blocks_MB"] = double(block_bytes(*diff.diff)) / 1048576;
         root->remove_child(area.get());
         area = nullptr;
         diff = {};

@@ -11,11 +11,11 @@
 // project's pack (remove the commit-graph file that its `git gc` writes to time the packs alone). A
 // merge-heavy history of a million commits comes from bench/make_merge_history.py in a few minutes
 // (--commit-graph, --split).
+#include "core/concurrency/clock.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
-#include "core/system/clock.h"
 #include "corvane/operations/graph/commit_graph.h"
-#include "corvane/operations/graph/graph_request.h"
+#include "corvane/operations/reads/graph_request.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "ostrel/layout/discovery.h"
 #include "ostrel/repository/repository_snapshot.h"

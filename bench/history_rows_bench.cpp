@@ -3,7 +3,7 @@
 // the loader's request to the first 50 rows with lane records, to the whole history laid out
 // (against git log --graph --oneline --all to /dev/null in the same run), and hiding one branch
 // with the selection kept.
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "corvane/browse/model/browse_page.h"
 #include "ostrel/layout/discovery.h"
 #include "support/loaded_history_page.h"
@@ -61,12 +61,12 @@ void hide_branch(benchmark::State& state, const std::string& repository) {
     for (auto _ : state) {
         state.PauseTiming();
         const int32_t row = static_cast<int32_t>(page.history.rows.size() / 2);
-        page.select_row(row);
+        select_row(page, row);
         const commit_summary* selected = page.history.rows[static_cast<size_t>(row)];
         state.ResumeTiming();
         loaded.update(browse_messages::set_ref_hidden{{ostrel::ref_kind::local_branch, hidden}, flip});
         state.PauseTiming();
-        if (page.history.index_of(selected) >= 0 && !page.commit_row_selected())
+        if (page.history.index_of(selected) >= 0 && !commit_row_selected(page))
             state.SkipWithError("the selection was lost");
         flip = !flip;
         state.ResumeTiming();

@@ -3,12 +3,12 @@
 // contents search, each to its first chunk and to its end, beside the git log command that finds
 // the same commits (a new process, output to /dev/null, warm caches); and how long a search
 // takes to stop once cancelled, measured as the wait of the next search's start for it.
+#include "core/concurrency/clock.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
-#include "core/system/clock.h"
 #include "corvane/operations/graph/commit_graph.h"
-#include "corvane/operations/graph/filter_commit_graph_operation.h"
-#include "corvane/operations/graph/graph_request.h"
+#include "corvane/operations/reads/filter_commit_graph_operation.h"
+#include "corvane/operations/reads/graph_request.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "ostrel/layout/discovery.h"
 #include "ostrel/repository/repository_snapshot.h"

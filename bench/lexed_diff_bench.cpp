@@ -2,9 +2,9 @@
 // the lexed diff source until its delivery (read from a repository git made, decoded, diffed,
 // lexed and cut into blocks on "lex_queue"), and the blocks built again on the calling thread
 // after the white-space option changes.
+#include "core/concurrency/clock.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
-#include "core/system/clock.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/environment/lexing_environment.h"
 #include "corvane/lexed/source/lexed_diff_source.h"

@@ -6,13 +6,13 @@
 // commands at 1,000 carets through undo groups that merge, ten keystrokes a second on a manual
 // clock, and reports the time per keystroke, what the undo history holds and how long the lines the
 // keystrokes left unlexed then take to highlight.
+#include "core/concurrency/clock.h"
 #include "core/json/json_writer.h"
-#include "core/memory/inline_buffer.h"
-#include "core/system/clock.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/substring.h"
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/storage/support/test_lexer.h"
 
 #include "support/edit_timing.h"

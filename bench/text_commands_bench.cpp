@@ -4,7 +4,7 @@
 #include "core/json/json_value.h"
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/render/token_renderer.h"

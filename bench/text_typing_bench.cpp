@@ -5,7 +5,7 @@
 #include "render/text/font_factory.h"
 #include "render/texture/texture_cache.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/view/control/skyline_text_control.h"

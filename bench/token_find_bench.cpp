@@ -4,7 +4,7 @@
 #include "core/json/json_value.h"
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/snippets/regex/utf32_regex_traits.h"
 #include "text/view/clipboard/view_to_html.h"

@@ -3,9 +3,9 @@
 // keystroke while 20 hunks are shown.
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
+#include "text/buffer/highlights/view_highlights.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/buffer/view/view_highlights.h"
 #include "text/storage/phantoms/phantom_object.h"
 #include "text/view/render/token_renderer.h"
 #include "ui/resources/settings/settings.h"

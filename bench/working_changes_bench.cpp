@@ -6,16 +6,20 @@
 //   that git finished to the first presented frame that shows every file staged (the commit
 //   button's caption, rendered with the file tabs, and no modified files left). Goal: within 0.5 s of git's
 //   exit. git's own run is reported beside it (git_ms).
-// - settled_MiB: the resident size once the window shows the changes; on the 100,000-file tree
-//   of make_status_tree.sh the goal is under 100 MB.
+// - settled_MiB: the resident size once the window shows the changes, under the program's heap
+//   policy; on the 100,000-file tree of make_status_tree.sh the goal is under 100 MB. heap_MiB is
+//   what the heap has handed out of it.
 // The changed tree is CORVANE_BENCH_CHANGED_TREE (bench/make_changed_tree.sh, 20,000 files), made
 // under the build folder when not named; the large tree is CORVANE_BENCH_STATUS_TREE (its first
 // entry), skipped when not named. Stage All leaves the tree staged; every run unstages it first.
 // Every run is a child process of its own; CORVANE_BENCH_IN_PROCESS runs it in this process instead
 // (for heaptrack; then run one benchmark with one iteration). CORVANE_BENCH_SMAPS lists the settled
 // window's mappings of more than 2 MB resident, CORVANE_BENCH_DUMP the labels of a window whose rows
-// never showed, CORVANE_BENCH_LOG the program's debug log.
+// never showed, CORVANE_BENCH_LOG the program's debug log; CORVANE_BENCH_EXIT_SETTLED ends the
+// process once the large tree's window settled (with CORVANE_BENCH_IN_PROCESS, heaptrack's
+// leaked blocks are then what the window holds).
 #include "core/base/log.h"
+#include "core/memory/heap_policy.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/client/loop/repo_client_control.h"
@@ -59,7 +63,7 @@ double resident_mib() {
 }
 
 std::string changed_tree() {
-    return made_repository("CORVANE_BENCH_CHANGED_TREE", "bench-changed-tree-20000",
+    return made_repository("CORVANE_BENCH_CHANGED_TREE", CORVANE_BUILD_DIR "/bench-changed-tree-20000",
                            "sh " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh"), "20000");
 }
 
@@ -133,6 +137,10 @@ double open_and_wait(program& p, const std::string& repository, const std::funct
 }
 
 void start_platform() {
+    // The heap policy of the corvane program, before any thread starts: the figures are the
+    // window's as the user runs it.
+    keep_freed_heap_pages();
+    limit_heap_arenas();
     if (std::getenv("CORVANE_BENCH_LOG"))
         debug_output_enabled = true;
     setenv("CORVANE_PLATFORM", "headless", 1);
@@ -149,6 +157,7 @@ struct run_figures {
     double seconds = -1;
     double git_seconds = -1;
     double resident = 0;
+    double heap = 0; // MiB the heap has handed out and not taken back
 };
 
 // One program per process: each run is a child of its own that starts the platform and the
@@ -303,6 +312,7 @@ void BM_settled_memory_status_tree(benchmark::State& state) {
     if (tree.empty())
         return;
     double settled = 0;
+    double heap = 0;
     for (auto _ : state) {
         const run_figures figures = opened_run(
             tree, [](control*, const opened& o) { return o.tab && o.tab->model().is_ready(); },
@@ -314,7 +324,16 @@ void BM_settled_memory_status_tree(benchmark::State& state) {
                     px_pump_message_loop(5);
                 out.seconds = 0;
                 out.resident = resident_mib();
+                out.heap = heap_bytes() / (1024.0 * 1024.0);
+                if (std::getenv("CORVANE_BENCH_EXIT_SETTLED")) {
+                    // For heaptrack: what is still allocated at the exit is what the settled
+                    // window holds.
+                    std::fprintf(stderr, "settled at %.1f MiB\n", out.resident);
+                    _exit(0);
+                }
                 if (std::getenv("CORVANE_BENCH_SMAPS")) {
+                    std::fprintf(stderr, "heap in use %.1f MiB, resident %.1f MiB, %.1f MiB once trimmed\n",
+                                 out.heap, out.resident, trimmed_resident_bytes() / (1024.0 * 1024.0));
                     std::ifstream smaps("/proc/self/smaps");
                     std::string line, mapping;
                     while (std::getline(smaps, line)) {
@@ -331,8 +350,10 @@ void BM_settled_memory_status_tree(benchmark::State& state) {
         }
         state.SetIterationTime(1);
         settled = figures.resident;
+        heap = figures.heap;
     }
     state.counters["settled_MiB"] = settled;
+    state.counters["heap_MiB"] = heap;
 }
 
 } // namespace

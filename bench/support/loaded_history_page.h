@@ -2,13 +2,13 @@
 // as the loader streams it, for the benchmarks that start from a loaded history.
 #pragma once
 
+#include "core/concurrency/clock.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
-#include "core/system/clock.h"
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
-#include "corvane/operations/graph/graph_request.h"
+#include "corvane/client/messages/repo_client_context.h"
+#include "corvane/operations/reads/graph_request.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "ostrel/layout/discovery.h"
 #include "support/synthetic_history.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
-#include "platform/window/monitor_info.h"
+#include "platform/monitor_info.h"
 
 struct px_window_t;
 

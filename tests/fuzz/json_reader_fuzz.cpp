@@ -3,7 +3,7 @@
 // text. Errors must carry a message and a position inside the text.
 #include "core/json/json_layout.h"
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <cstdlib>
 #include <string>

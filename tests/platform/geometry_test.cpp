@@ -2,7 +2,7 @@
 #include "platform/font/gamma_tables.h"
 #include "platform/font/uint_ptr_map.h"
 #include "platform/geometry.h"
-#include "platform/window/monitor_info.h"
+#include "platform/monitor_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Little-endian binary output and input streams.
 #include "core/codec/byte_stream.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Block decompression through zlib and LZ4.
 #include "core/codec/decompress.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <climits>
 #include <lz4.h>

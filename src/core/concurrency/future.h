@@ -1,8 +1,8 @@
 // Futures and promises of single values, and attaching a continuation that runs on a work queue.
 #pragma once
 
-#include "core/concurrency/spin_lock.h"
 #include "core/concurrency/work_queue.h"
+#include "core/memory/spin_lock.h"
 
 #include <atomic>
 #include <cassert>

@@ -1,11 +1,10 @@
-// Mutexes, semaphores and spin-lock back-off over POSIX threads.
+// Mutexes and semaphores over POSIX threads.
 #include "core/concurrency/locks.h"
 
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <pthread.h>
-#include <sched.h>
 #include <semaphore.h>
 
 struct mutex::native {
@@ -76,25 +75,4 @@ void semaphore::post() {
     if (sem_getvalue(&native_->handle, &value) == 0 && value >= maximum_count)
         return;
     sem_post(&native_->handle);
-}
-
-void spin_lock::lock_slow() {
-    int32_t n = 1;
-    for (;;) {
-        if (n > 16) {
-            sched_yield();
-        } else {
-            for (int32_t i = 0; i <= n; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#elif defined(__aarch64__)
-                asm volatile("yield");
-#endif
-            }
-            n *= 2;
-        }
-        int32_t expected = 0;
-        if (state_.compare_exchange_strong(expected, 1, std::memory_order_seq_cst))
-            return;
-    }
 }

@@ -1,7 +1,7 @@
 // The program's locks: a recursive mutex with its scoped lock, a counting semaphore, spin locks.
 #pragma once
 
-#include "core/concurrency/spin_lock.h"
+#include "core/memory/spin_lock.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Work items and the due-ordered queue that one runner drains on one thread.
 #pragma once
 
+#include "core/concurrency/clock.h"
 #include "core/concurrency/locks.h"
-#include "core/system/clock.h"
 
 #include <atomic>
 #include <cstdint>

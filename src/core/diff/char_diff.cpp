@@ -2,7 +2,7 @@
 #include "core/diff/char_diff.h"
 
 #include "core/diff/diff_lines.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 
 #include <algorithm>

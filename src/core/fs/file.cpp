@@ -4,8 +4,8 @@
 #include "core/fs/file_pattern.h"
 #include "core/fs/path.h"
 #include "core/fs/temporary_file.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Wildcard matching of file names and paths, and include/exclude filters.
 #include "core/fs/file_pattern.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "core/fs/path.h"
 
 #include "core/fs/file.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 
 #include <pwd.h>

@@ -1,7 +1,7 @@
 // Scanning and copying operations over settings text.
 #include "core/json/json_layout.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 #include "core/json/json_reader.h"
 
 #include "core/codec/hex_digit.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 // Intrusive reference counting: ref_counted, the SP pointer and weak references through a proxy.
 #pragma once
 
-#include "core/concurrency/spin_lock.h"
+#include "core/memory/spin_lock.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 #include "core/system/ipc.h"
 
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
+#include "core/text/inline_buffer.h"
 
 #include <cerrno>
 #include <cstdlib>

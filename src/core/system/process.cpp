@@ -8,12 +8,14 @@
 #include "core/system/handle.h"
 #include "core/system/pipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -29,6 +31,49 @@ extern char** environ;
 namespace {
 
 constexpr size_t transfer_chunk = 65536;
+
+// How long a streaming child asked to stop (SIGTERM) has to end before its group is killed.
+constexpr int32_t termination_grace_ms = 2000;
+// How long the program's exit waits for streaming children to end by themselves.
+constexpr int32_t exit_wait_ms = 5000;
+
+// Streaming children started and not yet reaped. An id stays its child's until the child is
+// reaped, so a signal to one listed here cannot reach a process that took over the number.
+std::mutex running_children_mutex;
+std::vector<pid_t> running_children;
+
+void add_running_child(pid_t process) {
+    std::lock_guard<std::mutex> lock(running_children_mutex);
+    running_children.push_back(process);
+}
+
+void remove_running_child(pid_t process) {
+    std::lock_guard<std::mutex> lock(running_children_mutex);
+    std::erase(running_children, process);
+}
+
+// Whether the (unreaped) child has ended; it stays unreaped.
+bool child_has_ended(pid_t process) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return true;
+    return info.si_pid == process;
+}
+
+bool all_running_children_ended() {
+    std::lock_guard<std::mutex> lock(running_children_mutex);
+    return std::all_of(running_children.begin(), running_children.end(), child_has_ended);
+}
+
+// Polls in 10 ms steps; false when some child still runs after limit_ms.
+bool wait_for_running_children(int32_t limit_ms) {
+    for (int32_t waited = 0; !all_running_children_ended(); waited += 10) {
+        if (waited >= limit_ms)
+            return false;
+        usleep(10000);
+    }
+    return true;
+}
 
 error spawn_error(std::string message, source_location where = source_location::here()) {
     return error(error_kind::unspecified, std::move(message), where);
@@ -405,10 +450,7 @@ bool streaming_process::wait_for_exit(int32_t timeout_ms) {
     }
     // Without a pidfd: look without reaping, in short steps.
     for (int32_t waited = 0;; waited += 10) {
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(process_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-            return true;
-        if (info.si_pid == process_)
+        if (child_has_ended(process_))
             return true;
         if (waited >= timeout_ms)
             return false;
@@ -421,9 +463,18 @@ void streaming_process::kill_group() {
         kill(-process_, SIGKILL);
 }
 
+void streaming_process::terminate_group() {
+    if (process_ > 0)
+        kill(-process_, SIGTERM);
+}
+
 bool streaming_process::reap(int32_t& exit_code) {
     exit_code = 1;
-    return process_ > 0 && reap_child(std::exchange(process_, -1), exit_code);
+    if (process_ <= 0)
+        return false;
+    // Off the list before the wait: it has ended (or been killed) whenever its owner reaps it.
+    remove_running_child(process_);
+    return reap_child(std::exchange(process_, -1), exit_code);
 }
 
 std::string find_program_on_path(substring name) {
@@ -499,6 +550,7 @@ result<streaming_process> start_streaming_process(substring program, std::span<c
 
     streaming_process started;
     started.process_ = child;
+    add_running_child(child);
     output_pipe.close_write_end();
     exec_status.close_write_end();
     int child_errno = 0;
@@ -523,10 +575,27 @@ void process_exit_watcher(streaming_process& child, const std::function<bool()>&
     while (!child.wait_for_exit(100)) {
         if (cancelled && cancelled()) {
             log_stream() << "Cancelled";
+            // Asked to stop first, as an interrupt from the keyboard would ask: git then removes the
+            // lock files it holds, where a killed git leaves them and the repository refuses every
+            // later command until someone deletes them. Killed when it has not ended in time.
+            child.terminate_group();
+            child.wait_for_exit(termination_grace_ms);
             break;
         }
     }
     child.kill_group();
+}
+
+void end_streaming_children(int32_t wait_ms, int32_t grace_ms) {
+    if (wait_for_running_children(wait_ms))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(running_children_mutex);
+        for (pid_t process : running_children)
+            if (!child_has_ended(process))
+                kill(-process, SIGTERM);
+    }
+    wait_for_running_children(grace_ms);
 }
 
 std::string quote_command_line_argument(substring text) {
@@ -570,6 +639,9 @@ std::string system_error_text(int code) {
 }
 
 void exit_process(int32_t exit_code) {
+    // A streaming child dies with the thread that started it, and so with this process: a git
+    // killed in the middle of its work would leave its lock files behind.
+    end_streaming_children(exit_wait_ms, termination_grace_ms);
     std::fflush(nullptr);
     _exit(exit_code);
 }

@@ -95,6 +95,8 @@ public:
     bool wait_for_exit(int32_t timeout_ms);
     // Ends the child and every process of its group that has not left it.
     void kill_group();
+    // Asks the child and its group to end (SIGTERM): git removes its lock files on the way out.
+    void terminate_group();
     // Waits for the child and reaps it; the exit code is 1 when there is none (killed by a
     // signal) or it cannot be read. True when the wait succeeded.
     bool reap(int32_t& exit_code);
@@ -122,9 +124,15 @@ result<streaming_process> start_streaming_process(substring program, std::span<c
 // The thread body that watches a streaming child: waits for it in 100 ms steps and, once it has
 // ended, kills its group, so that helpers it left behind end too and the pipe reaches its end.
 // While it runs, a set `cancelled` predicate is asked after every step; when it holds, "Cancelled"
-// is logged and the group killed at once. The starter reads the output to its end, joins this
-// thread and then reaps the child.
+// is logged, the group is asked to end (SIGTERM) and killed once the child has ended or after a
+// grace of two seconds. The starter reads the output to its end, joins this thread and then reaps
+// the child.
 void process_exit_watcher(streaming_process& child, const std::function<bool()>& cancelled);
+
+// Waits up to wait_ms for every streaming child not yet reaped to end by itself, then asks those
+// still running to end (SIGTERM to their groups) and waits up to grace_ms more. The children stay
+// unreaped. exit_process runs it.
+void end_streaming_children(int32_t wait_ms, int32_t grace_ms);
 
 // The first executable file named `name` in a directory of PATH; empty when there is none.
 std::string find_program_on_path(substring name);
@@ -137,7 +145,9 @@ std::string format_last_error();
 // The message of a system error code, without a trailing line break; empty for 0.
 std::string system_error_text(int code);
 
-// Ends the process at once with the code, after flushing the C streams.
+// Ends the process with the code, after the streaming children still running have ended (bounded:
+// end_streaming_children, five seconds, then two after asking them to end) and the C streams have
+// been flushed.
 [[noreturn]] void exit_process(int32_t exit_code);
 
 // What the program's start-up calls: writing to a pipe whose reader has gone fails with EPIPE

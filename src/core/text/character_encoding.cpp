@@ -1,9 +1,9 @@
 // Encoding names, what each encoding can represent, and the conversion of encoded bytes to UTF-8.
 #include "core/text/character_encoding.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/text/code_page.h"
 #include "core/text/gb18030.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Conversions between UTF-8, UTF-16 and code points.
 #include "core/text/unicode.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/utf8_decode.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Case folding, case variants, general categories and character classes over the Unicode 11.0 tables.
 #include "core/text/unicode_properties.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode_property_tables.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The update check's schedule, request and reply.
 #include "corvane/self_update/fetch_update_info.h"
 
+#include "core/concurrency/clock.h"
 #include "core/concurrency/thread.h"
 #include "core/json/json_reader.h"
-#include "core/system/clock.h"
 #include "core/system/string_http_handler.h"
 
 #include <algorithm>

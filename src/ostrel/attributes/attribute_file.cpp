@@ -1,8 +1,8 @@
 // Parsing gitattributes files: lines, quoted patterns, attribute tokens and macros.
 #include "ostrel/attributes/attribute_file.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/io/file_system.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "core/text/character_encoding.h"
 #include "core/text/substring.h"
-#include "ostrel/attributes/path_pattern.h"
+#include "ostrel/patterns/path_pattern.h"
 
 #include <cstdint>
 #include <optional>

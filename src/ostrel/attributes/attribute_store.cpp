@@ -1,7 +1,7 @@
 // Loading the attribute layers and looking paths up in them.
 #include "ostrel/attributes/attribute_store.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/config/config_locations.h"
 
 namespace ostrel {

@@ -10,8 +10,8 @@
 #include "core/text/substring.h"
 #include "ostrel/attributes/attribute_file.h"
 #include "ostrel/attributes/attribute_values.h"
-#include "ostrel/attributes/path_pattern.h"
 #include "ostrel/config/config.h"
+#include "ostrel/patterns/path_pattern.h"
 
 #include <memory>
 #include <string>

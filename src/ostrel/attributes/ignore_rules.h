@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/text/substring.h"
-#include "ostrel/attributes/path_pattern.h"
+#include "ostrel/patterns/path_pattern.h"
 
 #include <vector>
 

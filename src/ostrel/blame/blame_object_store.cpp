@@ -1,7 +1,7 @@
 // The object-store history reader behind blame and moved-line detection.
 #include "ostrel/blame/blame_object_store.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/diff/renames.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_store.h"

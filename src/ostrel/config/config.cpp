@@ -3,9 +3,9 @@
 
 #include "core/fs/path.h"
 #include "core/memory/hash.h"
-#include "core/memory/inline_buffer.h"
-#include "ostrel/attributes/path_pattern.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/io/file_system.h"
+#include "ostrel/patterns/path_pattern.h"
 
 #include <cstring>
 #include <optional>

@@ -2,10 +2,10 @@
 // reading an unchanged file twice.
 #include "ostrel/content/content_identity.h"
 
-#include "core/memory/inline_buffer.h"
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "core/text/code_page.h"
 #include "core/text/gb18030.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/attributes/attribute_store.h"
 #include "ostrel/content/filter.h"
 #include "ostrel/content/text_stats.h"

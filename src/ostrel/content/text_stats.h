@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/text/substring.h"
+#include "ostrel/attributes/attribute_values.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,16 +13,6 @@ namespace ostrel {
 class object_cache;
 class object_store;
 struct object_id;
-
-// The per-path "text" attribute as the attribute store resolves it.
-enum class newline_normalisation : uint8_t {
-    none = 0,           // no "text" attribute; core.autocrlf neither true nor input
-    text_unset = 1,     // "-text"
-    text_set = 2,       // "text"
-    text_auto = 3,      // "text=auto"
-    autocrlf_true = 4,  // the default from core.autocrlf=true
-    autocrlf_input = 5, // the default from core.autocrlf=input
-};
 
 struct text_stats {
     uint64_t lf_count = 0;

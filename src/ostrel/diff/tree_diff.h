@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/base/result.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/ref_counted.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/substring.h"
 #include "ostrel/index/cached_trees.h"
 #include "ostrel/objects/commit_parser.h"

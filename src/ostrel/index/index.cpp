@@ -1,7 +1,7 @@
 // The index reader: header checks, entry decoding for versions 2 to 4, and the path tables.
 #include "ostrel/index/index.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/io/pack_read_guard.h"
 #include "ostrel/io/posix_file_system.h"
 

@@ -3,8 +3,8 @@
 
 #include "core/codec/hex_digit.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 #include "ostrel/layout/directory_list.h"
 
 #include "core/memory/hash.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/open_hash_table.h"
+#include "core/text/inline_buffer.h"
 
 #include <algorithm>
 
@@ -68,13 +68,6 @@ void append_prefixed_directories(substring prefix, const std::vector<const atom*
         path.append(directory->text());
         destination.push_back(names.intern(path.view()));
     }
-}
-
-void sort_submodules_by_path(std::vector<submodule_state>& submodules, bool ignore_case) {
-    std::sort(submodules.begin(), submodules.end(),
-              [ignore_case](const submodule_state& a, const submodule_state& b) {
-                  return compare_paths(a.path, b.path, ignore_case) < 0;
-              });
 }
 
 void dir_entry_index::insert(const dir_entry* entry) {

@@ -1,10 +1,9 @@
-// The fixed orders of directory lists and submodules, and the name index of a directory listing.
+// The fixed orders of directory lists and of paths, and the name index of a directory listing.
 #pragma once
 
 #include "core/memory/atom_table.h"
 #include "core/text/substring.h"
 #include "ostrel/io/file_system.h"
-#include "ostrel/repository/repository_records.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,9 +24,6 @@ void append_prefixed_directories(substring prefix, const std::vector<const atom*
 // Bytes unsigned, a prefix first; with ignore_case, ASCII letters compare folded. Negative, zero
 // or positive. The order of submodule lists and of the scan's sorted path lists.
 int32_t compare_paths(substring a, substring b, bool ignore_case);
-
-// By path, bytewise; with ignore_case, ASCII letters compare folded.
-void sort_submodules_by_path(std::vector<submodule_state>& submodules, bool ignore_case);
 
 // The entries of one directory listing by name. Entries are never removed; the index points into
 // the listing, which must outlive it.

@@ -2,8 +2,8 @@
 // folders the walk cannot exhaust the stack.
 #include "ostrel/objects/file_tree.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_store.h"
 #include "ostrel/objects/tree_parser.h"

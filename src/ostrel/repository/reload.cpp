@@ -2,7 +2,7 @@
 // reading again only what changed since the last reload.
 #include "ostrel/repository/reload_passes.h"
 
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 
 namespace ostrel {
 

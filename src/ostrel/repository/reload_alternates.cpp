@@ -2,7 +2,7 @@
 // repository's own objects and every alternate's.
 #include "core/fs/file.h"
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/repository/reload_passes.h"
 
 #include <unordered_set>

@@ -17,6 +17,7 @@
 #include "ostrel/objects/object_store.h"
 #include "ostrel/refs/refs.h"
 #include "ostrel/status/core_settings.h"
+#include "ostrel/status/submodule_state.h"
 #include "ostrel/status/working_changes.h"
 
 #include <cstdint>
@@ -35,18 +36,6 @@ using shared_directory_list = std::shared_ptr<const directory_list>;
 struct branch_upstream {
     std::string branch;   // a local branch's short name
     std::string upstream; // "<remote>/<short name of the merge ref>"
-};
-
-struct submodule_state {
-    std::string name;      // the middle part of its ".gitmodules" key
-    std::string path;      // relative to the work tree, as ".gitmodules" gives it
-    std::string head_text; // the checked-out branch's short name, or the short id of HEAD
-    object_id head_id;     // zero when HEAD resolved to nothing
-    uint64_t changed_count = 0;
-    uint64_t untracked_count = 0;
-    bool loaded = false;
-    bool git_dir_in_modules = false; // its git directory is <git dir>/modules/<name>
-    bool on_branch = false;
 };
 
 // Where the repository lives; fixed when it is opened.

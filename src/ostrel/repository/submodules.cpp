@@ -121,6 +121,13 @@ void count_changes(const repository_snapshot& snapshot, submodule_state& submodu
 
 } // namespace
 
+void sort_submodules_by_path(std::vector<submodule_state>& submodules, bool ignore_case) {
+    std::sort(submodules.begin(), submodules.end(),
+              [ignore_case](const submodule_state& a, const submodule_state& b) {
+                  return compare_paths(a.path, b.path, ignore_case) < 0;
+              });
+}
+
 void discover_submodules(file_system& fs, const repository_paths& paths, bool ignore_case,
                          atom_table& ref_names, std::vector<submodule_state>& submodules,
                          std::vector<tracked_file>& submodule_files) {

@@ -19,6 +19,9 @@ void discover_submodules(file_system& fs, const repository_paths& paths, bool ig
                          atom_table& ref_names, std::vector<submodule_state>& submodules,
                          std::vector<tracked_file>& submodule_files);
 
+// By path, bytewise; with ignore_case, ASCII letters compare folded.
+void sort_submodules_by_path(std::vector<submodule_state>& submodules, bool ignore_case);
+
 // Reloads every initialised submodule, fills its counts and head text, and publishes
 // submodule_directories.
 void run_submodule_pass(repository& repo);

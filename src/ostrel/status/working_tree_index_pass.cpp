@@ -1,13 +1,13 @@
 // The working-tree scan's pass over the index: every tracked path compared with what the work
 // tree holds, from the recorded stat data first and by content only when that cannot decide.
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/attributes/attribute_store.h"
 #include "ostrel/content/filter.h"
 #include "ostrel/index/index.h"
 #include "ostrel/layout/directory_list.h"
 #include "ostrel/objects/git_mode.h"
 #include "ostrel/objects/object_hash.h"
-#include "ostrel/repository/repository_records.h"
+#include "ostrel/status/submodule_state.h"
 #include "ostrel/status/working_tree_scan_state.h"
 
 #include <algorithm>

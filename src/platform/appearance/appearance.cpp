@@ -8,12 +8,12 @@
 
 #include "platform/appearance/font_name_setting.h"
 #include "platform/font/font_lookup.h"
-#include "platform/loop/platform_state.h"
 #include "platform/menu/main_menu.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_platform.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // caption, resize bands and caption buttons.
 #include <cmath>
 
-#include "platform/loop/platform_state.h"
 #include "platform/menu/main_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_appearance.h"
-#include "platform/px_menu.h"
 #include "platform/px_window.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

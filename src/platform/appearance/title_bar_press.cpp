@@ -1,15 +1,15 @@
 // Presses on the caption, the resize bands and the icon of a window that draws its own title bar.
 #include "platform/appearance/title_bar_press.h"
 
-#include "platform/loop/platform_state.h"
 #include "platform/px_appearance.h"
 #include "platform/px_event.h"
 #include "platform/px_placement.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 #include "platform/window/click_counter.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "core/fs/file.h"
-#include "platform/appearance/appearance_state.h"
 #include "platform/image/image_decode.h"
-#include "platform/loop/platform_state.h"
+#include "platform/loop/appearance_state.h"
 #include "platform/px_appearance.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

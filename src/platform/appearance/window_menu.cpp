@@ -2,12 +2,12 @@
 // on its frame, shown with our own menus.
 #include "platform/appearance/title_bar_press.h"
 
-#include "platform/loop/platform_state.h"
 #include "platform/menu/menu_tracking.h"
 #include "platform/px_placement.h"
 #include "platform/px_window.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
 #include "core/text/character_encoding.h"
+#include "core/text/inline_buffer.h"
 
 contents_source::contents_source(clipboard_contents contents) : contents_(std::move(contents)) {
     if (contents_.empty())

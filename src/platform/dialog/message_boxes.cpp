@@ -1,6 +1,6 @@
 // Message boxes, the confirmation and the Yes/No/Cancel question, shown as our own dialog boxes.
 #include "platform/dialog/modal_dialog.h"
-#include "platform/loop/platform_state.h"
+#include "platform/state/platform_state.h"
 
 #include <cassert>
 #include <utility>

@@ -4,8 +4,8 @@
 #include "platform/dialog/path_prompt.h"
 #include "platform/dialog/picker_rules.h"
 #include "platform/dialog/zenity_picker.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/window_record.h"
 
 #include <cassert>
 #include <memory>

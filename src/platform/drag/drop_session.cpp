@@ -3,8 +3,8 @@
 #include "platform/drag/drop_effects.h"
 #include "platform/px_drag.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/window_record.h"
 
 void drop_session::begin(std::vector<std::string> types, uint32_t source_effects) {
     leave();

@@ -1,10 +1,10 @@
 #include <memory>
 
 #include "platform/drag/headless_drag.h"
-#include "platform/loop/platform_state.h"
 #include "platform/px_drag.h"
 #include "platform/px_headless.h"
 #include "platform/px_input.h"
+#include "platform/state/platform_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // FreeType and fontconfig set-up, face loading and glyph rendering shared by both font kinds.
 #include "platform/font/font_backend.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 
 #include FT_BITMAP_H
 #include FT_LCD_FILTER_H

@@ -7,13 +7,13 @@
 
 #include "core/concurrency/thread.h"
 #include "core/text/unicode.h"
-#include "platform/loop/platform_state.h"
 #include "platform/pixel_access.h"
 #include "platform/px_headless.h"
 #include "platform/px_window.h"
-#include "platform/window/backend.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/backend.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

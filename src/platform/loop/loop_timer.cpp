@@ -4,7 +4,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include "platform/loop/platform_state.h"
+#include "platform/state/platform_state.h"
 
 namespace {
 

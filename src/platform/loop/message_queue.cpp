@@ -10,7 +10,7 @@
 
 #include "core/concurrency/thread.h"
 #include "platform/px_platform.h"
-#include "platform/window/window_record.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

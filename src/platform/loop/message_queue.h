@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/window/native_message.h"
+#include "platform/state/native_message.h"
 
 struct px_window_t;
 

@@ -9,11 +9,11 @@
 
 #include "core/base/log.h"
 #include "core/concurrency/thread.h"
-#include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
-#include "platform/loop/platform_state.h"
+#include "core/text/inline_buffer.h"
 #include "platform/loop/single_instance.h"
 #include "platform/px_platform.h"
+#include "platform/state/platform_state.h"
 
 namespace {
 

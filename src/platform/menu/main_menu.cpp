@@ -2,10 +2,10 @@
 
 #include "core/memory/memory_arena.h"
 #include "platform/menu/menu_bar.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_window.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/window_record.h"
 
 #include <cstring>
 

@@ -2,14 +2,14 @@
 // until Alt, and opening its headings.
 #include "platform/menu/menu_bar.h"
 
-#include "platform/loop/platform_state.h"
 #include "platform/menu/main_menu.h"
 #include "platform/menu/menu_tracking.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_event.h"
-#include "platform/px_menu.h"
 #include "platform/px_timeouts.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 #include <cmath>
 #include <memory>

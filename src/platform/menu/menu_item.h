@@ -2,7 +2,7 @@
 // delegate that runs and queries menu commands.
 #pragma once
 
-#include "platform/window/key_names.h"
+#include "platform/key_names.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "core/base/log.h"
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
 #include "core/system/platform_name.h"
+#include "core/text/inline_buffer.h"
 
 #include <cstring>
 #include <string_view>

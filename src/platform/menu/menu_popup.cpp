@@ -1,11 +1,11 @@
 #include "core/base/log.h"
 #include "core/memory/memory_arena.h"
-#include "platform/loop/platform_state.h"
 #include "platform/menu/main_menu.h"
 #include "platform/menu/menu_tracking.h"
-#include "platform/px_menu.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/menu/px_menu.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 #include <limits>
 #include <unordered_map>

@@ -10,8 +10,8 @@
 
 #include "core/base/log.h"
 #include "core/fs/file.h"
-#include "platform/loop/platform_state.h"
 #include "platform/px_timeouts.h"
+#include "platform/state/platform_state.h"
 #include "platform/watch/notify_ops.h"
 #include "platform/watch/watch_records.h"
 

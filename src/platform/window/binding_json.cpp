@@ -2,7 +2,7 @@
 #include "platform/window/binding_json.h"
 
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 const value* find_binding_member(const value& object, const char* key) {
     const auto found = object.members().find(key);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/window/window_record.h"
+#include "platform/state/window_record.h"
 
 // The click count of a press at a time (ms, wrapping) and client position (DIP). Two presses of a
 // button within the double-click time and distance are a double click, counted 2 for the left

@@ -3,10 +3,10 @@
 
 #include "core/base/log.h"
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
-#include "platform/window/pixel_snap.h"
 
 bool split_command_string(substring text, std::string& name, value& args) {
     const char* space = text.find_char(' ');

@@ -1,5 +1,5 @@
 // Cursor kinds as shapes and names, and overlapping cursor rectangles combined.
-#include "platform/window/cursor_shape.h"
+#include "platform/state/cursor_shape.h"
 
 #include <algorithm>
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "core/text/unicode.h"
-#include "platform/loop/platform_state.h"
 #include "platform/px_input.h"
 #include "platform/px_input_client.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

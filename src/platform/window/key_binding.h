@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json/json_value.h"
-#include "platform/window/key_names.h"
+#include "platform/key_names.h"
 
 // How a context rule compares the answer to its key with its operand.
 enum class context_operator : int32_t {

@@ -1,5 +1,5 @@
 // The monitor under a point, falling back to the first monitor so windows never end up nowhere.
-#include "platform/window/monitor_info.h"
+#include "platform/monitor_info.h"
 
 std::optional<px_monitor_info> px_monitor_at(vec2 point, std::span<const px_monitor_info> monitors) {
     for (const px_monitor_info& monitor : monitors) {

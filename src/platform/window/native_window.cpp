@@ -10,18 +10,18 @@
 #include "core/concurrency/thread.h"
 #include "platform/gl/gl_window.h"
 #include "platform/loop/message_queue.h"
-#include "platform/loop/platform_state.h"
 #include "platform/menu/main_menu.h"
 #include "platform/menu/menu_bar.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_event.h"
-#include "platform/px_menu.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/window/vec2_math.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
+#include "platform/vec2_math.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The UI scale and pixel snapping.
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 
 #include <cmath>
 
 #include "core/base/log.h"
 #include "core/concurrency/thread.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
 
 double ui_scale = 1.0;
 

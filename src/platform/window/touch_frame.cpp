@@ -5,8 +5,8 @@
 #include "platform/px_event.h"
 #include "platform/px_input.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

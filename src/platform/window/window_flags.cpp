@@ -1,7 +1,7 @@
 // The window flags read above the platform layer: full screen, the main menu and resizing.
 #include "platform/px_window.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/window_record.h"
 
 bool px_window_is_full_screen(const px_window_t* window) {
     return px_window_alive(window) && window->full_screen;

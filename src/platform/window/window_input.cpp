@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/loop/platform_state.h"
 #include "platform/px_event.h"
 #include "platform/px_input.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/window/backend.h"
-#include "platform/window/cursor_shape.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/backend.h"
+#include "platform/state/cursor_shape.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 #include "core/concurrency/work_queue.h"
 

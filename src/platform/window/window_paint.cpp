@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/gl/gl_window.h"
-#include "platform/loop/platform_state.h"
 #include "platform/pixel_access.h"
 #include "platform/px_paint_hooks.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <optional>
 
 #include "platform/font/font_rendering_params.h"
-#include "platform/loop/platform_state.h"
 #include "platform/px_event.h"
 #include "platform/px_placement.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 #include "platform/window/placement_text.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
 
 namespace {
 

@@ -5,21 +5,21 @@
 #include <cmath>
 #include <vector>
 
-#include "core/system/clock.h"
-#include "platform/appearance/appearance_state.h"
-#include "platform/loop/platform_state.h"
+#include "core/concurrency/clock.h"
+#include "platform/loop/appearance_state.h"
 #include "platform/menu/menu_bar.h"
 #include "platform/px_event.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
+#include "platform/registry/window_registry.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
+#include "platform/vec2_math.h"
 #include "platform/window/click_counter.h"
 #include "platform/window/input_method.h"
-#include "platform/window/vec2_math.h"
 #include "platform/window/window_input.h"
 #include "platform/window/window_placement.h"
-#include "platform/window/window_record.h"
-#include "platform/window/window_registry.h"
 
 namespace {
 
@@ -64,6 +64,21 @@ void deliver_move(px_window_t* window, uint32_t modifiers, bool flushed) {
     window->last_mouse_screen = screen;
     window->last_mouse_time = now;
     send(window, event);
+}
+
+// While a menu is tracked its keys are the menu's, wherever the window system sends them: keys typed
+// before the menu has taken the keyboard (its window is made and its grab waits for the server to
+// map it) still arrive at the window that had the focus, and would otherwise run there or be lost.
+// The menu's newest level shown takes them, as it would under its grab.
+px_window_t* key_target(px_window_t* window) {
+    if (!px_state.menu_tracking || (window->flags & px_window_menu))
+        return window;
+    for (size_t i = px_window_list.size(); i-- > 0;) {
+        px_window_t* candidate = px_window_list[i];
+        if ((candidate->flags & px_window_menu) && candidate->visible)
+            return candidate;
+    }
+    return window;
 }
 
 bool key_message(px_window_t* window, const native_message& message) {
@@ -327,9 +342,9 @@ bool px_window_proc(px_window_t* window, const native_message& message) {
     }
     switch (message.kind) {
     case native_message_kind::key:
-        return key_message(window, message);
+        return key_message(key_target(window), message);
     case native_message_kind::text:
-        text_message(window, message);
+        text_message(key_target(window), message);
         return true;
     case native_message_kind::button:
         button_message(window, message);

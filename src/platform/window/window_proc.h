@@ -2,7 +2,7 @@
 // Start-up installs it as the backend's message sink.
 #pragma once
 
-#include "platform/window/native_message.h"
+#include "platform/state/native_message.h"
 
 struct px_window_t;
 

@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "core/text/unicode.h"
-#include "platform/window/native_message.h"
+#include "platform/state/native_message.h"
 
 namespace {
 

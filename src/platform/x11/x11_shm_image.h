@@ -9,7 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
-#include "platform/window/backend.h"
+#include "platform/state/backend.h"
 #include "platform/x11/x11_resources.h"
 
 class x11_shm_image {

@@ -1,5 +1,5 @@
 // The modifier keys held while the program starts, before the platform layer has a connection.
-#include "platform/window/backend.h"
+#include "platform/state/backend.h"
 
 #include "platform/px_event.h"
 

@@ -8,7 +8,7 @@
 #include "platform/drag/uri_list.h"
 #include "platform/px_drag.h"
 #include "platform/px_window.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_resources.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/memory/ref_counted.h"
 #include "platform/drag/drop_session.h"
-#include "platform/window/native_message.h"
+#include "platform/state/native_message.h"
 
 #include <X11/Xlib.h>
 

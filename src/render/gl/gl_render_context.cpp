@@ -10,7 +10,7 @@
 #include "platform/font/font_lookup.h"
 #include "platform/gl/gl_api.h"
 #include "platform/log_text.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/gl/gl_glyph_cache.h"
 #include "render/gl/gl_programs.h"
 #include "render/gl/gl_render_data.h"

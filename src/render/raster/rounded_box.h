@@ -4,7 +4,7 @@
 
 #include "platform/geometry.h"
 #include "platform/pixel_access.h"
-#include "render/raster/cairo_handles.h"
+#include "render/texture/cairo_handles.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "render/px_render_context.h"
-#include "render/raster/cairo_handles.h"
 #include "render/render_context_state.h"
+#include "render/texture/cairo_handles.h"
 
 #include <cstdint>
 #include <memory>

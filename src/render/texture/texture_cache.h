@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/base/color.h"
-#include "render/raster/cairo_handles.h"
+#include "render/texture/cairo_handles.h"
 
 #include <atomic>
 #include <cstddef>

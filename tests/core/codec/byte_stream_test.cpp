@@ -1,8 +1,8 @@
 // Little-endian binary streams, block decompression and the raw command-line flag search.
 #include "core/codec/byte_stream.h"
 #include "core/codec/decompress.h"
-#include "core/memory/inline_buffer.h"
 #include "core/system/command_line_flag.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

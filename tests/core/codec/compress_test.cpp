@@ -1,6 +1,6 @@
 #include "core/codec/compress.h"
 #include "core/codec/decompress.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

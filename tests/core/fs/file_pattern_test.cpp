@@ -1,6 +1,6 @@
 // File-name patterns: classification, the wildcard matcher, path pairs and include/exclude filters.
 #include "core/fs/file_pattern.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // when a tree is deleted).
 #include "core/fs/file.h"
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

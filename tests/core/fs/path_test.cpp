@@ -2,7 +2,7 @@
 // the split, extension, normalise, join and relative-path utilities.
 #include "core/fs/file.h"
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

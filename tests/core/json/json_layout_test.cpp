@@ -1,6 +1,6 @@
 // Lenient scanning and copying of settings text, and indentation by the detected layout.
 #include "core/json/json_layout.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

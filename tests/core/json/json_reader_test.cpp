@@ -1,8 +1,8 @@
 // Reading JSON text: accepted syntax, numbers, strings, positions, and every error with its line,
 // column and message.
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
 #include "core/support/json_test_values.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

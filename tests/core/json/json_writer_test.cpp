@@ -1,8 +1,8 @@
 // Writing values as compact, pretty and readable text, and reading them back.
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
-#include "core/memory/inline_buffer.h"
 #include "core/support/json_test_values.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

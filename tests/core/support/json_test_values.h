@@ -3,7 +3,7 @@
 
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <string>
 

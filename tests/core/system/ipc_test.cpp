@@ -1,7 +1,7 @@
 // The instance pipe between processes: framing, peer checks, single ownership of a name, and a
 // server loop that no client can stall.
-#include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
+#include "core/text/inline_buffer.h"
 
 #include "support/run_command.h"
 #include "support/temp_dir.h"

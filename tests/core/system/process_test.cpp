@@ -424,4 +424,62 @@ TEST(streaming_process, watcher_kills_the_group_on_cancel_and_after_exit) {
     EXPECT_EQ(code, 1) << "killed by a signal";
 }
 
+// Children that hold a lock file while they work, as git holds its index.lock. The first removes
+// it when asked to end (SIGTERM), as git does; the second ignores the request.
+constexpr const char* removes_its_lock_when_asked =
+    "trap 'rm -f lock; exit 143' TERM; : > lock; echo held; sleep 30 & wait";
+constexpr const char* ignores_the_request = "trap '' TERM; : > lock; echo held; sleep 30 & wait";
+
+// Started in the folder; the lock exists once this returns.
+streaming_process start_lock_holder(const temp_dir& folder, const char* script) {
+    const std::string arguments[] = {"sh", "-c", script};
+    auto started = start_streaming_process("sh", arguments, {}, spawn_inherit_environment, folder.path());
+    EXPECT_TRUE(started.ok());
+    if (!started.ok())
+        return {};
+    streaming_process child = started.release_value();
+    char buffer[16];
+    EXPECT_GT(child.read_output(buffer, sizeof buffer), 0) << "the child never said it holds the lock";
+    return child;
+}
+
+TEST(streaming_process, a_cancelled_child_is_asked_to_end_and_killed_only_when_it_does_not) {
+    const struct {
+        const char* script;
+        bool lock_left;
+    } cases[] = {{removes_its_lock_when_asked, false}, {ignores_the_request, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        temp_dir folder;
+        streaming_process child = start_lock_holder(folder, c.script);
+        std::thread watcher([&] { process_exit_watcher(child, [] { return true; }); });
+        watcher.join();
+        int32_t code = 0;
+        EXPECT_TRUE(child.reap(code));
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(access((folder / "lock").c_str(), F_OK) == 0, c.lock_left);
+    }
+}
+
+TEST(end_streaming_children, waits_for_children_to_finish_and_asks_the_rest_to_end) {
+    temp_dir folder;
+    // Finishes by itself, well within the wait.
+    streaming_process finishing =
+        start_lock_holder(folder, ": > lock; echo held; sleep 0.3; rm -f lock; : > finished");
+    end_streaming_children(20000, 2000);
+    EXPECT_EQ(access((folder / "finished").c_str(), F_OK), 0) << "the exit did not wait for the child";
+    EXPECT_NE(access((folder / "lock").c_str(), F_OK), 0);
+    int32_t code = 1;
+    EXPECT_TRUE(finishing.reap(code));
+    EXPECT_EQ(code, 0);
+
+    // Runs on past the wait: asked to end, it removes its lock.
+    streaming_process running = start_lock_holder(folder, removes_its_lock_when_asked);
+    end_streaming_children(100, 20000);
+    EXPECT_TRUE(running.wait_for_exit(0));
+    EXPECT_NE(access((folder / "lock").c_str(), F_OK), 0) << "the child was not asked to end";
+    EXPECT_TRUE(running.reap(code));
+    EXPECT_EQ(code, 143);
+}
+
 } // namespace

@@ -1,11 +1,11 @@
 // Encoding names, the 31 code pages checked byte by byte and code point by code point against
 // glibc's iconv, the bulk conversion into UTF-8, and the variable-length integer code.
-#include "core/memory/inline_buffer.h"
 #include "core/support/byte_strings.h"
 #include "core/support/code_page_oracle.h"
 #include "core/support/iconv_oracle.h"
 #include "core/text/character_encoding.h"
 #include "core/text/code_page.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 
 #include <gtest/gtest.h>

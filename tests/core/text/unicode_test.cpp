@@ -1,7 +1,7 @@
 // Conversions between UTF-8, UTF-16 and code points: encoders, the cursor-based loops with their
 // statuses and stopping points, the whole-text forms, sizes and code-point range helpers.
-#include "core/memory/inline_buffer.h"
 #include "core/support/byte_strings.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/u32_text.h"
 #include "core/text/unicode.h"
 

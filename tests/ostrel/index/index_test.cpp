@@ -2,7 +2,7 @@
 // and truncated entries, conflicts, and the indexes it refuses to misread.
 #include "ostrel/index/index.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/support/forwarding_file_system.h"
 #include "support/temp_dir.h"

@@ -67,26 +67,6 @@ TEST(directory_list, appends_prefixed_paths_as_atoms) {
     EXPECT_EQ(destination.size(), size);
 }
 
-TEST(directory_list, sorts_submodules_with_and_without_case_folding) {
-    auto paths_after_sort = [](std::vector<std::string> paths, bool fold) {
-        std::vector<submodule_state> modules;
-        for (auto& p : paths) {
-            submodule_state module;
-            module.name = module.path = p;
-            modules.push_back(module);
-        }
-        sort_submodules_by_path(modules, fold);
-        std::string out;
-        for (auto& m : modules)
-            out += m.path + ",";
-        return out;
-    };
-    EXPECT_EQ(paths_after_sort({"a", "B"}, true), "a,B,");
-    EXPECT_EQ(paths_after_sort({"a", "B"}, false), "B,a,");
-    EXPECT_EQ(paths_after_sort({"lib/x", "lib", "Lib"}, false), "Lib,lib,lib/x,");
-    EXPECT_EQ(paths_after_sort({"libx", "LIB"}, true), "LIB,libx,");
-}
-
 TEST(directory_list, index_grows_by_doubling_and_finds_every_entry) {
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i)

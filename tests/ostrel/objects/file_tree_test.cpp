@@ -1,8 +1,8 @@
 // A commit's flattened file tree against git's own recursive listing.
 #include "ostrel/objects/file_tree.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/objects/object_store.h"
 #include "support/run_command.h"

@@ -329,3 +329,23 @@ TEST(submodules, recursion_stops_at_cycles_and_at_the_depth_limit) {
         EXPECT_EQ(nested.working_tree.submodules[0].loaded, depth < maximum_submodule_depth) << depth;
     }
 }
+
+TEST(submodules, sort_by_path_with_and_without_case_folding) {
+    auto paths_after_sort = [](std::vector<std::string> paths, bool fold) {
+        std::vector<submodule_state> modules;
+        for (auto& p : paths) {
+            submodule_state module;
+            module.name = module.path = p;
+            modules.push_back(module);
+        }
+        sort_submodules_by_path(modules, fold);
+        std::string out;
+        for (auto& m : modules)
+            out += m.path + ",";
+        return out;
+    };
+    EXPECT_EQ(paths_after_sort({"a", "B"}, true), "a,B,");
+    EXPECT_EQ(paths_after_sort({"a", "B"}, false), "B,a,");
+    EXPECT_EQ(paths_after_sort({"lib/x", "lib", "Lib"}, false), "Lib,lib,lib/x,");
+    EXPECT_EQ(paths_after_sort({"libx", "LIB"}, true), "LIB,libx,");
+}

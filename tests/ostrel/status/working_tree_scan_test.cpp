@@ -12,6 +12,7 @@
 #include "ostrel/layout/repository_files.h"
 #include "ostrel/objects/object_store.h"
 #include "ostrel/repository/repository_records.h"
+#include "ostrel/repository/submodules.h"
 #include "ostrel/status/working_tree_scan.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"

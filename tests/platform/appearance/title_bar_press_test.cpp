@@ -2,13 +2,13 @@
 // menu, and turning the title bar on more than once.
 #include "platform/appearance/title_bar_press.h"
 
-#include "platform/loop/platform_state.h"
 #include "platform/menu/menu_tracking.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_appearance.h"
-#include "platform/px_menu.h"
 #include "platform/px_placement.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 #include "platform/support/platform_test_support.h"
-#include "platform/window/window_record.h"
 
 #include <gtest/gtest.h>
 

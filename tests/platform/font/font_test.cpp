@@ -5,7 +5,7 @@
 #include "platform/font/font_measure.h"
 #include "platform/font/font_rendering_params.h"
 #include "platform/fx_font.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

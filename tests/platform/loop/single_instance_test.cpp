@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
+#include "core/text/inline_buffer.h"
 #include "platform/loop/single_instance.h"
 #include "platform/px_ipc.h"
 #include "platform/px_timeouts.h"

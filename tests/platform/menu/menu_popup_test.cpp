@@ -1,9 +1,9 @@
 // Context menus and the main-menu popup through a stand-in tracking hook on the headless platform.
 #include "core/memory/memory_arena.h"
-#include "platform/loop/platform_state.h"
 #include "platform/menu/main_menu.h"
 #include "platform/menu/menu_parse.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
+#include "platform/state/platform_state.h"
 #include "platform/support/json_values.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/support/recording_menu_delegate.h"

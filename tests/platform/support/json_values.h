@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 inline value parse_value(const std::string& text) {
     json_parse_result parsed = parse_json(substring(text));

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/log.h"
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "platform/px_event.h"
 #include "platform/px_headless.h"
 #include "platform/px_paint_hooks.h"

@@ -2,8 +2,8 @@
 // dark setting again, and a window with its own title bar hears frame appearance changed.
 #include "platform/support/platform_test_support.h"
 
-#include "platform/loop/platform_state.h"
-#include "platform/window/window_record.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 namespace {
 

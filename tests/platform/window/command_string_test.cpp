@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
 #include "platform/support/json_values.h"
 #include "platform/window/command_string.h"
-#include "platform/window/pixel_snap.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/loop/platform_state.h"
+#include "platform/state/platform_state.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/window/window_paint.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/px_input.h"
+#include "platform/state/window_record.h"
 #include "platform/support/platform_test_support.h"
-#include "platform/window/window_record.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/loop/platform_state.h"
 #include "platform/px_appearance.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
+#include "platform/state/xsettings.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/support/xvfb_session.h"
-#include "platform/window/window_record.h"
-#include "platform/x11/xsettings.h"
 #include "support/loop_pump.h"
 
 #include <X11/Xatom.h>

@@ -9,9 +9,9 @@
 
 #include "platform/px_appearance.h"
 #include "platform/px_placement.h"
+#include "platform/state/window_record.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/support/xvfb_session.h"
-#include "platform/window/window_record.h"
 #include "support/loop_pump.h"
 
 #include <X11/Xatom.h>

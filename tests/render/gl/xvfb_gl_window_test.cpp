@@ -10,7 +10,7 @@
 #include "platform/support/gl_test_context.h"
 #include "platform/support/xvfb_session.h"
 
-#include "platform/window/window_record.h"
+#include "platform/state/window_record.h"
 #include "render/gl/gl_renderer_hooks.h"
 #include "render/support/texture_files.h"
 

@@ -3,7 +3,7 @@
 // and boxes cut by the buffer's edges.
 #include "render/raster/rounded_box.h"
 
-#include "render/raster/cairo_handles.h"
+#include "render/texture/cairo_handles.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

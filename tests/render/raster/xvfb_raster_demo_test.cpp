@@ -4,7 +4,7 @@
 
 #include "platform/font/font_lookup.h"
 #include "platform/gl/gl_window.h"
-#include "platform/window/window_record.h"
+#include "platform/state/window_record.h"
 #include "render/gl/gl_renderer_hooks.h"
 #include "render/gl/gl_scene.h"
 #include "render/raster/skia_render_context.h"

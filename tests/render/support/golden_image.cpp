@@ -1,7 +1,7 @@
 // Comparing drawn pixels with a reviewed PNG.
 #include "render/support/golden_image.h"
 
-#include "render/raster/cairo_handles.h"
+#include "render/texture/cairo_handles.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

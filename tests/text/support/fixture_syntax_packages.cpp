@@ -5,7 +5,7 @@
 #include "support/loop_pump.h"
 #include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/errors/parse_exception.h"
-#include "ui/resources/loader/package_order.h"
+#include "ui/resources/app_loader/package_order.h"
 #include "ui/resources/support/resource_fixture.h"
 
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include "probe_repository.h"
 
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/attributes/ignore_rules.h"
 
 #include <cstdio>

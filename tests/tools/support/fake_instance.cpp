@@ -1,6 +1,6 @@
 #include "support/fake_instance.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <chrono>
 #include <poll.h>

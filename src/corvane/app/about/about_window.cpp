@@ -3,16 +3,16 @@
 
 #include "core/system/build_number.h"
 #include "corvane/app_core/command_line/command_line.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
 #include "platform/px_window.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/widgets/title_bar/title_bar_control.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "corvane/app/diagnostics/debug_report.h"
 
 #include "core/base/log.h"
+#include "core/concurrency/clock.h"
 #include "core/system/build_number.h"
-#include "core/system/clock.h"
 #include "corvane/app/settings/key_value_lines.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/browse/model/browse_page.h"

@@ -4,8 +4,8 @@
 
 #include "core/base/log.h"
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "platform/px_input.h"
 #include "platform/window/command_string.h"
 #include "platform/window/key_binding_table.h"

@@ -4,7 +4,7 @@
 #include "core/base/log.h"
 #include "core/codec/byte_stream.h"
 #include "core/json/json_writer.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/app_core/pipe/command_line_codec.h"
 
 #include <sstream>

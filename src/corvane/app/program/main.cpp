@@ -1,5 +1,5 @@
 // The corvane program.
-#include "corvane/app/startup/app_main.h"
+#include "corvane/app/entry/app_main.h"
 
 #include "core/memory/heap_policy.h"
 #include "core/system/process.h"

@@ -7,7 +7,7 @@
 #include "platform/px_platform.h"
 #include "ui/controls/containers/themed_container_control.h"
 #include "ui/controls/tree/window.h"
-#include "ui/resources/loader/base_app_loader.h"
+#include "ui/resources/app_loader/base_app_loader.h"
 
 #include <memory>
 #include <string>

@@ -6,10 +6,10 @@
 #include "core/fs/path.h"
 #include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/folders/data_folders.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/window.h"
@@ -17,7 +17,7 @@
 #include "ui/resources/theme/compiled_theme.h"
 #include "ui/widgets/html/html_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 namespace {
 

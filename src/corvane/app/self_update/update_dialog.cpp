@@ -8,14 +8,14 @@
 #include "corvane/folders/data_folders.h"
 #include "corvane/self_update/fetch_update_info.h"
 #include "corvane/self_update/update_platform.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_dialog.h"
 #include "platform/px_placement.h"
 #include "platform/px_platform.h"
 #include "platform/px_shell.h"
 #include "platform/px_window.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/tree/window.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 #include <atomic>
 

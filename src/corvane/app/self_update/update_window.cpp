@@ -2,8 +2,8 @@
 #include "corvane/app/self_update/update_window.h"
 
 #include "core/text/substring.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/registry/control_class_info.h"

@@ -1,9 +1,9 @@
 // The application's session: the document its files hold, the regular and backup saves, the
 // throttled auto-save, and the restore of the saved windows and tabs at start-up.
 #include "core/base/log.h"
+#include "core/concurrency/clock.h"
 #include "core/fs/file.h"
-#include "core/memory/inline_buffer.h"
-#include "core/system/clock.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/app/self_update/changelog_window.h"
 #include "corvane/app/session/session_files.h"
 #include "corvane/app/shell/main_application.h"

@@ -5,32 +5,32 @@
 #include "core/base/log.h"
 #include "core/concurrency/timer.h"
 #include "core/system/free_memory.h"
-#include "corvane/app/commands/application_commands.h"
 #include "corvane/app/pipe/connection_handler.h"
+#include "corvane/app/shell/application_commands.h"
 #include "corvane/app/shell/effective_settings.h"
 #include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/browse/clone/clone_service.h"
 #include "corvane/client/effects/app_service.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "corvane/client/service/repository_service.h"
 #include "corvane/commands/dialogs/git_user_window.h"
 #include "corvane/commands/dialogs/gitflow_config_window.h"
-#include "corvane/page_render/frame/browse_page_render.h"
 #include "corvane/page_render/frame/page_controls.h"
+#include "corvane/page_render/root/browse_page_render.h"
 #include "corvane/palette/commands/command_loader.h"
+#include "platform/menu/px_menu.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_ipc.h"
-#include "platform/px_menu.h"
 #include "platform/px_placement.h"
 #include "platform/px_shell.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/builders/palette/command_palette_data_source.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/resources/settings/settings.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 #include <algorithm>
 
@@ -331,8 +331,8 @@ dialog_windows repository_dialog_windows() {
     };
     hooks.show_gitflow_config_window = [](gitflow_dialog_request r) {
         if (r.environment && r.factory)
-            show_gitflow_config_window(*r.environment, r.parent, *r.factory, r.theme_object, r.page, r.config,
-                                       r.initialise, std::move(r.on_done));
+            show_gitflow_config_window(*r.environment, r.parent, *r.factory, r.theme_object,
+                                       std::move(r.page), r.config, r.initialise, std::move(r.on_done));
     };
     return hooks;
 }

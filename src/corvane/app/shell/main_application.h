@@ -9,7 +9,7 @@
 #include "core/memory/ref_counted.h"
 #include "corvane/app/self_update/update_dialog.h"
 #include "corvane/app/windows/root_control.h"
-#include "corvane/client/loop/repo_client_arguments.h"
+#include "corvane/client/messages/repo_client_arguments.h"
 #include "corvane/client/shell/application.h"
 #include "corvane/operations/git/git_process_settings.h"
 #include "platform/geometry.h"

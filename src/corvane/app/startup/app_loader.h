@@ -7,7 +7,7 @@
 
 #include "core/json/json_value.h"
 #include "core/memory/ref_counted.h"
-#include "ui/resources/loader/base_app_loader.h"
+#include "ui/resources/app_loader/base_app_loader.h"
 
 #include <memory>
 #include <string>

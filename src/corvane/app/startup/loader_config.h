@@ -1,7 +1,7 @@
 // The start-up loader's record filled from the settled data folders.
 #pragma once
 
-#include "ui/resources/loader/loader_config.h"
+#include "ui/resources/app_loader/loader_config.h"
 
 struct data_folders;
 struct data_folder_environment;

@@ -2,8 +2,8 @@
 #include "corvane/app/windows/filter_window.h"
 
 #include "corvane/app/windows/secondary_window_list.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_window.h"
-#include "platform/window/pixel_snap.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
@@ -19,7 +19,7 @@
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/scroll/scroll_area_factory.h"
 #include "ui/widgets/table/table_control.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 #include <algorithm>
 

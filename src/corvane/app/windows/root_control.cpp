@@ -4,7 +4,7 @@
 #include "core/memory/memory_arena.h"
 #include "corvane/app/windows/root_tabs.h"
 #include "platform/menu/menu_item.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_placement.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"

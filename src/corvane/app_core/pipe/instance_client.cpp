@@ -2,7 +2,7 @@
 #include "corvane/app_core/pipe/instance_client.h"
 
 #include "core/codec/md5.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/app_core/pipe/command_line_codec.h"
 #include "corvane/folders/data_folders.h"
 

@@ -8,13 +8,14 @@
 #include "corvane/browse/effects/dialog_effect.h"
 #include "corvane/browse/effects/gitflow_config.h"
 #include "corvane/browse/effects/repository_effect.h"
+#include "corvane/browse/records/page_parts.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
-class browse_page;
 class clone_page;
 
 struct prompt_open_repository_effect {};
@@ -50,9 +51,14 @@ struct git_user_dialog_effect {
     bool before_commit = false; // say that both must be set before committing
 };
 
+// The parts of the page the Git Flow dialog reads.
+using gitflow_dialog_reads = page_parts<const browse_repository_state, const browse_refs_state>;
+
 struct gitflow_dialog_effect {
     std::function<void(gitflow::config)> on_done;
-    const browse_page* page = nullptr;
+    // What an entered master branch is checked against: HEAD and the branches; none in a test
+    // without a page.
+    std::optional<gitflow_dialog_reads> page;
     gitflow::config config;
     bool initialise = false;
 };

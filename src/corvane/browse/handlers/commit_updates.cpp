@@ -54,21 +54,21 @@ void handle_message(browse_commit_message_state& page, const browse_page_update_
     page.commit_message_status = std::move(message.text);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::commit& message) {
-    if (!identity_complete(page)) {
+void handle_message(page_parts<browse_location_state, browse_commit_message_state> page,
+                    const browse_page_update_call& call, browse_messages::commit& message) {
+    if (!identity_complete(page.location())) {
         call.follow_up(browse_messages::edit_git_user{true});
         return;
     }
-    page.message_before_commit = page.commit_message;
-    std::string cleaned =
-        cleanup_commit_message(page.commit_message, page.merge_message, page.repository_config.get());
-    if (page.commit_message.empty() && message.mode == commit_mode::plain) {
+    page.message().message_before_commit = page.message().commit_message;
+    std::string cleaned = cleanup_commit_message(page.message().commit_message, page.message().merge_message,
+                                                 page.location().repository_config.get());
+    if (page.message().commit_message.empty() && message.mode == commit_mode::plain) {
         focus_message_box(call);
         control_effect highlight;
         highlight.kind = control_effect_kind::show_focus_highlight;
         call.emit(app_effect{std::move(highlight)});
-        page.empty_message_warning = true;
+        page.message().empty_message_warning = true;
         return;
     }
     if (message.mode == commit_mode::plain && cleaned.empty()) {
@@ -79,10 +79,10 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         return;
     }
     call.emit(make_repository_app_effect(make_repository_effect(
-        page.working_dir, git_command::commit(message.mode, cleaned, message.no_verify))));
-    page.remember_commit_message(std::move(cleaned));
-    page.commit_message = page.commit_template;
-    page.empty_message_warning = false;
+        page.location().working_dir, git_command::commit(message.mode, cleaned, message.no_verify))));
+    page.message().remember_commit_message(std::move(cleaned));
+    page.message().commit_message = page.message().commit_template;
+    page.message().empty_message_warning = false;
 }
 
 void handle_message(browse_commit_message_state& page, const browse_page_update_call&,
@@ -96,25 +96,28 @@ void handle_message(browse_commit_message_state& page, const browse_page_update_
     call.emit(make_focus_app_effect(page_control::commit_table));
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::save_commit_message& message) {
-    const std::string cleaned =
-        cleanup_commit_message(page.edited_commit_messages[message.commit], page.repository_config.get());
-    const commit* loaded = page.find_loaded_commit(message.commit);
+void handle_message(
+    page_parts<browse_location_state, browse_commit_message_state, browse_delivered_state, browse_mode_state>
+        page,
+    const browse_page_update_call& call, browse_messages::save_commit_message& message) {
+    const std::string cleaned = cleanup_commit_message(page.message().edited_commit_messages[message.commit],
+                                                       page.location().repository_config.get());
+    const commit* loaded = page.delivered().find_loaded_commit(message.commit);
     if (!loaded || cleaned == loaded->message || cleaned.empty()) {
-        page.edited_commit_messages.erase(message.commit);
+        page.message().edited_commit_messages.erase(message.commit);
         return;
     }
     // The edit stays until the rewrite succeeds, so the view keeps showing it meanwhile.
-    if (!identity_complete(page)) {
+    if (!identity_complete(page.location())) {
         call.follow_up(browse_messages::edit_git_user{true});
         return;
     }
-    post_run(call, git_command::edit_commit(message.commit, page.lend_graph(), cleaned, page.user_name,
-                                            *page.user_email, now_packed_time(), loaded->parents));
+    post_run(call, git_command::edit_commit(message.commit, page.mode().lend_graph(), cleaned,
+                                            page.location().user_name, *page.location().user_email,
+                                            now_packed_time(), loaded->parents));
 }
 
-void handle_message(browse_page&, const browse_page_update_call& call,
+void handle_message(page_parts<>, const browse_page_update_call& call,
                     browse_messages::show_commit_message_history&) {
     control_effect effect;
     effect.kind = control_effect_kind::press;
@@ -122,21 +125,23 @@ void handle_message(browse_page&, const browse_page_update_call& call,
     call.emit(app_effect{std::move(effect)});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::squash_with_parent&) {
-    if (!identity_complete(page)) {
+void handle_message(
+    page_parts<browse_location_state, const browse_history_state, browse_delivered_state, browse_mode_state>
+        page,
+    const browse_page_update_call& call, browse_messages::squash_with_parent&) {
+    if (!identity_complete(page.location())) {
         call.follow_up(browse_messages::edit_git_user{true});
         return;
     }
-    const commit* child = page.find_loaded_commit(page.selected_commit());
+    const commit* child = page.delivered().find_loaded_commit(selected_commit(page));
     if (!child || child->parents.size() != 1)
         return;
-    const commit* parent = page.find_loaded_commit(child->parents[0]);
+    const commit* parent = page.delivered().find_loaded_commit(child->parents[0]);
     if (!parent)
         return;
     std::vector<ostrel::object_id> grandparents;
     {
-        const locked_graph graph = page.lock_graph();
+        const locked_graph graph = page.mode().lock_graph();
         const commit_summary* node = graph.find_commit(parent->id);
         if (!node)
             return;
@@ -159,8 +164,9 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         "Do you want to squash " + short_hex(child->id) + " with its parent, " + short_hex(parent->id) +
             "?\n\nThis will remove both commits, and replace them with a single combined one.",
         "Squash?", "Squash",
-        git_command::edit_commit(child->id, page.lend_graph(), std::move(message), page.user_name,
-                                 *page.user_email, now_packed_time(), std::move(grandparents))});
+        git_command::edit_commit(child->id, page.mode().lend_graph(), std::move(message),
+                                 page.location().user_name, *page.location().user_email, now_packed_time(),
+                                 std::move(grandparents))});
 }
 
 void handle_message(browse_location_state& page, const browse_page_update_call& call,

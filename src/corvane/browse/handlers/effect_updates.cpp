@@ -5,17 +5,17 @@
 
 #include <utility>
 
-void handle_message(browse_page&, const browse_page_update_call& call, browse_messages::show_error& message) {
+void handle_message(page_parts<>, const browse_page_update_call& call, browse_messages::show_error& message) {
     call.emit(make_dialog_app_effect(dialog_effect{dialog_error{std::move(message.text)}}));
 }
 
-void handle_message(browse_page&, const browse_page_update_call& call, browse_messages::focus_highlight&) {
+void handle_message(page_parts<>, const browse_page_update_call& call, browse_messages::focus_highlight&) {
     control_effect highlight;
     highlight.kind = control_effect_kind::show_focus_highlight;
     call.emit(app_effect{std::move(highlight)});
 }
 
-void handle_message(browse_page&, const browse_page_update_call& call,
+void handle_message(page_parts<>, const browse_page_update_call& call,
                     browse_messages::show_dialog& message) {
     call.emit(make_dialog_app_effect(std::move(message.dialog)));
 }

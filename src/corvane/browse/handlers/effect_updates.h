@@ -4,12 +4,11 @@
 
 #include "corvane/browse/model/browse_page_message.h"
 #include "corvane/browse/model/browse_page_update_call.h"
+#include "corvane/browse/records/page_parts.h"
 
-class browse_page;
-
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(page_parts<> page, const browse_page_update_call& call,
                     browse_messages::show_error& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(page_parts<> page, const browse_page_update_call& call,
                     browse_messages::focus_highlight& message);
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(page_parts<> page, const browse_page_update_call& call,
                     browse_messages::show_dialog& message);

@@ -51,13 +51,13 @@ void report_commit_failures(browse_delivered_state& page, const browse_page_upda
 
 } // namespace
 
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::deliver_commits& message) {
-    page.commits = std::move(message.commits);
-    page.commit_failures = std::move(message.failures);
-    report_commit_failures(page, call);
-    const locked_graph graph = page.lock_graph();
-    for (const commit_handle& loaded : page.commits) {
+after_step handle_message(page_parts<browse_delivered_state, browse_mode_state> page,
+                          const browse_page_update_call& call, browse_messages::deliver_commits& message) {
+    page.delivered().commits = std::move(message.commits);
+    page.delivered().commit_failures = std::move(message.failures);
+    report_commit_failures(page.delivered(), call);
+    const locked_graph graph = page.mode().lock_graph();
+    for (const commit_handle& loaded : page.delivered().commits) {
         if (!loaded)
             continue;
         commit_summary* node = graph.find_commit(loaded->id);
@@ -85,15 +85,15 @@ namespace {
 
 // A comparison with a commit's first parent (or of a root commit with nothing) gives the commit's
 // changed-file count; one against another parent says nothing about it.
-void store_changed_file_counts(browse_page& page) {
-    const locked_graph graph = page.lock_graph();
-    for (const loaded_tree_diff& diff : page.tree_diffs) {
+void store_changed_file_counts(page_parts<browse_delivered_state, browse_mode_state> page) {
+    const locked_graph graph = page.mode().lock_graph();
+    for (const loaded_tree_diff& diff : page.delivered().tree_diffs) {
         commit_summary* node = graph.find_commit(diff.key.new_id);
         // A failed comparison's empty list says nothing about the commit's files.
         if (!node || ostrel::object_id_is_zero(diff.key.new_id) || !node->is_loaded() || !diff.error.empty())
             continue;
         const ostrel::object_id first_parent = node->parent_count ? node->parent(0)->id : ostrel::object_id{};
-        const auto count = static_cast<int32_t>(diff.entries.size());
+        const auto count = static_cast<int32_t>(diff.entries().size());
         if (diff.key.old_id == first_parent && node->file_count != count)
             node->file_count = count;
     }
@@ -101,14 +101,15 @@ void store_changed_file_counts(browse_page& page) {
 
 } // namespace
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
-                          browse_messages::deliver_tree_diffs& message) {
-    page.tree_diffs.clear();
-    page.tree_diffs.reserve(message.diffs.size());
+after_step
+handle_message(page_parts<const browse_history_state, browse_delivered_state, browse_mode_state> page,
+               const browse_page_update_call&, browse_messages::deliver_tree_diffs& message) {
+    page.delivered().tree_diffs.clear();
+    page.delivered().tree_diffs.reserve(message.diffs.size());
     for (tree_diff_delivery& delivered : message.diffs)
-        page.tree_diffs.push_back(
+        page.delivered().tree_diffs.push_back(
             {delivered.key, std::move(delivered.entries), {}, std::move(delivered.error)});
-    page.update_search_file_matches();
+    update_search_file_matches(page);
     store_changed_file_counts(page);
     return after_step::run;
 }
@@ -148,9 +149,9 @@ after_step handle_message(browse_delivered_state& page, const browse_page_update
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::toggle_untracked_files&) {
-    page.show_untracked_rows(!page.show_untracked_files, call.changes);
+after_step handle_message(page_parts<const browse_working_state, browse_layout_state> page,
+                          const browse_page_update_call& call, browse_messages::toggle_untracked_files&) {
+    show_untracked_rows(page, !page.layout().show_untracked_files, call.changes);
     return after_step::run;
 }
 
@@ -160,15 +161,21 @@ after_step handle_message(browse_file_view_state& page, const browse_page_update
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::toggle_section_files& message) {
-    page.toggle_section_files({{message.section, message.flag}}, call.changes);
+after_step
+handle_message(page_parts<const browse_working_state, const browse_history_state, browse_layout_state,
+                          const browse_delivered_state, browse_file_view_state, const browse_mode_state>
+                   page,
+               const browse_page_update_call& call, browse_messages::toggle_section_files& message) {
+    toggle_section_files(page, {{message.section, message.flag}}, call.changes);
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::toggle_working_files&) {
-    page.toggle_section_files({{section_unmerged, false}, {section_modified, false}}, call.changes);
+after_step
+handle_message(page_parts<const browse_working_state, const browse_history_state, browse_layout_state,
+                          const browse_delivered_state, browse_file_view_state, const browse_mode_state>
+                   page,
+               const browse_page_update_call& call, browse_messages::toggle_working_files&) {
+    toggle_section_files(page, {{section_unmerged, false}, {section_modified, false}}, call.changes);
     return after_step::run;
 }
 
@@ -228,31 +235,34 @@ after_step handle_message(browse_file_view_state& page, const browse_page_update
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
+after_step handle_message(page_parts<browse_history_state, browse_layout_state> page,
+                          const browse_page_update_call&,
                           browse_messages::set_resize_commit_sections& message) {
     // The unstage timer releases the sections only when no unstage began after the one it followed.
-    if (!message.unstage_generation || *message.unstage_generation == page.unstage_generation)
-        page.resize_commit_sections = message.resize;
+    if (!message.unstage_generation || *message.unstage_generation == page.history().unstage_generation)
+        page.layout().resize_commit_sections = message.resize;
     return after_step::run;
 }
 
-after_step handle_message(browse_page& page, const browse_page_update_call&,
-                          browse_messages::toggle_full_context& message) {
+after_step handle_message(page_parts<browse_delivered_state, browse_file_view_state> page,
+                          const browse_page_update_call&, browse_messages::toggle_full_context& message) {
     // Two files with the same change share their ids; the path tells them apart.
-    auto found = std::find_if(page.file_diffs.begin(), page.file_diffs.end(), [&](const loaded_file_diff& d) {
-        return d.key.old_id == message.old_id && d.key.new_id == message.new_id &&
-               d.key.path() == message.path;
-    });
-    if (found == page.file_diffs.end() || !loaded_text_diff(*found, page.diff_display))
+    auto found = std::find_if(page.delivered().file_diffs.begin(), page.delivered().file_diffs.end(),
+                              [&](const loaded_file_diff& d) {
+                                  return d.key.old_id == message.old_id && d.key.new_id == message.new_id &&
+                                         d.key.path() == message.path;
+                              });
+    if (found == page.delivered().file_diffs.end() ||
+        !loaded_text_diff(*found, page.delivered().diff_display))
         return after_step::skip;
-    const std::optional<bool> entire_file = page.diff_display->toggle_entire_file(*found->diff);
+    const std::optional<bool> entire_file = page.delivered().diff_display->toggle_entire_file(*found->diff);
     if (!entire_file)
         return after_step::skip;
     ++found->revision;
     if (*entire_file)
-        page.full_context_files.insert(message.path);
+        page.file_view().full_context_files.insert(message.path);
     else
-        page.full_context_files.erase(message.path);
+        page.file_view().full_context_files.erase(message.path);
     return after_step::run;
 }
 

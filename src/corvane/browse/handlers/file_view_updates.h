@@ -4,18 +4,19 @@
 
 #include "corvane/browse/model/browse_page_message.h"
 #include "corvane/browse/model/browse_page_update_call.h"
+#include "corvane/browse/records/page_parts.h"
 
-class browse_page;
 struct browse_delivered_state;
 struct browse_file_view_state;
 struct browse_working_state;
 
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::deliver_commits& message);
+after_step handle_message(page_parts<browse_delivered_state, browse_mode_state> page,
+                          const browse_page_update_call& call, browse_messages::deliver_commits& message);
 after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_signatures& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::deliver_tree_diffs& message);
+after_step
+handle_message(page_parts<const browse_history_state, browse_delivered_state, browse_mode_state> page,
+               const browse_page_update_call& call, browse_messages::deliver_tree_diffs& message);
 after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_file_diffs& message);
 after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
@@ -26,14 +27,21 @@ after_step handle_message(browse_delivered_state& page, const browse_page_update
                           browse_messages::deliver_blobs& message);
 after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::deliver_trees& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(page_parts<const browse_working_state, browse_layout_state> page,
+                          const browse_page_update_call& call,
                           browse_messages::toggle_untracked_files& message);
 after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::toggle_file_collapsed& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::toggle_section_files& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::toggle_working_files& message);
+after_step
+handle_message(page_parts<const browse_working_state, const browse_history_state, browse_layout_state,
+                          const browse_delivered_state, browse_file_view_state, const browse_mode_state>
+                   page,
+               const browse_page_update_call& call, browse_messages::toggle_section_files& message);
+after_step
+handle_message(page_parts<const browse_working_state, const browse_history_state, browse_layout_state,
+                          const browse_delivered_state, browse_file_view_state, const browse_mode_state>
+                   page,
+               const browse_page_update_call& call, browse_messages::toggle_working_files& message);
 after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::expand_directory& message);
 after_step handle_message(browse_working_state& page, const browse_page_update_call& call,
@@ -50,9 +58,10 @@ after_step handle_message(browse_file_view_state& page, const browse_page_update
                           browse_messages::set_image_diff_state& message);
 after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::set_ignore_whitespace& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
+after_step handle_message(page_parts<browse_history_state, browse_layout_state> page,
+                          const browse_page_update_call& call,
                           browse_messages::set_resize_commit_sections& message);
-after_step handle_message(browse_page& page, const browse_page_update_call& call,
-                          browse_messages::toggle_full_context& message);
+after_step handle_message(page_parts<browse_delivered_state, browse_file_view_state> page,
+                          const browse_page_update_call& call, browse_messages::toggle_full_context& message);
 after_step handle_message(browse_delivered_state& page, const browse_page_update_call& call,
                           browse_messages::expand_hunk_context& message);

@@ -40,20 +40,20 @@ browse_messages::confirm_git_command unsafe_repository_repair(const browse_locat
             "Unsafe Repository", "Mark Safe and Rerun", std::move(trust)};
 }
 
-void after_success(browse_page& page, const browse_page_update_call& call, const command_record& entry,
-                   bool& show) {
+void after_success(page_parts<browse_commit_message_state, browse_delivered_state> page,
+                   const browse_page_update_call& call, const command_record& entry, bool& show) {
     const git_command& command = entry.command;
     if (const auto* edit = command.get_if<edit_commit_payload>()) {
-        page.edited_commit_messages.erase(edit->commit);
+        page.message().edited_commit_messages.erase(edit->commit);
     } else if (command.get_if<cherry_pick_hunk_payload>() || command.get_if<revert_hunk_payload>()) {
         show = true;
     } else if (const auto* interactive = command.get_if<interactive_edit_payload>()) {
         const edit_request& request = interactive->request;
         if (request.sub_kind != commit_edit_action_kind::edit_contents)
             return;
-        if (const commit* edited = page.find_loaded_commit(request.commit)) {
-            page.saved_commit_message = page.commit_message;
-            page.commit_message = edited->message;
+        if (const commit* edited = page.delivered().find_loaded_commit(request.commit)) {
+            page.message().saved_commit_message = page.message().commit_message;
+            page.message().commit_message = edited->message;
         }
     } else if (const auto* trust = command.get_if<safe_directory_payload>()) {
         if (trust->rerun)
@@ -72,7 +72,7 @@ void handle_message(browse_location_state& page, const browse_page_update_call& 
         call.emit(make_focus_app_effect(page_control::commit_message_container));
 }
 
-void handle_message(browse_page&, const browse_page_update_call& call,
+void handle_message(page_parts<>, const browse_page_update_call& call,
                     browse_messages::confirm_git_command& message) {
     std::string text = message.message, title = message.title, caption = message.button_caption;
     call.emit(make_dialog_app_effect(
@@ -82,19 +82,19 @@ void handle_message(browse_page&, const browse_page_update_call& call,
                                  })));
 }
 
-void handle_message(browse_page&, const browse_page_update_call& call,
+void handle_message(page_parts<>, const browse_page_update_call& call,
                     browse_messages::cancel_git_command& message) {
     call.emit(make_repository_app_effect(repository_effect{repository_cancel{message.id}}));
 }
 
-void handle_message(browse_page&, const browse_page_update_call& call, browse_messages::rescan&) {
+void handle_message(page_parts<>, const browse_page_update_call& call, browse_messages::rescan&) {
     call.emit(make_repository_app_effect(repository_effect{repository_rescan{}}));
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
-                    browse_messages::show_git_command_history&) {
-    page.overlay = page_overlay::command_history;
-    page.command_status_visible = false;
+void handle_message(page_parts<browse_mode_state, browse_command_history_state> page,
+                    const browse_page_update_call&, browse_messages::show_git_command_history&) {
+    page.mode().overlay = page_overlay::command_history;
+    page.command_history().command_status_visible = false;
 }
 
 void handle_message(browse_command_history_state& page, const browse_page_update_call&,
@@ -102,23 +102,23 @@ void handle_message(browse_command_history_state& page, const browse_page_update
     page.command_history_row = message.row;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::command_started& message) {
+void handle_message(page_parts<browse_history_state, browse_command_history_state> page,
+                    const browse_page_update_call& call, browse_messages::command_started& message) {
     if (unstages(message.command)) {
-        const uint64_t generation = ++page.unstage_generation;
+        const uint64_t generation = ++page.history().unstage_generation;
         call.emit(make_timeout_app_effect(
             [post = call.post, generation] {
                 post(browse_messages::set_resize_commit_sections{true, generation});
             },
             unstage_freeze_ms));
     }
-    const bool dropped = page.command_history.push_back(
+    const bool dropped = page.command_history().command_history.push_back(
         {message.id, std::move(message.command), {}, {}, command_status::running, now_packed_time()});
     std::vector<list_change>& rows = call.changes.list(change_list::command_history);
     // The oldest row leaves the view with its entry, so the rows stay in step with the history.
     if (dropped)
         rows.push_back({0, 1, 0, row_animation::none});
-    rows.push_back({page.command_history.size() - 1, 0, 1, row_animation::none});
+    rows.push_back({page.command_history().command_history.size() - 1, 0, 1, row_animation::none});
     call.follow_up(browse_messages::set_command_history_row{0});
 }
 
@@ -128,15 +128,18 @@ void handle_message(browse_command_history_state& page, const browse_page_update
         entry->output += message.text;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::command_finished& message) {
-    command_record* entry = page.command_history.find(message.id);
+void handle_message(page_parts<const browse_location_state, browse_commit_message_state,
+                               browse_delivered_state, browse_mode_state, browse_command_history_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::command_finished& message) {
+    command_record* entry = page.command_history().command_history.find(message.id);
     if (!entry || entry->finished())
         return;
     bool show = false;
     if (message.result.success) {
         entry->status = command_status::succeeded;
-        show = page.always_show_command_status && page.overlay != page_overlay::command_history;
+        show = page.command_history().always_show_command_status &&
+               page.mode().overlay != page_overlay::command_history;
         after_success(page, call, *entry, show);
     } else {
         entry->status = message.result.message == "Cancelled by user" ? command_status::cancelled
@@ -144,17 +147,18 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         entry->error = message.result.message;
         // A failed commit gives the message back unless the user has typed a new one.
         if (entry->command.kind() == git_command_kind::commit &&
-            (page.commit_message.empty() || page.commit_message == page.commit_template))
-            page.commit_message = page.message_before_commit;
+            (page.message().commit_message.empty() ||
+             page.message().commit_message == page.message().commit_template))
+            page.message().commit_message = page.message().message_before_commit;
         if (reports_unsafe_repository(entry->output) || reports_unsafe_repository(entry->error)) {
-            call.follow_up(unsafe_repository_repair(page, entry->command));
+            call.follow_up(unsafe_repository_repair(page.location(), entry->command));
             return;
         }
-        show = page.overlay != page_overlay::command_history;
+        show = page.mode().overlay != page_overlay::command_history;
     }
     if (!show)
         return;
-    page.command_status_visible = true;
+    page.command_history().command_status_visible = true;
     call.emit(make_timeout_app_effect(
         [post = call.post, id = message.id] { post(browse_messages::hide_command_status{id}); },
         status_visible_ms));

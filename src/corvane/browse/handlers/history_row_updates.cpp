@@ -123,17 +123,22 @@ const command_record* unfollowed_edit_of(const browse_command_history_state& pag
 }
 
 // Selects what became of the selection after the history was rebuilt.
-void reselect_after_rebuild(browse_page& page, const std::vector<selected_pair>& pairs) {
-    const std::vector<commit_summary*>& rows = page.rows();
+void reselect_after_rebuild(
+    page_parts<browse_history_state, browse_commit_message_state, browse_layout_state, browse_file_view_state,
+               browse_mode_state, browse_command_history_state>
+        page,
+    const std::vector<selected_pair>& pairs) {
+    const std::vector<commit_summary*>& rows = shown_rows(page);
     // One selected commit that the last command reworded goes to its replacement even while it
     // still has a row; its old message is not what the user now wants to see.
     if (pairs.size() == 1 && pairs.front().first == pairs.front().last) {
         const commit_summary* selected = pairs.front().first;
-        if (const command_record* edit = unfollowed_edit_of(page, selected)) {
-            const locked_graph held = page.lock_graph();
-            if (const commit_summary* replacement = follow_rewrite(page, selected, selected, rows)) {
-                page.rewrite_followed = edit->id;
-                page.select_row(row_of(rows, replacement));
+        if (const command_record* edit = unfollowed_edit_of(page.command_history(), selected)) {
+            const locked_graph held = page.mode().lock_graph();
+            if (const commit_summary* replacement =
+                    follow_rewrite(page.command_history(), selected, selected, rows)) {
+                page.command_history().rewrite_followed = edit->id;
+                select_row(page, row_of(rows, replacement));
                 return;
             }
         }
@@ -147,50 +152,55 @@ void reselect_after_rebuild(browse_page& page, const std::vector<selected_pair>&
             continue;
         }
         const commit_summary* lost = a < 0 ? pair.first : pair.last;
-        const locked_graph held = page.lock_graph();
-        if (const commit_summary* replacement = follow_rewrite(page, lost, pairs.back().last, rows)) {
-            page.select_row(row_of(rows, replacement));
+        const locked_graph held = page.mode().lock_graph();
+        if (const commit_summary* replacement =
+                follow_rewrite(page.command_history(), lost, pairs.back().last, rows)) {
+            select_row(page, row_of(rows, replacement));
             return;
         }
         const commit_summary* similar = lost ? find_similar_commit(lost, pair.old_row, rows) : nullptr;
         if (similar)
-            page.select_row(row_of(rows, similar));
+            select_row(page, row_of(rows, similar));
         else
-            page.clear_selection();
+            clear_selection(page);
         return;
     }
-    page.set_selection(std::move(found));
+    set_selection(page, std::move(found));
 }
 
 } // namespace
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::commit_graph_loaded& message) {
+void handle_message(page_parts<browse_repository_state, browse_history_state, browse_commit_message_state,
+                               browse_layout_state, browse_delivered_state, browse_file_view_state,
+                               browse_mode_state, browse_command_history_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::commit_graph_loaded& message) {
     std::erase(message.commits, nullptr);
-    const index_set old_selection = page.history_selection;
+    const index_set old_selection = page.history().history_selection;
     std::vector<selected_pair> pairs;
     for (const index_set::range& r : old_selection.ranges())
-        pairs.push_back({commit_at(page.rows(), r.begin), commit_at(page.rows(), r.end - 1), r.begin});
+        pairs.push_back(
+            {commit_at(shown_rows(page), r.begin), commit_at(shown_rows(page), r.end - 1), r.begin});
 
     if (message.rebuilt) {
-        if (!shows_filtered_history(page.mode) && page.commit_row_selected())
-            page.reset_selection(call.changes);
-        std::vector<const commit_summary*> starts(page.history.start_commits.begin(),
-                                                  page.history.start_commits.end());
-        page.lane_state.init(page.head_commit, starts);
+        if (!shows_filtered_history(page.mode().mode) && commit_row_selected(page))
+            reset_selection(page, call.changes);
+        std::vector<const commit_summary*> starts(page.history().history.start_commits.begin(),
+                                                  page.history().history.start_commits.end());
+        page.history().lane_state.init(page.repository().head_commit, starts);
     }
-    page.history.append_commits(&page.lane_state, message.rebuilt, message.streamed, message.commits,
-                                call.changes.list(change_list::history));
+    page.history().history.append_commits(&page.history().lane_state, message.rebuilt, message.streamed,
+                                          message.commits, call.changes.list(change_list::history));
     // The complete order replaces the chunks: from here the table holds every commit the loader
     // walked for this request. Logged for start-up timing, with debug output only; a request that
     // a newer one cuts short logs its part, so the count tells the whole history apart.
     if (message.streamed && debug_output_enabled)
         log_stream() << "history loaded time: " << message.arrived_at << " (" << message.commits.size()
-                     << " commits, " << page.history.rows.size() << " rows)";
+                     << " commits, " << page.history().history.rows.size() << " rows)";
     if (old_selection.empty())
         return;
     if (!message.rebuilt) {
-        page.set_selection(old_selection);
+        set_selection(page, old_selection);
         return;
     }
     // The working-directory row has no commit to follow; it stays as it was.
@@ -199,9 +209,11 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     reselect_after_rebuild(page, pairs);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::filtered_graph& message) {
-    page.filter_complete = message.complete;
+void handle_message(page_parts<browse_history_state, browse_commit_message_state, browse_layout_state,
+                               browse_delivered_state, browse_file_view_state, browse_mode_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::filtered_graph& message) {
+    page.mode().filter_complete = message.complete;
     // A match without its commit cannot be a row; its record goes with it.
     for (size_t i = message.commits.size(); i-- > 0;)
         if (!message.commits[i]) {
@@ -209,45 +221,47 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
             if (i < message.matches.size())
                 message.matches.erase(message.matches.begin() + static_cast<ptrdiff_t>(i));
         }
-    const bool had_rows = !page.filtered_history.rows.empty();
+    const bool had_rows = !page.history().filtered_history.rows.empty();
     const commit_summary* top = nullptr;
     const commit_summary* bottom = nullptr;
-    if (page.commit_row_selected()) {
-        top = commit_at(page.rows(), page.history_selection.ranges().front().begin);
-        bottom = commit_at(page.rows(), page.history_selection.ranges().back().end - 1);
+    if (commit_row_selected(page)) {
+        top = commit_at(shown_rows(page), page.history().history_selection.ranges().front().begin);
+        bottom = commit_at(shown_rows(page), page.history().history_selection.ranges().back().end - 1);
     }
     if (message.first_chunk) {
-        page.filter_query = message.query;
-        page.search_matches.clear();
-        page.search_match_data.clear();
-        page.search_match_index.clear();
+        page.mode().filter_query = message.query;
+        page.history().search_matches.clear();
+        page.history().search_match_data.clear();
+        page.history().search_match_index.clear();
     }
-    const auto before = static_cast<uint32_t>(page.search_matches.size());
+    const auto before = static_cast<uint32_t>(page.history().search_matches.size());
     for (size_t i = 0; i < message.commits.size(); ++i)
-        page.search_match_index.insert(message.commits[i]->id, before + static_cast<uint32_t>(i));
-    page.filtered_history.append_commits(nullptr, message.first_chunk, message.complete, message.commits,
-                                         call.changes.list(change_list::filtered_history));
-    page.search_matches.insert(page.search_matches.end(), message.commits.begin(), message.commits.end());
+        page.history().search_match_index.insert(message.commits[i]->id, before + static_cast<uint32_t>(i));
+    page.history().filtered_history.append_commits(nullptr, message.first_chunk, message.complete,
+                                                   message.commits,
+                                                   call.changes.list(change_list::filtered_history));
+    page.history().search_matches.insert(page.history().search_matches.end(), message.commits.begin(),
+                                         message.commits.end());
     for (filter_commit_data& match : message.matches)
-        page.search_match_data.push_back(std::move(match));
-    page.search_match_data.resize(page.search_matches.size());
-    page.update_search_file_matches();
+        page.history().search_match_data.push_back(std::move(match));
+    page.history().search_match_data.resize(page.history().search_matches.size());
+    update_search_file_matches(page);
 
     // A later batch leaves the user's choice among earlier results alone; the first results of a
     // search are selected.
-    if ((had_rows && !message.first_chunk) || !shows_filtered_history(page.mode))
+    if ((had_rows && !message.first_chunk) || !shows_filtered_history(page.mode().mode))
         return;
-    const std::vector<commit_summary*>& rows = page.filtered_history.rows;
+    const std::vector<commit_summary*>& rows = page.history().filtered_history.rows;
     int32_t top_row = row_of(rows, top);
     if (top_row >= 0) {
         int32_t bottom_row = row_of(rows, bottom);
         index_set selection;
         selection.add_range(top_row, std::max(top_row, bottom_row) + 1);
-        page.set_selection(std::move(selection));
+        set_selection(page, std::move(selection));
     } else if (!rows.empty()) {
-        page.select_row(0);
+        select_row(page, 0);
     } else {
-        page.clear_selection();
+        clear_selection(page);
     }
 }
 
@@ -259,11 +273,12 @@ struct selected_merge {
     bool open = false;
 };
 
-selected_merge bottom_selected_merge(const browse_page& page) {
-    if (!page.commit_row_selected())
+selected_merge bottom_selected_merge(page_parts<const browse_history_state, const browse_mode_state> page) {
+    if (!commit_row_selected(page))
         return {};
-    const int32_t row = page.history_selection.ranges().back().end - 1;
-    const history_rows& shown = shows_filtered_history(page.mode) ? page.filtered_history : page.history;
+    const int32_t row = page.history().history_selection.ranges().back().end - 1;
+    const history_rows& shown =
+        shows_filtered_history(page.mode().mode) ? page.history().filtered_history : page.history().history;
     if (row < 0 || static_cast<size_t>(row) >= shown.rows.size())
         return {};
     commit_summary* commit = shown.rows[static_cast<size_t>(row)];
@@ -274,27 +289,32 @@ selected_merge bottom_selected_merge(const browse_page& page) {
 
 } // namespace
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::collapse_merge&) {
+void handle_message(page_parts<const browse_history_state, const browse_mode_state> page,
+                    const browse_page_update_call& call, browse_messages::collapse_merge&) {
     selected_merge merge = bottom_selected_merge(page);
     if (merge.commit && merge.open)
         call.follow_up(browse_messages::set_merge_expanded{merge.commit, false});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::expand_merge&) {
+void handle_message(page_parts<const browse_history_state, const browse_mode_state> page,
+                    const browse_page_update_call& call, browse_messages::expand_merge&) {
     selected_merge merge = bottom_selected_merge(page);
     if (merge.commit && !merge.open)
         call.follow_up(browse_messages::set_merge_expanded{merge.commit, true});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::set_merge_expanded& message) {
+void handle_message(page_parts<browse_history_state, browse_commit_message_state, browse_layout_state,
+                               browse_file_view_state, const browse_mode_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::set_merge_expanded& message) {
     if (!message.commit)
         return;
-    page.rebuild_keeping_selection(
+    browse_history_state& history = page.history();
+    rebuild_keeping_selection(
+        page,
         [&] {
-            page.history.set_merge_expanded(message.expanded, message.commit, &page.lane_state,
-                                            call.changes.list(change_list::history));
+            history.history.set_merge_expanded(message.expanded, message.commit, &history.lane_state,
+                                               call.changes.list(change_list::history));
         },
         message.commit);
 }

@@ -24,14 +24,17 @@ void show_error(const browse_page_update_call& call, std::string text) {
 }
 
 // The merge tool shows the history's rows; navigating leaves it for the plain history.
-void leave_merge_tool(browse_page& page, const browse_page_update_call& call) {
-    if (page.mode == ui_mode::merge)
-        page.set_mode(ui_mode::history, true, call.changes);
+void leave_merge_tool(page_parts<browse_history_state, browse_commit_message_state, browse_layout_state,
+                                 browse_delivered_state, browse_file_view_state, browse_mode_state>
+                          page,
+                      const browse_page_update_call& call) {
+    if (page.mode().mode == ui_mode::merge)
+        set_mode(page, ui_mode::history, true, call.changes);
 }
 
-bool selects_and_focuses(browse_page& page, const browse_page_update_call& call,
+bool selects_and_focuses(selecting_parts page, const browse_page_update_call& call,
                          const ostrel::object_id& id) {
-    if (!page.select_commit(id, call.changes))
+    if (!select_commit(page, id, call.changes))
         return false;
     focus(call, page_control::commit_table);
     return true;
@@ -39,12 +42,13 @@ bool selects_and_focuses(browse_page& page, const browse_page_update_call& call,
 
 // The commit behind a recorded location's top row, when it has a row in the history and lists
 // child among its parents.
-bool is_recorded_child(browse_page& page, const location_record& place, const commit_summary* child) {
-    const locked_graph graph = page.lock_graph();
+bool is_recorded_child(page_parts<browse_history_state, browse_mode_state> page, const location_record& place,
+                       const commit_summary* child) {
+    const locked_graph graph = page.mode().lock_graph();
     if (ostrel::object_id_is_zero(place.first_selected))
         return false;
     const commit_summary* node = graph.find_commit(place.first_selected);
-    if (!node || !node->is_loaded() || page.history.index_of(node) < 0)
+    if (!node || !node->is_loaded() || page.history().history.index_of(node) < 0)
         return false;
     for (uint32_t i = 0; i < node->parent_count; ++i)
         if (node->parent(i) == child)
@@ -59,34 +63,37 @@ bool blame_changes(const browse_mode_state& page, const ostrel::object_id& commi
            page.blame.commit_id != commit;
 }
 
-void start_blame(browse_page& page, const browse_page_update_call& call, const ostrel::object_id& commit,
+void start_blame(moving_parts page, const browse_page_update_call& call, const ostrel::object_id& commit,
                  std::string path, int64_t line, bool keep) {
-    page.push_location();
-    page.set_mode(ui_mode::blame, keep, call.changes);
-    page.blame.path = std::move(path);
-    page.blame.line = line;
-    page.blame.commit_id = commit;
+    push_location(page);
+    set_mode(page, ui_mode::blame, keep, call.changes);
+    page.mode().blame.path = std::move(path);
+    page.mode().blame.line = line;
+    page.mode().blame.commit_id = commit;
 }
 
-ostrel::object_id selected_or_head(const browse_page& page) {
-    const ostrel::object_id selected = page.selected_commit();
-    return ostrel::object_id_is_zero(selected) ? page.head : selected;
+ostrel::object_id selected_or_head(
+    page_parts<const browse_repository_state, const browse_history_state, const browse_mode_state> page) {
+    const ostrel::object_id selected = selected_commit(page);
+    return ostrel::object_id_is_zero(selected) ? page.repository().head : selected;
 }
 
 } // namespace
 
-void handle_message(browse_page& page, const browse_page_update_call&,
-                    browse_messages::set_history_selection& message) {
-    if (page.mode != ui_mode::search || page.commit_row_selected())
-        page.push_location();
-    page.set_selection(std::move(message.rows));
+void handle_message(page_parts<browse_history_state, browse_commit_message_state, browse_layout_state,
+                               browse_file_view_state, browse_mode_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call&, browse_messages::set_history_selection& message) {
+    if (page.mode().mode != ui_mode::search || commit_row_selected(page))
+        push_location(page);
+    set_selection(page, std::move(message.rows));
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
-                    browse_messages::set_details_view& message) {
-    page.details_view = message.target;
+void handle_message(page_parts<browse_history_state, browse_layout_state> page,
+                    const browse_page_update_call&, browse_messages::set_details_view& message) {
+    page.history().details_view = message.target;
     if (message.target.section == section_commit_changes)
-        page.toc_mode = false;
+        page.layout().toc_mode = false;
 }
 
 void handle_message(browse_history_state& page, const browse_page_update_call&,
@@ -155,31 +162,39 @@ void handle_message(browse_history_state& page, const browse_page_update_call&,
     page.details_view = file_selection_target::none();
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::navigate_back&) {
-    if (page.back_locations.empty())
+void handle_message(page_parts<const browse_working_state, browse_history_state, browse_commit_message_state,
+                               browse_layout_state, browse_delivered_state, browse_file_view_state,
+                               browse_mode_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call&, browse_messages::navigate_back&) {
+    if (page.navigation().back_locations.empty())
         return;
-    page.forward_locations.push_back(page.current_location());
-    const location_record place = std::move(page.back_locations.back());
-    page.back_locations.pop_back();
-    page.go_to_location(place);
+    page.navigation().forward_locations.push_back(current_location(page));
+    const location_record place = std::move(page.navigation().back_locations.back());
+    page.navigation().back_locations.pop_back();
+    go_to_location(page, place);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::navigate_forward&) {
-    if (page.forward_locations.empty())
+void handle_message(page_parts<const browse_working_state, browse_history_state, browse_commit_message_state,
+                               browse_layout_state, browse_delivered_state, browse_file_view_state,
+                               browse_mode_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call&, browse_messages::navigate_forward&) {
+    if (page.navigation().forward_locations.empty())
         return;
-    page.back_locations.push_back(page.current_location());
-    const location_record place = std::move(page.forward_locations.back());
-    page.forward_locations.pop_back();
-    page.go_to_location(place);
+    page.navigation().back_locations.push_back(current_location(page));
+    const location_record place = std::move(page.navigation().forward_locations.back());
+    page.navigation().forward_locations.pop_back();
+    go_to_location(page, place);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
-                    browse_messages::show_command_palette& message) {
-    page.command_status_visible = false;
-    page.overlay = page_overlay::command_palette;
-    page.palette_command = std::move(message.command);
-    page.palette_args = std::move(message.arguments);
-    page.palette_context = std::move(message.context);
+void handle_message(page_parts<browse_mode_state, browse_command_history_state> page,
+                    const browse_page_update_call&, browse_messages::show_command_palette& message) {
+    page.command_history().command_status_visible = false;
+    page.mode().overlay = page_overlay::command_palette;
+    page.mode().palette_command = std::move(message.command);
+    page.mode().palette_args = std::move(message.arguments);
+    page.mode().palette_context = std::move(message.context);
 }
 
 void handle_message(browse_mode_state& page, const browse_page_update_call& call,
@@ -188,13 +203,13 @@ void handle_message(browse_mode_state& page, const browse_page_update_call& call
     call.follow_up(browse_messages::set_command_history_row{0});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(selecting_parts page, const browse_page_update_call& call,
                     browse_messages::navigate_to_commit& message) {
-    if (!page.select_commit(message.commit, call.changes))
+    if (!select_commit(page, message.commit, call.changes))
         log_stream() << "Unable to find commit " << ostrel::to_hex(message.commit);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(selecting_parts page, const browse_page_update_call& call,
                     browse_messages::navigate_to_commit_text& message) {
     const std::string& text = message.text;
     const bool hexadecimal = text.size() <= 40 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -206,82 +221,91 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     }
     commit_summary* found = nullptr;
     prefix_match matches = prefix_match::none;
-    { matches = page.lock_graph().find_commit_by_prefix(substring(text), &found); }
+    { matches = page.mode().lock_graph().find_commit_by_prefix(substring(text), &found); }
     if (matches != prefix_match::found || !found) {
         show_error(call, "Unable to find commit " + text);
         return;
     }
-    page.select_commit(found->id, call.changes);
+    select_commit(page, found->id, call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::navigate_to_parent&) {
+void handle_message(page_parts<browse_repository_state, browse_refs_state, browse_history_state,
+                               browse_commit_message_state, browse_layout_state, browse_delivered_state,
+                               browse_file_view_state, browse_mode_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::navigate_to_parent&) {
     leave_merge_tool(page, call);
     ostrel::object_id target;
-    if (page.commit_row_selected()) {
-        const commit_summary* bottom = page.bottom_commit();
+    if (commit_row_selected(page)) {
+        const commit_summary* bottom = bottom_commit(page);
         if (!bottom)
             return;
-        const locked_graph held = page.lock_graph();
+        const locked_graph held = page.mode().lock_graph();
         if (!bottom->is_loaded() || bottom->parent_count == 0)
             return;
         target = bottom->parent(0)->id;
-    } else if (page.head_commit) {
-        target = page.head_commit->id;
+    } else if (page.repository().head_commit) {
+        target = page.repository().head_commit->id;
     } else {
         return;
     }
     selects_and_focuses(page, call, target);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::navigate_to_child&) {
+void handle_message(page_parts<browse_repository_state, browse_refs_state, browse_history_state,
+                               browse_commit_message_state, browse_layout_state, browse_delivered_state,
+                               browse_file_view_state, browse_mode_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::navigate_to_child&) {
     leave_merge_tool(page, call);
-    const commit_summary* bottom = page.bottom_commit();
+    const commit_summary* bottom = bottom_commit(page);
     if (!bottom || !bottom->is_loaded())
         return;
-    if (bottom == page.head_commit) {
-        page.reset_selection(call.changes);
+    if (bottom == page.repository().head_commit) {
+        reset_selection(page, call.changes);
         return;
     }
     // The way the user came down is the way back up: a recorded place just above this commit.
     // Selecting pushes onto the stack, so the walk counts down from the entries it started with.
-    for (size_t i = page.back_locations.size(); i-- > 0;) {
-        const location_record place = page.back_locations[i];
+    for (size_t i = page.navigation().back_locations.size(); i-- > 0;) {
+        const location_record place = page.navigation().back_locations[i];
         if (is_recorded_child(page, place, bottom) && selects_and_focuses(page, call, place.first_selected))
             return;
     }
     std::vector<commit_summary*> children;
     {
-        const locked_graph held = page.lock_graph();
+        const locked_graph held = page.mode().lock_graph();
         commit_graph::for_each_child(const_cast<commit_summary*>(bottom),
                                      [&](commit_summary* child) { children.push_back(child); });
     }
     for (commit_summary* child : children)
-        if (page.history.index_of(child) >= 0) {
+        if (page.history().history.index_of(child) >= 0) {
             selects_and_focuses(page, call, child->id);
             return;
         }
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::navigate_to_head&) {
-    page.push_location();
+void handle_message(page_parts<browse_repository_state, browse_history_state, browse_commit_message_state,
+                               browse_layout_state, browse_delivered_state, browse_file_view_state,
+                               browse_mode_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::navigate_to_head&) {
+    push_location(page);
     leave_merge_tool(page, call);
-    int32_t row = row_of(page.rows(), page.head_commit);
-    if (row < 0 && (page.mode == ui_mode::search || page.mode == ui_mode::blame)) {
-        page.set_mode(ui_mode::history, false, call.changes);
-        row = row_of(page.rows(), page.head_commit);
+    int32_t row = row_of(shown_rows(page), page.repository().head_commit);
+    if (row < 0 && (page.mode().mode == ui_mode::search || page.mode().mode == ui_mode::blame)) {
+        set_mode(page, ui_mode::history, false, call.changes);
+        row = row_of(shown_rows(page), page.repository().head_commit);
     }
     if (row >= 0)
-        page.select_row(row);
+        select_row(page, row);
     focus(call, page_control::commit_table);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(moving_parts page, const browse_page_update_call& call,
                     browse_messages::navigate_to_commit_dialog&) {
-    page.push_location();
-    page.reset_selection(call.changes);
+    push_location(page);
+    reset_selection(page, call.changes);
     focus(call, page_control::details_panel);
     focus(call, page_control::commit_message_container);
     control_effect highlight;
@@ -289,41 +313,44 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     call.emit(app_effect{std::move(highlight)});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::toggle_search&) {
-    page.push_location();
-    if (page.mode == ui_mode::search) {
-        page.set_mode(ui_mode::history, true, call.changes);
+void handle_message(moving_parts page, const browse_page_update_call& call, browse_messages::toggle_search&) {
+    push_location(page);
+    if (page.mode().mode == ui_mode::search) {
+        set_mode(page, ui_mode::history, true, call.changes);
         return;
     }
-    if (!page.commit_graph_as_column)
-        page.side_bar_tab = side_bar_tab_kind::history;
-    page.set_mode(ui_mode::search, true, call.changes);
+    if (!page.layout().commit_graph_as_column)
+        page.layout().side_bar_tab = side_bar_tab_kind::history;
+    set_mode(page, ui_mode::search, true, call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(moving_parts page, const browse_page_update_call& call,
                     browse_messages::search& message) {
     if (message.remember)
-        page.push_location();
-    page.set_mode(ui_mode::search, true, call.changes);
-    page.search_input.submit();
-    page.search_input.set_text(std::move(message.query));
+        push_location(page);
+    set_mode(page, ui_mode::search, true, call.changes);
+    page.mode().search_input.submit();
+    page.mode().search_input.set_text(std::move(message.query));
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::exit_blame&) {
-    if (page.mode != ui_mode::blame)
+void handle_message(moving_parts page, const browse_page_update_call& call, browse_messages::exit_blame&) {
+    if (page.mode().mode != ui_mode::blame)
         return;
-    page.push_location();
-    page.set_mode(ui_mode::history, true, call.changes);
-    page.blame.commit_id = {};
-    page.blame.path.clear();
-    page.blame.line = 0;
+    push_location(page);
+    set_mode(page, ui_mode::history, true, call.changes);
+    page.mode().blame.commit_id = {};
+    page.mode().blame.path.clear();
+    page.mode().blame.line = 0;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::blame_file& message) {
+void handle_message(page_parts<const browse_repository_state, browse_history_state,
+                               browse_commit_message_state, browse_layout_state, browse_delivered_state,
+                               browse_file_view_state, browse_mode_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::blame_file& message) {
     const ostrel::object_id commit = selected_or_head(page);
-    page.details_view = file_selection_target::none();
-    if (blame_changes(page, commit, message.path, message.line))
+    page.history().details_view = file_selection_target::none();
+    if (blame_changes(page.mode(), commit, message.path, message.line))
         start_blame(page, call, commit, std::move(message.path), message.line, true);
 }
 
@@ -333,45 +360,54 @@ void handle_message(browse_mode_state& page, const browse_page_update_call&,
         page.blame.line = message.line;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
-                    browse_messages::blame_file_at& message) {
+void handle_message(page_parts<const browse_repository_state, browse_history_state,
+                               browse_commit_message_state, browse_layout_state, browse_delivered_state,
+                               browse_file_view_state, browse_mode_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call& call, browse_messages::blame_file_at& message) {
     const ostrel::object_id commit =
         ostrel::object_id_is_zero(message.commit) ? selected_or_head(page) : message.commit;
-    if (blame_changes(page, commit, message.path, message.line))
+    if (blame_changes(page.mode(), commit, message.path, message.line))
         start_blame(page, call, commit, std::move(message.path), message.line, false);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::view_tree&) {
-    const bool contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
-    if (contents_tab && !page.toc_mode) {
-        page.push_location();
-        page.toc_mode = true;
-        page.details_view = file_selection_target::none();
-    } else if (contents_tab && page.details_view.section == section_commit_tree) {
+void handle_message(
+    page_parts<browse_history_state, browse_layout_state, const browse_mode_state, browse_navigation_state>
+        page,
+    const browse_page_update_call&, browse_messages::view_tree&) {
+    const bool contents_tab = page.layout().side_bar_tab == side_bar_tab_kind::table_of_contents;
+    if (contents_tab && !page.layout().toc_mode) {
+        push_location(page);
+        page.layout().toc_mode = true;
+        page.history().details_view = file_selection_target::none();
+    } else if (contents_tab && page.history().details_view.section == section_commit_tree) {
         return;
     } else {
-        page.side_bar_tab = side_bar_tab_kind::table_of_contents;
-        page.details_view = {section_commit_tree, -1};
+        page.layout().side_bar_tab = side_bar_tab_kind::table_of_contents;
+        page.history().details_view = {section_commit_tree, -1};
     }
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::exit_tree_mode&) {
-    const bool contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
-    if (contents_tab && page.toc_mode) {
-        page.push_location();
-        page.toc_mode = false;
-        page.details_view = file_selection_target::none();
-    } else if (contents_tab && page.details_view.section != section_commit_tree) {
+void handle_message(
+    page_parts<browse_history_state, browse_layout_state, const browse_mode_state, browse_navigation_state>
+        page,
+    const browse_page_update_call&, browse_messages::exit_tree_mode&) {
+    const bool contents_tab = page.layout().side_bar_tab == side_bar_tab_kind::table_of_contents;
+    if (contents_tab && page.layout().toc_mode) {
+        push_location(page);
+        page.layout().toc_mode = false;
+        page.history().details_view = file_selection_target::none();
+    } else if (contents_tab && page.history().details_view.section != section_commit_tree) {
         return;
     } else {
-        page.details_view = file_selection_target::none();
+        page.history().details_view = file_selection_target::none();
     }
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
-                    browse_messages::toggle_diverged_banner&) {
-    if (page.upstream_status.ahead > 0 && page.upstream_status.behind > 0)
-        page.diverged_banner_visible = !page.diverged_banner_visible;
+void handle_message(page_parts<browse_refs_state, browse_navigation_state> page,
+                    const browse_page_update_call&, browse_messages::toggle_diverged_banner&) {
+    if (page.refs().upstream_status.ahead > 0 && page.refs().upstream_status.behind > 0)
+        page.navigation().diverged_banner_visible = !page.navigation().diverged_banner_visible;
 }
 
 void handle_message(browse_mode_state& page, const browse_page_update_call&,

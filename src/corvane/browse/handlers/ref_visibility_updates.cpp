@@ -43,30 +43,31 @@ void handle_message(browse_refs_state& page, const browse_page_update_call& call
     page.refilter_refs(call.changes, row_animation::none);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(relayout_parts page, const browse_page_update_call& call,
                     browse_messages::set_ref_hidden& message) {
-    page.set_refs_excluded({message.ref}, message.hidden, call.changes);
+    set_refs_excluded(page, {message.ref}, message.hidden, call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(relayout_parts page, const browse_page_update_call& call,
                     browse_messages::hide_commit_refs& message) {
-    page.set_refs_excluded(branches_at(page, message.commit), true, call.changes);
+    set_refs_excluded(page, branches_at(page.refs(), message.commit), true, call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(relayout_parts page, const browse_page_update_call& call,
                     browse_messages::hide_all_refs_except& message) {
-    page.set_refs_excluded_except({message.ref}, call.changes);
+    set_refs_excluded_except(page, {message.ref}, call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(relayout_parts page, const browse_page_update_call& call,
                     browse_messages::hide_all_refs_except_commit_refs& message) {
-    page.set_refs_excluded_except(branches_at(page, message.commit), call.changes);
+    set_refs_excluded_except(page, branches_at(page.refs(), message.commit), call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::show_all_refs&) {
-    page.excluded_refs.clear();
-    page.excluded_ref_prefixes.clear();
-    page.relayout_history_keeping_selection(call.changes);
+void handle_message(relayout_parts page, const browse_page_update_call& call,
+                    browse_messages::show_all_refs&) {
+    page.refs().excluded_refs.clear();
+    page.refs().excluded_ref_prefixes.clear();
+    relayout_history_keeping_selection(page, call.changes);
 }
 
 void handle_message(browse_refs_state& page, const browse_page_update_call&,

@@ -9,7 +9,9 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                                    &call.follow_ups);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
-                    browse_messages::refresh_upstream_status&) {
-    page.refresh_upstream_status();
+void handle_message(page_parts<const browse_repository_state, browse_refs_state, const browse_mode_state,
+                               const browse_command_history_state, browse_navigation_state>
+                        page,
+                    const browse_page_update_call&, browse_messages::refresh_upstream_status&) {
+    refresh_upstream_status(page);
 }

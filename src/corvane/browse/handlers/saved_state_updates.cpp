@@ -30,118 +30,126 @@ bool is_commit_hex(const std::string& text) {
 
 } // namespace
 
-void browse_page::restore_state(const value::object& state) {
-    read_bool(state, "locations_bar_visible", side_bar_visible);
-    read_bool(state, "side_bar_visible", side_bar_visible);
-    read_bool(state, "refs_filter_visible", refs_filter_visible);
+void restore_page_state(saved_state_parts page, const value::object& state) {
+    browse_layout_state& layout = page.layout();
+    browse_refs_state& refs = page.refs();
+    read_bool(state, "locations_bar_visible", layout.side_bar_visible);
+    read_bool(state, "side_bar_visible", layout.side_bar_visible);
+    read_bool(state, "refs_filter_visible", refs.refs_filter_visible);
     if (const value* filter = find_key(state, "refs_filter"); filter && filter->is_string())
-        refs_filter = filter->string_value();
+        refs.refs_filter = filter->string_value();
     if (const value* messages = find_key(state, "previous_commit_messages");
         messages && messages->is_array()) {
-        previous_commit_messages.clear();
+        page.message().previous_commit_messages.clear();
         for (const value& message : messages->elements())
             if (message.is_string())
-                previous_commit_messages.push_back(message.string_value());
+                page.message().previous_commit_messages.push_back(message.string_value());
     }
-    table_of_contents.restore_state(state);
-    read_bool(state, "show_untracked_files", show_untracked_files);
+    page.working().table_of_contents.restore_state(state);
+    read_bool(state, "show_untracked_files", layout.show_untracked_files);
     bool selected = false;
     read_bool(state, "table_of_contents_tab_selected", selected);
     if (selected)
-        side_bar_tab = side_bar_tab_kind::table_of_contents;
+        layout.side_bar_tab = side_bar_tab_kind::table_of_contents;
     selected = false;
     read_bool(state, "locations_tab_selected", selected);
     if (selected)
-        side_bar_tab = side_bar_tab_kind::locations;
+        layout.side_bar_tab = side_bar_tab_kind::locations;
     bool tree_mode = false;
     read_bool(state, "table_of_contents_tree_mode", tree_mode);
     if (tree_mode)
-        toc_mode = true;
+        layout.toc_mode = true;
     if (const value* saved = find_key(state, "sidebar"))
-        side_bar_state = *saved;
+        layout.side_bar_state = *saved;
     if (const value* saved = find_key(state, "command_history"))
-        command_history_state = *saved;
-    read_bool(state, "ignore_diff_white_space", ignore_diff_white_space);
+        page.command_history().command_history_state = *saved;
+    read_bool(state, "ignore_diff_white_space", page.file_view().ignore_diff_white_space);
     if (const value* message = find_key(state, "commit_message"); message && message->is_string())
-        commit_message = message->string_value();
-    if (const value* refs = find_key(state, "excluded_refs"); refs && refs->is_object()) {
-        for (const auto& [name, hidden] : refs->members()) {
+        page.message().commit_message = message->string_value();
+    if (const value* excluded = find_key(state, "excluded_refs"); excluded && excluded->is_object()) {
+        for (const auto& [name, hidden] : excluded->members()) {
             if (!hidden.is_boolean())
                 continue;
             ostrel::owning_parsed_ref ref = ostrel::parse_ref(substring(name)).to_owning();
             if (ref.kind == ostrel::ref_kind::other)
                 continue;
             const bool prefix = ref.name.empty() || ref.name.back() == '/';
-            (prefix ? excluded_ref_prefixes : excluded_refs).insert(ref, hidden.boolean_value());
+            (prefix ? refs.excluded_ref_prefixes : refs.excluded_refs).insert(ref, hidden.boolean_value());
         }
-        update_shown_refs();
+        refs.update_shown_refs();
     }
     if (const value* expanded = find_key(state, "expanded_refs"); expanded && expanded->is_object())
         for (const auto& [name, flag] : expanded->members())
             if (flag.is_boolean())
-                expanded_refs.insert(name, flag.boolean_value());
+                refs.expanded_refs.insert(name, flag.boolean_value());
     if (const value* commits = find_key(state, "expanded_commits"); commits && commits->is_object()) {
-        const locked_graph locked = lock_graph();
+        const locked_graph locked = page.mode().lock_graph();
         for (const auto& [hex, flag] : commits->members()) {
             if (!is_commit_hex(hex) || !flag.is_boolean())
                 continue;
             commit_summary* node =
                 locked.get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
-            history.merge_expansion[node] = flag.boolean_value();
+            page.history().history.merge_expansion[node] = flag.boolean_value();
         }
     }
     if (const value* search = find_key(state, "search"); search && search->is_object())
-        search_input.load_state(search->members());
+        page.mode().search_input.load_state(search->members());
 }
 
-void browse_page::load_settings(const value::object& values, browse_page_changes& changes) {
+void load_page_settings(settings_parts page, const value::object& values, browse_page_changes& changes) {
+    browse_history_state& history = page.history();
+    browse_layout_state& layout = page.layout();
+    browse_file_view_state& file_view = page.file_view();
+    browse_location_state& location = page.location();
     bool expand = false;
     read_bool(values, "expand_merge_commits_by_default", expand);
-    if (expand != history.expand_merges_by_default) {
-        history.expand_merges_by_default = expand;
-        rebuild_keeping_selection([&] { history.relayout(&lane_state, changes.list(change_list::history)); },
-                                  nullptr);
+    if (expand != history.history.expand_merges_by_default) {
+        history.history.expand_merges_by_default = expand;
+        rebuild_keeping_selection(
+            page, [&] { history.history.relayout(&history.lane_state, changes.list(change_list::history)); },
+            nullptr);
     }
-    std::string layout = "locations_as_column";
+    std::string side_bar_layout = "locations_as_column";
     if (const value* v = find_key(values, "side_bar_layout"); v && v->is_string())
-        layout = v->string_value();
-    locations_as_column = layout == "locations_as_column" || layout == "columns";
-    commit_graph_as_column = layout == "commit_graph_as_column" || layout == "columns";
-    const bool previous = ignore_diff_white_space_default;
-    read_bool(values, "ignore_diff_white_space", ignore_diff_white_space_default);
-    if (ignore_diff_white_space_default != previous || !settings_loaded)
-        ignore_diff_white_space = ignore_diff_white_space_default;
-    time_format = clock_format::system;
-    display_author_date = false;
-    read_bool(values, "display_author_date", display_author_date);
+        side_bar_layout = v->string_value();
+    layout.locations_as_column = side_bar_layout == "locations_as_column" || side_bar_layout == "columns";
+    layout.commit_graph_as_column =
+        side_bar_layout == "commit_graph_as_column" || side_bar_layout == "columns";
+    const bool previous = file_view.ignore_diff_white_space_default;
+    read_bool(values, "ignore_diff_white_space", file_view.ignore_diff_white_space_default);
+    if (file_view.ignore_diff_white_space_default != previous || !file_view.settings_loaded)
+        file_view.ignore_diff_white_space = file_view.ignore_diff_white_space_default;
+    location.time_format = clock_format::system;
+    location.display_author_date = false;
+    read_bool(values, "display_author_date", location.display_author_date);
     if (const value* v = find_key(values, "time_format"); v && v->is_string())
-        time_format = v->string_value() == "24h"   ? clock_format::twenty_four_hour
-                      : v->string_value() == "12h" ? clock_format::twelve_hour
-                                                   : clock_format::system;
-    always_show_command_status = false;
-    read_bool(values, "always_show_command_status", always_show_command_status);
+        location.time_format = v->string_value() == "24h"   ? clock_format::twenty_four_hour
+                               : v->string_value() == "12h" ? clock_format::twelve_hour
+                                                            : clock_format::system;
+    page.command_history().always_show_command_status = false;
+    read_bool(values, "always_show_command_status", page.command_history().always_show_command_status);
     if (const value* v = find_key(values, "image_diff_style"); v && v->is_string()) {
         if (v->string_value() == "side-by-side")
-            image_diff_state.set_default_style(image_diff_side_by_side);
+            file_view.image_diff_state.set_default_style(image_diff_side_by_side);
         else if (v->string_value() == "onion-skin")
-            image_diff_state.set_default_style(image_diff_onion_skin);
+            file_view.image_diff_state.set_default_style(image_diff_onion_skin);
     }
     std::string highlighting = "invalid_signature";
     if (const value* v = find_key(values, "signature_error_highlighting"); v && v->is_string())
         highlighting = v->string_value();
-    highlight_unsigned = highlighting == "no_signature";
-    highlight_missing_key = highlighting == "no_signature" || highlighting == "no_public_key";
-    settings_loaded = true;
+    file_view.highlight_unsigned = highlighting == "no_signature";
+    file_view.highlight_missing_key = highlighting == "no_signature" || highlighting == "no_public_key";
+    file_view.settings_loaded = true;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&,
+void handle_message(saved_state_parts page, const browse_page_update_call&,
                     browse_messages::restore_state& message) {
     if (message.state.is_object())
-        page.restore_state(message.state.members());
+        restore_page_state(page, message.state.members());
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call,
+void handle_message(settings_parts page, const browse_page_update_call& call,
                     browse_messages::load_settings& message) {
     if (message.values.is_object())
-        page.load_settings(message.values.members(), call.changes);
+        load_page_settings(page, message.values.members(), call.changes);
 }

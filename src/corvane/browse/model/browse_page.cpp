@@ -19,10 +19,13 @@ bool browse_working_state::has_local_changes() const {
     return !unmerged_files.empty() || !modified_files.empty() || !staged_files.empty();
 }
 
-const std::vector<commit_summary*>& browse_page::rows() const {
-    return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history.rows : history.rows;
+const std::vector<commit_summary*>& shown_rows(selection_reads page) {
+    const ui_mode mode = page.mode().mode;
+    return mode == ui_mode::search || mode == ui_mode::blame ? page.history().filtered_history.rows
+                                                             : page.history().history.rows;
 }
 
-bool browse_page::commit_row_selected() const {
-    return !history_selection.empty() && history_selection.ranges().front().begin >= 0;
+bool commit_row_selected(selection_reads page) {
+    const index_set& selection = page.history().history_selection;
+    return !selection.empty() && selection.ranges().front().begin >= 0;
 }

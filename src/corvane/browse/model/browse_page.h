@@ -13,6 +13,7 @@
 #include "corvane/browse/history/history_rows.h"
 #include "corvane/browse/model/browse_page_message.h"
 #include "corvane/browse/model/browse_page_state_records.h"
+#include "corvane/browse/model/browse_page_steps.h"
 #include "corvane/browse/model/file_diff_style.h"
 #include "corvane/browse/model/image_diff_table.h"
 #include "corvane/browse/model/page_location.h"
@@ -51,10 +52,16 @@
 // files the search matched.
 struct loaded_tree_diff {
     tree_diff_key key;
-    std::vector<ostrel::diff_summary_entry> entries;
+    // Shared with the repository service, which keeps the same list for its next delivery.
+    shared_diff_entries list;
     std::vector<ostrel::diff_summary_entry> matched_entries;
     // Why the comparison failed (a commit or tree that cannot be read); empty when it succeeded.
     std::string error;
+
+    const std::vector<ostrel::diff_summary_entry>& entries() const {
+        static const std::vector<ostrel::diff_summary_entry> none;
+        return list ? *list : none;
+    }
 };
 
 struct app_effect;
@@ -223,6 +230,9 @@ struct browse_history_state {
     // Where the history's rows are in the graph's lanes, kept across batches of arriving commits.
     history_lane_state lane_state;
 
+    // The selection is exactly the working-directory row.
+    bool commit_dialog_shown() const;
+
     // Snapshot slices. The history starts from HEAD and the merge heads; new merge heads lay its
     // rows out again.
     void fold_history_starts(commit_summary* head_commit, const std::vector<commit_summary*>& merge_heads,
@@ -271,6 +281,8 @@ struct browse_layout_state {
     bool console_visible = false;
     bool show_untracked_files = false;
     bool resize_commit_sections = true;
+
+    bool table_of_contents_visible() const;
 };
 
 // --- Delivered data ---
@@ -290,6 +302,8 @@ struct browse_delivered_state {
     // Builds the display lines of the text diffs the page shows differently (white space, context,
     // the entire file); the tab's, not owned. Without it the page changes no diff's lines.
     diff_display_editor* diff_display = nullptr;
+
+    const commit* find_loaded_commit(const ostrel::object_id& id) const;
 };
 
 // --- File views ---
@@ -416,85 +430,19 @@ public:
     void save_layout_state(value::object& state) const;
     void save_state(value::object& state) const;
 
-    // --- Saved state and settings ---
-    // Brings back what save_state wrote; missing keys and keys of another type leave the page.
-    void restore_state(const value::object& state);
-    // Applies the settings the page depends on, given as the effective settings' values.
-    void load_settings(const value::object& values, browse_page_changes& changes);
-
-    // --- History selection and modes ---
-    // The lowest layer of the page's movements: the refs and the navigation, declared after it, use
-    // it; it uses neither.
-    // True when no history row is selected and the page is in neither search nor blame mode.
-    bool working_directory_shown() const;
-    // A selection with a negative end clears it; the same selection again keeps the state that
-    // belongs to the selected commits.
-    void set_selection(index_set selection);
-    void select_row(int32_t row);
-    void clear_selection();
-    // Runs `rebuild` (which lays the history out again) and selects the previously selected
-    // commits in the new rows; a lost first commit gives way to `fallback` (may be null).
-    void rebuild_keeping_selection(const std::function<void()>& rebuild, const commit_summary* fallback);
-    // Changes the mode; with `keep`, the selected commits stay selected in the new mode's rows.
-    void set_mode(ui_mode new_mode, bool keep, browse_page_changes& changes);
-    // Back to the history mode with nothing selected.
-    void reset_selection(browse_page_changes& changes);
+    // --- History selection and modes (browse_page_steps.h has the steps) ---
     history_rows& shown_history() {
         return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;
     }
 
-    // --- Snapshots and refs ---
-    // Above the selection, which their relayouts keep.
+    // --- Snapshots ---
     // Folds a rescan's snapshot into the page, recording what each list lost and gained; what the
     // page handles next goes to `follow_ups` (none when null).
     void apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
                                    browse_page_changes& changes, std::vector<app_effect>* effects,
                                    std::vector<browse_page_message>* follow_ups);
-    // The commits the history starts from: a detached HEAD first, then stashes, shown branches
-    // and tags.
-    std::vector<commit_summary*> history_tips() const;
-    void refresh_upstream_status();
-    void set_refs_excluded(const std::vector<ostrel::owning_parsed_ref>& refs, bool hidden,
-                           browse_page_changes& changes);
-    void set_refs_excluded_except(const std::vector<ostrel::owning_parsed_ref>& refs,
-                                  browse_page_changes& changes);
-    // The history's tips again from the shown refs, and its rows laid out anew.
-    void relayout_history_keeping_selection(browse_page_changes& changes);
-
-    // --- Navigation ---
-    // Above the selection and the refs: a commit behind hidden refs shows them again.
-    // Records the current view on the back stack, once per distinct view.
-    void push_location();
-    // The current view as the back and forward stacks record it.
-    location_record current_location() const;
-    // Selects the commit's row, wherever it is: in the history when the search or blame results
-    // lack it, behind collapsed merges, or on a hidden stash or branch, which is shown again.
-    // Remembers the current location first. False when no row can show the commit.
-    bool select_commit(const ostrel::object_id& id, browse_page_changes& changes);
-    // Shows the recorded view again: its mode, search, blame and selected commits.
-    void go_to_location(const location_record& place);
 
     // --- Queries the subscriptions and views share ---
-    // The rows of the current mode.
-    const std::vector<commit_summary*>& rows() const;
-    bool commit_row_selected() const;
-    // The nodes of the first selected row and of the last; null when nothing is selected or the
-    // row lies outside the rows.
-    const commit_summary* top_commit() const;
-    const commit_summary* bottom_commit() const;
-    // The top row's commit; zero when no commit row is selected.
-    ostrel::object_id selected_commit() const;
-    ostrel::object_id bottom_commit_id() const;
-    // What the shown changes compare against: one row's first parent (zero for a root), else the
-    // bottom row's commit; zero without a commit row.
-    ostrel::object_id selected_commit_id() const;
-    // Every selected row's commit in range order, zero ids skipped.
-    std::vector<ostrel::object_id> selected_commit_ids() const;
-    // The loaded diff from base to top; in search and blame modes its matched entries unless
-    // unfiltered. Null when not loaded.
-    const std::vector<ostrel::diff_summary_entry>*
-    find_tree_diff(const ostrel::object_id& base, const ostrel::object_id& top, bool unfiltered) const;
-    const commit* find_loaded_commit(const ostrel::object_id& id) const;
     // Why the commit's read failed; null when it did not (or has not been asked for).
     const std::string* commit_read_error(const ostrel::object_id& id) const;
     // Why the comparison from base to top failed; null when it did not or is not loaded.
@@ -512,35 +460,11 @@ public:
                                         const std::string& path) const;
     // What the current search found in the commit; null when it is no result.
     const filter_commit_data* search_match(const ostrel::object_id& commit) const;
-    bool table_of_contents_visible() const;
     // 0 the changes, 1 the tree.
     int32_t table_of_contents_mode() const;
-    // The selection is exactly the working-directory row.
-    bool commit_dialog_shown() const;
-    // Nothing unmerged, something staged or a merge under way, and no row selected but the
-    // working-directory row.
-    bool can_commit() const;
     // The local branch, else remote branch, else tag with exactly that short name; zero when none.
     ostrel::object_id find_ref_commit(const std::string& name) const;
     // The repository's paths, the selected commits and HEAD, as the variables commands, menus
     // and buttons run from the page receive.
     void context_variables(context_variable_map& variables) const;
-    // The file tab after (or before) current: the working files' sections in turn, or with a commit
-    // selected its changed files, each cycle passing through the overview.
-    file_selection_target next_file_tab(file_selection_target current, bool forward) const;
-
-    // --- File view state ---
-    // "Collapse all" / "expand all" over whole sections: when any of their files is open every
-    // open one closes, else every closed one opens. For the selection's changed files the flag is
-    // their default (false: only deleted files start collapsed).
-    struct section_toggle {
-        file_section section = section_none;
-        bool flag = false;
-    };
-    void toggle_section_files(const std::vector<section_toggle>& sections, browse_page_changes& changes);
-    // Shows or hides the untracked files, recording their rows as coming or going.
-    void show_untracked_rows(bool shown, browse_page_changes& changes);
-    // Each loaded tree diff's entries that the current search keeps (its matched entries); empty
-    // outside search and blame modes.
-    void update_search_file_matches();
 };

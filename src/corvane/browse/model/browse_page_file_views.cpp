@@ -24,11 +24,12 @@ void browse_file_view_state::toggle_file_collapsed(const std::string& key, bool 
     file_expansion.emplace(key, !collapsed_by_default);
 }
 
-void browse_page::show_untracked_rows(bool shown, browse_page_changes& changes) {
-    if (shown == show_untracked_files)
+void show_untracked_rows(page_parts<browse_layout_state, const browse_working_state> page, bool shown,
+                         browse_page_changes& changes) {
+    if (shown == page.layout().show_untracked_files)
         return;
-    show_untracked_files = shown;
-    const uint64_t count = untracked_files.size();
+    page.layout().show_untracked_files = shown;
+    const uint64_t count = page.working().untracked_files.size();
     changes.list(change_list::untracked_files)
         .push_back(shown ? list_change{0, 0, count, row_animation::none}
                          : list_change{0, count, 0, row_animation::none});
@@ -41,8 +42,11 @@ struct collected_file {
     bool collapsed_by_default = false;
 };
 
-void collect_section(const browse_page& page, browse_page::section_toggle toggle,
-                     std::vector<collected_file>& out) {
+using section_reads = page_parts<const browse_working_state, const browse_history_state,
+                                 const browse_mode_state, const browse_delivered_state>;
+
+void collect_section(section_reads parts, section_toggle toggle, std::vector<collected_file>& out) {
+    const browse_working_state& page = parts.working();
     switch (toggle.section) {
     case section_unmerged:
         for (const ostrel::unmerged_file& file : page.unmerged_files)
@@ -61,9 +65,9 @@ void collect_section(const browse_page& page, browse_page::section_toggle toggle
             out.push_back({staged_file_key(file), false});
         break;
     case section_commit_changes: {
-        const ostrel::object_id commit = page.selected_commit();
-        const ostrel::object_id base = page.selected_commit_id();
-        const std::vector<ostrel::diff_summary_entry>* entries = page.find_tree_diff(base, commit, false);
+        const ostrel::object_id commit = selected_commit(parts);
+        const ostrel::object_id base = selected_commit_id(parts);
+        const std::vector<ostrel::diff_summary_entry>* entries = find_tree_diff(parts, base, commit, false);
         if (ostrel::object_id_is_zero(commit) || !entries)
             break;
         const std::string prefix = commit_file_key_prefix(commit, base);
@@ -82,27 +86,32 @@ void collect_section(const browse_page& page, browse_page::section_toggle toggle
 
 } // namespace
 
-void browse_page::toggle_section_files(const std::vector<section_toggle>& sections,
-                                       browse_page_changes& changes) {
+void toggle_section_files(
+    page_parts<browse_file_view_state, browse_layout_state, const browse_working_state,
+               const browse_history_state, const browse_mode_state, const browse_delivered_state>
+        page,
+    const std::vector<section_toggle>& sections, browse_page_changes& changes) {
+    browse_file_view_state& file_view = page.file_view();
     std::vector<collected_file> files;
     bool working_files = false;
     for (const section_toggle& toggle : sections) {
-        collect_section(*this, toggle, files);
+        collect_section(page, toggle, files);
         working_files = working_files || toggle.section == section_modified;
     }
     // The untracked files shown below the modified ones count as one open file.
-    working_files = working_files && !commit_row_selected() && details_view.section == section_none;
-    bool collapse_all = working_files && show_untracked_files;
+    working_files =
+        working_files && !commit_row_selected(page) && page.history().details_view.section == section_none;
+    bool collapse_all = working_files && page.layout().show_untracked_files;
     for (const collected_file& file : files)
-        if (!is_file_collapsed(file.key, file.collapsed_by_default))
+        if (!file_view.is_file_collapsed(file.key, file.collapsed_by_default))
             collapse_all = true;
     if (working_files) {
         if (collapse_all)
-            show_untracked_rows(false, changes);
+            show_untracked_rows(page, false, changes);
         else if (files.empty())
-            show_untracked_rows(true, changes);
+            show_untracked_rows(page, true, changes);
     }
     for (const collected_file& file : files)
-        if (is_file_collapsed(file.key, file.collapsed_by_default) == !collapse_all)
-            toggle_file_collapsed(file.key, file.collapsed_by_default);
+        if (file_view.is_file_collapsed(file.key, file.collapsed_by_default) == !collapse_all)
+            file_view.toggle_file_collapsed(file.key, file.collapsed_by_default);
 }

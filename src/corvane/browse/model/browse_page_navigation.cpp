@@ -21,7 +21,7 @@ struct hidden_ref_candidate {
 
 // The candidate refs in the order they are tried: index 0 reserved (never a start), every stash,
 // every local branch, every remote branch.
-std::vector<hidden_ref_candidate> ref_candidates(const browse_page& page) {
+std::vector<hidden_ref_candidate> ref_candidates(const browse_refs_state& page) {
     std::vector<hidden_ref_candidate> out;
     out.push_back({});
     for (const ostrel::reflog_entry& stash : page.stashes)
@@ -83,104 +83,120 @@ size_t nearest_candidate(const locked_graph& graph, const std::vector<hidden_ref
 
 } // namespace
 
-location_record browse_page::current_location() const {
+location_record current_location(selection_reads page) {
+    const browse_mode_state& modes = page.mode();
+    const index_set& selection = page.history().history_selection;
     location_record place;
-    place.mode = mode;
-    place.search_text = search_input.text();
-    place.blame_path = blame.path;
-    place.blame_line = blame.line;
-    place.blame_commit = blame.commit_id;
-    if (commit_row_selected()) {
-        if (const commit_summary* c = commit_at(rows(), history_selection.ranges().front().begin))
+    place.mode = modes.mode;
+    place.search_text = modes.search_input.text();
+    place.blame_path = modes.blame.path;
+    place.blame_line = modes.blame.line;
+    place.blame_commit = modes.blame.commit_id;
+    if (commit_row_selected(page)) {
+        if (const commit_summary* c = commit_at(shown_rows(page), selection.ranges().front().begin))
             place.first_selected = c->id;
-        if (const commit_summary* c = commit_at(rows(), history_selection.ranges().back().end - 1))
+        if (const commit_summary* c = commit_at(shown_rows(page), selection.ranges().back().end - 1))
             place.last_selected = c->id;
     }
-    if (mode == ui_mode::merge)
-        place.merge_tool_file = merge_tool_file.path;
+    if (modes.mode == ui_mode::merge)
+        place.merge_tool_file = modes.merge_tool_file.path;
     return place;
 }
 
-void browse_page::push_location() {
-    if (mode == ui_mode::search && search_input.text() != filter_query)
+void push_location(
+    page_parts<const browse_history_state, const browse_mode_state, browse_navigation_state> page) {
+    const browse_mode_state& modes = page.mode();
+    browse_navigation_state& navigation = page.navigation();
+    if (modes.mode == ui_mode::search && modes.search_input.text() != modes.filter_query)
         return;
-    location_record place = current_location();
-    if (!back_locations.empty() && back_locations.back() == place)
+    location_record place = current_location(page);
+    if (!navigation.back_locations.empty() && navigation.back_locations.back() == place)
         return;
-    forward_locations.clear();
-    back_locations.push_back(std::move(place));
+    navigation.forward_locations.clear();
+    navigation.back_locations.push_back(std::move(place));
 }
 
-bool browse_page::select_commit(const ostrel::object_id& id, browse_page_changes& changes) {
-    push_location();
+bool select_commit(page_parts<browse_navigation_state, browse_refs_state, const browse_repository_state,
+                              browse_history_state, browse_mode_state, browse_layout_state,
+                              browse_file_view_state, browse_commit_message_state, browse_delivered_state>
+                       page,
+                   const ostrel::object_id& id, browse_page_changes& changes) {
+    push_location(page);
     commit_summary* node = nullptr;
-    { node = lock_graph().find_commit(id); }
+    { node = page.mode().lock_graph().find_commit(id); }
     auto select_shown = [&] {
-        const int32_t row = node ? row_of(rows(), node) : -1;
+        const int32_t row = node ? row_of(shown_rows(page), node) : -1;
         if (row >= 0)
-            select_row(row);
+            select_row(page, row);
         return row >= 0;
     };
     if (select_shown())
         return true;
-    if (shows_filtered_history(mode)) {
-        set_mode(ui_mode::history, false, changes);
+    if (shows_filtered_history(page.mode().mode)) {
+        set_mode(page, ui_mode::history, false, changes);
         if (select_shown())
             return true;
     }
     // A commit that is in no table was never listed by anything: no ref can reach it.
     if (!node)
         return false;
-    if (history.collapse_merges) {
-        history.reveal(node, &lane_state, changes.list(change_list::history));
+    browse_history_state& history = page.history();
+    if (history.history.collapse_merges) {
+        history.history.reveal(node, &history.lane_state, changes.list(change_list::history));
         if (select_shown())
             return true;
     }
-    const std::vector<hidden_ref_candidate> candidates = ref_candidates(*this);
-    const size_t found = nearest_candidate(lock_graph(), candidates, node);
+    const std::vector<hidden_ref_candidate> candidates = ref_candidates(page.refs());
+    const size_t found = nearest_candidate(page.mode().lock_graph(), candidates, node);
     if (found == 0)
         return false;
-    set_ref_excluded(candidates[found].ref, false);
+    page.refs().set_ref_excluded(candidates[found].ref, false);
     // The rows move under the selection; keeping it leaves the right commits selected when the
     // commit still has no row.
-    relayout_history_keeping_selection(changes);
+    relayout_history_keeping_selection(page, changes);
     return select_shown();
 }
 
-void browse_page::go_to_location(const location_record& place) {
-    details_view = file_selection_target::none();
-    const bool mode_changed = mode != place.mode;
-    mode = place.mode;
+void go_to_location(
+    page_parts<browse_history_state, browse_mode_state, browse_layout_state, browse_file_view_state,
+               browse_commit_message_state, browse_delivered_state, const browse_working_state>
+        page,
+    const location_record& place) {
+    browse_mode_state& modes = page.mode();
+    page.history().details_view = file_selection_target::none();
+    const bool mode_changed = modes.mode != place.mode;
+    modes.mode = place.mode;
     if (mode_changed)
-        update_search_file_matches();
-    search_input.set_text(place.search_text);
-    blame.path = place.blame_path;
-    blame.line = place.blame_line;
-    blame.commit_id = place.blame_commit;
-    merge_tool_file = {};
+        update_search_file_matches(page);
+    modes.search_input.set_text(place.search_text);
+    modes.blame.path = place.blame_path;
+    modes.blame.line = place.blame_line;
+    modes.blame.commit_id = place.blame_commit;
+    modes.merge_tool_file = {};
     if (place.merge_tool_file) {
-        auto it =
-            std::find_if(unmerged_files.begin(), unmerged_files.end(),
-                         [&](const ostrel::unmerged_file& f) { return f.path == *place.merge_tool_file; });
-        if (it != unmerged_files.end())
-            merge_tool_file = *it;
+        const std::vector<ostrel::unmerged_file>& unmerged = page.working().unmerged_files;
+        auto it = std::find_if(unmerged.begin(), unmerged.end(), [&](const ostrel::unmerged_file& f) {
+            return f.path == *place.merge_tool_file;
+        });
+        if (it != unmerged.end())
+            modes.merge_tool_file = *it;
         else
-            merge_tool_file.path = *place.merge_tool_file;
+            modes.merge_tool_file.path = *place.merge_tool_file;
     }
     if (ostrel::object_id_is_zero(place.last_selected)) {
-        clear_selection();
+        clear_selection(page);
         return;
     }
     const commit_summary* top = nullptr;
     const commit_summary* bottom = nullptr;
     {
-        const locked_graph locked = lock_graph();
+        const locked_graph locked = modes.lock_graph();
         top = locked.find_commit(place.first_selected);
         bottom = locked.find_commit(place.last_selected);
     }
     index_set selection;
     for (const commit_summary* c : {top, bottom})
-        if (const int32_t row = row_of(rows(), c); row >= 0)
+        if (const int32_t row = row_of(shown_rows(page), c); row >= 0)
             selection.add_range(row, row + 1);
-    set_selection(std::move(selection));
+    set_selection(page, std::move(selection));
 }

@@ -37,67 +37,71 @@ const blame_delivery* find_blame(const std::vector<blame_delivery>& blames, cons
 
 } // namespace
 
-const commit_summary* browse_page::top_commit() const {
-    if (history_selection.empty())
+const commit_summary* top_commit(selection_reads page) {
+    const index_set& selection = page.history().history_selection;
+    if (selection.empty())
         return nullptr;
-    return row_at(rows(), history_selection.ranges().front().begin);
+    return row_at(shown_rows(page), selection.ranges().front().begin);
 }
 
-const commit_summary* browse_page::bottom_commit() const {
-    if (history_selection.empty())
+const commit_summary* bottom_commit(selection_reads page) {
+    const index_set& selection = page.history().history_selection;
+    if (selection.empty())
         return nullptr;
-    return row_at(rows(), history_selection.ranges().back().end - 1);
+    return row_at(shown_rows(page), selection.ranges().back().end - 1);
 }
 
-ostrel::object_id browse_page::bottom_commit_id() const {
-    const commit_summary* node = bottom_commit();
+ostrel::object_id bottom_commit_id(selection_reads page) {
+    const commit_summary* node = bottom_commit(page);
     return node ? node->id : ostrel::object_id{};
 }
 
-ostrel::object_id browse_page::selected_commit() const {
-    if (!commit_row_selected())
+ostrel::object_id selected_commit(selection_reads page) {
+    if (!commit_row_selected(page))
         return {};
-    const commit_summary* node = top_commit();
+    const commit_summary* node = top_commit(page);
     return node ? node->id : ostrel::object_id{};
 }
 
-ostrel::object_id browse_page::selected_commit_id() const {
-    if (!commit_row_selected())
+ostrel::object_id selected_commit_id(selection_reads page) {
+    if (!commit_row_selected(page))
         return {};
-    const int64_t first = history_selection.ranges().front().begin;
-    const int64_t last = history_selection.ranges().back().end - 1;
+    const index_set& selection = page.history().history_selection;
+    const int64_t first = selection.ranges().front().begin;
+    const int64_t last = selection.ranges().back().end - 1;
     if (last != first)
-        return bottom_commit_id();
-    const commit_summary* node = row_at(rows(), first);
+        return bottom_commit_id(page);
+    const commit_summary* node = row_at(shown_rows(page), first);
     if (!node)
         return {};
-    const locked_graph held = lock_graph();
+    const locked_graph held = page.mode().lock_graph();
     if (!node->is_loaded() || node->parent_count == 0)
         return {};
     return node->parent(0)->id;
 }
 
-std::vector<ostrel::object_id> browse_page::selected_commit_ids() const {
+std::vector<ostrel::object_id> selected_commit_ids(selection_reads page) {
     std::vector<ostrel::object_id> ids;
-    for (const index_set::range& range : history_selection.ranges())
+    for (const index_set::range& range : page.history().history_selection.ranges())
         for (int32_t row = range.begin; row < range.end; ++row)
-            if (const commit_summary* node = row_at(rows(), row);
+            if (const commit_summary* node = row_at(shown_rows(page), row);
                 node && !ostrel::object_id_is_zero(node->id))
                 ids.push_back(node->id);
     return ids;
 }
 
-const std::vector<ostrel::diff_summary_entry>* browse_page::find_tree_diff(const ostrel::object_id& base,
-                                                                           const ostrel::object_id& top,
-                                                                           bool unfiltered) const {
-    for (const loaded_tree_diff& diff : tree_diffs)
+const std::vector<ostrel::diff_summary_entry>*
+find_tree_diff(page_parts<const browse_delivered_state, const browse_mode_state> page,
+               const ostrel::object_id& base, const ostrel::object_id& top, bool unfiltered) {
+    const ui_mode mode = page.mode().mode;
+    for (const loaded_tree_diff& diff : page.delivered().tree_diffs)
         if (diff.key.old_id == base && diff.key.new_id == top)
             return !unfiltered && (mode == ui_mode::search || mode == ui_mode::blame) ? &diff.matched_entries
-                                                                                      : &diff.entries;
+                                                                                      : &diff.entries();
     return nullptr;
 }
 
-const commit* browse_page::find_loaded_commit(const ostrel::object_id& id) const {
+const commit* browse_delivered_state::find_loaded_commit(const ostrel::object_id& id) const {
     for (const commit_handle& c : commits)
         if (c && c->id == id)
             return c.get();
@@ -120,7 +124,7 @@ const std::string* browse_page::tree_diff_error(const ostrel::object_id& base,
 }
 
 const commit* browse_page::selected_loaded_commit() const {
-    const commit_summary* node = top_commit();
+    const commit_summary* node = top_commit(*this);
     return node ? find_loaded_commit(node->id) : nullptr;
 }
 
@@ -130,7 +134,7 @@ std::string_view browse_page::edited_message(const ostrel::object_id& id) const 
 }
 
 bool browse_page::is_editing_selected_commit() const {
-    const ostrel::object_id selected = selected_commit();
+    const ostrel::object_id selected = selected_commit(*this);
     if (ostrel::object_id_is_zero(selected) || !edited_commit_messages.contains(selected))
         return false;
     for (size_t i = command_history.size(); i-- > 0;) {
@@ -164,13 +168,13 @@ const filter_commit_data* browse_page::search_match(const ostrel::object_id& com
     return &search_match_data[entry->value];
 }
 
-bool browse_page::table_of_contents_visible() const {
+bool browse_layout_state::table_of_contents_visible() const {
     return ((locations_as_column || side_bar_visible) &&
             side_bar_tab == side_bar_tab_kind::table_of_contents) ||
            (locations_as_column && commit_graph_as_column);
 }
 
-bool browse_page::commit_dialog_shown() const {
+bool browse_history_state::commit_dialog_shown() const {
     return history_selection.ranges().size() == 1 && history_selection.ranges().front().begin == -1 &&
            history_selection.ranges().front().end == 0;
 }
@@ -183,12 +187,14 @@ int32_t browse_page::table_of_contents_mode() const {
     return toc_mode ? 1 : 0;
 }
 
-bool browse_page::can_commit() const {
-    if (!unmerged_files.empty())
+bool can_commit(
+    page_parts<const browse_working_state, const browse_repository_state, const browse_history_state> page) {
+    const browse_working_state& working = page.working();
+    if (!working.unmerged_files.empty())
         return false;
-    if (staged_files.empty() && merge_heads.empty())
+    if (working.staged_files.empty() && page.repository().merge_heads.empty())
         return false;
-    return history_selection.empty() || commit_dialog_shown();
+    return page.history().history_selection.empty() || page.history().commit_dialog_shown();
 }
 
 ostrel::object_id browse_page::find_ref_commit(const std::string& name) const {
@@ -198,21 +204,25 @@ ostrel::object_id browse_page::find_ref_commit(const std::string& name) const {
     return {};
 }
 
-file_selection_target browse_page::next_file_tab(file_selection_target current, bool forward) const {
+file_selection_target next_file_tab(page_parts<const browse_working_state, const browse_history_state,
+                                               const browse_mode_state, const browse_delivered_state>
+                                        page,
+                                    file_selection_target current, bool forward) {
+    const browse_working_state& working = page.working();
     const int32_t step = forward ? 1 : -1;
-    const bool commit_cycle = commit_row_selected();
+    const bool commit_cycle = commit_row_selected(page);
     auto file_count = [&](file_section section) -> int64_t {
         switch (section) {
         case section_unmerged:
-            return static_cast<int64_t>(unmerged_files.size());
+            return static_cast<int64_t>(working.unmerged_files.size());
         case section_modified:
-            return static_cast<int64_t>(modified_files.size());
+            return static_cast<int64_t>(working.modified_files.size());
         case section_untracked:
-            return untracked_files.empty() ? 0 : 1;
+            return working.untracked_files.empty() ? 0 : 1;
         case section_staged:
-            return static_cast<int64_t>(staged_files.size());
+            return static_cast<int64_t>(working.staged_files.size());
         case section_commit_changes: {
-            const auto* diff = find_tree_diff(selected_commit_id(), selected_commit(), false);
+            const auto* diff = find_tree_diff(page, selected_commit_id(page), selected_commit(page), false);
             return diff ? static_cast<int64_t>(diff->size()) : 0;
         }
         case section_none:
@@ -240,7 +250,7 @@ file_selection_target browse_page::next_file_tab(file_selection_target current, 
         if (section == section_none)
             return file_selection_target::none();
         if (section == section_untracked) {
-            if (!untracked_files.empty())
+            if (!working.untracked_files.empty())
                 return {section_untracked, -1};
             continue;
         }

@@ -230,21 +230,24 @@ void browse_refs_state::update_shown_refs() {
         solo_ref = *shown;
 }
 
-std::vector<commit_summary*> browse_page::history_tips() const {
+std::vector<commit_summary*> history_tips(
+    page_parts<const browse_refs_state, const browse_repository_state, const browse_mode_state> page) {
+    const browse_refs_state& refs = page.refs();
+    const browse_repository_state& repository = page.repository();
     std::vector<ostrel::object_id> ids;
-    if (!is_ref_prefix_excluded(whole_kind(ostrel::ref_kind::stash)))
-        for (const ostrel::reflog_entry& stash : stashes)
+    if (!refs.is_ref_prefix_excluded(whole_kind(ostrel::ref_kind::stash)))
+        for (const ostrel::reflog_entry& stash : refs.stashes)
             ids.push_back(stash.new_id);
-    for (const page_ref& ref : shown_local_branches)
+    for (const page_ref& ref : refs.shown_local_branches)
         ids.push_back(ref.id);
-    for (const page_ref& ref : shown_remote_branches)
+    for (const page_ref& ref : refs.shown_remote_branches)
         ids.push_back(ref.id);
     std::vector<commit_summary*> tips;
-    if (!head_ref.symbolic && head_commit)
-        tips.push_back(head_commit);
-    const locked_graph locked = lock_graph();
-    if (!is_ref_prefix_excluded(whole_kind(ostrel::ref_kind::tag)))
-        for (const page_ref& tag : tags)
+    if (!repository.head_ref.symbolic && repository.head_commit)
+        tips.push_back(repository.head_commit);
+    const locked_graph locked = page.mode().lock_graph();
+    if (!refs.is_ref_prefix_excluded(whole_kind(ostrel::ref_kind::tag)))
+        for (const page_ref& tag : refs.tags)
             ids.push_back(locked.resolve_tag(substring(tag.name)));
     for (const ostrel::object_id& id : ids)
         if (!ostrel::object_id_is_zero(id))
@@ -252,12 +255,19 @@ std::vector<commit_summary*> browse_page::history_tips() const {
     return tips;
 }
 
-void browse_page::refresh_upstream_status() {
+void refresh_upstream_status(
+    page_parts<browse_refs_state, const browse_repository_state, const browse_mode_state,
+               browse_navigation_state, const browse_command_history_state>
+        page) {
+    const ostrel::ref_target& head_ref = page.repository().head_ref;
     branch_upstream_counts fresh;
     if (head_ref.symbolic) {
         const ostrel::parsed_ref parsed = ostrel::parse_ref(substring(head_ref.target));
-        fresh = lock_graph().find_branch_upstream(parsed.name.to_string());
+        fresh = page.mode().lock_graph().find_branch_upstream(parsed.name.to_string());
     }
+    branch_upstream_counts& upstream_status = page.refs().upstream_status;
+    bool& diverged_banner_visible = page.navigation().diverged_banner_visible;
+    const command_history_ring& command_history = page.command_history().command_history;
     const bool was_diverged = upstream_status.ahead > 0 && upstream_status.behind > 0;
     const bool diverged = fresh.ahead > 0 && fresh.behind > 0;
     if (!was_diverged && diverged)
@@ -269,26 +279,28 @@ void browse_page::refresh_upstream_status() {
     upstream_status = std::move(fresh);
 }
 
-void browse_page::relayout_history_keeping_selection(browse_page_changes& changes) {
-    update_shown_refs();
-    history.set_tips(history_tips());
-    rebuild_keeping_selection([&] { history.relayout(&lane_state, changes.list(change_list::history)); },
-                              nullptr);
+void relayout_history_keeping_selection(relayout_parts page, browse_page_changes& changes) {
+    browse_history_state& history = page.history();
+    page.refs().update_shown_refs();
+    history.history.set_tips(history_tips(page));
+    rebuild_keeping_selection(
+        page, [&] { history.history.relayout(&history.lane_state, changes.list(change_list::history)); },
+        nullptr);
 }
 
-void browse_page::set_refs_excluded(const std::vector<ostrel::owning_parsed_ref>& refs, bool hidden,
-                                    browse_page_changes& changes) {
+void set_refs_excluded(relayout_parts page, const std::vector<ostrel::owning_parsed_ref>& refs, bool hidden,
+                       browse_page_changes& changes) {
     for (const ostrel::owning_parsed_ref& ref : refs)
-        set_ref_excluded(ref, hidden);
-    relayout_history_keeping_selection(changes);
+        page.refs().set_ref_excluded(ref, hidden);
+    relayout_history_keeping_selection(page, changes);
 }
 
-void browse_page::set_refs_excluded_except(const std::vector<ostrel::owning_parsed_ref>& refs,
-                                           browse_page_changes& changes) {
+void set_refs_excluded_except(relayout_parts page, const std::vector<ostrel::owning_parsed_ref>& refs,
+                              browse_page_changes& changes) {
     for (ostrel::ref_kind kind : {ostrel::ref_kind::local_branch, ostrel::ref_kind::remote_branch,
                                   ostrel::ref_kind::tag, ostrel::ref_kind::stash})
-        set_ref_excluded(whole_kind(kind), true);
+        page.refs().set_ref_excluded(whole_kind(kind), true);
     for (const ostrel::owning_parsed_ref& ref : refs)
-        set_ref_excluded(ref, false);
-    relayout_history_keeping_selection(changes);
+        page.refs().set_ref_excluded(ref, false);
+    relayout_history_keeping_selection(page, changes);
 }

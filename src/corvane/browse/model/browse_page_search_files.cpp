@@ -74,19 +74,23 @@ file_verdict evaluate(const query_node& node, const ostrel::diff_summary_entry& 
 
 } // namespace
 
-void browse_page::update_search_file_matches() {
+void update_search_file_matches(
+    page_parts<browse_delivered_state, const browse_mode_state, const browse_history_state> page) {
+    std::vector<loaded_tree_diff>& tree_diffs = page.delivered().tree_diffs;
+    const browse_history_state& history = page.history();
     for (loaded_tree_diff& diff : tree_diffs)
         diff.matched_entries.clear();
-    if (mode != ui_mode::search && mode != ui_mode::blame)
+    if (page.mode().mode != ui_mode::search && page.mode().mode != ui_mode::blame)
         return;
-    const query_node query = parse_commit_query(substring(filter_query), nullptr, nullptr);
+    const query_node query = parse_commit_query(substring(page.mode().filter_query), nullptr, nullptr);
     for (loaded_tree_diff& diff : tree_diffs) {
         const filter_commit_data* match = nullptr;
-        if (const auto* found = search_match_index.find(diff.key.new_id);
-            found && found->value < search_match_data.size())
-            match = &search_match_data[found->value];
-        for (size_t i = 0; i < diff.entries.size(); ++i)
-            if (evaluate(query, diff.entries[i], i, match) != file_verdict::exclude)
-                diff.matched_entries.push_back(diff.entries[i]);
+        if (const auto* found = history.search_match_index.find(diff.key.new_id);
+            found && found->value < history.search_match_data.size())
+            match = &history.search_match_data[found->value];
+        const std::vector<ostrel::diff_summary_entry>& entries = diff.entries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (evaluate(query, entries[i], i, match) != file_verdict::exclude)
+                diff.matched_entries.push_back(entries[i]);
     }
 }

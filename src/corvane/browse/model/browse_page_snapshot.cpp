@@ -493,12 +493,12 @@ void fold_operation_transitions(browse_page& page, const snapshot_before& before
         (!before.merging && !page.merge_heads.empty()) || (!before.reverting && !id_zero(page.revert_head)) ||
         (!before.cherry_picking && !id_zero(page.cherry_pick_head)) ||
         (!before.paused && page.rebase_paused) || (before.unmerged_empty && !page.unmerged_files.empty());
-    if (!started || !before.loaded || page.working_directory_shown())
+    if (!started || !before.loaded || working_directory_shown(page))
         return;
-    page.push_location();
-    page.clear_selection();
+    push_location(page);
+    clear_selection(page);
     if (page.mode == ui_mode::search || page.mode == ui_mode::blame)
-        page.set_mode(ui_mode::history, false, changes);
+        set_mode(page, ui_mode::history, false, changes);
 }
 
 } // namespace
@@ -536,12 +536,12 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
     refs_changed = fold_ref_lists(snapshot.refs, changes, kind) || refs_changed;
 
     if (moved.head_changed || moved.head_ref_changed)
-        refresh_upstream_status();
+        refresh_upstream_status(*this);
     // A checkout moves the selection to the new HEAD's row.
-    if (before.loaded && moved.head_ref_changed && !working_directory_shown()) {
+    if (before.loaded && moved.head_ref_changed && !working_directory_shown(*this)) {
         const int32_t row = shown_history().index_of(head_commit);
         if (row >= 0)
-            select_row(row);
+            select_row(*this, row);
     }
     if (snapshot.working_tree.loaded)
         repository_loaded = true;
@@ -553,11 +553,11 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
     if (moved.head_changed || refs_changed) {
         update_shown_refs();
         forget_gone_hidden_refs();
-        history.set_tips(history_tips());
+        history.set_tips(history_tips(*this));
     }
     if (moved.head_changed || moved.merge_heads_changed)
         fold_history_starts(head_commit, merge_head_commits, moved.merge_heads_changed, lane_state, changes);
-    if (working_directory_shown())
+    if (working_directory_shown(*this))
         keep_working_details(*this, snapshot_change_bits, before.counts, changes);
     fold_operation_transitions(*this, before, changes);
     fold_merge_message(merge_message, std::move(op.merge_message));

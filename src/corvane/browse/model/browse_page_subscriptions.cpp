@@ -1,6 +1,6 @@
 // What the browse page asks its repository service to load, rebuilt after every update pass.
+#include "core/concurrency/clock.h"
 #include "core/fs/path.h"
-#include "core/system/clock.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/browse/model/tree_entry_path.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
@@ -64,9 +64,9 @@ const commit* find_handle(const browse_page& page, const ostrel::object_id& id) 
 }
 
 void add_commits(const browse_page& page, const ostrel::object_id& selected, repository_subscription& s) {
-    if (page.commit_row_selected())
+    if (commit_row_selected(page))
         s.commits.push_back(selected);
-    const auto& rows = page.rows();
+    const auto& rows = shown_rows(page);
     for (int64_t i = 0; i <= page.visible_row_extent; ++i) {
         const int64_t row = int64_t{page.first_visible_row} + i;
         if (row < 0 || row >= static_cast<int64_t>(rows.size()))
@@ -84,15 +84,23 @@ void add_commits(const browse_page& page, const ostrel::object_id& selected, rep
     }
 }
 
+// The selected comparison, and each other loaded commit's with its first parent: that one gives the
+// history row its changed-file count and is at hand when the row is selected. A wide one is wanted
+// only until its count is known, so that a commit adding a whole tree keeps no entry per file for
+// one number.
 void add_tree_diffs(const browse_page& page, const ostrel::object_id& selected, const ostrel::object_id& base,
                     repository_subscription& s) {
     if (!ostrel::object_id_is_zero(selected))
         s.tree_diffs.push_back({base, selected});
+    const locked_graph graph = page.lock_graph();
     for (const commit_handle& h : page.commits) {
         if (!h)
             continue;
         tree_diff_key key{h->parents.empty() ? ostrel::object_id{} : h->parents.front(), h->id};
         if (key.old_id == base && key.new_id == selected)
+            continue;
+        if (const commit_summary* node = graph.find_commit(h->id);
+            node && node->file_count > static_cast<int32_t>(commit_diff_whole_limit))
             continue;
         s.tree_diffs.push_back(key);
     }
@@ -127,7 +135,7 @@ void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& sel
     auto add = [&](const ostrel::diff_summary_entry& entry, const std::string& key) {
         s.file_diffs.push_back(commit_file_diff_key(sets, key, entry));
     };
-    const auto& entries = diff->entries;
+    const auto& entries = diff->entries();
     if (entries.size() <= commit_diff_whole_limit) {
         for (const auto& entry : entries)
             add(entry, commit_file_key(prefix, entry));
@@ -277,15 +285,15 @@ repository_subscription browse_page::subscriptions(const browse_page_post& post)
     s.commit_template_path = commit_template_path(*this);
     s.filter = filter_of(*this);
 
-    const ostrel::object_id selected = selected_commit();
-    const ostrel::object_id base = selected_commit_id();
+    const ostrel::object_id selected = selected_commit(*this);
+    const ostrel::object_id base = selected_commit_id(*this);
     add_commits(*this, selected, s);
     add_tree_diffs(*this, selected, base, s);
     s.ignore_whitespace = ignore_diff_white_space;
 
     const file_key_sets sets{&full_context_files, &load_anyway_files};
     add_commit_file_diffs(*this, selected, base, sets, s);
-    if (!commit_row_selected() && mode != ui_mode::search && mode != ui_mode::blame)
+    if (!commit_row_selected(*this) && mode != ui_mode::search && mode != ui_mode::blame)
         add_working_file_diffs(*this, sets, s);
     if (mode == ui_mode::blame && details_view == file_selection_target::none())
         add_blame(*this, selected, s);

@@ -27,12 +27,12 @@ const std::vector<ostrel::diff_summary_entry>* unfiltered_tree_diff(const browse
                                                                     const ostrel::object_id& commit) {
     for (const loaded_tree_diff& diff : page.tree_diffs)
         if (diff.key.old_id == base && diff.key.new_id == commit)
-            return &diff.entries;
+            return &diff.entries();
     return nullptr;
 }
 
 void refresh_table_of_contents(browse_page& page, browse_page_changes& changes) {
-    const ostrel::object_id commit = page.selected_commit();
+    const ostrel::object_id commit = selected_commit(page);
     // Rows animate once the page knows its HEAD; the first snapshot's lists just appear.
     const row_animation animate =
         ostrel::object_id_is_zero(page.head) ? row_animation::none : row_animation::animated;
@@ -44,7 +44,7 @@ void refresh_table_of_contents(browse_page& page, browse_page_changes& changes) 
         page.table_of_contents.refilter(commit, {}, nullptr, tree, changes);
         return;
     }
-    const ostrel::object_id base = page.selected_commit_id();
+    const ostrel::object_id base = selected_commit_id(page);
     const std::vector<ostrel::diff_summary_entry>* records = unfiltered_tree_diff(page, base, commit);
     page.table_of_contents.set_commit_changes(commit, base, records, changes, animate, false);
     page.table_of_contents.refilter(commit, base, records, nullptr, changes);

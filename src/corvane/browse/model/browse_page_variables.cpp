@@ -11,8 +11,8 @@ void browse_page::context_variables(context_variable_map& variables) const {
     variables["native_git_dir"] = git_dir;
     variables["git_dir"] = git_dir;
 
-    const commit_summary* top = top_commit();
-    const commit_summary* bottom = bottom_commit();
+    const commit_summary* top = top_commit(*this);
+    const commit_summary* bottom = bottom_commit(*this);
     const ostrel::object_id commit = top ? top->id : ostrel::object_id{};
     variables["commit"] = ostrel::to_hex(commit);
     variables["last_selected_commit"] = ostrel::to_hex(bottom ? bottom->id : ostrel::object_id{});

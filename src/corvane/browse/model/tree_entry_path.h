@@ -1,7 +1,7 @@
 // The path of one entry of a loaded commit tree, as the details pane's tree view names its files.
 #pragma once
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/operations/reads/load_tree_operation.h"
 #include "ostrel/objects/file_tree.h"
 

@@ -53,9 +53,12 @@ using blob_delivery = std::pair<blob_key, std::shared_ptr<lexed_file>>;
 
 // Reads delivered with the error that stopped them (empty after a success), so that a view can
 // tell a failed read from an empty answer; the data is whatever the read left.
+// A comparison's changed files, one list shared by the service and every delivery of it: a
+// comparison can list a whole tree, and it is delivered again whenever the wanted set changes.
+using shared_diff_entries = std::shared_ptr<const std::vector<ostrel::diff_summary_entry>>;
 struct tree_diff_delivery {
     tree_diff_key key;
-    std::vector<ostrel::diff_summary_entry> entries;
+    shared_diff_entries entries;
     std::string error;
 };
 struct blame_delivery {

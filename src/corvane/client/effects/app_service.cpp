@@ -170,11 +170,11 @@ void app_service::open_git_user_dialog(std::function<void(std::string, std::stri
 }
 
 void app_service::open_gitflow_config_dialog(std::function<void(gitflow::config)> on_done,
-                                             const browse_page* page, const gitflow::config& config,
-                                             bool initialise) {
+                                             std::optional<gitflow_dialog_reads> page,
+                                             const gitflow::config& config, bool initialise) {
     if (!dialog_service_.native_window)
         return;
-    gitflow_dialog_request request{dialog_owner(), page, config, initialise, std::move(on_done)};
+    gitflow_dialog_request request{dialog_owner(), std::move(page), config, initialise, std::move(on_done)};
     post_to_main_queue(open_through(dialog_windows_.show_gitflow_config_window, std::move(request), theme_,
                                     "Git Flow dialog"));
 }

@@ -70,8 +70,9 @@ public:
     void open_git_user_dialog(std::function<void(std::string, std::string, bool)> on_done,
                               const std::string& name, const std::string& email, bool global,
                               bool before_commit);
-    void open_gitflow_config_dialog(std::function<void(gitflow::config)> on_done, const browse_page* page,
-                                    const gitflow::config& config, bool initialise);
+    void open_gitflow_config_dialog(std::function<void(gitflow::config)> on_done,
+                                    std::optional<gitflow_dialog_reads> page, const gitflow::config& config,
+                                    bool initialise);
 
     // The tab's window and its native window; both null when detached.
     void set_window(::window* w, px_window_t* native);

@@ -1,8 +1,8 @@
 // Selector matching: the attribute masks, then the class words as the theme's selectors match them.
 #include "corvane/client/effects/control_selector_match.h"
 
-#include "ui/controls/theme/theme_selector.h"
 #include "ui/controls/tree/control.h"
+#include "ui/controls/tree/theme_selector.h"
 
 bool selector_matches(const control& c, const control_selector& selector) {
     // One matcher for themes and effects: the same words must name the same controls.

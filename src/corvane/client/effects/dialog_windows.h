@@ -3,12 +3,13 @@
 // these hooks, and an unset hook opens nothing.
 #pragma once
 
+#include "corvane/browse/effects/app_effect.h"
 #include "corvane/browse/effects/gitflow_config.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
-class browse_page;
 class text_control_environment;
 class theme;
 class window;
@@ -32,7 +33,7 @@ struct git_user_dialog_request : dialog_window_owner {
 };
 
 struct gitflow_dialog_request : dialog_window_owner {
-    const browse_page* page = nullptr;
+    std::optional<gitflow_dialog_reads> page;
     gitflow::config config;
     bool initialise = false;
     std::function<void(gitflow::config)> on_done;

@@ -7,11 +7,11 @@
 #include "core/memory/ref_counted.h"
 #include "core/memory/weak_receiver.h"
 #include "corvane/client/effects/app_service.h"
-#include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client.h"
-#include "corvane/client/loop/repo_client_changes.h"
-#include "corvane/client/loop/repo_client_context.h"
-#include "corvane/client/loop/repo_client_message.h"
+#include "corvane/client/messages/page_posts.h"
+#include "corvane/client/messages/repo_client_changes.h"
+#include "corvane/client/messages/repo_client_context.h"
+#include "corvane/client/messages/repo_client_message.h"
 #include "ui/controls/tree/basic_container_control.h"
 
 #include <vector>

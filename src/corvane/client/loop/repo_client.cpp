@@ -1,9 +1,9 @@
 // Routing by message and page kind.
 #include "corvane/client/loop/repo_client.h"
 
-#include "corvane/client/loop/page_posts.h"
-#include "corvane/client/loop/repo_client_context.h"
-#include "corvane/client/pages/make_tab_page.h"
+#include "corvane/client/loop/make_tab_page.h"
+#include "corvane/client/messages/page_posts.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "ui/builders/protocol/control_builder.h"
 
 uint32_t repo_client::page_number() const {

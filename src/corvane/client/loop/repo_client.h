@@ -2,8 +2,8 @@
 // to that page.
 #pragma once
 
-#include "corvane/client/loop/repo_client_arguments.h"
-#include "corvane/client/loop/repo_client_message.h"
+#include "corvane/client/messages/repo_client_arguments.h"
+#include "corvane/client/messages/repo_client_message.h"
 #include "corvane/client/pages/tab_page.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "corvane/client/pages/browse_tab_page.h"
 
 #include "core/fs/path.h"
-#include "corvane/client/loop/page_posts.h"
-#include "corvane/client/loop/repo_client_changes.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/page_posts.h"
+#include "corvane/client/messages/repo_client_changes.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/client/pages/empty_builder.h"
 
 void browse_tab_page::update(const repo_client_context&, repo_client_changes& changes,

@@ -6,7 +6,7 @@
 #include "core/text/progress_percent.h"
 #include "corvane/browse/clone/repository_name.h"
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/client/pages/clone/clone_input.h"
 #include "corvane/client/pages/clone/clone_progress_overlay.h"
 #include "corvane/client/pages/empty_builder.h"

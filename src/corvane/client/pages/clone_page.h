@@ -2,7 +2,7 @@
 // destination, git's progress while the clone runs, and opening the new repository once it is done.
 #pragma once
 
-#include "corvane/client/pages/clone_page_message.h"
+#include "corvane/client/messages/clone_page_message.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "core/json/json_value.h"
 #include "platform/menu/menu_item.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/window/command_string.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"

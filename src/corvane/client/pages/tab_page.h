@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane/browse/subscriptions/repository_subscription.h"
-#include "corvane/client/loop/repo_client_message.h"
+#include "corvane/client/messages/repo_client_message.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,14 +4,29 @@
 #include "core/base/log.h"
 #include "core/concurrency/timer.h"
 #include "core/concurrency/work_queue.h"
+#include "core/system/free_memory.h"
 #include "corvane/client/service/lexed_diff_provider.h"
 #include "corvane/client/service/rescan_flags.h"
-#include "corvane/operations/graph/graph_request.h"
+#include "corvane/operations/reads/graph_request.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
+
+// Dropping comparisons that listed this many changed files gives the heap's free pages back.
+constexpr size_t released_tree_diff_entries = 10000;
+
+// The changed files the answered comparisons list.
+size_t listed_entries(tree_diff_table& table) {
+    size_t count = 0;
+    for (auto& entry : table)
+        if (entry.value.result)
+            count += entry.value.result->size();
+    return count;
+}
 
 void on_git_dir_event(const char* path, int kind, void* user) {
     static_cast<repository_service*>(user)->git_dir_changed(path, kind == px_watch_rescan);
@@ -173,6 +188,8 @@ void repository_service::update(repository_subscription&& s) {
         update_blame_requests(std::move(s.blames), s.graph);
         update_blob_requests(std::move(s.blobs));
         retry_failed_reads_ = false;
+        if (release_reads_at_update_)
+            release_held_reads();
     }
     update_filter(s);
 
@@ -197,6 +214,10 @@ void repository_service::open_repository(const repository_subscription& s) {
     if (!source_)
         return;
     diffs_ = setup_.make_diff_provider(*source_, *setup_.ui_queue);
+    if (setup_.hold_reads_until_status) {
+        source_->hold_reads();
+        reads_held_ = true;
+    }
     // A quick first load without the work tree, then the full one as soon as it is applied.
     rescan_flags_ |= rescan_skip_working_tree_bit | rescan_git_dir_bit | rescan_working_tree_bit;
     maybe_rescan();
@@ -301,6 +322,7 @@ void repository_service::update_signatures(std::vector<ostrel::object_id>&& want
 }
 
 void repository_service::update_tree_diffs(std::vector<tree_diff_key>&& wanted) {
+    const size_t held = listed_entries(tree_diff_requests_);
     if (reconcile(wanted_tree_diffs_, std::move(wanted), tree_diff_requests_, retry_failed_reads_,
                   [this](const tree_diff_key& key) -> repository_operation* {
                       return source_->load_diff(
@@ -310,13 +332,20 @@ void repository_service::update_tree_diffs(std::vector<tree_diff_key>&& wanted) 
                               auto* entry = tree_diff_requests_.find_or_insert(key).first;
                               entry->value.request = nullptr;
                               entry->value.answered = true;
-                              entry->value.result = std::move(entries);
+                              entry->value.result =
+                                  std::make_shared<const std::vector<ostrel::diff_summary_entry>>(
+                                      std::move(entries));
                               entry->value.error = r.success ? std::string() : r.message;
                               post_delivery(tree_diffs_delivery_pending_,
                                             &repository_service::deliver_tree_diffs);
                           });
                   }))
         deliver_tree_diffs();
+    // A whole tree's comparison, dropped once its row has its count, was built on a reading thread
+    // and freed here: its pages go back behind the delivery that lets the page drop it too.
+    if (const size_t left = listed_entries(tree_diff_requests_);
+        held > left && held - left >= released_tree_diff_entries)
+        post_release_free_memory(*setup_.ui_queue);
 }
 
 void repository_service::update_file_merges(std::vector<file_merge_key>&& wanted) {

@@ -3,6 +3,7 @@
 // runs the page's git commands with a rescan after them, and shows their predicted effect at once.
 #pragma once
 
+#include "core/concurrency/thread.h"
 #include "core/fs/async_file_system.h"
 #include "core/fs/file.h"
 #include "core/memory/ref_counted.h"
@@ -11,8 +12,8 @@
 #include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/client/service/file_diff_provider.h"
 #include "corvane/client/service/request_tables.h"
-#include "corvane/operations/graph/filter_commit_graph_operation.h"
-#include "corvane/operations/graph/load_commit_graph_operation.h"
+#include "corvane/operations/reads/filter_commit_graph_operation.h"
+#include "corvane/operations/reads/load_commit_graph_operation.h"
 #include "ostrel/repository/repository_snapshot.h"
 #include "platform/px_watch.h"
 
@@ -50,6 +51,10 @@ struct repository_service_setup {
     std::function<px_watch_t*(const std::string& path, bool recursive, px_watch_callback, void*)> start_watch;
     std::function<void(px_watch_t*)> stop_watch;
     std::function<void(px_watch_t*, const std::string& path)> advise_watch;
+    // Holds the history's reads from the opening until the page has taken the first status of the
+    // work tree. Only with one usable core: there the reads would take turns with the status scan
+    // and delay the first changes rows, while with more cores they run beside it at no cost to it.
+    bool hold_reads_until_status = usable_core_count() == 1;
 };
 
 class repository_service {
@@ -117,8 +122,10 @@ private:
     void run_command(repository_run&& run);
     void cancel_command(uint64_t id);
     void command_finished(uint64_t id, const operation_result& result);
-    void rescan_done(size_t started_commands, const operation_result& result,
+    void rescan_done(size_t started_commands, uint32_t mask, const operation_result& result,
                      ostrel::repository_snapshot&& s);
+    // Lets the reads held since the repository opened go.
+    void release_held_reads();
     void advise_new_directories(px_watch_t* watch, const std::string& root,
                                 const ostrel::shared_directory_list& old_list,
                                 const ostrel::shared_directory_list& new_list);
@@ -171,6 +178,11 @@ private:
     uint32_t snapshot_changes_ = 0;
     // A snapshot from a rescan that succeeded has been delivered.
     bool have_good_snapshot_ = false;
+    // The source holds the reads from the opening until the page has taken the first snapshot of
+    // the work tree (the next update after it was posted): on a busy or single core the history's
+    // reads would otherwise take turns with the status scan and the changes list's first build.
+    bool reads_held_ = false;
+    bool release_reads_at_update_ = false;
     uint32_t rescan_flags_ = 0;
     px_watch_t* git_dir_watch_ = nullptr;
     px_watch_t* common_dir_watch_ = nullptr;

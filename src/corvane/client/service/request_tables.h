@@ -78,8 +78,7 @@ using request_table = removable_hash_table<Key, request_entry<Request, Result>, 
 
 using commit_table = request_table<ostrel::object_id, repository_operation, commit_handle>;
 using signature_table = request_table<ostrel::object_id, repository_operation, signature_result>;
-using tree_diff_table =
-    request_table<tree_diff_key, repository_operation, std::vector<ostrel::diff_summary_entry>>;
+using tree_diff_table = request_table<tree_diff_key, repository_operation, shared_diff_entries>;
 using file_merge_table = request_table<file_merge_key, provider_request, std::shared_ptr<lexed_merge>>;
 using blame_table = request_table<blame_key, repository_operation, blame_data>;
 using blob_table = request_table<blob_key, provider_request, std::shared_ptr<lexed_file>>;

@@ -6,7 +6,7 @@
 #include "corvane/client/service/command_prediction.h"
 #include "corvane/client/service/diff_content.h"
 #include "corvane/client/service/rescan_flags.h"
-#include "corvane/operations/graph/graph_request.h"
+#include "corvane/operations/reads/graph_request.h"
 #include "corvane/operations/source/repository_source.h"
 #include "platform/px_dialog.h"
 
@@ -218,9 +218,9 @@ void repository_service::maybe_rescan() {
     const uint32_t mask = rescan_flags_;
     rescan_flags_ = 0;
     const size_t started = commands_.size();
-    rescan_in_flight_ =
-        source_->rescan(mask, [this, started](const operation_result& r, ostrel::repository_snapshot&& s) {
-            rescan_done(started, r, std::move(s));
+    rescan_in_flight_ = source_->rescan(
+        mask, [this, started, mask](const operation_result& r, ostrel::repository_snapshot&& s) {
+            rescan_done(started, mask, r, std::move(s));
         });
 }
 
@@ -284,8 +284,16 @@ void repository_service::advise_new_directories(px_watch_t* watch, const std::st
             setup_.advise_watch(watch, root + "/" + entry->text().to_string());
 }
 
-void repository_service::rescan_done(size_t started_commands, const operation_result& r,
+void repository_service::release_held_reads() {
+    reads_held_ = false;
+    release_reads_at_update_ = false;
+    if (source_)
+        source_->release_reads();
+}
+
+void repository_service::rescan_done(size_t started_commands, uint32_t mask, const operation_result& r,
                                      ostrel::repository_snapshot&& s) {
+    bool posted = false;
     rescan_in_flight_ = nullptr;
     commands_.erase(commands_.begin(), commands_.begin() + static_cast<ptrdiff_t>(started_commands));
     finished_commands_ -= started_commands;
@@ -314,8 +322,18 @@ void repository_service::rescan_done(size_t started_commands, const operation_re
         if (new_heads)
             give_filter_heads();
         have_good_snapshot_ |= r.success;
-        if (on_snapshot_)
+        if (on_snapshot_) {
             on_snapshot_(snapshot_, bits);
+            posted = true;
+        }
+    }
+    const bool scanned_work_tree =
+        (mask & rescan_working_tree_bit) != 0 && (mask & rescan_skip_working_tree_bit) == 0;
+    if (reads_held_ && scanned_work_tree) {
+        if (posted)
+            release_reads_at_update_ = true;
+        else
+            release_held_reads();
     }
     prune_file_diffs();
     drop_failed_entries();

@@ -1,7 +1,7 @@
 // Reading repository commands' arguments.
 #include "corvane/commands/arguments/command_arguments.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/snippets/content/snippet_content.h"
 
 #include <algorithm>

@@ -148,8 +148,8 @@ void checkout_command::run(const value& args, const context_variable_map& contex
 bool checkout_command::is_visible(const value& args) const {
     if (find_plain_string(args, "branch"))
         return true;
-    return (read_bool(args, "remote_refs", true) && !page_->remote_branches.empty()) ||
-           (read_bool(args, "local_refs", true) && !page_->local_branches.empty());
+    return (read_bool(args, "remote_refs", true) && !page_->refs().remote_branches.empty()) ||
+           (read_bool(args, "local_refs", true) && !page_->refs().local_branches.empty());
 }
 
 std::unique_ptr<command_input_handler>
@@ -189,7 +189,7 @@ bool checkout_local_branch_command::is_visible_in_context(const value& args,
     std::string remote_branch;
     if (!find_expanded_string(args, context, "remote_branch", remote_branch))
         return false;
-    return has_branch(page_->local_branches, remote_branch_local_name(remote_branch));
+    return has_branch(page_->refs().local_branches, remote_branch_local_name(remote_branch));
 }
 
 namespace {
@@ -224,7 +224,7 @@ void create_branch_command::run(const value& args, const context_variable_map& c
 bool create_branch_command::is_visible_in_context(const value& args,
                                                   const context_variable_map& context) const {
     const std::string name = new_branch_name(args, context);
-    return name.empty() || !has_branch(page_->local_branches, name);
+    return name.empty() || !has_branch(page_->refs().local_branches, name);
 }
 
 std::unique_ptr<command_input_handler>
@@ -235,7 +235,7 @@ create_branch_command::input_in_context(const value& args, const context_variabl
 }
 
 create_branch_from_remote_branch_command::select_remote_branch_input_handler::
-    select_remote_branch_input_handler(const browse_page* page)
+    select_remote_branch_input_handler(std::optional<command_reads> page)
     : select_branch_input_handler(page, "from") {
     skip_local = true;
 }
@@ -266,7 +266,7 @@ void create_branch_from_remote_branch_command::run(const value& args, const cont
 }
 
 bool create_branch_from_remote_branch_command::is_visible(const value&) const {
-    return !page_->remote_branches.empty();
+    return !page_->refs().remote_branches.empty();
 }
 
 std::unique_ptr<command_input_handler>
@@ -315,7 +315,7 @@ void delete_branch_command::run(const value& args, const context_variable_map& c
                       [post = post_, page = page_, ref] { post_delete(post, *page, ref); });
 }
 
-void delete_branch_command::post_delete(const browse_page_post& post, const browse_page& page,
+void delete_branch_command::post_delete(const browse_page_post& post, command_reads page,
                                         const ostrel::owning_parsed_ref& ref) {
     const bool unmerged = branch_not_fully_merged(ref, {page, page, page});
     post(browse_messages::run_git_command{{delete_branch_payload{
@@ -328,7 +328,7 @@ void delete_branch_command::post_delete(const browse_page_post& post, const brow
 }
 
 bool delete_branch_command::is_visible(const value&) const {
-    return !page_->local_branches.empty() || !page_->remote_branches.empty();
+    return !page_->refs().local_branches.empty() || !page_->refs().remote_branches.empty();
 }
 
 std::unique_ptr<command_input_handler> delete_branch_command::input_in_context(const value& args,
@@ -344,7 +344,7 @@ std::unique_ptr<command_input_handler> delete_branch_command::input_in_context(c
 }
 
 rename_branch_command::select_rename_branch_input_handler::select_rename_branch_input_handler(
-    const browse_page* page)
+    std::optional<command_reads> page)
     : select_branch_input_handler(page, "branch") {
     skip_remote = true;
 }
@@ -379,7 +379,7 @@ void rename_branch_command::run(const value& args, const context_variable_map& c
 }
 
 bool rename_branch_command::is_visible(const value&) const {
-    return !page_->local_branches.empty();
+    return !page_->refs().local_branches.empty();
 }
 
 std::unique_ptr<command_input_handler>

@@ -109,7 +109,7 @@ public:
 
     class select_remote_branch_input_handler : public select_branch_input_handler {
     public:
-        explicit select_remote_branch_input_handler(const browse_page* page);
+        explicit select_remote_branch_input_handler(std::optional<command_reads> page);
         next_step next_input(const value& args) override;
     };
 
@@ -138,7 +138,7 @@ public:
     // Posts the deletion as things stand when it runs: force only for unmerged work, and for a
     // remote branch also its deletion on the remote. Static: a late confirmation calls it after
     // the command may be gone.
-    static void post_delete(const browse_page_post& post, const browse_page& page,
+    static void post_delete(const browse_page_post& post, command_reads page,
                             const ostrel::owning_parsed_ref& ref);
 };
 
@@ -149,7 +149,7 @@ public:
 
     class select_rename_branch_input_handler : public select_branch_input_handler {
     public:
-        explicit select_rename_branch_input_handler(const browse_page* page);
+        explicit select_rename_branch_input_handler(std::optional<command_reads> page);
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
         next_step next_input(const value& args) override;
     };

@@ -38,7 +38,7 @@ merge_payload merge_flags(const value& args, const context_variable_map& context
     return flags;
 }
 
-std::unique_ptr<command_input_handler> merge_source_step(const browse_page* page, const value& args,
+std::unique_ptr<command_input_handler> merge_source_step(std::optional<command_reads> page, const value& args,
                                                          bool rebase) {
     if (find_plain_string(args, "branch"))
         return nullptr;
@@ -47,7 +47,7 @@ std::unique_ptr<command_input_handler> merge_source_step(const browse_page* page
 
 } // namespace
 
-select_merge_source_input_handler::select_merge_source_input_handler(const browse_page* page,
+select_merge_source_input_handler::select_merge_source_input_handler(std::optional<command_reads> page,
                                                                      std::string current, bool rebase)
     : select_branch_input_handler(page, "branch", branch_upstream_ref(*page, current)),
       current_(std::move(current)), rebase_(rebase) {}
@@ -123,12 +123,12 @@ bool rebase_branch_command::is_visible_in_context(const value& args,
     const std::string branch = expanded_text(args, context, "branch");
     const std::string commit = expanded_text(args, context, "commit");
     const std::string current = current_branch_name(*page_);
-    if (branch_count(*page_) < 2 || ostrel::to_hex(page_->head) == commit || branch == current)
+    if (branch_count(*page_) < 2 || ostrel::to_hex(page_->repository().head) == commit || branch == current)
         return false;
     ostrel::object_id target = ostrel::object_id_from_hex(commit.data(), commit.data() + commit.size());
     if (ostrel::object_id_is_zero(target))
         target = ref_commit_id(*page_, branch);
-    return page_->cached_reachability(page_->head, target) != reachable;
+    return page_->mode().cached_reachability(page_->repository().head, target) != reachable;
 }
 
 std::unique_ptr<command_input_handler> rebase_branch_command::input(const value& args) {

@@ -13,7 +13,7 @@
 class select_merge_source_input_handler : public select_branch_input_handler {
 public:
     // current: the branch HEAD points to; rebase: the preview reads "Rebase", else "Merge".
-    select_merge_source_input_handler(const browse_page* page, std::string current, bool rebase);
+    select_merge_source_input_handler(std::optional<command_reads> page, std::string current, bool rebase);
 
     bool is_excluded(ostrel::ref_kind kind, const page_ref& candidate) const override;
     input_preview preview_in_context(const value& args, const context_variable_map& context,

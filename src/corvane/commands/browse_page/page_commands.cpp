@@ -14,7 +14,8 @@ namespace m = browse_messages;
 // Every form of a question asks the row's rule: the plain forms with no context variables.
 class page_message_command final : public command {
 public:
-    page_message_command(const page_command_row& row, const browse_page* page, browse_page_post post)
+    page_message_command(const page_command_row& row, std::optional<command_reads> page,
+                         browse_page_post post)
         : row_(row), page_(page), post_(std::move(post)) {}
 
     const char* name() const override { return row_.name; }
@@ -52,7 +53,7 @@ public:
 
 private:
     const page_command_row& row_;
-    const browse_page* page_;
+    std::optional<command_reads> page_;
     browse_page_post post_;
 };
 
@@ -65,13 +66,13 @@ std::optional<browse_page_message> plain(const page_command_call&) {
 constexpr page_command_row rows[] = {
     {"toggle_side_bar", plain<m::toggle_side_bar>},
     {"edit_commit", [](const page_command_call& call) -> std::optional<browse_page_message> {
-         return m::edit_commit_message{{}, call.page.selected_commit()};
+         return m::edit_commit_message{{}, selected_commit(call.page)};
      }},
     {"save_commit_message", [](const page_command_call& call) -> std::optional<browse_page_message> {
-         return m::save_commit_message{call.page.selected_commit()};
+         return m::save_commit_message{selected_commit(call.page)};
      }},
     {"cancel_edit_commit_message", [](const page_command_call& call) -> std::optional<browse_page_message> {
-         return m::cancel_edit_commit_message{call.page.selected_commit()};
+         return m::cancel_edit_commit_message{selected_commit(call.page)};
      }},
     {"show_git_command_history", plain<m::show_git_command_history>},
     {"hide_overlay", plain<m::hide_overlay>},
@@ -103,13 +104,13 @@ constexpr page_command_row rows[] = {
 
 } // namespace
 
-std::unique_ptr<command> make_page_command(const page_command_row& row, const browse_page* page,
+std::unique_ptr<command> make_page_command(const page_command_row& row, std::optional<command_reads> page,
                                            const browse_page_post& post) {
     return std::make_unique<page_message_command>(row, page, post);
 }
 
 std::unique_ptr<command> make_page_command(std::span<const page_command_row> table, std::string_view name,
-                                           const browse_page* page, const browse_page_post& post) {
+                                           std::optional<command_reads> page, const browse_page_post& post) {
     for (const page_command_row& row : table)
         if (name == row.name)
             return make_page_command(row, page, post);

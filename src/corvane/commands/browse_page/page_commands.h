@@ -3,6 +3,8 @@
 // where it has them, its caption, enabled and visibility rules.
 #pragma once
 
+#include "corvane/commands/set/repository_command.h"
+
 #include "corvane/browse/model/browse_page_message.h"
 #include "ui/controls/commands/command.h"
 
@@ -12,12 +14,10 @@
 #include <string>
 #include <string_view>
 
-class browse_page;
-
 // What a row's rules read: the page, the command's arguments and the context's variables (none
 // for the plain forms of the command's questions).
 struct page_command_call {
-    const browse_page& page;
+    command_reads page;
     const value& args;
     const context_variable_map& context;
 };
@@ -37,12 +37,12 @@ struct page_command_row {
 };
 
 // The command of a row, which outlives it (rows are constants).
-std::unique_ptr<command> make_page_command(const page_command_row& row, const browse_page* page,
+std::unique_ptr<command> make_page_command(const page_command_row& row, std::optional<command_reads> page,
                                            const browse_page_post& post);
 
 // The command of the row of that name, or none for a name that is no row's.
 std::unique_ptr<command> make_page_command(std::span<const page_command_row> rows, std::string_view name,
-                                           const browse_page* page, const browse_page_post& post);
+                                           std::optional<command_reads> page, const browse_page_post& post);
 
 // The page's own rows: commands that post one message the page's state decides.
 std::span<const page_command_row> page_command_rows();

@@ -1,7 +1,7 @@
 // The commit, revert, squash, console and palette commands.
 #include "corvane/commands/commit/commit_commands.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/browse_page/missing_arguments.h"
@@ -60,7 +60,7 @@ void commit_command::run(const value& args) {
 }
 
 bool commit_command::is_visible(const value&) const {
-    return page_->can_commit();
+    return can_commit(*page_);
 }
 
 std::unique_ptr<command_input_handler> commit_command::input(const value& args) {
@@ -75,7 +75,7 @@ const char* revert_commit_command::caption_in_context(const value& args, const c
     if (!ostrel::object_id_is_zero(id))
         return write_caption("Revert " + ostrel::to_short_hex(id), buffer);
     if (selected_row_count(*page_) < 2)
-        return write_caption("Revert " + ostrel::to_short_hex(page_->selected_commit()), buffer);
+        return write_caption("Revert " + ostrel::to_short_hex(selected_commit(*page_)), buffer);
     return write_caption("Revert Selected Commits", buffer);
 }
 
@@ -84,12 +84,12 @@ void revert_commit_command::run(const value& args, const context_variable_map& c
     if (const ostrel::object_id id = commit_argument(args, context); !ostrel::object_id_is_zero(id))
         ids.push_back(id);
     else
-        ids = page_->selected_commit_ids();
+        ids = selected_commit_ids(*page_);
     if (ids.empty())
         return;
     int32_t mainline = 0;
     if (ids.size() == 1) {
-        const locked_graph graph = page_->lock_graph();
+        const locked_graph graph = page_->mode().lock_graph();
         const commit_summary* commit = graph.find_commit(ids.front());
         if (commit && commit->parent_count > 1)
             mainline = 1;
@@ -109,7 +109,7 @@ std::span<const page_command_row> commit_command_rows() {
              return browse_messages::toggle_console{};
          },
          .caption = [](const page_command_call& call) -> std::string {
-             return call.page.console_visible ? "Hide Console" : "Show Console";
+             return call.page.layout().console_visible ? "Hide Console" : "Show Console";
          }},
     };
     return rows;

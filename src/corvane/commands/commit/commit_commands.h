@@ -50,7 +50,7 @@ std::span<const page_command_row> commit_command_rows();
 class show_command_palette_command : public context_repository_command {
 public:
     show_command_palette_command(browse_page_post post, control* owner)
-        : context_repository_command(std::move(post), nullptr), owner_(owner) {}
+        : context_repository_command(std::move(post), std::nullopt), owner_(owner) {}
 
     const char* name() const override { return "show_command_palette"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,

@@ -35,10 +35,10 @@ void git_config_command::run(const value& args) {
 }
 
 bool git_config_command::is_checked(const value& args) const {
-    if (!page_->repository_config)
+    if (!page_->location().repository_config)
         return false;
     std::string current;
-    if (!page_->repository_config->get_string_copy(substring(plain_text(args, "key")), &current))
+    if (!page_->location().repository_config->get_string_copy(substring(plain_text(args, "key")), &current))
         return read_bool(args, "is_default_value", false);
     return current == plain_text(args, "value");
 }

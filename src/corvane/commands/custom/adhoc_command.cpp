@@ -105,7 +105,7 @@ std::vector<std::string> substitute_adhoc_arguments(const value& args, const con
     return out;
 }
 
-std::unique_ptr<command_input_handler> next_adhoc_step(const browse_page* page, const value& args) {
+std::unique_ptr<command_input_handler> next_adhoc_step(std::optional<command_reads> page, const value& args) {
     key_counter counter;
     for (const std::string& element : adhoc_argv(args)) {
         const recognised found = recognise(element);
@@ -143,40 +143,49 @@ std::unique_ptr<command_input_handler> next_adhoc_step(const browse_page* page, 
     return nullptr;
 }
 
-adhoc_command::adhoc_remote_input_handler::adhoc_remote_input_handler(const browse_page* page,
+adhoc_command::adhoc_remote_input_handler::adhoc_remote_input_handler(std::optional<command_reads> page,
                                                                       std::string key)
-    : adhoc_step(page, std::move(key), 0) {
-    page_of_step = page;
+    : adhoc_step(refs_of(page), std::move(key), 0) {
+    if (page)
+        page_of_step.emplace(*page);
 }
 
-adhoc_command::adhoc_branch_input_handler::adhoc_branch_input_handler(const browse_page* page,
+adhoc_command::adhoc_branch_input_handler::adhoc_branch_input_handler(std::optional<command_reads> page,
                                                                       std::string key, bool local_only,
                                                                       bool remote_only)
     : adhoc_step(page, std::move(key)) {
-    page_of_step = page;
+    if (page)
+        page_of_step.emplace(*page);
     skip_remote = local_only;
     skip_local = remote_only;
 }
 
-adhoc_command::adhoc_commit_input_handler::adhoc_commit_input_handler(const browse_page* page,
+adhoc_command::adhoc_commit_input_handler::adhoc_commit_input_handler(std::optional<command_reads> page,
                                                                       std::string key)
     : adhoc_step(page, std::move(key)) {
-    page_of_step = page;
+    if (page)
+        page_of_step.emplace(*page);
 }
 
-adhoc_command::adhoc_tag_input_handler::adhoc_tag_input_handler(const browse_page* page, std::string key)
+adhoc_command::adhoc_tag_input_handler::adhoc_tag_input_handler(std::optional<command_reads> page,
+                                                                std::string key)
     : adhoc_step(page, std::move(key)) {
-    page_of_step = page;
+    if (page)
+        page_of_step.emplace(*page);
 }
 
-adhoc_command::adhoc_stash_input_handler::adhoc_stash_input_handler(const browse_page* page, std::string key)
-    : adhoc_step(page, std::move(key)) {
-    page_of_step = page;
+adhoc_command::adhoc_stash_input_handler::adhoc_stash_input_handler(std::optional<command_reads> page,
+                                                                    std::string key)
+    : adhoc_step(refs_of(page), std::move(key)) {
+    if (page)
+        page_of_step.emplace(*page);
 }
 
-adhoc_command::adhoc_text_input_handler::adhoc_text_input_handler(const browse_page* page, std::string key)
+adhoc_command::adhoc_text_input_handler::adhoc_text_input_handler(std::optional<command_reads> page,
+                                                                  std::string key)
     : key_(std::move(key)) {
-    page_of_step = page;
+    if (page)
+        page_of_step.emplace(*page);
 }
 
 int32_t adhoc_command::adhoc_text_input_handler::items(const value&, const context_variable_map&,
@@ -190,30 +199,30 @@ void adhoc_command::run(const value& args, const context_variable_map& context) 
 }
 
 bool adhoc_command::is_enabled_in_context(const value& args, const context_variable_map& context) const {
-    const browse_page& page = *page_;
+    command_reads page = *page_;
     for (const std::string& element : adhoc_argv(args)) {
         const recognised found = recognise(element);
         bool missing = false;
         switch (found.kind) {
         case placeholder::remote:
-            missing = page.remotes.empty();
+            missing = page.refs().remotes.empty();
             break;
         case placeholder::branch:
             if (found.scope == branch_scope::local)
-                missing = page.local_branches.empty();
+                missing = page.refs().local_branches.empty();
             else if (found.scope == branch_scope::remote)
-                missing = page.remote_branches.empty();
+                missing = page.refs().remote_branches.empty();
             else
-                missing = page.local_branches.empty() && page.remote_branches.empty();
+                missing = page.refs().local_branches.empty() && page.refs().remote_branches.empty();
             break;
         case placeholder::commit:
-            missing = page.history.rows.empty();
+            missing = page.history().history.rows.empty();
             break;
         case placeholder::tag:
-            missing = page.tags.empty();
+            missing = page.refs().tags.empty();
             break;
         case placeholder::stash:
-            missing = page.stashes.empty();
+            missing = page.refs().stashes.empty();
             break;
         case placeholder::text:
             break;

@@ -24,7 +24,7 @@ std::vector<std::string> substitute_adhoc_arguments(const value& args, const con
                                                     bool preview);
 
 // The palette step for the first placeholder without its value, or none.
-std::unique_ptr<command_input_handler> next_adhoc_step(const browse_page* page, const value& args);
+std::unique_ptr<command_input_handler> next_adhoc_step(std::optional<command_reads> page, const value& args);
 
 // What each step of the command shares: its next step and its preview, both computed from the
 // arguments collected so far.
@@ -43,7 +43,7 @@ public:
         return {line, true};
     }
 
-    const browse_page* page_of_step = nullptr;
+    std::optional<command_reads> page_of_step;
 };
 
 class adhoc_command : public context_repository_command, public input_command {
@@ -52,29 +52,29 @@ public:
 
     class adhoc_remote_input_handler : public adhoc_step<select_remote_input_handler> {
     public:
-        adhoc_remote_input_handler(const browse_page* page, std::string key);
+        adhoc_remote_input_handler(std::optional<command_reads> page, std::string key);
     };
     class adhoc_branch_input_handler : public adhoc_step<select_branch_input_handler> {
     public:
-        adhoc_branch_input_handler(const browse_page* page, std::string key, bool local_only,
+        adhoc_branch_input_handler(std::optional<command_reads> page, std::string key, bool local_only,
                                    bool remote_only);
     };
     class adhoc_commit_input_handler : public adhoc_step<partial_commit_id_input_handler> {
     public:
-        adhoc_commit_input_handler(const browse_page* page, std::string key);
+        adhoc_commit_input_handler(std::optional<command_reads> page, std::string key);
     };
     class adhoc_tag_input_handler : public adhoc_step<select_tag_input_handler> {
     public:
-        adhoc_tag_input_handler(const browse_page* page, std::string key);
+        adhoc_tag_input_handler(std::optional<command_reads> page, std::string key);
     };
     class adhoc_stash_input_handler : public adhoc_step<select_stash_input_handler> {
     public:
-        adhoc_stash_input_handler(const browse_page* page, std::string key);
+        adhoc_stash_input_handler(std::optional<command_reads> page, std::string key);
     };
     // Free text, with neither rows nor placeholder.
     class adhoc_text_input_handler : public adhoc_step<command_input_handler> {
     public:
-        adhoc_text_input_handler(const browse_page* page, std::string key);
+        adhoc_text_input_handler(std::optional<command_reads> page, std::string key);
         std::string name() const override { return key_; }
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
 

@@ -1,15 +1,15 @@
 // The dialogs' keys, commands and window.
 #include "corvane/commands/dialogs/dialog_window_frame.h"
 
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
 #include "platform/px_input.h"
 #include "platform/px_window.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/tree/focus_navigation.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/title_bar/title_bar_control.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 #include <algorithm>
 

@@ -67,10 +67,11 @@ const control_class_info& gitflow_config_window::get_class_record() const {
     return class_record();
 }
 
-gitflow_config_window::gitflow_config_window(text_control_environment& environment, const browse_page* page,
+gitflow_config_window::gitflow_config_window(text_control_environment& environment,
+                                             std::optional<gitflow_dialog_reads> page,
                                              const gitflow::config& config, bool initialise,
                                              apply_callback on_apply)
-    : page_(page), on_apply_(std::move(on_apply)) {
+    : page_(std::move(page)), on_apply_(std::move(on_apply)) {
     SP<grid_container_control> outer(new grid_container_control(2, 1));
     outer->set_inside_vspacing(12);
     outer->set_inside_hspacing(8);
@@ -110,7 +111,8 @@ void gitflow_config_window::apply() {
     const SP<gitflow_config_window> self(this);
     const gitflow::config config = entered();
     if (page_) {
-        const std::string error = gitflow_master_branch_error(*page_, *page_, config.master_branch);
+        const std::string error =
+            gitflow_master_branch_error(page_->repository(), page_->refs(), config.master_branch);
         if (!error.empty()) {
             ::window* w = window();
             px_show_error_message(w ? w->native_window() : nullptr, substring(error));
@@ -123,11 +125,11 @@ void gitflow_config_window::apply() {
 }
 
 window* show_gitflow_config_window(text_control_environment& environment, window* parent,
-                                   window_factory& factory, theme* t, const browse_page* page,
-                                   const gitflow::config& config, bool initialise,
-                                   gitflow_config_window::apply_callback on_apply) {
+                                   window_factory& factory, theme* t,
+                                   std::optional<gitflow_dialog_reads> page, const gitflow::config& config,
+                                   bool initialise, gitflow_config_window::apply_callback on_apply) {
     const SP<gitflow_config_window> dialog(
-        new gitflow_config_window(environment, page, config, initialise, std::move(on_apply)));
+        new gitflow_config_window(environment, std::move(page), config, initialise, std::move(on_apply)));
     window* w = show_dialog_window(*dialog, parent, factory, t, gitflow_window_min_width,
                                    initialise ? "Initialize Git Flow" : "Edit Git Flow Configuration");
     if (w)

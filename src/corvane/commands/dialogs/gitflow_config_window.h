@@ -2,14 +2,15 @@
 // once the master branch is known to exist (or the repository has no commit yet).
 #pragma once
 
+#include "corvane/browse/effects/app_effect.h"
 #include "corvane/commands/dialogs/dialog_window_frame.h"
 #include "corvane/operations/commands/gitflow.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
-class browse_page;
 struct browse_refs_state;
 struct browse_repository_state;
 class skyline_widget_control;
@@ -20,7 +21,7 @@ class gitflow_config_window : public dialog_window_frame {
 public:
     using apply_callback = std::function<void(gitflow::config)>;
 
-    gitflow_config_window(text_control_environment& environment, const browse_page* page,
+    gitflow_config_window(text_control_environment& environment, std::optional<gitflow_dialog_reads> page,
                           const gitflow::config& config, bool initialise, apply_callback on_apply);
 
     static const control_class_info& class_record();
@@ -38,7 +39,7 @@ protected:
     ~gitflow_config_window() override = default;
 
 private:
-    const browse_page* page_;
+    std::optional<gitflow_dialog_reads> page_;
     apply_callback on_apply_;
     std::array<SP<skyline_widget_control>, 9> fields_;
 };
@@ -50,6 +51,6 @@ std::string gitflow_master_branch_error(const browse_repository_state& repositor
 // Builds the dialog and shows it in its own window, titled "Initialize Git Flow" or "Edit Git Flow
 // Configuration", at least 450 scaled units wide; the master branch field has the focus.
 window* show_gitflow_config_window(text_control_environment& environment, window* parent,
-                                   window_factory& factory, theme* t, const browse_page* page,
-                                   const gitflow::config& config, bool initialise,
-                                   gitflow_config_window::apply_callback on_apply);
+                                   window_factory& factory, theme* t,
+                                   std::optional<gitflow_dialog_reads> page, const gitflow::config& config,
+                                   bool initialise, gitflow_config_window::apply_callback on_apply);

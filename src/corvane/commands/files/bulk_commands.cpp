@@ -1,7 +1,7 @@
 // The working-directory bulk commands.
 #include "corvane/commands/files/bulk_commands.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/browse/model/browse_page_message_builders.h"
 #include "corvane/commands/arguments/command_arguments.h"
@@ -63,18 +63,18 @@ file_section bulk_file_command::section() const {
 }
 
 size_t bulk_file_command::count(const value& args) const {
-    const table_of_contents_model& contents = page_->table_of_contents;
+    const table_of_contents_model& contents = page_->working().table_of_contents;
     if (read_bool(args, "filtered", false))
         return contents.visible_entries(section()).size();
     return entries_of(contents, section()).size();
 }
 
 bool bulk_file_command::filter_used(const value& args) const {
-    return read_bool(args, "filtered", false) && page_->table_of_contents.filter_active();
+    return read_bool(args, "filtered", false) && page_->working().table_of_contents.filter_active();
 }
 
 std::vector<std::string> bulk_file_command::paths(bool filtered) const {
-    const table_of_contents_model& contents = page_->table_of_contents;
+    const table_of_contents_model& contents = page_->working().table_of_contents;
     std::vector<const file_tree_entry*> chosen;
     if (filtered) {
         chosen = contents.visible_entries(section());
@@ -87,8 +87,9 @@ std::vector<std::string> bulk_file_command::paths(bool filtered) const {
         // A staged rename is a deletion and an addition to git: unstaging only its new path would
         // leave the deletion staged and the new file untracked.
         if (section() == section_staged && entry->item >= 0 &&
-            static_cast<size_t>(entry->item) < page_->staged_files.size()) {
-            const ostrel::diff_summary_entry& staged = page_->staged_files[static_cast<size_t>(entry->item)];
+            static_cast<size_t>(entry->item) < page_->working().staged_files.size()) {
+            const ostrel::diff_summary_entry& staged =
+                page_->working().staged_files[static_cast<size_t>(entry->item)];
             if (!staged.old_path.empty() && !staged.new_path.empty() && staged.old_path != staged.new_path)
                 out.push_back(staged.old_path);
         }
@@ -119,7 +120,7 @@ void bulk_file_command::run(const value& args) {
     case action::stage_modified:
         if (filtered)
             post(make_git_command_message(git_command::add(paths(true))));
-        else if (page_->unmerged_files.empty() || read_bool(args, "include_unmerged", true))
+        else if (page_->working().unmerged_files.empty() || read_bool(args, "include_unmerged", true))
             post(make_git_command_message({stage_all_payload{true}}));
         else
             post(make_git_command_message(git_command::add(paths(false))));

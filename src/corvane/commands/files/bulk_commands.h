@@ -19,7 +19,7 @@ public:
         unstage_all
     };
 
-    bulk_file_command(browse_page_post post, const browse_page* page, action what)
+    bulk_file_command(browse_page_post post, std::optional<command_reads> page, action what)
         : repository_command(std::move(post), page), what_(what) {}
 
     const char* name() const override;

@@ -1,7 +1,7 @@
 // The file commands.
 #include "corvane/commands/files/file_commands.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/browse/model/browse_page_message_builders.h"
 #include "corvane/commands/arguments/command_arguments.h"
@@ -110,12 +110,12 @@ const ostrel::unmerged_file* find_unmerged(const std::vector<ostrel::unmerged_fi
 
 bool resolve_merge_conflict_command::is_enabled_in_context(const value& args,
                                                            const context_variable_map& context) const {
-    return find_unmerged(page_->unmerged_files, expanded_text(args, context, "path")) != nullptr;
+    return find_unmerged(page_->working().unmerged_files, expanded_text(args, context, "path")) != nullptr;
 }
 
 void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {
     const std::string path = expanded_text(args, context, "path");
-    const ostrel::unmerged_file* found = find_unmerged(page_->unmerged_files, path);
+    const ostrel::unmerged_file* found = find_unmerged(page_->working().unmerged_files, path);
     if (!found)
         return;
     const std::string* mode = find_plain_string(args, "mode");

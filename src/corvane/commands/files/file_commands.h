@@ -12,7 +12,7 @@ public:
     enum class action { stage, unstage, discard, remove };
 
     file_path_command(browse_page_post post, action what)
-        : context_repository_command(std::move(post), nullptr), what_(what) {}
+        : context_repository_command(std::move(post), std::nullopt), what_(what) {}
 
     const char* name() const override;
     void run(const value& args, const context_variable_map& context) override;
@@ -43,7 +43,7 @@ public:
 // "apply_patch": applies the patch file "path", or the file the user picks when there is none.
 class apply_patch_command : public repository_command {
 public:
-    explicit apply_patch_command(browse_page_post post) : repository_command(std::move(post), nullptr) {}
+    explicit apply_patch_command(browse_page_post post) : repository_command(std::move(post), std::nullopt) {}
 
     const char* name() const override { return "apply_patch"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,

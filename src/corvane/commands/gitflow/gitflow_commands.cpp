@@ -4,9 +4,32 @@
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/browse_page/missing_arguments.h"
-#include "corvane/commands/set/create_commands.h"
 
 #include <utility>
+
+namespace {
+
+// clang-format off
+constexpr const char* gitflow_names[32] = {
+    "gitflow_start_master", "gitflow_start_develop", "gitflow_start_feature", "gitflow_start_bugfix",
+    "gitflow_start_release", "gitflow_start_hotfix", "gitflow_start_support", "gitflow_start_other",
+    "gitflow_finish_master", "gitflow_finish_develop", "gitflow_finish_feature", "gitflow_finish_bugfix",
+    "gitflow_finish_release", "gitflow_finish_hotfix", "gitflow_finish_support", "gitflow_finish_other",
+    "gitflow_publish_master", "gitflow_publish_develop", "gitflow_publish_feature", "gitflow_publish_bugfix",
+    "gitflow_publish_release", "gitflow_publish_hotfix", "gitflow_publish_support", "gitflow_publish_other",
+    "gitflow_rebase_master", "gitflow_rebase_develop", "gitflow_rebase_feature", "gitflow_rebase_bugfix",
+    "gitflow_rebase_release", "gitflow_rebase_hotfix", "gitflow_rebase_support", "gitflow_rebase_other",
+};
+// clang-format on
+
+} // namespace
+
+const char* gitflow_command_name(int action, gitflow_branch_kind kind) {
+    const auto index = static_cast<uint32_t>(kind);
+    if (action < 0 || action > 3 || index > static_cast<uint32_t>(gitflow_branch_kind::other))
+        return nullptr;
+    return gitflow_names[action * 8 + static_cast<int>(index)];
+}
 
 namespace {
 
@@ -79,10 +102,11 @@ std::unique_ptr<command_input_handler> gitflow_start_command::input(const value&
     return nullptr;
 }
 
-gitflow_branch_input_handler::gitflow_branch_input_handler(const browse_page* page, gitflow_branch_kind kind)
+gitflow_branch_input_handler::gitflow_branch_input_handler(std::optional<command_reads> page,
+                                                           gitflow_branch_kind kind)
     : select_branch_input_handler(page, "branch"), kind_(kind) {
-    if (page->repository_config)
-        settings_ = gitflow::read_config(*page->repository_config);
+    if (page->location().repository_config)
+        settings_ = gitflow::read_config(*page->location().repository_config);
 }
 
 bool gitflow_branch_input_handler::is_excluded(ostrel::ref_kind, const page_ref& candidate) const {
@@ -110,7 +134,7 @@ const char* gitflow_branch_command::name() const {
 }
 
 void gitflow_branch_command::run(const value& args, const context_variable_map& context) {
-    if (!page_->repository_config)
+    if (!page_->location().repository_config)
         return;
     std::string branch;
     find_expanded_string(args, context, "branch", branch);
@@ -118,7 +142,7 @@ void gitflow_branch_command::run(const value& args, const context_variable_map& 
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    const gitflow::config settings = gitflow::read_config(*page_->repository_config);
+    const gitflow::config settings = gitflow::read_config(*page_->location().repository_config);
     std::string name = gitflow_name(branch, settings.prefix(kind_));
     if (name.empty())
         return;
@@ -139,11 +163,11 @@ bool gitflow_branch_command::is_visible_in_context(const value& args,
                                                    const context_variable_map& context) const {
     if (!is_initialised())
         return false;
-    const gitflow::config settings = gitflow::read_config(*page_->repository_config);
+    const gitflow::config settings = gitflow::read_config(*page_->location().repository_config);
     std::string branch;
     if (find_expanded_string(args, context, "branch", branch))
         return settings.branch_kind(branch) == kind_;
-    for (const page_ref& local : page_->local_branches)
+    for (const page_ref& local : page_->refs().local_branches)
         if (settings.branch_kind(local.name) == kind_)
             return true;
     return false;
@@ -151,7 +175,7 @@ bool gitflow_branch_command::is_visible_in_context(const value& args,
 
 std::unique_ptr<command_input_handler>
 gitflow_branch_command::input_in_context(const value& args, const context_variable_map& context) {
-    if (!page_->repository_config)
+    if (!page_->location().repository_config)
         return nullptr;
     std::string branch;
     if (!find_expanded_string(args, context, "branch", branch)) {

@@ -28,23 +28,23 @@ std::span<const page_command_row> gitflow_settings_command_rows();
 // "gitflow_start_<kind>": git flow <kind> start NAME [BASE]; support branches also take a base.
 class gitflow_start_command : public gitflow_command, public input_command {
 public:
-    gitflow_start_command(browse_page_post post, const browse_page* page, gitflow_branch_kind kind)
+    gitflow_start_command(browse_page_post post, std::optional<command_reads> page, gitflow_branch_kind kind)
         : gitflow_command(std::move(post), page), kind_(kind) {}
 
     class name_input_handler : public branch_name_input_handler {
     public:
-        name_input_handler(const browse_page* page, gitflow_branch_kind kind)
+        name_input_handler(std::optional<command_reads> page, gitflow_branch_kind kind)
             : branch_name_input_handler({}, 0), page_(page), kind_(kind) {}
         next_step next_input(const value& args) override;
 
     private:
-        const browse_page* page_;
+        std::optional<command_reads> page_;
         gitflow_branch_kind kind_;
     };
 
     class select_base_input_handler : public select_ref_input_handler {
     public:
-        explicit select_base_input_handler(const browse_page* page)
+        explicit select_base_input_handler(std::optional<command_reads> page)
             : select_ref_input_handler(page, "base") {}
     };
 
@@ -61,7 +61,7 @@ private:
 // The local branches of one Git Flow kind, by the settings read when the step is made.
 class gitflow_branch_input_handler : public select_branch_input_handler {
 public:
-    gitflow_branch_input_handler(const browse_page* page, gitflow_branch_kind kind);
+    gitflow_branch_input_handler(std::optional<command_reads> page, gitflow_branch_kind kind);
     bool is_excluded(ostrel::ref_kind kind, const page_ref& candidate) const override;
 
 protected:
@@ -73,7 +73,7 @@ protected:
 // and 3): the Git Flow name is the branch's name after its kind's prefix.
 class gitflow_branch_command : public gitflow_command, public input_command {
 public:
-    gitflow_branch_command(browse_page_post post, const browse_page* page, int action,
+    gitflow_branch_command(browse_page_post post, std::optional<command_reads> page, int action,
                            gitflow_branch_kind kind)
         : gitflow_command(std::move(post), page), action_(action), kind_(kind) {}
 
@@ -102,6 +102,10 @@ private:
     int action_;
     gitflow_branch_kind kind_;
 };
+
+// "gitflow_" + action ("start", "finish", "publish", "rebase") + "_" + the branch kind's word, at
+// action * 8 + kind; null outside the table.
+const char* gitflow_command_name(int action, gitflow_branch_kind kind);
 
 // The Git Flow name of a branch of the kind whose prefix is given: the name after the prefix.
 // Empty when the name does not start with the prefix or nothing follows it, so that neither

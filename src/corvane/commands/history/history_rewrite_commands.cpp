@@ -42,10 +42,10 @@ std::optional<std::vector<ostrel::object_id>> listed_commits(const value& args) 
 }
 
 // The commit of every selected row, in row order, zero ids included.
-std::vector<ostrel::object_id> selected_row_commits(const browse_page& page) {
+std::vector<ostrel::object_id> selected_row_commits(command_reads page) {
     std::vector<ostrel::object_id> ids;
-    const std::vector<commit_summary*>& rows = page.rows();
-    for (const index_set::range& range : page.history_selection.ranges())
+    const std::vector<commit_summary*>& rows = shown_rows(page);
+    for (const index_set::range& range : page.history().history_selection.ranges())
         for (int32_t row = range.begin; row < range.end; ++row)
             ids.push_back(row >= 0 && static_cast<size_t>(row) < rows.size() && rows[row]
                               ? rows[row]->id
@@ -77,12 +77,12 @@ bool fold_enabled(const page_command_call& call, fold_action action) {
 }
 
 std::optional<browse_page_message> fold_message(const page_command_call& call, fold_action action) {
-    const browse_page& page = call.page;
+    command_reads page = call.page;
     std::vector<ostrel::object_id> ids;
     if (auto listed = listed_commits(call.args))
         ids = std::move(*listed);
     else if (action == fold_action::squash)
-        ids = page.selected_commit_ids();
+        ids = selected_commit_ids(page);
     else
         ids = selected_row_commits(page);
     edit_request request;

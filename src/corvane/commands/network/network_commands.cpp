@@ -69,7 +69,7 @@ bool is_remote(const browse_refs_state& page, const std::string& name) {
 
 enum push_steps : uint32_t { branch_step = 1, remote_step = 2, mode_step = 4 };
 
-std::unique_ptr<command_input_handler> next_push_step(uint32_t allowed, const browse_page* page,
+std::unique_ptr<command_input_handler> next_push_step(uint32_t allowed, std::optional<command_reads> page,
                                                       const value& args,
                                                       const context_variable_map& context) {
     const push_target target = resolve_push_target(*page, args, context);
@@ -78,7 +78,8 @@ std::unique_ptr<command_input_handler> next_push_step(uint32_t allowed, const br
     if ((allowed & remote_step) && target.remote.empty())
         return std::make_unique<push_command::push_remote_input_handler>(target.branch, page);
     if ((allowed & mode_step) && !find_plain_string(args, "mode") && target.prompt)
-        return std::make_unique<push_command::push_mode_input_handler>(target.branch, target.remote, page);
+        return std::make_unique<push_command::push_mode_input_handler>(target.branch, target.remote,
+                                                                       page ? &page->location() : nullptr);
     return nullptr;
 }
 
@@ -93,8 +94,7 @@ std::optional<fetch_mode> fetch_mode_of_text(const std::string& mode, bool allow
     return std::nullopt;
 }
 
-push_target resolve_push_target(const browse_page& page, const value& args,
-                                const context_variable_map& context) {
+push_target resolve_push_target(command_reads page, const value& args, const context_variable_map& context) {
     push_target target;
     target.prompt = read_bool(args, "prompt", false);
     find_expanded_string(args, context, "branch", target.branch);
@@ -115,8 +115,8 @@ push_target resolve_push_target(const browse_page& page, const value& args,
             if (!target.remote.empty())
                 return target;
         }
-        if (page.remotes.size() == 1)
-            target.remote = page.remotes.front();
+        if (page.refs().remotes.size() == 1)
+            target.remote = page.refs().remotes.front();
     }
     return target;
 }
@@ -162,15 +162,15 @@ void fetch_command::run(const value& args, const context_variable_map& context) 
 }
 
 bool fetch_command::is_visible(const value&) const {
-    return !page_->remotes.empty();
+    return !page_->refs().remotes.empty();
 }
 
 std::unique_ptr<command_input_handler> fetch_command::input(const value& args) {
     const std::string* mode = find_plain_string(args, "mode");
     if (!mode)
-        return std::make_unique<fetch_mode_input_handler>(page_);
+        return std::make_unique<fetch_mode_input_handler>(refs_of(page_));
     if (!find_plain_string(args, "remote") && names_one_remote(*mode))
-        return std::make_unique<fetch_remote_input_handler>(page_);
+        return std::make_unique<fetch_remote_input_handler>(refs_of(page_));
     return nullptr;
 }
 
@@ -202,17 +202,18 @@ void pull_command::run(const value& args, const context_variable_map& context) {
 }
 
 bool pull_command::is_visible(const value&) const {
-    return !page_->remotes.empty();
+    return !page_->refs().remotes.empty();
 }
 
 std::unique_ptr<command_input_handler> pull_command::input(const value& args) {
     if (find_plain_string(args, "mode"))
         return nullptr;
-    return std::make_unique<pull_mode_input_handler>(page_);
+    return std::make_unique<pull_mode_input_handler>(refs_of(page_));
 }
 
-push_command::push_branch_input_handler::push_branch_input_handler(const browse_page* page)
-    : select_branch_input_handler(page, "branch", page->head_ref.symbolic ? page->head_ref.target : "") {
+push_command::push_branch_input_handler::push_branch_input_handler(std::optional<command_reads> page)
+    : select_branch_input_handler(
+          page, "branch", page->repository().head_ref.symbolic ? page->repository().head_ref.target : "") {
     skip_remote = true;
 }
 
@@ -241,8 +242,8 @@ int32_t push_command::push_remote_input_handler::items(const value&, const conte
                                                        input_items& out) {
     out.caption = "Remote";
     const std::string configured = branch_remote(*page_, branch_);
-    for (const std::string& remote : page_->remotes) {
-        if (page_->remotes.size() == 1 || remote == configured) {
+    for (const std::string& remote : page_->refs().remotes) {
+        if (page_->refs().remotes.size() == 1 || remote == configured) {
             out.selected = static_cast<int32_t>(out.items.size());
             out.text = remote;
         }
@@ -260,8 +261,8 @@ std::string push_command::push_remote_input_handler::display_text(const value&, 
 }
 
 value push_command::push_remote_input_handler::initial_value(const value&, const context_variable_map&) {
-    if (page_->remotes.size() == 1)
-        return value(page_->remotes.front());
+    if (page_->refs().remotes.size() == 1)
+        return value(page_->refs().remotes.front());
     const std::string configured = branch_remote(*page_, branch_);
     return is_remote(*page_, configured) ? value(configured) : value();
 }
@@ -293,14 +294,14 @@ void push_command::run(const value& args, const context_variable_map& context) {
                                    [&](const push_mode_text& known) { return wanted == known.text; });
     if (mode == std::end(push_modes))
         return;
-    const bool set_upstream =
-        mode->set_upstream || (branch_remote(*page_, target.branch).empty() && page_->remotes.size() == 1);
+    const bool set_upstream = mode->set_upstream || (branch_remote(*page_, target.branch).empty() &&
+                                                     page_->refs().remotes.size() == 1);
     post(browse_messages::run_git_command{
         git_command::push(mode->mode, std::move(target.remote), std::move(target.branch), set_upstream)});
 }
 
 bool push_command::is_visible(const value&) const {
-    return !page_->remotes.empty() && !page_->local_branches.empty();
+    return !page_->refs().remotes.empty() && !page_->refs().local_branches.empty();
 }
 
 std::unique_ptr<command_input_handler> push_command::input_in_context(const value& args,

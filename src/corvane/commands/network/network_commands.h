@@ -23,8 +23,7 @@ struct push_target {
 
 // The target the way git's own push picks it: the branch's "pushremote", then
 // "remote.pushdefault", then (unless asked to prompt) the branch's remote, then the only remote.
-push_target resolve_push_target(const browse_page& page, const value& args,
-                                const context_variable_map& context);
+push_target resolve_push_target(command_reads page, const value& args, const context_variable_map& context);
 
 // The fetch or pull mode a mode text names; none for a text that is no such mode, and for a pull
 // mode unless allowed.
@@ -97,7 +96,7 @@ public:
     // The local branch to push, HEAD's branch entered on the user's behalf; stores its short name.
     class push_branch_input_handler : public select_branch_input_handler {
     public:
-        explicit push_branch_input_handler(const browse_page* page);
+        explicit push_branch_input_handler(std::optional<command_reads> page);
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
         next_step next_input(const value& args) override;
         value item_value(int32_t index, const std::string& text) override;
@@ -106,7 +105,7 @@ public:
 
     class push_remote_input_handler : public command_input_handler {
     public:
-        push_remote_input_handler(std::string branch, const browse_page* page)
+        push_remote_input_handler(std::string branch, std::optional<command_reads> page)
             : branch_(std::move(branch)), page_(page) {}
         std::string name() const override { return "remote"; }
         int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
@@ -116,7 +115,7 @@ public:
 
     private:
         std::string branch_;
-        const browse_page* page_;
+        std::optional<command_reads> page_;
     };
 
     class push_mode_input_handler : public command_input_handler {

@@ -90,7 +90,7 @@ delete_remote_command::input_in_context(const value& args, const context_variabl
     std::string remote;
     if (find_expanded_string(args, context, "remote", remote))
         return nullptr;
-    return std::make_unique<select_remote_input_handler>(page_, "remote", 0);
+    return std::make_unique<select_remote_input_handler>(refs_of(page_), "remote", 0);
 }
 
 next_step rename_remote_command::rename_remote_input_handler::next_input(const value& args) {

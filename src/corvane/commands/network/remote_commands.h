@@ -67,8 +67,8 @@ public:
 
     class rename_remote_input_handler : public select_remote_input_handler {
     public:
-        explicit rename_remote_input_handler(const browse_page* page)
-            : select_remote_input_handler(page, "remote", 1) {}
+        explicit rename_remote_input_handler(std::optional<command_reads> page)
+            : select_remote_input_handler(refs_of(page), "remote", 1) {}
         next_step next_input(const value& args) override;
     };
 

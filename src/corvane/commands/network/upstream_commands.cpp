@@ -16,7 +16,7 @@ bool has_local_and_remote_branches(const browse_refs_state& page) {
 
 } // namespace
 
-set_upstream_command::branch_input_handler::branch_input_handler(const browse_page* page)
+set_upstream_command::branch_input_handler::branch_input_handler(std::optional<command_reads> page)
     : select_branch_input_handler(page, "branch") {
     skip_remote = true;
 }
@@ -34,7 +34,7 @@ next_step set_upstream_command::branch_input_handler::next_input(const value& ar
         std::make_unique<upstream_input_handler>(page_, branch_upstream_ref(*page_, branch)));
 }
 
-set_upstream_command::upstream_input_handler::upstream_input_handler(const browse_page* page,
+set_upstream_command::upstream_input_handler::upstream_input_handler(std::optional<command_reads> page,
                                                                      std::string preselect)
     : select_branch_input_handler(page, "upstream", std::move(preselect)) {
     skip_local = true;
@@ -76,7 +76,7 @@ set_upstream_command::input_in_context(const value& args, const context_variable
     return std::make_unique<upstream_input_handler>(page_, branch_upstream_ref(*page_, branch));
 }
 
-unset_upstream_command::branch_input_handler::branch_input_handler(const browse_page* page)
+unset_upstream_command::branch_input_handler::branch_input_handler(std::optional<command_reads> page)
     : select_branch_input_handler(page, "branch") {
     skip_remote = true;
 }
@@ -118,7 +118,8 @@ unset_upstream_command::input_in_context(const value& args, const context_variab
     return std::make_unique<branch_input_handler>(page_);
 }
 
-std::unique_ptr<command_input_handler> next_remote_url_step(const browse_page* page, const value& args,
+std::unique_ptr<command_input_handler> next_remote_url_step(std::optional<command_reads> page,
+                                                            const value& args,
                                                             const context_variable_map& context) {
     std::string remote, url;
     if (!find_expanded_string(args, context, "remote", remote))

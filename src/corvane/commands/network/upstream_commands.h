@@ -17,7 +17,7 @@ public:
     // The local branch; the upstream step follows unless "upstream" is given.
     class branch_input_handler : public select_branch_input_handler {
     public:
-        explicit branch_input_handler(const browse_page* page);
+        explicit branch_input_handler(std::optional<command_reads> page);
         value item_value(int32_t index, const std::string& text) override;
         next_step next_input(const value& args) override;
     };
@@ -25,7 +25,7 @@ public:
     // The remote branch, with the branch's current upstream preselected; stored in full.
     class upstream_input_handler : public select_branch_input_handler {
     public:
-        upstream_input_handler(const browse_page* page, std::string preselect);
+        upstream_input_handler(std::optional<command_reads> page, std::string preselect);
         value item_value(int32_t index, const std::string& text) override;
     };
 
@@ -46,7 +46,7 @@ public:
     // The local branches that have a configured remote.
     class branch_input_handler : public select_branch_input_handler {
     public:
-        explicit branch_input_handler(const browse_page* page);
+        explicit branch_input_handler(std::optional<command_reads> page);
         bool is_excluded(ostrel::ref_kind kind, const page_ref& candidate) const override;
     };
 
@@ -66,12 +66,12 @@ public:
 
     class set_remote_url_remote_input_handler : public select_remote_input_handler {
     public:
-        explicit set_remote_url_remote_input_handler(const browse_page* page)
-            : select_remote_input_handler(page, "remote", 0), page_(page) {}
+        explicit set_remote_url_remote_input_handler(std::optional<command_reads> page)
+            : select_remote_input_handler(refs_of(page), "remote", 0), page_(page) {}
         next_step next_input_in_context(const value& args, const context_variable_map& context) override;
 
     private:
-        const browse_page* page_;
+        std::optional<command_reads> page_;
     };
 
     // The new URL, pre-filled with the remote's current one; only a non-empty text is taken.
@@ -90,5 +90,6 @@ public:
 };
 
 // The step update_remote_url still needs with these arguments, or none.
-std::unique_ptr<command_input_handler> next_remote_url_step(const browse_page* page, const value& args,
+std::unique_ptr<command_input_handler> next_remote_url_step(std::optional<command_reads> page,
+                                                            const value& args,
                                                             const context_variable_map& context);

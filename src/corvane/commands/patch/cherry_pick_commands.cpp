@@ -41,7 +41,7 @@ const char* cherry_pick_command::caption_in_context(const value& args, const con
     if (!ostrel::object_id_is_zero(commit))
         text = "Cherry Pick " + ostrel::to_short_hex(commit);
     else if (selected_row_count(*page_) < 2)
-        text = "Cherry Pick " + ostrel::to_short_hex(page_->selected_commit());
+        text = "Cherry Pick " + ostrel::to_short_hex(selected_commit(*page_));
     else
         text = "Cherry Pick Selected Commits";
     if (const value* options = find_member(args, "options"); options && options->is_array())
@@ -63,14 +63,14 @@ void cherry_pick_command::run(const value& args, const context_variable_map& con
                 payload.record_origin = true;
         }
     const ostrel::object_id commit = expanded_id(args, context, "commit");
-    payload.commits = ostrel::object_id_is_zero(commit) ? page_->selected_commit_ids()
+    payload.commits = ostrel::object_id_is_zero(commit) ? selected_commit_ids(*page_)
                                                         : std::vector<ostrel::object_id>{commit};
     if (payload.commits.empty())
         return;
     // The selection runs newest first; git applies in the order given, so the oldest goes first.
     std::reverse(payload.commits.begin(), payload.commits.end());
     if (payload.commits.size() == 1) {
-        const locked_graph graph = page_->lock_graph();
+        const locked_graph graph = page_->mode().lock_graph();
         const commit_summary* node = graph.find_commit(payload.commits.front());
         payload.parent = node && node->parent_count > 1 ? 1 : 0;
     }

@@ -1,7 +1,7 @@
 // The preference commands.
 #include "corvane/commands/preferences/preference_commands.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "ui/resources/settings/settings.h"
@@ -68,10 +68,11 @@ std::span<const page_command_row> whitespace_command_rows() {
     static constexpr page_command_row rows[] = {
         {.name = "toggle_ignore_diff_whitespace",
          .make = [](const page_command_call& call) -> std::optional<browse_page_message> {
-             return browse_messages::set_ignore_whitespace{!call.page.ignore_diff_white_space};
+             return browse_messages::set_ignore_whitespace{!call.page.file_view().ignore_diff_white_space};
          },
          .caption = [](const page_command_call& call) -> std::string {
-             return call.page.ignore_diff_white_space ? "Show Whitespace Changes" : "Hide Whitespace Changes";
+             return call.page.file_view().ignore_diff_white_space ? "Show Whitespace Changes"
+                                                                  : "Hide Whitespace Changes";
          }},
     };
     return rows;

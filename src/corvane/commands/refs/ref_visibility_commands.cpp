@@ -65,11 +65,11 @@ bool ref_visibility_command::read_ref(const value& args, const context_variable_
 }
 
 bool ref_visibility_command::has_branches() const {
-    return !page_->local_branches.empty() || !page_->remote_branches.empty();
+    return !page_->refs().local_branches.empty() || !page_->refs().remote_branches.empty();
 }
 
 bool ref_visibility_command::is_focused(const std::string& full_name) const {
-    return page_->solo_ref && full_name_of(*page_->solo_ref) == full_name;
+    return page_->refs().solo_ref && full_name_of(*page_->refs().solo_ref) == full_name;
 }
 
 const char* set_ref_hidden_command::caption_in_context(const value& args, const context_variable_map& context,
@@ -90,7 +90,7 @@ bool set_ref_hidden_command::is_visible_in_context(const value& args,
     std::string ref;
     if (!read_ref(args, context, ref))
         return has_branches();
-    return page_->is_ref_excluded(parsed(ref)) != hide_;
+    return page_->refs().is_ref_excluded(parsed(ref)) != hide_;
 }
 
 const char* hide_all_refs_except_command::caption_in_context(const value& args,
@@ -148,7 +148,7 @@ void show_all_refs_command::run(const value&, const context_variable_map&) {
 
 bool show_all_refs_command::is_visible_in_context(const value& args, const context_variable_map&) const {
     if (find_plain_string(args, "ref"))
-        return page_->has_excluded_refs();
+        return page_->refs().has_excluded_refs();
     return has_branches();
 }
 
@@ -194,9 +194,10 @@ bool commit_refs_command::is_visible_in_context(const value& args,
                                                 const context_variable_map& context) const {
     const ostrel::object_id commit = expanded_id(args, context, "commit");
     if (!except_)
-        return has_tip(page_->shown_local_branches, commit) || has_tip(page_->shown_remote_branches, commit);
-    if (!has_tip(page_->local_branches, commit) && !has_tip(page_->remote_branches, commit))
+        return has_tip(page_->refs().shown_local_branches, commit) ||
+               has_tip(page_->refs().shown_remote_branches, commit);
+    if (!has_tip(page_->refs().local_branches, commit) && !has_tip(page_->refs().remote_branches, commit))
         return false;
-    return has_other_tip(page_->shown_local_branches, commit) ||
-           has_other_tip(page_->shown_remote_branches, commit);
+    return has_other_tip(page_->refs().shown_local_branches, commit) ||
+           has_other_tip(page_->refs().shown_remote_branches, commit);
 }

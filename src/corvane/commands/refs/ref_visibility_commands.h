@@ -35,7 +35,7 @@ protected:
 // "hide_ref" and "show_ref": message 90 for the ref or folder.
 class set_ref_hidden_command : public ref_visibility_command {
 public:
-    set_ref_hidden_command(browse_page_post post, const browse_page* page, bool hide)
+    set_ref_hidden_command(browse_page_post post, std::optional<command_reads> page, bool hide)
         : ref_visibility_command(std::move(post), page), hide_(hide) {}
 
     const char* name() const override { return hide_ ? "hide_ref" : "show_ref"; }
@@ -91,7 +91,7 @@ public:
 // the branches whose tip is the "commit" argument.
 class commit_refs_command : public context_repository_command {
 public:
-    commit_refs_command(browse_page_post post, const browse_page* page, bool except)
+    commit_refs_command(browse_page_post post, std::optional<command_reads> page, bool except)
         : context_repository_command(std::move(post), page), except_(except) {}
 
     const char* name() const override {

@@ -1,25 +1,40 @@
 // The base of the repository tab's command classes: each keeps its own copy of the page's message
-// function and, when it reads the page, a pointer to the page model, which outlives the commands.
+// function and, when it reads the page, the parts of the page model it reads, which outlive the
+// commands.
 #pragma once
 
 #include "corvane/browse/model/browse_page_message.h"
+#include "corvane/browse/records/page_parts.h"
 #include "ui/controls/commands/command.h"
 
+#include <optional>
 #include <utility>
 
-class browse_page;
+// What the commands read of the page: its paths and configuration, HEAD and the operation under
+// way, the working files, the refs, the history's rows and selection, the side bar's layout, the
+// delivered trees, the diff options and the mode with the graph. They change the page only
+// through messages.
+using command_reads =
+    page_parts<const browse_location_state, const browse_repository_state, const browse_working_state,
+               const browse_refs_state, const browse_history_state, const browse_layout_state,
+               const browse_delivered_state, const browse_file_view_state, const browse_mode_state>;
+
+// The refs a step that lists only refs reads; null without a page.
+inline const browse_refs_state* refs_of(const std::optional<command_reads>& page) {
+    return page ? &page->refs() : nullptr;
+}
 
 // Main thread, as every command.
 class repository_command : public command {
 public:
-    repository_command(browse_page_post post, const browse_page* page)
-        : post_(std::move(post)), page_(page) {}
+    repository_command(browse_page_post post, std::optional<command_reads> page)
+        : post_(std::move(post)), page_(std::move(page)) {}
 
 protected:
     void post(browse_page_message&& message) const { post_(std::move(message)); }
 
     browse_page_post post_;
-    const browse_page* page_ = nullptr;
+    std::optional<command_reads> page_;
 };
 
 // A repository command that reads its arguments in the caller's context: run without one, it

@@ -90,7 +90,7 @@ input_preview stash_command::stash_message_input_handler::preview_in_context(
 }
 
 void stash_command::run(const value& args, const context_variable_map& context) {
-    if (page_->user_name.empty() || !page_->user_email) {
+    if (page_->location().user_name.empty() || !page_->location().user_email) {
         post(browse_messages::edit_git_user{true});
         return;
     }
@@ -129,7 +129,7 @@ void drop_stash_command::run(const value& args, const context_variable_map& cont
 }
 
 bool drop_stash_command::is_visible(const value&) const {
-    return !page_->stashes.empty();
+    return !page_->refs().stashes.empty();
 }
 
 std::unique_ptr<command_input_handler> drop_stash_command::input_in_context(const value& args,
@@ -138,7 +138,7 @@ std::unique_ptr<command_input_handler> drop_stash_command::input_in_context(cons
     if (const value* given = find_member(args, "stash");
         given && (given->is_string() || given->is_integer() || given->is_floating()))
         return nullptr;
-    return std::make_unique<select_stash_input_handler>(page_, "stash");
+    return std::make_unique<select_stash_input_handler>(refs_of(page_), "stash");
 }
 
 std::span<const page_command_row> stash_command_rows() {

@@ -5,8 +5,8 @@
 
 int32_t partial_commit_id_input_handler::items(const value&, const context_variable_map&, input_items& out) {
     // The rows' nodes are read under the graph's lock, as the loader fills them on its thread.
-    const locked_graph held = page_->lock_graph();
-    for (const commit_summary* row : page_->history.rows) {
+    const locked_graph held = page_->mode().lock_graph();
+    for (const commit_summary* row : page_->history().history.rows) {
         if (!row || !row->is_loaded())
             continue;
         std::string text = ostrel::to_hex(row->id);
@@ -37,7 +37,8 @@ bool partial_commit_id_input_handler::is_valid(const value& entry) {
     bool unique = false;
     if (is_commit_id_text(text)) {
         commit_summary* found = nullptr;
-        unique = page_->lock_graph().find_commit_by_prefix(substring(text), &found) == prefix_match::found;
+        unique =
+            page_->mode().lock_graph().find_commit_by_prefix(substring(text), &found) == prefix_match::found;
     }
     if (!unique && report_refusal)
         report_refusal(commit_not_found_text(text));

@@ -2,16 +2,16 @@
 // (partial) id that names exactly one loaded commit.
 #pragma once
 
+#include "corvane/commands/set/repository_command.h"
+
 #include "ui/controls/commands/command_input_handler.h"
 
 #include <functional>
 #include <string>
 
-class browse_page;
-
 class partial_commit_id_input_handler : public command_input_handler {
 public:
-    partial_commit_id_input_handler(const browse_page* page, std::string name)
+    partial_commit_id_input_handler(std::optional<command_reads> page, std::string name)
         : page_(page), name_(std::move(name)) {}
 
     std::string name() const override { return name_; }
@@ -29,7 +29,7 @@ public:
     std::function<void(const std::string&)> report_refusal;
 
 protected:
-    const browse_page* page_;
+    std::optional<command_reads> page_;
     std::string name_;
 };
 

@@ -18,7 +18,7 @@ item_kind tag_item_kind() {
     return {11, 'T', "Tag"};
 }
 
-select_ref_input_handler::select_ref_input_handler(const browse_page* page, std::string name,
+select_ref_input_handler::select_ref_input_handler(std::optional<command_reads> page, std::string name,
                                                    std::string preselect)
     : page_(page), name_(std::move(name)), preselect_(std::move(preselect)) {}
 
@@ -29,8 +29,8 @@ int32_t select_ref_input_handler::items(const value&, const context_variable_map
         out.kinds.show = true;
 
     std::string wanted_name = preselect_;
-    if (wanted_name.empty() && page_->head_ref.symbolic)
-        wanted_name = page_->head_ref.target;
+    if (wanted_name.empty() && page_->repository().head_ref.symbolic)
+        wanted_name = page_->repository().head_ref.target;
     const ostrel::parsed_ref wanted = ostrel::parse_ref(substring(wanted_name));
 
     const auto add_group = [&](const std::vector<page_ref>& refs, ostrel::ref_kind kind,
@@ -47,13 +47,13 @@ int32_t select_ref_input_handler::items(const value&, const context_variable_map
     };
     const size_t first = out.items.size();
     if (!skip_local)
-        add_group(page_->local_branches, ostrel::ref_kind::local_branch, local_branch_item_kind());
+        add_group(page_->refs().local_branches, ostrel::ref_kind::local_branch, local_branch_item_kind());
     local_count_ = static_cast<int32_t>(out.items.size() - first);
     if (!skip_remote)
-        add_group(page_->remote_branches, ostrel::ref_kind::remote_branch, remote_branch_item_kind());
+        add_group(page_->refs().remote_branches, ostrel::ref_kind::remote_branch, remote_branch_item_kind());
     local_and_remote_count_ = static_cast<int32_t>(out.items.size() - first);
     if (!skip_tags)
-        add_group(page_->tags, ostrel::ref_kind::tag, tag_item_kind());
+        add_group(page_->refs().tags, ostrel::ref_kind::tag, tag_item_kind());
     if (prefill && !wanted.name.empty())
         out.text = wanted.name.to_string();
     return 1;
@@ -88,7 +88,7 @@ value select_ref_input_handler::initial_value(const value&, const context_variab
     return value(ref.full_name());
 }
 
-select_branch_input_handler::select_branch_input_handler(const browse_page* page, std::string name,
+select_branch_input_handler::select_branch_input_handler(std::optional<command_reads> page, std::string name,
                                                          std::string preselect)
     : select_ref_input_handler(page, std::move(name), std::move(preselect)) {
     skip_tags = true;
@@ -102,7 +102,7 @@ value select_branch_input_handler::item_value(int32_t index, const std::string& 
 
 int32_t select_tag_input_handler::items(const value&, const context_variable_map&, input_items& out) {
     out.caption = "Tag Name";
-    for (const page_ref& tag : page_->tags)
+    for (const page_ref& tag : page_->refs().tags)
         out.items.push_back({tag.name, {}});
     return 1;
 }
@@ -113,11 +113,11 @@ input_preview select_tag_input_handler::preview_in_context(const value&, const c
         return {};
     const std::string& name = entry.string_value();
     bool known = false;
-    for (const page_ref& tag : page_->tags)
+    for (const page_ref& tag : page_->refs().tags)
         known = known || tag.name == name;
     if (!known)
         return {};
-    const locked_graph graph = page_->lock_graph();
+    const locked_graph graph = page_->mode().lock_graph();
     const tag_record* tag = graph.find_tag(substring(name));
     if (!tag || !tag->loaded || ostrel::object_id_is_zero(tag->target))
         return {};

@@ -1,14 +1,14 @@
 // Palette steps that pick one of the page's refs: any ref, a branch, or a tag.
 #pragma once
 
+#include "corvane/commands/set/repository_command.h"
+
 #include "corvane/browse/model/browse_page_state_records.h"
 #include "ostrel/refs/refs.h"
 #include "ui/controls/commands/command_input_handler.h"
 
 #include <cstdint>
 #include <string>
-
-class browse_page;
 
 // The kinds beside the rows of a ref list.
 item_kind local_branch_item_kind();
@@ -20,7 +20,7 @@ item_kind tag_item_kind();
 class select_ref_input_handler : public command_input_handler {
 public:
     // preselect: a full or short ref name to select; empty selects the ref HEAD points to.
-    select_ref_input_handler(const browse_page* page, std::string name, std::string preselect = {});
+    select_ref_input_handler(std::optional<command_reads> page, std::string name, std::string preselect = {});
 
     std::string name() const override { return name_; }
     int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
@@ -45,7 +45,7 @@ public:
     bool typed_when_unlisted = false;
 
 protected:
-    const browse_page* page_;
+    std::optional<command_reads> page_;
     std::string name_;
     std::string preselect_;
     // Written by the last listing; item_value reads a row index against them.
@@ -56,7 +56,8 @@ protected:
 // Local and remote branches only; a local row stores its short name.
 class select_branch_input_handler : public select_ref_input_handler {
 public:
-    select_branch_input_handler(const browse_page* page, std::string name, std::string preselect = {});
+    select_branch_input_handler(std::optional<command_reads> page, std::string name,
+                                std::string preselect = {});
 
     value item_value(int32_t index, const std::string& text) override;
 };
@@ -64,7 +65,7 @@ public:
 // The page's tags; its preview names the commit a known tag points to.
 class select_tag_input_handler : public command_input_handler {
 public:
-    select_tag_input_handler(const browse_page* page, std::string name)
+    select_tag_input_handler(std::optional<command_reads> page, std::string name)
         : page_(page), name_(std::move(name)) {}
 
     std::string name() const override { return name_; }
@@ -78,6 +79,6 @@ public:
     bool typed_when_unlisted = false;
 
 private:
-    const browse_page* page_;
+    std::optional<command_reads> page_;
     std::string name_;
 };

@@ -102,7 +102,7 @@ void open_submodule_command::run(const value& args, const context_variable_map& 
 }
 
 bool open_submodule_command::is_enabled_in_context(const value&, const context_variable_map&) const {
-    return !page_->submodules.empty();
+    return !page_->refs().submodules.empty();
 }
 
 std::unique_ptr<command_input_handler>
@@ -110,7 +110,7 @@ open_submodule_command::input_in_context(const value& args, const context_variab
     std::string path;
     if (find_expanded_string(args, context, "submodule_path", path))
         return nullptr;
-    return std::make_unique<select_submodule_input_handler>(page_->submodules);
+    return std::make_unique<select_submodule_input_handler>(page_->refs().submodules);
 }
 
 void update_submodule_command::run(const value& args, const context_variable_map& context) {
@@ -128,10 +128,10 @@ bool update_submodule_command::is_visible_in_context(const value& args,
     if (!read_bool(args, "initialize", false))
         return command::is_visible(args);
     if (read_bool(args, "recursive", false))
-        return std::any_of(page_->submodules.begin(), page_->submodules.end(),
+        return std::any_of(page_->refs().submodules.begin(), page_->refs().submodules.end(),
                            [](const ostrel::submodule_state& s) { return !s.loaded; });
     const ostrel::submodule_state* submodule =
-        find_submodule(page_->submodules, expanded_text(args, context, "submodule_path"));
+        find_submodule(page_->refs().submodules, expanded_text(args, context, "submodule_path"));
     return submodule && !submodule->loaded;
 }
 

@@ -17,14 +17,14 @@ bool swapped_layout(const browse_layout_state& page) {
     return page.commit_graph_as_column && !page.locations_as_column;
 }
 
-std::optional<browse_page_message> file_tab_message(const browse_page& page, bool forward) {
-    return browse_messages::set_details_view{page.next_file_tab(page.details_view, forward)};
+std::optional<browse_page_message> file_tab_message(command_reads page, bool forward) {
+    return browse_messages::set_details_view{next_file_tab(page, page.history().details_view, forward)};
 }
 
 bool file_tabs_enabled(const page_command_call& call) {
-    const browse_page& page = call.page;
-    const bool mode = page.mode == ui_mode::history || page.mode == ui_mode::search;
-    return mode && page.details_view.section != section_commit_tree;
+    command_reads page = call.page;
+    const bool mode = page.mode().mode == ui_mode::history || page.mode().mode == ui_mode::search;
+    return mode && page.history().details_view.section != section_commit_tree;
 }
 
 std::string sidebar_tab_caption(const page_command_call& call) {

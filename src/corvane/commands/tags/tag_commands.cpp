@@ -22,13 +22,12 @@ std::string create_tag_preview(const std::string& target) {
 }
 
 // The commit the arguments name when readable, else the first selected commit, else HEAD's.
-ostrel::object_id tag_target(const browse_page& page, const value& args,
-                             const context_variable_map& context) {
+ostrel::object_id tag_target(command_reads page, const value& args, const context_variable_map& context) {
     std::string text;
     if (find_expanded_string(args, context, "commit", text))
         return ostrel::object_id_from_hex(text.data(), text.data() + text.size());
-    const ostrel::object_id selected = page.selected_commit();
-    return ostrel::object_id_is_zero(selected) ? page.head : selected;
+    const ostrel::object_id selected = selected_commit(page);
+    return ostrel::object_id_is_zero(selected) ? page.repository().head : selected;
 }
 
 } // namespace
@@ -79,11 +78,11 @@ std::string create_tag_command::target_description(const value& args,
                                                    const context_variable_map& context) const {
     const ostrel::object_id target = tag_target(*page_, args, context);
     std::string description = expanded_text(args, context, "commit");
-    const locked_graph graph = page_->lock_graph();
+    const locked_graph graph = page_->mode().lock_graph();
     const commit_summary* commit = graph.find_commit(target);
     if (!commit)
         return description;
-    description = target == page_->head ? "HEAD commit " : "commit ";
+    description = target == page_->repository().head ? "HEAD commit " : "commit ";
     if (commit->subject && *commit->subject)
         description += "<em>\"" + html_escape(substring(commit->subject)) + "\"</em>";
     else
@@ -105,8 +104,8 @@ void create_tag_command::run(const value& args, const context_variable_map& cont
         return;
     }
     bool signed_tags = false;
-    if (page_->repository_config)
-        page_->repository_config->get_bool(substring("tag.gpgsign"), signed_tags);
+    if (page_->location().repository_config)
+        page_->location().repository_config->get_bool(substring("tag.gpgsign"), signed_tags);
     post(browse_messages::run_git_command{{create_tag_payload{
         tag_target(*page_, args, context), std::move(tag), plain_text(args, "message"), signed_tags}}});
 }
@@ -150,7 +149,7 @@ void delete_tag_command::run(const value& args, const context_variable_map& cont
 }
 
 bool delete_tag_command::is_visible(const value&) const {
-    return !page_->tags.empty();
+    return !page_->refs().tags.empty();
 }
 
 std::unique_ptr<command_input_handler> delete_tag_command::input_in_context(const value& args,
@@ -163,17 +162,18 @@ std::unique_ptr<command_input_handler> delete_tag_command::input_in_context(cons
 next_step tag_then_remote_input_handler::next_input(const value& args) {
     if (find_plain_string(args, "remote"))
         return next_step::done();
-    return next_step::to(std::make_unique<select_remote_input_handler>(page_, "remote", 1));
+    return next_step::to(std::make_unique<select_remote_input_handler>(refs_of(page_), "remote", 1));
 }
 
-std::unique_ptr<command_input_handler> tag_and_remote_steps(const browse_page* page, const value& args,
+std::unique_ptr<command_input_handler> tag_and_remote_steps(std::optional<command_reads> page,
+                                                            const value& args,
                                                             const context_variable_map& context) {
     std::string ref;
     if (!find_expanded_string(args, context, "ref", ref))
         return std::make_unique<tag_then_remote_input_handler>(page);
     if (find_plain_string(args, "remote"))
         return nullptr;
-    return std::make_unique<select_remote_input_handler>(page, "remote", 1);
+    return std::make_unique<select_remote_input_handler>(refs_of(page), "remote", 1);
 }
 
 const char* delete_tag_on_remote_command::caption_in_context(const value& args,
@@ -203,7 +203,7 @@ void delete_tag_on_remote_command::run(const value& args, const context_variable
 }
 
 bool delete_tag_on_remote_command::is_visible(const value&) const {
-    return !page_->tags.empty();
+    return !page_->refs().tags.empty();
 }
 
 std::unique_ptr<command_input_handler>
@@ -230,7 +230,7 @@ void push_tag_command::run(const value& args, const context_variable_map& contex
 }
 
 bool push_tag_command::is_enabled(const value&) const {
-    return !page_->tags.empty();
+    return !page_->refs().tags.empty();
 }
 
 std::unique_ptr<command_input_handler>

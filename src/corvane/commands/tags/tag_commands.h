@@ -71,12 +71,12 @@ public:
 // The tag step of the remote tag commands: a remote step follows unless "remote" is given.
 class tag_then_remote_input_handler : public select_tag_input_handler {
 public:
-    explicit tag_then_remote_input_handler(const browse_page* page)
+    explicit tag_then_remote_input_handler(std::optional<command_reads> page)
         : select_tag_input_handler(page, "ref"), page_(page) {}
     next_step next_input(const value& args) override;
 
 private:
-    const browse_page* page_;
+    std::optional<command_reads> page_;
 };
 
 // "delete_tag_on_remote": asks, then deletes the tag "ref" on "remote".
@@ -113,5 +113,6 @@ public:
 
 // The first step of a command on a tag and a remote: the tag step unless "ref" is given, then the
 // remote step unless "remote" is a text.
-std::unique_ptr<command_input_handler> tag_and_remote_steps(const browse_page* page, const value& args,
+std::unique_ptr<command_input_handler> tag_and_remote_steps(std::optional<command_reads> page,
+                                                            const value& args,
                                                             const context_variable_map& context);

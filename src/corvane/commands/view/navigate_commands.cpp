@@ -52,7 +52,8 @@ void navigate_to_commit_command::run(const value& args, const context_variable_m
     const bool readable = find_expanded_string(args, context, "commit", text);
     if (readable && is_commit_id_text(text)) {
         commit_summary* found = nullptr;
-        const prefix_match matches = page_->lock_graph().find_commit_by_prefix(substring(text), &found);
+        const prefix_match matches =
+            page_->mode().lock_graph().find_commit_by_prefix(substring(text), &found);
         if (matches == prefix_match::found && found) {
             post(m::navigate_to_commit{found->id});
             return;
@@ -85,14 +86,14 @@ void navigate_to_branch_command::run(const value& args, const context_variable_m
     if (find_expanded_string(args, context, "branch", text)) {
         const ostrel::parsed_ref parsed = ostrel::parse_ref(substring(text));
         // A local branch by its short name, or by its full name.
-        const page_ref* local = find_ref(page_->local_branches, substring(text));
+        const page_ref* local = find_ref(page_->refs().local_branches, substring(text));
         if (!local && parsed.kind == ostrel::ref_kind::local_branch)
-            local = find_ref(page_->local_branches, parsed.name);
+            local = find_ref(page_->refs().local_branches, parsed.name);
         if (local) {
             post(m::navigate_to_commit{local->id});
             return;
         }
-        if (const page_ref* remote = find_ref(page_->remote_branches, parsed.name)) {
+        if (const page_ref* remote = find_ref(page_->refs().remote_branches, parsed.name)) {
             post(m::navigate_to_commit{remote->id});
             return;
         }
@@ -101,7 +102,8 @@ void navigate_to_branch_command::run(const value& args, const context_variable_m
 }
 
 bool navigate_to_branch_command::is_visible(const value& args) const {
-    return command::is_visible(args) && !page_->local_branches.empty() && !page_->remote_branches.empty();
+    return command::is_visible(args) && !page_->refs().local_branches.empty() &&
+           !page_->refs().remote_branches.empty();
 }
 
 std::unique_ptr<command_input_handler>
@@ -125,7 +127,7 @@ void navigate_to_tag_command::run(const value& args, const context_variable_map&
     std::string text;
     if (find_expanded_string(args, context, "ref", text)) {
         const ostrel::parsed_ref parsed = ostrel::parse_ref(substring(text));
-        const ostrel::object_id commit = page_->lock_graph().resolve_tag(parsed.name);
+        const ostrel::object_id commit = page_->mode().lock_graph().resolve_tag(parsed.name);
         if (!ostrel::object_id_is_zero(commit)) {
             post(m::navigate_to_commit{commit});
             return;
@@ -135,7 +137,7 @@ void navigate_to_tag_command::run(const value& args, const context_variable_map&
 }
 
 bool navigate_to_tag_command::is_visible(const value& args) const {
-    return command::is_visible(args) && !page_->tags.empty();
+    return command::is_visible(args) && !page_->refs().tags.empty();
 }
 
 std::unique_ptr<command_input_handler>
@@ -161,7 +163,7 @@ void navigate_to_stash_command::run(const value& args, const context_variable_ma
     // Without an index there is no stash to name; the palette asks for one first.
     if (!index)
         return;
-    const std::vector<ostrel::reflog_entry>& stashes = page_->stashes;
+    const std::vector<ostrel::reflog_entry>& stashes = page_->refs().stashes;
     if (*index >= 0 && uint64_t(*index) < stashes.size()) {
         // The list runs oldest first; index 0 is the newest.
         const ostrel::object_id commit = stashes[stashes.size() - 1 - size_t(*index)].new_id;
@@ -174,12 +176,12 @@ void navigate_to_stash_command::run(const value& args, const context_variable_ma
 }
 
 bool navigate_to_stash_command::is_visible(const value& args) const {
-    return command::is_visible(args) && !page_->stashes.empty();
+    return command::is_visible(args) && !page_->refs().stashes.empty();
 }
 
 std::unique_ptr<command_input_handler>
 navigate_to_stash_command::input_in_context(const value& args, const context_variable_map& context) {
     if (stash_index(args, context))
         return nullptr;
-    return std::make_unique<select_stash_input_handler>(page_, "stash");
+    return std::make_unique<select_stash_input_handler>(refs_of(page_), "stash");
 }

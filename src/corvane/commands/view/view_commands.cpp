@@ -1,7 +1,7 @@
 // The search, filter, blame, tree and file history commands.
 #include "corvane/commands/view/view_commands.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/browse_page/merge_tool_guard.h"
@@ -33,8 +33,8 @@ bool focus_chain_has_class(control* c, const char* class_text) {
 
 int32_t select_file_input_handler::items(const value&, const context_variable_map&, input_items& out) {
     out.caption = "Select File";
-    const auto found = page_->trees.find(page_->head);
-    if (found == page_->trees.end() || !found->second)
+    const auto found = page_->delivered().trees.find(page_->repository().head);
+    if (found == page_->delivered().trees.end() || !found->second)
         return 1;
     const std::vector<ostrel::file_tree_node>& nodes = found->second->nodes;
     inline_buffer path;
@@ -65,8 +65,9 @@ void toggle_filter_command::run(const value&) {
 }
 
 bool toggle_refs_filter_command::needs_tab() const {
-    return !page_->side_bar_visible ||
-           (page_->side_bar_tab != side_bar_tab_kind::locations && !page_->locations_as_column);
+    return !page_->layout().side_bar_visible ||
+           (page_->layout().side_bar_tab != side_bar_tab_kind::locations &&
+            !page_->layout().locations_as_column);
 }
 
 browse_page_message toggle_refs_filter_command::show_tab() const {
@@ -78,7 +79,7 @@ const char* toggle_refs_filter_command::filter_class() const {
 }
 
 bool toggle_refs_filter_command::filter_visible() const {
-    return page_->refs_filter_visible;
+    return page_->refs().refs_filter_visible;
 }
 
 browse_page_message toggle_refs_filter_command::toggle() const {
@@ -90,7 +91,7 @@ browse_page_message toggle_refs_filter_command::focus() const {
 }
 
 bool toggle_files_filter_command::needs_tab() const {
-    return !page_->table_of_contents_visible();
+    return !page_->layout().table_of_contents_visible();
 }
 
 browse_page_message toggle_files_filter_command::show_tab() const {
@@ -102,7 +103,7 @@ const char* toggle_files_filter_command::filter_class() const {
 }
 
 bool toggle_files_filter_command::filter_visible() const {
-    return page_->table_of_contents.filter_visible;
+    return page_->working().table_of_contents.filter_visible;
 }
 
 browse_page_message toggle_files_filter_command::toggle() const {

@@ -18,14 +18,14 @@ bool focus_chain_has_class(control* c, const char* class_text);
 // tree is not loaded. Stores the picked path.
 class select_file_input_handler : public command_input_handler {
 public:
-    select_file_input_handler(const browse_page* page, std::string name)
+    select_file_input_handler(std::optional<command_reads> page, std::string name)
         : page_(page), name_(std::move(name)) {}
 
     std::string name() const override { return name_; }
     int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
 
 private:
-    const browse_page* page_;
+    std::optional<command_reads> page_;
     std::string name_;
 };
 
@@ -42,7 +42,7 @@ public:
 // shown one without the focus takes it, a shown one with the focus closes.
 class toggle_filter_command : public repository_command {
 public:
-    toggle_filter_command(browse_page_post post, const browse_page* page, control* owner)
+    toggle_filter_command(browse_page_post post, std::optional<command_reads> page, control* owner)
         : repository_command(std::move(post), page), owner_(owner) {}
 
     void run(const value& args) override;

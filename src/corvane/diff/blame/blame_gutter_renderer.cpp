@@ -3,7 +3,7 @@
 
 #include "corvane/diff/blame/blame_colors.h"
 #include "corvane/operations/graph/commit_summary.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/cached_char_advance.h"
 #include "render/text/canvas.h"
 #include "render/text/unicode_font.h"

@@ -3,8 +3,8 @@
 #include "corvane/diff/container/diff_container.h"
 
 #include "corvane/diff/container/hunk_placeholder.h"
+#include "corvane/diff/container/render_hunks.h"
 #include "corvane/diff/hunk/hunk_container.h"
-#include "corvane/diff/hunks/render_hunks.h"
 #include "corvane/diff/text/diff_text_control.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "ui/builders/containers/scroll_lookup.h"

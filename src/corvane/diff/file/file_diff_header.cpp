@@ -3,7 +3,7 @@
 
 #include "corvane/diff/file/shared_parts.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/controls/tree/slot_child.h"

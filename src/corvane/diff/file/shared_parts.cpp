@@ -1,7 +1,7 @@
 // The shared length and viewport helpers of the diff views.
 #include "corvane/diff/file/shared_parts.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/builders/containers/scroll_lookup.h"
 
 #include <cmath>

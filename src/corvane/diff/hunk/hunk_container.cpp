@@ -3,7 +3,7 @@
 #include "corvane/diff/hunk/hunk_container.h"
 
 #include "corvane/diff/scroll/synchronised_scroll_handler.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/containers/header_over_body.h"
 #include "ui/controls/theme/theme_attributes.h"

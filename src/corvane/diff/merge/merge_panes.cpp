@@ -4,7 +4,7 @@
 
 #include "corvane/diff/merge/merge_container.h"
 #include "corvane/lexed/display/lexed_diff.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"

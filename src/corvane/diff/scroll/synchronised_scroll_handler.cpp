@@ -1,7 +1,7 @@
 // The synchronised scroll handler: its panes, measure and layout, and the two scroll faces.
 #include "corvane/diff/scroll/synchronised_scroll_handler.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Line-number gutters of the inline and side-by-side diff text controls.
 #include "corvane/diff/text/diff_gutters.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/cached_char_advance.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/view/view_settings.h"

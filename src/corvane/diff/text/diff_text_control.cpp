@@ -4,11 +4,11 @@
 
 #include "corvane/diff/text/diff_gutters.h"
 #include "corvane/diff/text/whole_text_measure.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/token_storage.h"
 #include "text/view/render/token_renderer.h"

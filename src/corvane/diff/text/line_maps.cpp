@@ -2,7 +2,7 @@
 #include "corvane/diff/text/line_maps.h"
 
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/token_storage.h"
 

@@ -9,7 +9,7 @@
 #include "corvane/diff/text/line_maps.h"
 #include "platform/menu/menu_item.h"
 #include "render/text/unicode_font.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "ui/builders/menus/dropdown_button_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"

@@ -4,12 +4,13 @@
 
 #include "core/diff/char_diff.h"
 #include "core/diff/diff_lines.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/lexed/text/lex_lines.h"
 #include "corvane/operations/commands/diff_selection.h"
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -87,9 +88,12 @@ lexed_token filler_token(const lexed_file& file, scope_adder& fill) {
 // The walk both layouts share: boxes opened where the context of two hunks does not meet,
 // context lines before, between and after the hunks (numbered on both sides), the hunks' own rows,
 // and the closing pair of line numbers when the box reaches the new text's end. The layout appends
-// the rows: open(index, hunk), context(new line, old line), changes(hunk), close(old, new).
+// the rows: open(index, hunk), context(new line, old line), changes(hunk), close(old, new). Walking
+// only the hunks of one box gives that box again: a box opens where the context before its first
+// hunk does not meet the one before, and the lines of both sides stay level between hunks, so
+// the offset between old and new lines at a hunk is the hunk's own.
 template <typename Layout>
-void walk_boxes(const lexed_diff& diff, const std::vector<diff_display_hunk>& hunks, Layout& layout) {
+void walk_boxes(const lexed_diff& diff, std::span<const diff_display_hunk> hunks, Layout& layout) {
     if (hunks.empty())
         return;
     const uint64_t new_lines = diff.new_side.lines.size();
@@ -127,38 +131,46 @@ void walk_boxes(const lexed_diff& diff, const std::vector<diff_display_hunk>& hu
     }
 }
 
+// The rows of the inline boxes into `boxes`, and with `tokens` given the boxes' text as well.
 class inline_layout {
 public:
-    explicit inline_layout(lexed_diff& diff) : diff_(diff), scopes_(*diff.syntax) {}
+    inline_layout(const lexed_diff& diff, std::vector<inline_diff_block>& boxes,
+                  std::vector<lexed_token>* tokens)
+        : diff_(diff), boxes_(boxes), tokens_(tokens), scopes_(*diff.syntax) {}
 
     void open(size_t index, const diff_display_hunk& hunk) {
-        box_ = &diff_.inline_blocks.emplace_back();
+        box_ = &boxes_.emplace_back();
         box_->first_hunk = index;
         box_->symbol_position = line_position(diff_.new_side, hunk.new_start + 1);
     }
     void context(uint64_t line, uint64_t old_line) {
-        append_line_tokens(diff_.new_side, line, box_->tokens);
+        if (tokens_)
+            append_line_tokens(diff_.new_side, line, *tokens_);
         box_->old_line_numbers.push_back(line_number(old_line));
         box_->new_line_numbers.push_back(line_number(line));
     }
     void changes(const diff_display_hunk& hunk) {
         ++box_->hunk_count;
-        // Old and new lines are marked in runs of their own, then joined.
-        std::vector<lexed_token> old_run, new_run;
         for (uint64_t line = hunk.old_start; line < hunk.old_start + hunk.old_count; ++line) {
-            append_scoped_line(diff_.old_side, line, scopes_.deleted, old_run);
             box_->old_line_numbers.push_back(line_number(line));
             box_->new_line_numbers.push_back(-1);
         }
         for (uint64_t line = hunk.new_start; line < hunk.new_start + hunk.new_count; ++line) {
-            append_scoped_line(diff_.new_side, line, scopes_.inserted, new_run);
             box_->old_line_numbers.push_back(-1);
             box_->new_line_numbers.push_back(line_number(line));
         }
+        if (!tokens_)
+            return;
+        // Old and new lines are marked in runs of their own, then joined.
+        std::vector<lexed_token> old_run, new_run;
+        for (uint64_t line = hunk.old_start; line < hunk.old_start + hunk.old_count; ++line)
+            append_scoped_line(diff_.old_side, line, scopes_.deleted, old_run);
+        for (uint64_t line = hunk.new_start; line < hunk.new_start + hunk.new_count; ++line)
+            append_scoped_line(diff_.new_side, line, scopes_.inserted, new_run);
         mark_changed_characters(diff_.old_side, diff_.new_side, hunk, diff_.ignore_whitespace, 1, old_run, 0,
                                 scopes_.deleted_char, new_run, 0, scopes_.inserted_char);
-        box_->tokens.insert(box_->tokens.end(), old_run.begin(), old_run.end());
-        box_->tokens.insert(box_->tokens.end(), new_run.begin(), new_run.end());
+        tokens_->insert(tokens_->end(), old_run.begin(), old_run.end());
+        tokens_->insert(tokens_->end(), new_run.begin(), new_run.end());
     }
     void close(int32_t old_number, int32_t new_number) {
         box_->old_line_numbers.push_back(old_number);
@@ -166,59 +178,77 @@ public:
     }
 
 private:
-    lexed_diff& diff_;
+    const lexed_diff& diff_;
+    std::vector<inline_diff_block>& boxes_;
+    std::vector<lexed_token>* tokens_;
     inline_scopes scopes_;
     inline_diff_block* box_ = nullptr;
 };
 
+// The rows of the side-by-side boxes into `boxes`, and with `columns` given their text as well.
 class side_by_side_layout {
 public:
-    explicit side_by_side_layout(lexed_diff& diff) : diff_(diff), scopes_(*diff.syntax) {}
+    side_by_side_layout(const lexed_diff& diff, std::vector<side_by_side_diff_block>& boxes,
+                        side_by_side_tokens* columns)
+        : diff_(diff), boxes_(boxes), columns_(columns), scopes_(*diff.syntax) {}
 
     void open(size_t index, const diff_display_hunk& hunk) {
-        box_ = &diff_.side_by_side_blocks.emplace_back();
+        box_ = &boxes_.emplace_back();
         box_->first_hunk = index;
         box_->old_symbol_position = line_position(diff_.old_side, hunk.old_start + 1);
         box_->new_symbol_position = line_position(diff_.new_side, hunk.new_start + 1);
     }
     void context(uint64_t line, uint64_t old_line) {
-        append_line_tokens(diff_.old_side, old_line, box_->old_tokens);
-        append_line_tokens(diff_.new_side, line, box_->new_tokens);
+        if (columns_) {
+            append_line_tokens(diff_.old_side, old_line, columns_->old_tokens);
+            append_line_tokens(diff_.new_side, line, columns_->new_tokens);
+        }
         row(side_row_context, line_number(old_line), side_row_context, line_number(line));
     }
     void changes(const diff_display_hunk& hunk) {
         ++box_->hunk_count;
-        const size_t old_first = box_->old_tokens.size(), new_first = box_->new_tokens.size();
         for (uint64_t line = hunk.old_start; line < hunk.old_start + hunk.old_count; ++line) {
-            append_scoped_line(diff_.old_side, line, scopes_.deleted, box_->old_tokens);
             box_->old_line_kinds.push_back(side_row_deleted);
             box_->old_line_numbers.push_back(line_number(line));
         }
         for (uint64_t line = hunk.new_start; line < hunk.new_start + hunk.new_count; ++line) {
-            append_scoped_line(diff_.new_side, line, scopes_.inserted, box_->new_tokens);
             box_->new_line_kinds.push_back(side_row_inserted);
             box_->new_line_numbers.push_back(line_number(line));
         }
-        mark_changed_characters(diff_.old_side, diff_.new_side, hunk, diff_.ignore_whitespace, 0,
-                                box_->old_tokens, old_first, scopes_.deleted_char, box_->new_tokens,
-                                new_first, scopes_.inserted_char);
-        // Filler rows keep both columns level: copies of the side's final line feed.
+        // Filler rows keep both columns level.
         for (uint64_t row = hunk.old_count; row < hunk.new_count; ++row) {
-            box_->old_tokens.push_back(filler_token(diff_.old_side, scopes_.fill));
             box_->old_line_kinds.push_back(side_row_filler_left);
             box_->old_line_numbers.push_back(-1);
         }
         for (uint64_t row = hunk.new_count; row < hunk.old_count; ++row) {
-            box_->new_tokens.push_back(filler_token(diff_.new_side, scopes_.fill));
             box_->new_line_kinds.push_back(side_row_filler_right);
             box_->new_line_numbers.push_back(-1);
         }
+        if (columns_)
+            column_changes(hunk, columns_->old_tokens, columns_->new_tokens);
     }
     void close(int32_t old_number, int32_t new_number) {
         row(side_row_context, old_number, side_row_context, new_number);
     }
 
 private:
+    void column_changes(const diff_display_hunk& hunk, std::vector<lexed_token>& old_tokens,
+                        std::vector<lexed_token>& new_tokens) {
+        const size_t old_first = old_tokens.size(), new_first = new_tokens.size();
+        for (uint64_t line = hunk.old_start; line < hunk.old_start + hunk.old_count; ++line)
+            append_scoped_line(diff_.old_side, line, scopes_.deleted, old_tokens);
+        for (uint64_t line = hunk.new_start; line < hunk.new_start + hunk.new_count; ++line)
+            append_scoped_line(diff_.new_side, line, scopes_.inserted, new_tokens);
+        mark_changed_characters(diff_.old_side, diff_.new_side, hunk, diff_.ignore_whitespace, 0, old_tokens,
+                                old_first, scopes_.deleted_char, new_tokens, new_first,
+                                scopes_.inserted_char);
+        // Filler rows are copies of the side's final line feed.
+        for (uint64_t row = hunk.old_count; row < hunk.new_count; ++row)
+            old_tokens.push_back(filler_token(diff_.old_side, scopes_.fill));
+        for (uint64_t row = hunk.new_count; row < hunk.old_count; ++row)
+            new_tokens.push_back(filler_token(diff_.new_side, scopes_.fill));
+    }
+
     void row(int32_t old_kind, int32_t old_number, int32_t new_kind, int32_t new_number) {
         box_->old_line_kinds.push_back(old_kind);
         box_->old_line_numbers.push_back(old_number);
@@ -226,10 +256,22 @@ private:
         box_->new_line_numbers.push_back(new_number);
     }
 
-    lexed_diff& diff_;
+    const lexed_diff& diff_;
+    std::vector<side_by_side_diff_block>& boxes_;
+    side_by_side_tokens* columns_;
     side_scopes scopes_;
     side_by_side_diff_block* box_ = nullptr;
 };
+
+// The hunks a built diff's boxes were made from, the ones of box `first_hunk`+`count` when they
+// are all there.
+std::span<const diff_display_hunk> box_hunks(const lexed_diff& diff, uint64_t first_hunk, uint64_t count) {
+    const std::vector<diff_display_hunk>& hunks = diff.ignore_whitespace ? diff.whitespace_hunks : diff.hunks;
+    if (count == 0 || first_hunk >= hunks.size() || count > hunks.size() - first_hunk || !diff.syntax ||
+        !diff.old_side.text || !diff.new_side.text)
+        return {};
+    return std::span<const diff_display_hunk>(hunks).subspan(first_hunk, count);
+}
 
 int32_t nearest_new_line(const std::vector<int32_t>& numbers, size_t row, bool& missing) {
     if (row < numbers.size() && numbers[row] >= 0)
@@ -246,8 +288,22 @@ int32_t nearest_new_line(const std::vector<int32_t>& numbers, size_t row, bool& 
     return 0;
 }
 
-void fit_block(std::vector<lexed_token>& tokens, std::vector<int32_t>& first, std::vector<int32_t>& second) {
-    tokens.shrink_to_fit();
+// The text of box `index` of the layout into `text`: the walk over the box's own hunks again, its
+// rows going to a list of their own.
+template <typename Layout, typename Block, typename Text>
+void box_text(const lexed_diff& diff, const std::vector<Block>& boxes, size_t index, Text& text) {
+    if (index >= boxes.size())
+        return;
+    const std::span<const diff_display_hunk> hunks =
+        box_hunks(diff, boxes[index].first_hunk, boxes[index].hunk_count);
+    if (hunks.empty())
+        return;
+    std::vector<Block> rows;
+    Layout layout(diff, rows, &text);
+    walk_boxes(diff, hunks, layout);
+}
+
+void fit_block(std::vector<int32_t>& first, std::vector<int32_t>& second) {
     first.shrink_to_fit();
     second.shrink_to_fit();
 }
@@ -406,16 +462,16 @@ void build_diff_lines(lexed_diff& diff) {
     const std::vector<diff_display_hunk>& hunks = diff_hunks_for_display(diff);
     diff.inline_blocks.clear();
     diff.side_by_side_blocks.clear();
-    inline_layout inline_rows(diff);
+    inline_layout inline_rows(diff, diff.inline_blocks, nullptr);
     walk_boxes(diff, hunks, inline_rows);
-    side_by_side_layout side_rows(diff);
+    side_by_side_layout side_rows(diff, diff.side_by_side_blocks, nullptr);
     walk_boxes(diff, hunks, side_rows);
     // The blocks grew line by line; what they hold is kept as long as the diff is shown.
     for (inline_diff_block& block : diff.inline_blocks)
-        fit_block(block.tokens, block.old_line_numbers, block.new_line_numbers);
+        fit_block(block.old_line_numbers, block.new_line_numbers);
     for (side_by_side_diff_block& block : diff.side_by_side_blocks) {
-        fit_block(block.old_tokens, block.old_line_kinds, block.old_line_numbers);
-        fit_block(block.new_tokens, block.new_line_kinds, block.new_line_numbers);
+        fit_block(block.old_line_kinds, block.old_line_numbers);
+        fit_block(block.new_line_kinds, block.new_line_numbers);
     }
     for (const side_by_side_diff_block& block : diff.side_by_side_blocks) {
         diff.deleted_line_count +=
@@ -423,6 +479,18 @@ void build_diff_lines(lexed_diff& diff) {
         diff.inserted_line_count +=
             uint64_t(std::count(block.new_line_kinds.begin(), block.new_line_kinds.end(), 0));
     }
+}
+
+std::vector<lexed_token> inline_block_tokens(const lexed_diff& diff, size_t block) {
+    std::vector<lexed_token> tokens;
+    box_text<inline_layout>(diff, diff.inline_blocks, block, tokens);
+    return tokens;
+}
+
+side_by_side_tokens side_by_side_block_tokens(const lexed_diff& diff, size_t block) {
+    side_by_side_tokens columns;
+    box_text<side_by_side_layout>(diff, diff.side_by_side_blocks, block, columns);
+    return columns;
 }
 
 void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding old_encoding,

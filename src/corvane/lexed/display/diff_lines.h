@@ -26,6 +26,18 @@ void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding ol
 // encoding and how its line ends were read.
 decoded_text decoded_side(const lexed_file& file);
 
+// The text of inline block `block`, line after line (each line ends with its line-feed token),
+// with the diff scopes: built from the two sides on each call, for the box being shown. Empty when
+// there is no such block or the diff's hunks no longer hold the block's.
+std::vector<lexed_token> inline_block_tokens(const lexed_diff& diff, size_t block);
+
+// The left and right columns of a side-by-side block, built the same way.
+struct side_by_side_tokens {
+    std::vector<lexed_token> old_tokens;
+    std::vector<lexed_token> new_tokens;
+};
+side_by_side_tokens side_by_side_block_tokens(const lexed_diff& diff, size_t block);
+
 // (Re)builds both block lists and the deleted and inserted line counts from the diff's present
 // options (ignore_whitespace, entire_file); the views call it after changing them.
 void build_diff_lines(lexed_diff& diff);

@@ -21,10 +21,11 @@ struct diff_display_hunk {
     uint64_t context_after = 0;
 };
 
-// One box of the inline view: one or more hunks with their context, line after line.
+// One box of the inline view: one or more hunks with their context, line after line. The box's
+// tokens are not kept: inline_block_tokens builds them from the two sides when the box is shown,
+// as a copy per box would hold the whole text's tokens again for a new file.
 struct inline_diff_block {
-    std::vector<lexed_token> tokens; // each line ends with its line-feed token
-    std::string symbol;              // the symbol around the box; empty when none
+    std::string symbol; // the symbol around the box; empty when none
     // Code-point offset in the new text of new line (new start of the first hunk + 1); 0 when
     // that line does not exist.
     uint64_t symbol_position = 0;
@@ -48,9 +49,8 @@ enum : int32_t {
     side_row_context = 2,      // both columns
 };
 
+// One box of the side-by-side view; its columns' tokens come from side_by_side_block_tokens.
 struct side_by_side_diff_block {
-    std::vector<lexed_token> old_tokens;
-    std::vector<lexed_token> new_tokens;
     std::string old_symbol;
     std::string new_symbol;
     uint64_t old_symbol_position = 0;

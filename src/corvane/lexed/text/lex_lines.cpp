@@ -6,8 +6,10 @@
 #include "core/text/utf32_decode.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -34,14 +36,6 @@ std::vector<char32_t> decode_code_points(substring bytes, character_encoding& en
     return text;
 }
 
-// The first entry of an ascending (token index, state) list at or after the index.
-template <typename States>
-auto first_state_at(States& states, size_t at) {
-    return std::lower_bound(
-        states.begin(), states.end(), at,
-        [](const std::pair<size_t, const lexer_state*>& entry, size_t index) { return entry.first < index; });
-}
-
 lexed_token token_of(const token_run& run) {
     return {run.begin, run.end, run.scope, run.state,
             uint16_t(run.branch_flag | (run.lexed_line ? 0x100 : 0))};
@@ -53,71 +47,90 @@ lexed_token lexed_token_list::operator[](size_t at) const {
     const packed_token& packed = tokens_[at];
     lexed_token token;
     token.begin = text_ + packed.begin;
-    token.end = text_ + packed.end;
-    token.scope = scopes_[packed.scope];
-    token.state = (packed.flags & has_state) ? state_of(at) : nullptr;
-    token.flags = uint16_t(packed.flags & 0xFFFF);
+    token.end = text_ + (at + 1 < tokens_.size() ? tokens_[at + 1].begin : end_);
+    token.scope = scopes_[packed.word >> flag_bits];
+    token.state = (packed.word & has_state) ? state_of(at) : nullptr;
+    token.flags = uint16_t(packed.word & flag_mask & ~has_state);
     return token;
 }
 
 const lexer_state* lexed_token_list::state_of(size_t at) const {
-    auto found = first_state_at(states_, at);
-    return found != states_.end() && found->first == at ? found->second : nullptr;
+    auto found = std::lower_bound(state_entries_.begin(), state_entries_.end(), at,
+                                  [](const state_entry& entry, size_t index) { return entry.token < index; });
+    return found != state_entries_.end() && found->token == at ? states_[found->slot] : nullptr;
 }
 
 uint32_t lexed_token_list::scope_slot(const scope_name* scope) {
     // Runs of one scope follow each other: the last token's slot is the likeliest.
-    if (!tokens_.empty() && scopes_[tokens_.back().scope] == scope)
-        return tokens_.back().scope;
+    if (!tokens_.empty() && scopes_[tokens_.back().word >> flag_bits] == scope)
+        return tokens_.back().word >> flag_bits;
     auto [found, added] = scope_slots_.try_emplace(scope, uint32_t(scopes_.size()));
-    if (added)
+    if (added) {
+        if (scopes_.size() >= scope_slot_limit) {
+            scope_slots_.erase(found);
+            // As full as memory that ran out: the lexing requests end such a text's work with an
+            // error and go on.
+            throw std::bad_alloc();
+        }
         scopes_.push_back(scope);
+    }
     return found->second;
 }
 
+uint32_t lexed_token_list::state_slot(const lexer_state* state) {
+    auto [found, added] = state_slots_.try_emplace(state, uint32_t(states_.size()));
+    if (added)
+        states_.push_back(state);
+    return found->second;
+}
+
+uint32_t lexed_token_list::packed_word(const lexed_token& token) {
+    return scope_slot(token.scope) << flag_bits | (token.flags & flag_mask & ~has_state) |
+           (token.state ? has_state : 0);
+}
+
 void lexed_token_list::push_back(const lexed_token& token) {
+    assert((tokens_.empty() || token.begin == text_ + end_) && "tokens cover the text without gaps");
     packed_token packed;
     packed.begin = uint32_t(token.begin - text_);
-    packed.end = uint32_t(token.end - text_);
-    packed.scope = scope_slot(token.scope);
-    packed.flags = token.flags | (token.state ? has_state : 0);
+    packed.word = packed_word(token);
     if (token.state)
-        states_.emplace_back(tokens_.size(), token.state);
+        state_entries_.push_back({uint32_t(tokens_.size()), state_slot(token.state)});
     tokens_.push_back(packed);
+    end_ = uint32_t(token.end - text_);
 }
 
 void lexed_token_list::set(size_t at, const lexed_token& token) {
-    auto found = first_state_at(states_, at);
-    const bool had = found != states_.end() && found->first == at;
+    auto found = std::lower_bound(state_entries_.begin(), state_entries_.end(), at,
+                                  [](const state_entry& entry, size_t index) { return entry.token < index; });
+    const bool had = found != state_entries_.end() && found->token == at;
     if (had && token.state)
-        found->second = token.state;
+        found->slot = state_slot(token.state);
     else if (had)
-        states_.erase(found);
+        state_entries_.erase(found);
     else if (token.state)
-        states_.insert(found, {at, token.state});
-    packed_token& packed = tokens_[at];
-    packed.begin = uint32_t(token.begin - text_);
-    packed.end = uint32_t(token.end - text_);
-    packed.scope = scope_slot(token.scope);
-    packed.flags = token.flags | (token.state ? has_state : 0);
+        state_entries_.insert(found, {uint32_t(at), state_slot(token.state)});
+    tokens_[at].word = packed_word(token);
 }
 
 void lexed_token_list::truncate(size_t count) {
     if (count >= tokens_.size())
         return;
+    end_ = tokens_[count].begin;
     tokens_.resize(count);
-    while (!states_.empty() && states_.back().first >= count)
-        states_.pop_back();
+    while (!state_entries_.empty() && state_entries_.back().token >= count)
+        state_entries_.pop_back();
 }
 
 void lexed_token_list::clear() {
     tokens_.clear();
-    states_.clear();
+    state_entries_.clear();
+    end_ = 0;
 }
 
 void lexed_token_list::shrink_to_fit() {
     tokens_.shrink_to_fit();
-    states_.shrink_to_fit();
+    state_entries_.shrink_to_fit();
 }
 
 std::pair<const char32_t*, const char32_t*> lexed_file::line_range_text(uint64_t first, uint64_t end) const {

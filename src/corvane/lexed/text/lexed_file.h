@@ -30,8 +30,11 @@ struct lexed_token {
 };
 
 // A file's tokens, kept packed: a text of tens of megabytes has millions of them, and a lexed_token
-// is four pointers. Code points are offsets into the text set with rebase, scopes and line-start
-// states numbers into small tables; each token reads back as a lexed_token by value.
+// is four pointers. The tokens cover the text without gaps, each beginning where the one before
+// ends, so a token keeps only its first code point (an offset into the text set with rebase) and
+// one word with its scope's number in a table of the distinct scope paths and its flags; the
+// line-start states sit in a table of their own, numbered the same way. Each token reads back as a
+// lexed_token by value.
 class lexed_token_list {
 public:
     class iterator {
@@ -76,9 +79,10 @@ public:
     iterator begin() const { return {this, 0}; }
     iterator end() const { return {this, tokens_.size()}; }
 
-    // The token's code points must lie in the text.
+    // The token's code points must lie in the text and begin where the last token ends.
+    // std::bad_alloc when the list would hold more distinct scope paths than a token can name.
     void push_back(const lexed_token& token);
-    // Replaces token `at`.
+    // Replaces token `at`'s scope, state and flags; its code points stay.
     void set(size_t at, const lexed_token& token);
     // Keeps the first `count` tokens (never grows the list).
     void truncate(size_t count);
@@ -89,22 +93,33 @@ public:
 private:
     struct packed_token {
         uint32_t begin = 0;
-        uint32_t end = 0;
-        uint32_t scope = 0; // index in scopes_
-        uint32_t flags = 0; // lexed_token::flags, and has_state
+        uint32_t word = 0; // scope slot << flag_bits | lexed_token::flags | has_state
     };
-    static constexpr uint32_t has_state = 0x10000;
+    static constexpr uint32_t flag_bits = 10;
+    static constexpr uint32_t flag_mask = (1u << flag_bits) - 1;
+    static constexpr uint32_t has_state = 0x200; // above the flags' 0x1FF
+    static constexpr uint32_t scope_slot_limit = 1u << (32 - flag_bits);
+    // A token that carries a line-start state: its index, and the state's slot in states_.
+    struct state_entry {
+        uint32_t token = 0;
+        uint32_t slot = 0;
+    };
 
     uint32_t scope_slot(const scope_name* scope);
+    uint32_t state_slot(const lexer_state* state);
+    uint32_t packed_word(const lexed_token& token);
     const lexer_state* state_of(size_t at) const;
 
     const char32_t* text_ = nullptr;
     std::vector<packed_token> tokens_;
+    uint32_t end_ = 0; // where the last token ends
     // The distinct scope paths; slot 0 is none.
     std::vector<const scope_name*> scopes_{nullptr};
     std::unordered_map<const scope_name*, uint32_t> scope_slots_{{nullptr, 0}};
-    // The tokens that carry a line-start state, by index, ascending.
-    std::vector<std::pair<size_t, const lexer_state*>> states_;
+    // The tokens that carry a line-start state, ascending, and the distinct states.
+    std::vector<state_entry> state_entries_;
+    std::vector<const lexer_state*> states_;
+    std::unordered_map<const lexer_state*, uint32_t> state_slots_;
 };
 
 // A line's tokens: [first_token, end_token) of the file's token list.

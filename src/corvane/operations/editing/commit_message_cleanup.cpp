@@ -1,7 +1,7 @@
 // Commit message cleanup: comment character, mode and the line filter.
 #include "corvane/operations/editing/commit_message_cleanup.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/config/config.h"
 
 namespace {

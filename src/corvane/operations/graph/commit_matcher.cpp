@@ -3,13 +3,13 @@
 
 #include "core/diff/diff_lines.h"
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
-#include "ostrel/attributes/path_pattern.h"
+#include "core/text/inline_buffer.h"
 #include "ostrel/diff/renames.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/object_store.h"
 #include "ostrel/objects/tree_parser.h"
+#include "ostrel/patterns/path_pattern.h"
 
 #include <algorithm>
 #include <utility>

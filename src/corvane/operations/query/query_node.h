@@ -1,9 +1,9 @@
 // The tree a commit search query parses into. Nodes own their children and move, never copy.
 #pragma once
 
-#include "ostrel/attributes/path_pattern.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/packed_time.h"
+#include "ostrel/patterns/path_pattern.h"
 
 #include <cstdint>
 #include <memory>

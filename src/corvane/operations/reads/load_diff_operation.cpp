@@ -1,7 +1,7 @@
 // The commit comparison.
 #include "corvane/operations/reads/load_diff_operation.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/operations/reads/commit_read.h"
 #include "corvane/operations/reads/read_error.h"
 #include "ostrel/diff/renames.h"

@@ -119,9 +119,31 @@ rescan_operation* ostrel_repository_source::rescan(uint32_t flags, rescan_operat
     return operation;
 }
 
+void ostrel_repository_source::hold_reads() {
+    std::lock_guard<std::mutex> lock(held_reads_mutex_);
+    holding_reads_ = true;
+}
+
+void ostrel_repository_source::release_reads() {
+    // Posted under the lock, so that a read asked for meanwhile on another thread queues behind.
+    std::lock_guard<std::mutex> lock(held_reads_mutex_);
+    holding_reads_ = false;
+    for (queued_operation<read_repository_operation>& queued : held_reads_)
+        post_read(std::move(queued));
+    held_reads_.clear();
+}
+
 void ostrel_repository_source::queue_read(read_repository_operation* operation) {
     release_.cancel_pending();
-    read_queue_.post([this, queued = queued_operation<read_repository_operation>(operation)]() mutable {
+    std::lock_guard<std::mutex> lock(held_reads_mutex_);
+    if (holding_reads_)
+        held_reads_.emplace_back(operation);
+    else
+        post_read(queued_operation<read_repository_operation>(operation));
+}
+
+void ostrel_repository_source::post_read(queued_operation<read_repository_operation> queued) {
+    read_queue_.post([this, queued = std::move(queued)]() mutable {
         std::unique_ptr<read_repository_operation> owned(queued.take());
         if (!owned->is_cancelled()) {
             published_stores held = stores();

@@ -4,16 +4,19 @@
 
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
-#include "corvane/operations/git/exec_operation.h"
 #include "corvane/operations/git/git_process_settings.h"
+#include "corvane/operations/operations/exec_operation.h"
 #include "corvane/operations/operations/reported_command_operation.h"
 #include "corvane/operations/source/pack_release.h"
+#include "corvane/operations/source/queued_operation.h"
 #include "corvane/operations/source/repository_source.h"
 #include "ostrel/layout/discovery.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace ostrel {
 class attribute_store;
@@ -43,6 +46,8 @@ public:
     const std::string& common_dir_path() const override { return common_dir_; }
 
     rescan_operation* rescan(uint32_t flags, rescan_operation::callback done) override;
+    void hold_reads() override;
+    void release_reads() override;
     load_commit_operation* load_commit(const ostrel::object_id& id,
                                        load_commit_operation::callback done) override;
     load_tag_operation* load_tag(const ostrel::object_id& id, load_tag_operation::callback done) override;
@@ -92,6 +97,7 @@ private:
     published_stores stores() const;
     void publish_stores();
     void queue_read(read_repository_operation* operation);
+    void post_read(queued_operation<read_repository_operation> queued);
     // Every command task: no pack release between the request and its end. The task may own what
     // it runs (move-only).
     template <class task_type>
@@ -135,6 +141,10 @@ private:
     work_queue read_queue_;
     thread_queue_runner command_runner_;
     thread_queue_runner read_runner_;
+    // The reads asked for while held (hold_reads); any thread may queue a read.
+    std::mutex held_reads_mutex_;
+    bool holding_reads_ = false;
+    std::vector<queued_operation<read_repository_operation>> held_reads_;
     // The commit graph's loader; its thread ends only once the operation is cancelled.
     SP<load_commit_graph_operation> graph_loader_;
     thread_handle graph_thread_;

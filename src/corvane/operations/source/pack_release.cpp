@@ -2,6 +2,7 @@
 #include "corvane/operations/source/pack_release.h"
 
 #include "core/concurrency/work_queue.h"
+#include "core/system/free_memory.h"
 #include "ostrel/objects/object_store.h"
 
 // Shared with the queued releases, which may come due after the source is gone.
@@ -41,6 +42,7 @@ void pack_release::arm_locked(int32_t delay_ms) {
             }
             // Waits for running reads; reads that start later open the packs again.
             objects->close_packs();
+            release_free_memory();
         },
         delay_ms);
 }
@@ -63,6 +65,11 @@ void pack_release::after_operation() {
                 objects = held->objects;
             }
             objects->drop_resident_pack_pages();
+            // What the reads allocated and freed goes back too: the program keeps freed heap pages
+            // for the next allocations (heap_policy.h), which after a burst of reads over a large
+            // tree (a status of every file, a whole tree's comparison) held tens of megabytes; the
+            // release after a quiet period does the same.
+            release_free_memory();
         },
         pack_release_unfocused_ms);
 }

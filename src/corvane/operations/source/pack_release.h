@@ -1,7 +1,7 @@
 // When a repository's pack mappings are released: after a quiet period that follows the last
 // operation, long while the tab's window has input focus and short while it has not, so that
 // other programs may rewrite the packs. While focused, the pages the reads left resident are dropped
-// after the short period, the mappings kept.
+// after the short period, the mappings kept, and the heap's free pages are given back.
 #pragma once
 
 #include "core/memory/ref_counted.h"

@@ -6,12 +6,12 @@
 #include "core/base/result.h"
 #include "corvane/operations/commands/diff_selection.h"
 #include "corvane/operations/commands/git_command.h"
-#include "corvane/operations/graph/filter_commit_graph_operation.h"
-#include "corvane/operations/graph/load_commit_graph_operation.h"
 #include "corvane/operations/operations/operation_result.h"
 #include "corvane/operations/operations/rescan_operation.h"
 #include "corvane/operations/operations/verify_signature_operation.h"
 #include "corvane/operations/reads/blame_operation.h"
+#include "corvane/operations/reads/filter_commit_graph_operation.h"
+#include "corvane/operations/reads/load_commit_graph_operation.h"
 #include "corvane/operations/reads/load_commit_operation.h"
 #include "corvane/operations/reads/load_diff_operation.h"
 #include "corvane/operations/reads/load_tag_operation.h"
@@ -44,6 +44,11 @@ public:
 
     // Command queue: runs after every command queued before it, so it sees their effects.
     virtual rescan_operation* rescan(uint32_t flags, rescan_operation::callback done) = 0;
+    // While held, reads wait in the order they were asked for until released: a newly opened
+    // window's working changes come before the reads of its history, which would otherwise take
+    // turns with the status scan on a busy core. A source that never holds ignores both.
+    virtual void hold_reads() {}
+    virtual void release_reads() {}
     // Read queue.
     virtual load_commit_operation* load_commit(const ostrel::object_id& id,
                                                load_commit_operation::callback done) = 0;

@@ -2,7 +2,7 @@
 #include "corvane/page_render/frame/blame_sections.h"
 
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/diff/blame/blame_builder.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/operations/reads/blame_operation.h"

@@ -2,7 +2,7 @@
 #include "corvane/page_render/frame/browse_page_context.h"
 
 #include "corvane/browse/subscriptions/file_keys.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/frame/page_render_call.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/resources/settings_loader/settings_loader.h"

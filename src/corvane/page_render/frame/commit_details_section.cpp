@@ -3,7 +3,7 @@
 #include "corvane/page_render/frame/commit_details_section.h"
 
 #include "corvane/browse/subscriptions/file_keys.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/history/history_row_texts.h"
 #include "corvane/page_render/menus/history_context_menu.h"
 #include "corvane/views/details/commit_details.h"
@@ -17,7 +17,7 @@ std::unique_ptr<control_builder> render_commit_details(const page_render_call& c
                                                        const std::vector<ostrel::diff_summary_entry>* summary,
                                                        const commit_badge_functions& badges) {
     const browse_page& page = call.page;
-    const ostrel::object_id id = page.selected_commit();
+    const ostrel::object_id id = selected_commit(page);
     const commit* shown = page.find_loaded_commit(id);
     if (!shown)
         return nullptr;

@@ -1,8 +1,8 @@
 // The details panel: the choice of content, its key, its readiness and its wait.
 #include "corvane/page_render/frame/details_panel.h"
 
-#include "core/memory/inline_buffer.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "core/text/inline_buffer.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/page_render/frame/blame_sections.h"
 #include "corvane/page_render/frame/commit_details_section.h"
@@ -131,8 +131,8 @@ details_key make_details_key(const browse_page& page) {
         key.kind = page.mode == ui_mode::search ? details_content::search_banner : details_content::commit;
         return key;
     }
-    key.commit = page.selected_commit();
-    key.base = page.selected_commit_id();
+    key.commit = selected_commit(page);
+    key.base = selected_commit_id(page);
     key.selected_file = page.details_view;
     if (page.mode == ui_mode::search)
         key.query = page.filter_query;
@@ -151,13 +151,13 @@ bool details_ready(const browse_page& page) {
     if (page.mode == ui_mode::blame)
         return all_delivered(page.blames, wanted.blames) && all_blobs_delivered(page, wanted.blobs);
     if (first_selected_row(page) >= 0) {
-        const ostrel::object_id commit = page.selected_commit();
+        const ostrel::object_id commit = selected_commit(page);
         if (page.commit_read_error(commit))
             return true;
         if (tree_mode(page) && page.details_view.index >= 0)
             return page.trees.contains(commit) && all_delivered(page.blames, wanted.blames) &&
                    all_blobs_delivered(page, wanted.blobs);
-        const auto* summary = page.find_tree_diff(page.selected_commit_id(), commit, false);
+        const auto* summary = find_tree_diff(page, selected_commit_id(page), commit, false);
         if (!summary)
             return false;
         if (summary->size() > many_changed_files)
@@ -218,8 +218,8 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
     if (record && !blame_overview) {
         const bool filtered =
             (page.mode == ui_mode::search || page.mode == ui_mode::blame) && no_file_selected(page);
-        const auto* summary = page.find_tree_diff(key.base, commit, !filtered);
-        const auto* full = page.find_tree_diff(key.base, commit, true);
+        const auto* summary = find_tree_diff(page, key.base, commit, !filtered);
+        const auto* full = find_tree_diff(page, key.base, commit, true);
         page_render_call details_call{
             page,
             call.client,

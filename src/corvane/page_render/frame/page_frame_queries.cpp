@@ -47,7 +47,7 @@ std::optional<bool> page_flag(const browse_page& page, std::string_view key) {
     if (key == "viewing_file")
         return !(page.details_view == file_selection_target::none());
     if (key == "can_commit")
-        return page.can_commit();
+        return can_commit(page);
     if (key == "is_editing_commit")
         return page.is_editing_selected_commit();
     if (key == "has_modified")

@@ -56,8 +56,8 @@ bool has_staged_changes(const browse_working_state& working, const browse_reposi
 lazy_details_key_t make_lazy_details_key(const browse_page& page) {
     lazy_details_key_t key;
     if (first_selected_row(page) >= 0) {
-        key.commit = page.selected_commit();
-        key.last_selected = page.bottom_commit_id();
+        key.commit = selected_commit(page);
+        key.last_selected = bottom_commit_id(page);
     }
     key.selected_file = page.details_view;
     key.mode = page.mode == ui_mode::blame ? ui_mode::blame : ui_mode::history;

@@ -4,7 +4,7 @@
 // shows the loading indicator for the console and the details as they are.
 #include "corvane/page_render/frame/section_adapters.h"
 
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/frame/automatic_diff_style.h"
 #include "corvane/page_render/frame/page_builders.h"
 #include "corvane/page_render/history/history_table.h"

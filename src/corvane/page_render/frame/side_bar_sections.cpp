@@ -3,7 +3,7 @@
 #include "corvane/page_render/frame/side_bar_sections.h"
 
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/frame/page_builders.h"
 #include "corvane/page_render/frame/table_of_contents_section.h"
 #include "corvane/page_render/history/history_table.h"
@@ -40,11 +40,11 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_cal
 }
 
 std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_call& call) {
-    return render_commit_dialog_tabs(call.page, call.client.resources, call.post);
+    return render_commit_dialog_tabs(call.page, call.page.details_view, call.client.resources, call.post);
 }
 
 std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call& call) {
     const browse_page& page = call.page;
     return render_commit_details_tabs(
-        page, page.find_tree_diff(page.selected_commit_id(), page.selected_commit(), true), call.post);
+        page, find_tree_diff(page, selected_commit_id(page), selected_commit(page), true), call.post);
 }

@@ -1,7 +1,7 @@
 // Chooses which table of contents the page shows and hands it the page's loaded data.
 #include "corvane/page_render/frame/table_of_contents_section.h"
 
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/frame/page_keys.h"
 #include "corvane/views/contents/table_of_contents.h"
 #include "ostrel/repository/repository.h"
@@ -11,7 +11,7 @@ std::unique_ptr<control_builder> render_table_of_contents(const page_render_call
     const table_of_contents_services services{
         repo_view_context{call.client.timers, call.client.text_environment, call.client.windows},
         call.client.resources};
-    if (page.working_directory_shown()) {
+    if (working_directory_shown(page)) {
         // The same key as the working directory's details, so the tree lives as long as they do.
         return with_key(details_key{}, render_commit_dialog_table_of_contents(
                                            page, page.details_view, services, call.changes, call.post,
@@ -20,11 +20,11 @@ std::unique_ptr<control_builder> render_table_of_contents(const page_render_call
     commit_contents_inputs inputs;
     inputs.working = &page;
     inputs.history = &page;
-    inputs.commit = page.selected_commit();
-    inputs.base = page.selected_commit_id();
+    inputs.commit = selected_commit(page);
+    inputs.base = selected_commit_id(page);
     inputs.tree_mode = page.table_of_contents_mode() == 1;
     inputs.contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
-    inputs.changes = page.find_tree_diff(inputs.base, inputs.commit, true);
+    inputs.changes = find_tree_diff(page, inputs.base, inputs.commit, true);
     const auto tree = page.trees.find(inputs.commit);
     inputs.tree = tree == page.trees.end() ? nullptr : tree->second.get();
     return render_commit_details_table_of_contents(inputs, services, call.changes, call.post);

@@ -5,7 +5,7 @@
 #include "core/concurrency/locks.h"
 #include "core/concurrency/timer.h"
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/page_render/history/history_row_texts.h"
 #include "corvane/page_render/menus/history_context_menu.h"

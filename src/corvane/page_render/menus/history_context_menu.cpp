@@ -4,8 +4,8 @@
 
 #include "core/concurrency/locks.h"
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 #include "corvane/browse/model/browse_page.h"
 #include "ostrel/config/config.h"
@@ -112,7 +112,7 @@ void expand_commands(menu_item_t& item, const context_variable_map& variables, m
 
 void history_context_menu(const browse_page& page, int32_t row, resource_loader* resources, menu_item_t& root,
                           memory_arena& arena) {
-    const std::vector<commit_summary*>& rows = page.rows();
+    const std::vector<commit_summary*>& rows = shown_rows(page);
     if (row < 0 || static_cast<size_t>(row) >= rows.size() || !rows[static_cast<size_t>(row)]) {
         root.children.clear();
         return;

@@ -2,7 +2,7 @@
 #include "corvane/page_render/merge/merge_helper.h"
 
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/page_render/frame/main_container.h"
 #include "corvane/page_render/frame/page_builders.h"

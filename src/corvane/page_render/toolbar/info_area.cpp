@@ -4,7 +4,7 @@
 #include "core/text/progress_percent.h"
 #include "core/text/wrap_text.h"
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/operations/commands/git_command_text.h"
 #include "corvane/page_render/toolbar/command_status_texts.h"
 #include "text/view/control/text_control_environment.h"

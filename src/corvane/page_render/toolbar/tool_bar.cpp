@@ -1,7 +1,7 @@
 // The tool bar's buttons and banners, each acting by posting a page message.
 #include "corvane/page_render/toolbar/tool_bar.h"
 
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/commands/browse_page/page_queries.h"
 #include "corvane/page_render/frame/page_builders.h"
 #include "corvane/page_render/toolbar/info_area.h"
@@ -13,10 +13,10 @@
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/controls/button_builders.h"
-#include "ui/builders/controls/split_button_builder.h"
 #include "ui/builders/layout/group_layout.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
+#include "ui/builders/menus/split_button_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/base/log.h"
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/palette/commands/enabled_command_finder.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"

@@ -1,7 +1,7 @@
 // The commit message field and the command that jumps to the commit id under the pointer.
 #include "corvane/views/commit/commit_message_view.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"

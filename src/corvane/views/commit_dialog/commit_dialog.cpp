@@ -14,15 +14,15 @@
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/containers/sizing_containers.h"
 #include "ui/builders/controls/button_builders.h"
+#include "ui/builders/controls/hazard_button.h"
 #include "ui/builders/controls/icon_builders.h"
 #include "ui/builders/controls/label_builders.h"
-#include "ui/builders/controls/split_button_builder.h"
 #include "ui/builders/controls/tab_builders.h"
-#include "ui/builders/hints/hazard_button.h"
 #include "ui/builders/layout/delayed_resize_container.h"
 #include "ui/builders/lists/list_builder.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
+#include "ui/builders/menus/split_button_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
 
 #include <cstdio>
@@ -63,7 +63,7 @@ std::string counted(const char* one, const char* many, size_t n) {
 }
 
 std::string commit_caption(const commit_dialog_inputs& in) {
-    const size_t n = in.staged_files.size();
+    const size_t n = in.staged_files->size();
     if (in.merging)
         return n == 0 ? "Commit merge with no changes"
                       : counted("Commit merge with 1 file changed", "Commit merge with %zu files changed", n);
@@ -183,19 +183,19 @@ std::string selected_path(const commit_dialog_inputs& in) {
         return {};
     switch (s.section) {
     case section_unmerged:
-        if (const auto* e = record_at(in.unmerged_files, s.index))
+        if (const auto* e = record_at(*in.unmerged_files, s.index))
             return e->path;
         break;
     case section_modified:
-        if (const auto* e = record_at(in.modified_files, s.index))
+        if (const auto* e = record_at(*in.modified_files, s.index))
             return e->path;
         break;
     case section_untracked:
-        if (const auto* e = record_at(in.untracked_files, s.index))
+        if (const auto* e = record_at(*in.untracked_files, s.index))
             return e->path;
         break;
     case section_staged:
-        if (const auto* e = record_at(in.staged_files, s.index))
+        if (const auto* e = record_at(*in.staged_files, s.index))
             return staged_row_path(*e);
         break;
     case section_none:
@@ -209,10 +209,10 @@ std::string selected_path(const commit_dialog_inputs& in) {
 // The one selected file's row, made on demand from a copy of the inputs.
 std::unique_ptr<control_builder> single_file_row(const std::shared_ptr<const commit_dialog_inputs>& in) {
     const file_selection_target& s = in->selected_file;
-    const std::vector<file_tree_entry>* tree = s.section == section_unmerged    ? &in->unmerged_tree
-                                               : s.section == section_modified  ? &in->modified_tree
-                                               : s.section == section_untracked ? &in->untracked_tree
-                                                                                : &in->staged_tree;
+    const std::vector<file_tree_entry>* tree = s.section == section_unmerged    ? in->unmerged_tree
+                                               : s.section == section_modified  ? in->modified_tree
+                                               : s.section == section_untracked ? in->untracked_tree
+                                                                                : in->staged_tree;
     const file_tree_entry* row = record_at(*tree, s.index);
     if (!row || row->item < 0)
         return std::make_unique<noop_control_builder>();
@@ -224,20 +224,20 @@ std::unique_ptr<control_builder> single_file_row(const std::shared_ptr<const com
     const disclosure_button_style style = disclosure_button_style::none;
     switch (s.section) {
     case section_unmerged:
-        if (const auto* e = record_at(in->unmerged_files, row->item))
+        if (const auto* e = record_at(*in->unmerged_files, row->item))
             return render_unmerged_file(*e, callbacks, style, context);
         break;
     case section_modified:
-        if (const auto* e = record_at(in->modified_files, row->item))
+        if (const auto* e = record_at(*in->modified_files, row->item))
             return render_modified_file(*e, callbacks, style, context);
         break;
     case section_untracked:
-        if (const auto* e = record_at(in->untracked_files, row->item))
+        if (const auto* e = record_at(*in->untracked_files, row->item))
             return render_untracked_file(*e, make_recent_file_test(in->now), callbacks, style, false,
                                          context);
         break;
     case section_staged:
-        if (const auto* e = record_at(in->staged_files, row->item))
+        if (const auto* e = record_at(*in->staged_files, row->item))
             return render_staged_file(*e, callbacks, style, context);
         break;
     case section_none:
@@ -250,10 +250,10 @@ std::unique_ptr<control_builder> single_file_row(const std::shared_ptr<const com
 
 std::unique_ptr<control_builder> staged_or_nothing(const commit_dialog_inputs& in, bool too_many,
                                                    const working_row_callbacks& callbacks) {
-    if (in.staged_files.empty())
+    if (in.staged_files->empty())
         return std::make_unique<noop_control_builder>();
     return render_staged_files_section(
-        in.staged_files, disclosure_button_style::toggle, callbacks, too_many,
+        *in.staged_files, disclosure_button_style::toggle, callbacks, too_many,
         [](bool) { return std::string("Staged Files"); }, in.context);
 }
 
@@ -266,25 +266,25 @@ std::unique_ptr<control_builder> file_sections(const commit_dialog_inputs& in) {
     if (s >= 1 && s <= 4 && in.selected_file.index < 0) {
         if (s == section_unmerged)
             column->add(render_unmerged_files_section(
-                in.unmerged_files, style, {nullptr, nullptr, nullptr, nullptr, callbacks.hunk_context},
+                *in.unmerged_files, style, {nullptr, nullptr, nullptr, nullptr, callbacks.hunk_context},
                 in.context));
-        else if (s == section_modified && !in.modified_files.empty())
-            column->add(render_modified_files_section(in.modified_files, style, callbacks, in.context));
-        else if (s == section_untracked && !in.untracked_files.empty())
-            column->add(render_untracked_files_section(in.untracked_files, callbacks, recent, in.context));
-        else if (s == section_staged && !in.staged_files.empty())
+        else if (s == section_modified && !in.modified_files->empty())
+            column->add(render_modified_files_section(*in.modified_files, style, callbacks, in.context));
+        else if (s == section_untracked && !in.untracked_files->empty())
+            column->add(render_untracked_files_section(*in.untracked_files, callbacks, recent, in.context));
+        else if (s == section_staged && !in.staged_files->empty())
             column->add(render_staged_files_section(
-                in.staged_files, style, callbacks, in.staged_files.size() > many_section_files,
+                *in.staged_files, style, callbacks, in.staged_files->size() > many_section_files,
                 [](bool open) { return std::string(open ? "Collapse All" : "Expand All"); }, in.context));
     } else if (s >= 1 && s <= 4) {
         auto copy = std::make_shared<const commit_dialog_inputs>(in);
         column->add(std::make_unique<list_builder>(
             1, [copy](uint64_t) { return single_file_row(copy); }, row_change_list{}, true));
     } else {
-        const bool too_many = in.unmerged_files.size() > many_section_files ||
-                              in.modified_files.size() > many_section_files ||
-                              in.staged_files.size() > many_section_files;
-        if (in.unmerged_files.empty() && in.modified_files.empty() && in.untracked_files.empty()) {
+        const bool too_many = in.unmerged_files->size() > many_section_files ||
+                              in.modified_files->size() > many_section_files ||
+                              in.staged_files->size() > many_section_files;
+        if (in.unmerged_files->empty() && in.modified_files->empty() && in.untracked_files->empty()) {
             column->add(std::make_unique<delayed_resize_container_builder>(
                 std::make_unique<noop_control_builder>(), in.resize_enabled));
             column->add(staged_or_nothing(in, too_many, callbacks));
@@ -292,9 +292,9 @@ std::unique_ptr<control_builder> file_sections(const commit_dialog_inputs& in) {
         } else {
             column->focus_index = 0;
             std::unique_ptr<control_builder> working = render_working_directory_section(
-                in.modified_files, in.untracked_files, in.unmerged_files, style, callbacks,
+                *in.modified_files, *in.untracked_files, *in.unmerged_files, style, callbacks,
                 in.untracked_expanded, too_many, recent, in.context);
-            if (!in.staged_files.empty() && !too_many) {
+            if (!in.staged_files->empty() && !too_many) {
                 auto stack = std::make_unique<linear_container_builder>(linear_container_control::column);
                 stack->add(std::move(working));
                 auto separator = std::make_unique<linear_container_builder>(linear_container_control::column);
@@ -346,8 +346,8 @@ std::string previous_message_label(const std::string& message) {
 commit_dialog_buttons choose_commit_dialog_buttons(const commit_dialog_inputs& in) {
     commit_dialog_buttons b;
     const browse_page_post post = in.context.post;
-    const bool staged = !in.staged_files.empty();
-    const bool unmerged = !in.unmerged_files.empty();
+    const bool staged = !in.staged_files->empty();
+    const bool unmerged = !in.unmerged_files->empty();
     const std::string caption = commit_caption(in);
     if (in.rebasing) {
         b.state = !in.rebase_stopped_for_edit ? 'A' : unmerged ? 'B' : 'C';

@@ -22,15 +22,23 @@ class control_builder;
 
 // Everything one render of the dialog reads.
 struct commit_dialog_inputs {
-    std::vector<ostrel::working_diff_entry> modified_files;
-    std::vector<ostrel::working_diff_entry> untracked_files;
-    std::vector<ostrel::diff_summary_entry> staged_files;
-    std::vector<ostrel::unmerged_file> unmerged_files;
+    // The page's lists, borrowed: a render hands them over without copying (a large work tree
+    // has tens of thousands of entries), and the rows made later on demand read the page's
+    // current lists, as the table of contents does. Never null.
+    const std::vector<ostrel::working_diff_entry>* modified_files = &no_working_entries;
+    const std::vector<ostrel::working_diff_entry>* untracked_files = &no_working_entries;
+    const std::vector<ostrel::diff_summary_entry>* staged_files = &no_staged_entries;
+    const std::vector<ostrel::unmerged_file>* unmerged_files = &no_unmerged_entries;
     // The table-of-contents rows of each section; an entry's item indexes the list above.
-    std::vector<file_tree_entry> modified_tree;
-    std::vector<file_tree_entry> untracked_tree;
-    std::vector<file_tree_entry> staged_tree;
-    std::vector<file_tree_entry> unmerged_tree;
+    const std::vector<file_tree_entry>* modified_tree = &no_tree_entries;
+    const std::vector<file_tree_entry>* untracked_tree = &no_tree_entries;
+    const std::vector<file_tree_entry>* staged_tree = &no_tree_entries;
+    const std::vector<file_tree_entry>* unmerged_tree = &no_tree_entries;
+
+    static inline const std::vector<ostrel::working_diff_entry> no_working_entries{};
+    static inline const std::vector<ostrel::diff_summary_entry> no_staged_entries{};
+    static inline const std::vector<ostrel::unmerged_file> no_unmerged_entries{};
+    static inline const std::vector<file_tree_entry> no_tree_entries{};
     std::string commit_message;
     std::string selection_description;
     bool message_at_top = true;

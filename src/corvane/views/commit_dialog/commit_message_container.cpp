@@ -2,7 +2,7 @@
 #include "corvane/views/commit_dialog/commit_message_container.h"
 
 #include "corvane/diff/file/shared_parts.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"

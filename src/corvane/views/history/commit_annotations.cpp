@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "core/text/substring.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/builders/containers/sizing_containers.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/registry/property_kinds.h"

@@ -5,8 +5,8 @@
 #include <bit>
 
 #include "core/base/log.h"
-#include "core/system/clock.h"
-#include "platform/window/pixel_snap.h"
+#include "core/concurrency/clock.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/themed/themed_control.h"

@@ -9,7 +9,7 @@
 #include "corvane/operations/graph/commit_summary.h"
 #include "corvane/views/history/commit_edges_control.h"
 #include "ostrel/objects/object_id.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/builders/layout/bounds_animation.h"
 #include "ui/controls/containers/line_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"

@@ -6,7 +6,7 @@
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/file_badges.h"
 #include "ostrel/diff/tree_diff.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
@@ -83,12 +83,13 @@ bool file_tab_separator_shown(int32_t k, int32_t selected) {
 
 std::unique_ptr<control_builder> render_file_tab(const file_tab_look& look, file_tab_place place,
                                                  resource_loader* menus, const browse_page_post& post) {
+    std::string title = look.path.empty() ? look.title : path_file_name(substring(look.path)).to_string();
     std::unique_ptr<tab_builder> tab =
         look.badge == file_tab_badge::none
-            ? std::make_unique<tab_builder>(look.title, select_file(post, look.mode, look.index))
-            : render_commit_dialog_tab(look.mode, look.index, look.title, render_file_tab_badge(look.badge),
-                                       post);
-    tab->tool_tip = look.tool_tip;
+            ? std::make_unique<tab_builder>(std::move(title), select_file(post, look.mode, look.index))
+            : render_commit_dialog_tab(look.mode, look.index, std::move(title),
+                                       render_file_tab_badge(look.badge), post);
+    tab->tool_tip = look.path;
     if (look.menu_name) {
         tab->menus = menus;
         tab->menu_name = look.menu_name;
@@ -99,12 +100,12 @@ std::unique_ptr<control_builder> render_file_tab(const file_tab_look& look, file
     tab->theme_class = place.last ? "tab end" : "tab";
     if (!look.path_variable)
         return tab;
-    return with_path(std::move(tab), look.tool_tip);
+    return with_path(std::move(tab), look.path);
 }
 
-// The key of a file tab: its section and its file, which the tab's tool tip names (the untracked
-// section's one tab has none). A file modified and staged at once has a tab in each section. The
-// separators are alike but for their visibility, so they go by their place, unkeyed.
+// The key of a file tab: its section and its file (the untracked section's one tab has none). A file modified
+// and staged at once has a tab in each section. The separators are alike but for their visibility, so they go
+// by their place, unkeyed.
 struct file_tab_key {
     tab_mode mode;
     std::string path;
@@ -117,7 +118,7 @@ size_t key_hash(const file_tab_key& key) {
 }
 
 control_key file_tab_key_of(const file_tab_look& look) {
-    return control_key::of(file_tab_key{look.mode, look.tool_tip});
+    return control_key::of(file_tab_key{look.mode, look.path});
 }
 
 // One child of the strip: a file tab keyed as above, so the shared reconcile finds the control the
@@ -481,13 +482,46 @@ void file_tab_strip_control::on_layout() {
     }
 }
 
+// The first tab whose look differs from the one the strip keeps; the shorter list's length when
+// the looks are the same as far as both go.
+size_t first_changed_look(const std::vector<file_tab_look>& kept, const file_tab_list& tabs) {
+    const size_t common = std::min(kept.size(), tabs.size());
+    for (size_t k = 0; k < common; ++k)
+        if (!(kept[k] == tabs.at(k)))
+            return k;
+    return common;
+}
+
+void assign_look(file_tab_look& look, const file_tab_view& view) {
+    look.mode = view.mode;
+    look.index = view.index;
+    look.path.assign(view.path);
+    look.title.assign(view.title);
+    look.path_variable = view.path_variable;
+    look.badge = view.badge;
+    look.menu_name = view.menu_name;
+}
+
+// Brings the looks the strip keeps up to date from tab `from` on. A look that stayed keeps its
+// strings, and a changed one reuses their room: a render over thousands of files allocates only
+// for what grew.
+void update_looks(std::vector<file_tab_look>& kept, const file_tab_list& tabs, size_t from) {
+    const size_t kept_before = kept.size();
+    kept.resize(tabs.size());
+    for (size_t k = from; k < kept.size(); ++k) {
+        const file_tab_view view = tabs.at(k);
+        if (k >= kept_before || !(kept[k] == view))
+            assign_look(kept[k], view);
+    }
+}
+
 // Brings the strip up to date through the keyed reconcile: each tab whose file had a tab before
 // keeps that tab's control (and the separator before it), wherever the file moved to, so a moved
 // tab keeps its focus; a tab or separator the last update left as this one would is not touched.
 // A tab kept as it was keeps the click handler it was made with, which posts to the same page.
 class file_tab_strip_builder : public basic_control_builder {
 public:
-    file_tab_strip_builder(std::vector<file_tab_look> tabs, int32_t selected, resource_loader* menus,
+    file_tab_strip_builder(std::unique_ptr<file_tab_list> tabs, int32_t selected, resource_loader* menus,
                            browse_page_post post)
         : tabs_(std::move(tabs)), selected_(selected), menus_(menus), post_(std::move(post)) {}
 
@@ -497,7 +531,7 @@ public:
         strip.set_fill_children(0);
         strip.set_fill_cross(false);
         strip.post = post_;
-        const size_t n = tabs_.size();
+        const size_t n = tabs_->size();
         // The window of made tabs stays where it was, at least a first screen's worth; a selected tab
         // outside it moves it to the selected tab, so that the tab can scroll into view.
         size_t first = 0;
@@ -519,9 +553,11 @@ public:
             }
         }
         const size_t count = n == 0 ? 1 : 2 * (end - first);
+        const size_t changed_from = first_changed_look(strip.shown, *tabs_);
+        const bool same_looks = strip.shown.size() == n && changed_from == n;
         // Most renders change nothing here; such a render leaves every child alone.
-        if (strip.shown_menus == menus_ && strip.shown_selected == selected_ && strip.first == first &&
-            strip.end == end && strip.made_controls().size() == count && strip.shown == tabs_)
+        if (same_looks && strip.shown_menus == menus_ && strip.shown_selected == selected_ &&
+            strip.first == first && strip.end == end && strip.made_controls().size() == count)
             return;
         // The rooms keep their widths while they stand for the same tabs, and the tabs the strip
         // keeps making stay where they were; a window moved to tabs not made is placed by the mean
@@ -534,8 +570,13 @@ public:
                                                      : -1;
         const double after = same_count && end == strip.end ? strip.after_width() : -1;
         const std::vector<SP<control>> old = strip.made_controls();
-        reconcile_strip(strip, old, first, count);
-        strip.shown = std::move(tabs_);
+        strip_before was{strip.first, strip.shown.size(), strip.shown_selected, !same_looks, {}};
+        if (!same_looks) {
+            was.made_looks.assign(strip.shown.begin() + std::min(strip.first, strip.shown.size()),
+                                  strip.shown.begin() + std::min(strip.end, strip.shown.size()));
+            update_looks(strip.shown, *tabs_, changed_from);
+        }
+        reconcile_strip(strip, old, first, count, was);
         strip.first = first;
         strip.end = end;
         strip.shown_selected = selected_;
@@ -562,11 +603,31 @@ protected:
     bool accepts(control* existing) override { return dynamic_cast<file_tab_strip_control*>(existing); }
 
 private:
+    // How the strip stood before this update: its first made tab, its number of tabs, the selected
+    // one, and what its made tabs were made from.
+    struct strip_before {
+        size_t first;
+        size_t count;
+        int32_t selected;
+        // When the update changes the looks, the made tabs' looks are copied first into made_looks;
+        // else the strip's own looks are still theirs.
+        bool looks_changed;
+        std::vector<file_tab_look> made_looks;
+
+        // The look tab k was made from; null for a tab without one.
+        const file_tab_look* look_of(size_t k, const std::vector<file_tab_look>& shown) const {
+            if (!looks_changed)
+                return k < shown.size() ? &shown[k] : nullptr;
+            return k >= first && k - first < made_looks.size() ? &made_looks[k - first] : nullptr;
+        }
+    };
+
     // Brings the made children up to date through the shared keyed reconcile: each tab whose file
     // had a tab keeps that tab's control, wherever the file moved, and each separator the one at its
     // place; a child the last update left as this one would make it is not touched.
     void reconcile_strip(file_tab_strip_control& strip, const std::vector<SP<control>>& old, size_t first,
-                         size_t count) {
+                         size_t count, const strip_before& was) {
+        const std::vector<file_tab_look>& tabs = strip.shown;
         std::vector<strip_child_builder> builders;
         builders.reserve(count);
         std::vector<control_builder*> pointers;
@@ -577,9 +638,9 @@ private:
                 builders.emplace_back(nullptr, file_tab_place{}, file_tab_separator_shown(k, selected_),
                                       menus_, post_);
             } else {
-                builders.emplace_back(&tabs_[size_t(k)], place_of_file_tab(k, selected_, tabs_.size()), false,
+                builders.emplace_back(&tabs[size_t(k)], place_of_file_tab(k, selected_, tabs.size()), false,
                                       menus_, post_);
-                builders.back().key = file_tab_key_of(tabs_[size_t(k)]);
+                builders.back().key = file_tab_key_of(tabs[size_t(k)]);
             }
             pointers.push_back(&builders.back());
         }
@@ -591,26 +652,26 @@ private:
             if (from == no_child)
                 continue;
             const auto k = static_cast<int32_t>(first + position / 2);
-            const auto was = static_cast<int32_t>(strip.first + from / 2);
+            const auto old_k = static_cast<int32_t>(was.first + from / 2);
             strip_child_builder& builder = builders[position];
             if (position % 2 == 0) {
                 // Every separator is made by the same builder.
-                builder.set_taken_state(file_tab_separator_shown(was, strip.shown_selected) ==
+                builder.set_taken_state(file_tab_separator_shown(old_k, was.selected) ==
                                                 file_tab_separator_shown(k, selected_)
                                             ? strip_child_builder::taken_state::as_made
                                             : strip_child_builder::taken_state::same_kind);
                 continue;
             }
-            if (size_t(was) >= strip.shown.size())
+            const file_tab_look* old_look = was.look_of(size_t(old_k), tabs);
+            if (!old_look)
                 continue;
-            const file_tab_look& old_look = strip.shown[size_t(was)];
-            const file_tab_look& look = tabs_[size_t(k)];
+            const file_tab_look& look = tabs[size_t(k)];
             // render_file_tab wraps a tab in a context container exactly when it sets a path.
-            if (same_menus && old_look == look &&
-                place_of_file_tab(was, strip.shown_selected, strip.shown.size()) ==
-                    place_of_file_tab(k, selected_, tabs_.size()))
+            if (same_menus && *old_look == look &&
+                place_of_file_tab(old_k, was.selected, was.count) ==
+                    place_of_file_tab(k, selected_, tabs.size()))
                 builder.set_taken_state(strip_child_builder::taken_state::as_made);
-            else if (old_look.path_variable == look.path_variable)
+            else if (old_look->path_variable == look.path_variable)
                 builder.set_taken_state(strip_child_builder::taken_state::same_kind);
         }
         const std::vector<SP<control>> made = reconcile_matched(old, pointers, match);
@@ -631,10 +692,134 @@ private:
         }
     }
 
-    std::vector<file_tab_look> tabs_;
+    std::unique_ptr<file_tab_list> tabs_;
     int32_t selected_;
     resource_loader* menus_;
     browse_page_post post_;
+};
+
+// The commit dialog's file tabs: the unmerged, modified and staged lists of the table of contents
+// (all entries, whatever its filter shows) with the untracked files' one tab between the modified
+// and the staged ones.
+class commit_dialog_tab_list final : public file_tab_list {
+public:
+    explicit commit_dialog_tab_list(const browse_working_state& working)
+        : working_(working), contents_(working.table_of_contents),
+          untracked_title_(working.untracked_files.empty()
+                               ? std::string()
+                               : "Untracked Files (" + std::to_string(working.untracked_files.size()) + ")") {
+    }
+
+    size_t size() const override {
+        return untracked_at() + untracked_tabs() + contents_.staged_entries.size();
+    }
+
+    file_tab_view at(size_t k) const override {
+        if (k < contents_.unmerged_entries.size())
+            return file_view(tab_mode::unmerged, k, contents_.unmerged_entries[k].path,
+                             file_tab_badge::unmerged, "Unmerged File.velvane-menu");
+        k -= contents_.unmerged_entries.size();
+        if (k < contents_.modified_entries.size())
+            return file_view(tab_mode::modified, k, contents_.modified_entries[k].path, modified_badge(k),
+                             "Modified File.velvane-menu");
+        k -= contents_.modified_entries.size();
+        if (k < untracked_tabs())
+            return {tab_mode::untracked,
+                    -1,
+                    {},
+                    untracked_title_,
+                    false,
+                    file_tab_badge::untracked,
+                    "Untracked File Section.velvane-menu"};
+        k -= untracked_tabs();
+        return file_view(tab_mode::staged, k, contents_.staged_entries[k].path, staged_badge(k),
+                         "Index File.velvane-menu");
+    }
+
+    // The position of the tab that selects the file; -1 for the summary, -2 for no tab.
+    int32_t position_of(const file_selection_target& file) const {
+        if (file == file_selection_target::none())
+            return -1;
+        const auto in = [&](size_t list_at, size_t list_size) {
+            return file.index >= 0 && size_t(file.index) < list_size
+                       ? static_cast<int32_t>(list_at + size_t(file.index))
+                       : -2;
+        };
+        switch (file.section) {
+        case section_unmerged:
+            return in(0, contents_.unmerged_entries.size());
+        case section_modified:
+            return in(contents_.unmerged_entries.size(), contents_.modified_entries.size());
+        case section_untracked:
+            return file.index == -1 && untracked_tabs() ? static_cast<int32_t>(untracked_at()) : -2;
+        case section_staged:
+            return in(untracked_at() + untracked_tabs(), contents_.staged_entries.size());
+        case section_none:
+        case section_commit_changes:
+        case section_commit_tree:
+            break;
+        }
+        return -2;
+    }
+
+private:
+    size_t untracked_at() const {
+        return contents_.unmerged_entries.size() + contents_.modified_entries.size();
+    }
+    size_t untracked_tabs() const { return working_.untracked_files.empty() ? 0 : 1; }
+
+    static file_tab_view file_view(tab_mode mode, size_t index, const std::string& path, file_tab_badge badge,
+                                   const char* menu) {
+        return {mode, static_cast<int32_t>(index), path, {}, true, badge, menu};
+    }
+
+    // A modified file gone from the work tree shows the deleted form.
+    file_tab_badge modified_badge(size_t i) const {
+        const int32_t item = contents_.modified_entries[i].item;
+        if (item < 0 || size_t(item) >= working_.modified_files.size())
+            return file_tab_badge::modified;
+        const ostrel::working_diff_entry& file = working_.modified_files[size_t(item)];
+        return !ostrel::object_id_is_zero(file.old_id) && !file.exists ? file_tab_badge::modified_deleted
+                                                                       : file_tab_badge::modified;
+    }
+
+    // A staged change that deletes the file shows the deleted form.
+    file_tab_badge staged_badge(size_t i) const {
+        const int32_t item = contents_.staged_entries[i].item;
+        if (item < 0 || size_t(item) >= working_.staged_files.size())
+            return file_tab_badge::staged;
+        const ostrel::diff_summary_entry& file = working_.staged_files[size_t(item)];
+        return !ostrel::object_id_is_zero(file.old_id) && ostrel::object_id_is_zero(file.new_id)
+                   ? file_tab_badge::staged_deleted
+                   : file_tab_badge::staged;
+    }
+
+    const browse_working_state& working_;
+    const table_of_contents_model& contents_;
+    std::string untracked_title_;
+};
+
+// The commit details' file tabs: one per changed file, named by its new path (its old one when
+// deleted), without badge or menu.
+class commit_file_tab_list final : public file_tab_list {
+public:
+    explicit commit_file_tab_list(const std::vector<ostrel::diff_summary_entry>* entries)
+        : entries_(entries) {}
+
+    size_t size() const override { return entries_ ? entries_->size() : 0; }
+
+    file_tab_view at(size_t k) const override {
+        return {tab_mode::commit_file,
+                static_cast<int32_t>(k),
+                display_path((*entries_)[k]).view(),
+                {},
+                false,
+                file_tab_badge::none,
+                nullptr};
+    }
+
+private:
+    const std::vector<ostrel::diff_summary_entry>* entries_;
 };
 
 } // namespace
@@ -648,7 +833,7 @@ std::unique_ptr<control_builder> render_tab_separator(bool visible) {
 }
 
 std::unique_ptr<control_builder> render_details_tab_bar(std::unique_ptr<tab_builder> summary,
-                                                        std::vector<file_tab_look> tabs, int32_t selected,
+                                                        std::unique_ptr<file_tab_list> tabs, int32_t selected,
                                                         resource_loader* menus,
                                                         const browse_page_post& post) {
     summary->selected = selected == -1;
@@ -686,66 +871,12 @@ std::unique_ptr<tab_builder> render_commit_dialog_tab(tab_mode mode, int32_t ind
     return std::make_unique<tab_builder>(std::move(meta), select_file(post, mode, index));
 }
 
-std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& page, resource_loader* menus,
+std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_working_state& working,
+                                                           const file_selection_target& details_view,
+                                                           resource_loader* menus,
                                                            const browse_page_post& post) {
-    const table_of_contents_model& contents = page.table_of_contents;
-    std::vector<file_tab_look> tabs;
-    tabs.reserve(contents.unmerged_entries.size() + contents.modified_entries.size() +
-                 contents.staged_entries.size() + 1);
-    const auto add_file = [&](tab_mode mode, size_t index, const std::string& path, file_tab_badge badge,
-                              const char* menu) {
-        tabs.push_back({mode, static_cast<int32_t>(index), path_file_name(substring(path)).to_string(), path,
-                        true, badge, menu});
-    };
-
-    for (size_t i = 0; i < contents.unmerged_entries.size(); ++i)
-        add_file(tab_mode::unmerged, i, contents.unmerged_entries[i].path, file_tab_badge::unmerged,
-                 "Unmerged File.velvane-menu");
-
-    for (size_t i = 0; i < contents.modified_entries.size(); ++i) {
-        const file_tree_entry& entry = contents.modified_entries[i];
-        bool deleted = false;
-        if (entry.item >= 0 && static_cast<size_t>(entry.item) < page.modified_files.size()) {
-            const ostrel::working_diff_entry& file = page.modified_files[static_cast<size_t>(entry.item)];
-            deleted = !ostrel::object_id_is_zero(file.old_id) && !file.exists;
-        }
-        add_file(tab_mode::modified, i, entry.path,
-                 deleted ? file_tab_badge::modified_deleted : file_tab_badge::modified,
-                 "Modified File.velvane-menu");
-    }
-
-    if (!page.untracked_files.empty())
-        tabs.push_back({tab_mode::untracked,
-                        -1,
-                        "Untracked Files (" + std::to_string(page.untracked_files.size()) + ")",
-                        {},
-                        false,
-                        file_tab_badge::untracked,
-                        "Untracked File Section.velvane-menu"});
-
-    for (size_t i = 0; i < contents.staged_entries.size(); ++i) {
-        const file_tree_entry& entry = contents.staged_entries[i];
-        bool deleted = false;
-        if (entry.item >= 0 && static_cast<size_t>(entry.item) < page.staged_files.size()) {
-            const ostrel::diff_summary_entry& file = page.staged_files[static_cast<size_t>(entry.item)];
-            deleted = !ostrel::object_id_is_zero(file.old_id) && ostrel::object_id_is_zero(file.new_id);
-        }
-        add_file(tab_mode::staged, i, entry.path,
-                 deleted ? file_tab_badge::staged_deleted : file_tab_badge::staged,
-                 "Index File.velvane-menu");
-    }
-
-    int32_t selected = -2;
-    if (page.details_view == file_selection_target::none()) {
-        selected = -1;
-    } else {
-        for (size_t k = 0; k < tabs.size(); ++k)
-            if (file_selection_target{static_cast<file_section>(tabs[k].mode), tabs[k].index} ==
-                page.details_view) {
-                selected = static_cast<int32_t>(k);
-                break;
-            }
-    }
+    auto tabs = std::make_unique<commit_dialog_tab_list>(working);
+    const int32_t selected = tabs->position_of(details_view);
     return render_details_tab_bar(summary_tab(post), std::move(tabs), selected, menus, post);
 }
 
@@ -753,14 +884,6 @@ std::unique_ptr<control_builder>
 render_commit_details_tabs(const browse_history_state& page,
                            const std::vector<ostrel::diff_summary_entry>* entries,
                            const browse_page_post& post) {
-    std::vector<file_tab_look> tabs;
-    if (entries) {
-        tabs.reserve(entries->size());
-        for (size_t i = 0; i < entries->size(); ++i) {
-            const substring path = display_path((*entries)[i]);
-            tabs.push_back({tab_mode::commit_file, static_cast<int32_t>(i), path_file_name(path).to_string(),
-                            path.to_string(), false, file_tab_badge::none, nullptr});
-        }
-    }
-    return render_details_tab_bar(summary_tab(post), std::move(tabs), page.details_view.index, nullptr, post);
+    return render_details_tab_bar(summary_tab(post), std::make_unique<commit_file_tab_list>(entries),
+                                  page.details_view.index, nullptr, post);
 }

@@ -2,8 +2,8 @@
 // undoable revert, its line ending and encoding, and the hooks run before a save.
 #include "core/base/log.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/commands/trailing_whitespace.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "text/storage/lexing/syntax_lexer.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <string>
 #include <vector>

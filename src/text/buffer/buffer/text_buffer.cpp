@@ -3,9 +3,9 @@
 #include "text/buffer/buffer/inline_diff_state.h"
 #include "text/buffer/spelling/dictionary_manager.h"
 
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/folding/fold_manager.h"
 #include "text/buffer/indent/auto_indent.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,16 +4,16 @@
 // listeners when the outermost group closes. Main thread only.
 #pragma once
 
+#include "core/concurrency/clock.h"
 #include "core/memory/ref_counted.h"
-#include "core/system/clock.h"
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/buffer_settings.h"
 #include "text/buffer/buffer/buffer_source.h"
 #include "text/buffer/buffer/change_record.h"
 #include "text/buffer/buffer/hunk_record.h"
-#include "text/buffer/buffer/snippet_mirror.h"
 #include "text/buffer/callbacks/callback_list.h"
 #include "text/buffer/regions/region_set.h"
+#include "text/buffer/selection/snippet_mirror.h"
 #include "text/buffer/spelling/dictionary_manager.h"
 #include "text/buffer/tracker/modification_tracker.h"
 #include "text/buffer/undo/undo_stack.h"

@@ -2,8 +2,8 @@
 #include "core/concurrency/thread.h"
 #include "text/buffer/buffer/tab_expansion.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 
 #include <algorithm>
 #include <functional>

@@ -3,7 +3,7 @@
 // the open tag, growing a selection to tags, folding tag attributes).
 #pragma once
 
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,8 +3,8 @@
 
 #include "core/text/unicode_properties.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/caret_moves.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_lines.h"

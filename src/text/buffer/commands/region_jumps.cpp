@@ -1,12 +1,12 @@
 // Walking bookmarks, misspellings and changes; reverting changes and hunks.
 #include "text/buffer/commands/region_jumps.h"
 
+#include "text/buffer/buffer/edit_scope.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/selection/region_entry.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
-#include "text/buffer/undo/edit_scope.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_lines.h"
 #include "text/buffer/view/view_scrolling.h"

@@ -2,9 +2,9 @@
 #include "text/buffer/commands/selection_expansion.h"
 
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/commands/markup_tags.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/boundary_flags.h"
 #include "text/buffer/view/caret_moves.h"
 #include "text/buffer/view/text_buffer_view.h"

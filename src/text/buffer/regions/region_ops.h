@@ -1,7 +1,7 @@
 // Questions about single regions and the two regions built from a pair.
 #pragma once
 
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <algorithm>
 #include <cstdint>

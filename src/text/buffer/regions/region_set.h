@@ -2,7 +2,7 @@
 // regions, snippet fields, and the regions commands compute.
 #pragma once
 
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <cstddef>
 #include <cstdint>

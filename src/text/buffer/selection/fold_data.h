@@ -3,7 +3,7 @@
 #pragma once
 
 #include "text/buffer/regions/region_set.h"
-#include "text/storage/layout/layout_params.h"
+#include "text/storage/records/layout_params.h"
 
 // Layouts read the folds through layout_fold_data, from this same object.
 class FoldData : public layout_fold_data {

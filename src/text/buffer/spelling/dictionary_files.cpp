@@ -2,7 +2,7 @@
 #include "text/buffer/spelling/dictionary_files.h"
 
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/resources/loader/resource_loader.h"
 
 #include <cerrno>

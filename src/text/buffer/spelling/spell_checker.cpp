@@ -2,7 +2,7 @@
 #include "text/buffer/spelling/spell_checker.h"
 
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 #include "core/text/utf32_decode.h"
 #include "core/text/utf32_encode.h"

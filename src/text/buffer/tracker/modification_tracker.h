@@ -4,7 +4,7 @@
 #pragma once
 
 #include "text/buffer/tracker/reference_store.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // registered selection, its regions, snippet fields and keyed regions.
 #pragma once
 
-#include "text/buffer/buffer/snippet_mirror.h"
 #include "text/buffer/regions/region_set.h"
 #include "text/buffer/selection/region_entry.h"
+#include "text/buffer/selection/snippet_mirror.h"
 #include "text/buffer/selection/snippet_points.h"
 
 #include <memory>

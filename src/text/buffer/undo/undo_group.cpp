@@ -4,7 +4,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 namespace {
 

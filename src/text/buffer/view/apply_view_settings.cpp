@@ -1,7 +1,7 @@
 // apply_view_settings: the view's settings object read key by key into its record.
 #include "core/base/log.h"
 #include "core/json/json_value.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/cached_char_advance.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/view/view_fonts.h"

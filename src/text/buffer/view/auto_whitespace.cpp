@@ -2,10 +2,10 @@
 #include "text/buffer/view/auto_whitespace.h"
 
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/indent/auto_indent.h"
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_lines.h"
 

@@ -2,7 +2,7 @@
 // separator lists: the stops of caret movement, word deletion and word selection.
 #pragma once
 
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <cstdint>
 #include <string>

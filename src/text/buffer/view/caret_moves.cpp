@@ -2,8 +2,8 @@
 #include "text/buffer/view/caret_moves.h"
 
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/grapheme_cursor.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_lines.h"

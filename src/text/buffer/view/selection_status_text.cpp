@@ -1,9 +1,9 @@
 // The status text a view shows for its selection: the caret's line and column, the size of a
 // selection, the regions with their sum, the place among find results and the snippet field.
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "ui/resources/settings/settings.h"
 

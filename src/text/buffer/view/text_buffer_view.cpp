@@ -4,7 +4,7 @@
 #include "core/concurrency/work_queue.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/view_fonts.h"
 #include "text/syntax/schemes/styler_manager.h"
 #include "ui/resources/settings/settings.h"

@@ -1,9 +1,9 @@
 // Folding in a view: folds change copy-on-write, and a change rebuilds the layouts of every view
 // that shares the selection.
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/folding/fold_manager.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "platform/geometry.h"
 #include "text/buffer/selection/fold_data.h"
 #include "text/buffer/view/view_settings.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <cstdint>
 

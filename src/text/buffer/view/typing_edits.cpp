@@ -2,8 +2,8 @@
 #include "text/buffer/view/typing_edits.h"
 
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/auto_whitespace.h"
 #include "text/buffer/view/boundary_flags.h"
 #include "text/buffer/view/grapheme_cursor.h"

@@ -3,8 +3,8 @@
 #include "text/buffer/view/view_scrolling.h"
 
 #include "render/text/unicode_font.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "text/buffer/view/view_settings.h"
 
 #include "core/json/json_value.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/unicode_font.h"
 
 view_settings::view_settings(FontFactory* factory) : margin(float(ui_scaled(4))) {

@@ -4,9 +4,9 @@
 #include "core/codec/byte_stream.h"
 #include "core/json/json_value.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_forms.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "ui/resources/settings/settings.h"
 

@@ -1,7 +1,7 @@
 // A text control's selection set by an effect.
 #include "text/builders/effects/text_selection.h"
 
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 

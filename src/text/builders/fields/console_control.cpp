@@ -1,7 +1,7 @@
 // The console panel's tree, its log lines and where it scrolls.
 #include "text/builders/fields/console_control.h"
 
-#include "core/base/log_message_router.h"
+#include "core/concurrency/log_message_router.h"
 #include "core/text/unicode.h"
 #include "core/text/url_passwords.h"
 #include "platform/px_event.h"

@@ -4,7 +4,7 @@
 #include "core/json/json_value.h"
 #include "core/memory/memory_arena.h"
 #include "platform/menu/menu_parse.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "text/builders/menus/menu_captions.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/values/load_value_operation.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "platform/font/font_lookup.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
-#include "platform/window/pixel_snap.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"

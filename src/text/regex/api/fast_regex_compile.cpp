@@ -1,7 +1,7 @@
 // Compiling single patterns through the global parse cache.
 #include "core/concurrency/locks.h"
-#include "text/regex/api/regex_context.h"
 #include "text/regex/emit/emit_graph.h"
+#include "text/regex/graph/regex_context.h"
 #include "text/regex/parse/regex_parser.h"
 #include "text/regex/program/fast_regex.h"
 #include "text/regex/program/lower_to_program.h"

@@ -2,8 +2,8 @@
 #include "text/regex/api/fast_regex_set.h"
 
 #include "core/codec/byte_stream.h"
-#include "text/regex/api/regex_context.h"
 #include "text/regex/emit/emit_graph.h"
+#include "text/regex/graph/regex_context.h"
 #include "text/regex/match/capture_groups.h"
 #include "text/regex/match/run_program.h"
 #include "text/regex/parse/regex_parser.h"

@@ -1,8 +1,8 @@
 // Emission of graphs as program code.
 #include "text/regex/emit/emit_graph.h"
 
-#include "text/regex/api/regex_context.h"
 #include "text/regex/graph/build_graph.h"
+#include "text/regex/graph/regex_context.h"
 #include "text/regex/parse/regex_node.h"
 #include "text/regex/program/fast_regex.h"
 #include "text/regex/program/lower_to_program.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "text/regex/match/match_scratch.h"
-#include "text/regex/match/start_filter.h"
+#include "text/regex/program/start_filter.h"
 #include "text/regex/sets/char_set.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 
 #include "core/base/result.h"
 #include "core/text/substring.h"
-#include "text/regex/match/start_filter.h"
 #include "text/regex/program/program_code.h"
 #include "text/regex/program/required_text.h"
+#include "text/regex/program/start_filter.h"
 #include "text/regex/sets/char_set.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // what the walks place is what the node records and the position mapping computed.
 #pragma once
 
-#include "text/storage/layout/line_layout.h"
+#include "text/storage/model/line_layout.h"
 
 #include <cstdint>
 #include <vector>

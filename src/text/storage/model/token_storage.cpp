@@ -2,7 +2,7 @@
 // registry of layouts.
 #include "text/storage/model/token_storage.h"
 
-#include "text/storage/layout/tab_or_space.h"
+#include "text/storage/model/tab_or_space.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Edits whose lexing waits: an edit batch that has lexed its share puts the characters of further
 // edits into the chunk beside them and leaves the line to the relex points, so that typing at a
 // thousand carets lexes each touched line once, when it is shown or read, instead of at every caret.
-#include "text/storage/layout/tab_or_space.h"
+#include "text/storage/model/tab_or_space.h"
 #include "text/storage/model/token_storage.h"
 
 #include <algorithm>

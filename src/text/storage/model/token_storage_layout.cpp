@@ -1,5 +1,5 @@
 // Per-node layout records: laying out nodes, handing states on, and the subtree summaries.
-#include "text/storage/layout/line_layout.h"
+#include "text/storage/model/line_layout.h"
 #include "text/storage/model/token_storage.h"
 
 #include <algorithm>

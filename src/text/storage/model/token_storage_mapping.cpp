@@ -1,7 +1,7 @@
 // Mapping between text positions and layout points, answered from the node records: descend by
 // the summaries, then run the line accumulator over the one node (or the few nodes) concerned.
 #include "core/text/grapheme.h"
-#include "text/storage/layout/line_layout.h"
+#include "text/storage/model/line_layout.h"
 #include "text/storage/model/token_storage.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Phantoms: their sorted list, their chunks in the chunk tree, and how edits move them.
 #include "text/storage/model/token_storage.h"
 
-#include "text/storage/layout/tab_or_space.h"
+#include "text/storage/model/tab_or_space.h"
 
 #include <algorithm>
 #include <iterator>

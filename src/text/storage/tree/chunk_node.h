@@ -1,7 +1,7 @@
 // One 4096-byte node of the chunk tree.
 #pragma once
 
-#include "text/storage/layout/layout_params.h"
+#include "text/storage/records/layout_params.h"
 #include "text/storage/tree/chunk.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include "core/codec/byte_stream.h"
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "text/syntax/cache/cache_file.h"
 #include "text/syntax/cache/parsed_rule_encoding.h"
 #include "text/syntax/definition/parsed_syntax.h"

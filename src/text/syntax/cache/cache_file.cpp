@@ -4,7 +4,7 @@
 #include "core/codec/decompress.h"
 #include "core/fs/file.h"
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/resources/loader/resource_loader.h"
 
 #include <cstring>

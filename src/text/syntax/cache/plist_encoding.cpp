@@ -4,7 +4,7 @@
 #include "core/base/log.h"
 #include "core/codec/byte_stream.h"
 #include "core/fs/file.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/syntax/cache/cache_file.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/values/plist_reader.h"

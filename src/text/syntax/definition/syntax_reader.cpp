@@ -3,7 +3,7 @@
 #include "text/syntax/definition/syntax_reader.h"
 
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/definition/context_rules.h"
 #include "text/syntax/errors/parse_exception.h"

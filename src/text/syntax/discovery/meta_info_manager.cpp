@@ -4,7 +4,7 @@
 #include "core/base/log.h"
 #include "core/codec/byte_stream.h"
 #include "core/codec/md5.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/syntax/cache/cache_file.h"
 #include "text/syntax/cache/plist_encoding.h"
 #include "text/syntax/errors/parse_exception.h"

@@ -3,7 +3,7 @@
 #include "text/syntax/lexer/compiled_lexer.h"
 
 #include "core/base/log.h"
-#include "text/regex/api/regex_context.h"
+#include "text/regex/graph/regex_context.h"
 #include "text/regex/parse/regex_parser.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/lexer/scope_paths.h"

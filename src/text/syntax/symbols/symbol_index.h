@@ -4,7 +4,7 @@
 
 #include "text/scopes/selectors/scope_selector.h"
 #include "text/snippets/regex/regex_transforms.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <cstdint>
 #include <map>

@@ -2,7 +2,7 @@
 // clipboard), and the selection clipboard's paste at the pointer.
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/typing_edits.h"
 #include "text/view/clipboard/paste_clipboard.h"
@@ -14,7 +14,7 @@
 #include "text/view/control/skyline_text_control.h"
 #include "ui/resources/settings/settings.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <algorithm>
 

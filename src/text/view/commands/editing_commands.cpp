@@ -1,7 +1,7 @@
 // The commands that type, append, overwrite and delete at every caret, and those that replace or
 // grow the selection without moving by words.
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/caret_moves.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/typing_edits.h"
@@ -10,7 +10,7 @@
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/tree/control.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 
 namespace {

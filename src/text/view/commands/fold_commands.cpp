@@ -1,8 +1,8 @@
 // The text control's folding commands: fold and unfold at the selection, fold by nesting level,
 // fold every block and unfold everything.
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/commands/fold_selection.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/caret_moves.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/commands/text_command.h"

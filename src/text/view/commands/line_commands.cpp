@@ -1,11 +1,11 @@
 // The text control's commands that edit whole lines and the white space of the whole text:
 // indent, unindent, join, duplicate and swap lines, trim trailing white space, the final line feed
 // and indentation detection.
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/commands/line_editing.h"
 #include "text/buffer/commands/trailing_whitespace.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/commands/text_command.h"
 #include "text/view/commands/text_command_table.h"

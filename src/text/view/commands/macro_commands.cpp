@@ -3,7 +3,7 @@
 #include "core/fs/file.h"
 #include "core/fs/path.h"
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "platform/px_dialog.h"
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"

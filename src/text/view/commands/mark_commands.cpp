@@ -1,6 +1,6 @@
 // The bookmark and spelling commands: toggling, walking, clearing and listing bookmarks; applying a
 // correction, adding or ignoring a word, and walking the misspelt words.
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/commands/region_jumps.h"
 #include "text/buffer/view/text_buffer_view.h"

@@ -1,12 +1,12 @@
 // The commands over the changes against the reference text (walking, reverting, the inline diff of
 // hunks) and the link under the pointer.
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 #include "platform/px_shell.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/commands/region_jumps.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/regex_error.h"
 #include "text/storage/model/token_storage.h"

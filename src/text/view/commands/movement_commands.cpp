@@ -1,7 +1,7 @@
 // move and move_to: the argument keys, their dispatch to the view's caret moves, and the enabling
 // rules that let a single-line field pass a key on to its owner.
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/caret_moves.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/commands/text_command.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/json/json_value.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <cstdint>
 

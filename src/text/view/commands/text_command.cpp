@@ -1,7 +1,7 @@
 // The text-command frame and the function-wrapping commands.
 #include "text/view/commands/text_command.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"

@@ -1,7 +1,7 @@
 // undo, redo, their soft forms, redo_or_repeat and repeat: captions that name the recorded
 // command, and running the newest recorded command again.
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"

@@ -2,7 +2,7 @@
 #include "core/json/json_value.h"
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/undo/undo_stack.h"
 #include "text/buffer/view/auto_whitespace.h"
 #include "text/buffer/view/text_buffer_view.h"

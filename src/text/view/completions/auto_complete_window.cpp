@@ -3,11 +3,11 @@
 
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
 #include "platform/px_shell.h"
 #include "platform/window/command_string.h"
-#include "platform/window/pixel_snap.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/control/skyline_text_control.h"

@@ -7,7 +7,7 @@
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "core/text/unicode.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 #include "text/view/completions/completion_parts.h"
 
 #include <cstdint>

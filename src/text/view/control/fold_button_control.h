@@ -2,7 +2,7 @@
 // line's region. Theme attribute "expanded" while the region is not folded.
 #pragma once
 
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 #include "ui/controls/tree/control_animation.h"
 #include "ui/widgets/buttons/button_control.h"
 

@@ -1,9 +1,9 @@
 #include "text/view/control/selected_text_drag_data.h"
 
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 
 #include <memory>

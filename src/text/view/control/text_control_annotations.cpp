@@ -1,10 +1,10 @@
 // Annotations beside their lines, the popup that lists a row's annotations, and pointer hover.
 #include "text/view/control/skyline_text_control.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_fonts.h"
 #include "text/view/popup/annotation_popup_window.h"

@@ -1,11 +1,11 @@
 // Where the text control's carets are, their shape, colour and blink, and the system caret the
 // input method places its window by.
+#include "platform/pixel_snap.h"
 #include "platform/px_input.h"
 #include "platform/px_timeouts.h"
-#include "platform/window/pixel_snap.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/caret_blink.h"
 #include "text/view/control/caret_control.h"

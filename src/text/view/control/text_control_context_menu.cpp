@@ -2,10 +2,10 @@
 // by corrections and the add and ignore entries when the pointer is on a misspelt word.
 #include "core/memory/memory_arena.h"
 #include "platform/menu/menu_parse.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/tree/focus.h"

@@ -1,13 +1,13 @@
 // Painting the text control: backgrounds, the gutter kept at the visible left edge, the text with
 // its placeholder, and the scroll shadows over the children.
+#include "platform/pixel_snap.h"
 #include "platform/px_timeouts.h"
-#include "platform/window/pixel_snap.h"
 #include "render/text/unicode_font.h"
 #include "render/texture/texture_cache.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
+#include "text/buffer/highlights/view_highlights.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/buffer/view/view_highlights.h"
 #include "text/storage/model/token_storage.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"

@@ -2,7 +2,7 @@
 #include "core/text/unicode.h"
 #include "platform/px_drag.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_settings.h"
 #include "text/view/control/skyline_text_control.h"

@@ -7,7 +7,7 @@
 #include "text/view/control/fold_button_control.h"
 #include "text/view/control/skyline_text_control.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/animation_clock.h"
 

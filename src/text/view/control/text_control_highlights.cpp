@@ -3,8 +3,8 @@
 
 #include "render/texture/texture_cache.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/highlights/view_highlights.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/buffer/view/view_highlights.h"
 
 #include <string>
 #include <unordered_map>

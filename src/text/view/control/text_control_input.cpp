@@ -1,13 +1,13 @@
 // Events the text control handles itself: typed characters with the auto-complete decision that
 // follows them, pointer events that close popups, and the selection-clipboard requests.
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 #include "platform/px_event.h"
 #include "platform/px_timeouts.h"
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/indent/auto_indent.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/typing_edits.h"
 #include "text/view/control/skyline_text_control.h"

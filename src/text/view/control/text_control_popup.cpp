@@ -1,8 +1,8 @@
 // The text control's single popup: showing, re-placing and hiding it, and the pointer-distance rule.
 #include "text/view/control/skyline_text_control.h"
 
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/completions/auto_complete_handler.h"
 #include "text/view/popup/annotation_html_control.h"

@@ -1,8 +1,8 @@
 // The text control as the owner of the selection clipboard: its last non-empty selection is what
 // other programs paste with the middle button.
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/resources/settings/settings.h"

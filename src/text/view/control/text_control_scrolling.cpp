@@ -1,14 +1,14 @@
 // The text control as the content of a scroll area: the visible rectangle, the scroll anchor, its
 // sizes, command rewriting, and what focus and view changes mark for the next layout pass.
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_input.h"
 #include "platform/window/log_flags.h"
-#include "platform/window/pixel_snap.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/commands/command.h"

@@ -3,7 +3,7 @@
 #include "core/fs/path.h"
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/resources/settings/settings.h"

@@ -3,8 +3,8 @@
 
 #include "platform/px_event.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/boundary_flags.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_lines.h"

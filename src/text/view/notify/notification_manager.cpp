@@ -2,9 +2,9 @@
 #include "text/view/notify/notification_manager.h"
 
 #include "core/base/log.h"
+#include "core/concurrency/clock.h"
 #include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
-#include "core/system/clock.h"
 
 NotificationManager::NotificationManager(bool silent, work_queue& main_queue, error_box_function show_error)
     : silent_(silent), main_queue_(main_queue), show_error_(std::move(show_error)) {}

@@ -2,7 +2,7 @@
 #include "text/view/phantoms/html_phantom.h"
 
 #include "platform/font/font_weight.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_fonts.h"
 #include "ui/resources/settings/settings.h"

@@ -2,7 +2,7 @@
 #include "text/view/popup/annotation_html_control.h"
 
 #include "platform/color_text.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/color_math.h"
 #include "render/drawing_utils.h"
 #include "render/px_render_context.h"
@@ -10,9 +10,9 @@
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/html/px_font_factory.h"
 #include "ui/html/color/css_color.h"
+#include "ui/html/dom/computed_style.h"
 #include "ui/html/dom/dom_node.h"
 #include "ui/html/dom/html_atoms.h"
-#include "ui/html/style/computed_style.h"
 #include "ui/resources/theme/compiled_theme.h"
 
 #include <algorithm>

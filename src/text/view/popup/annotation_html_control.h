@@ -2,7 +2,7 @@
 // the annotation popup, one of the notes of that row. Opens the row's popup when clicked.
 #pragma once
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/widgets/html/html_control.h"
 
 #include <cstdint>

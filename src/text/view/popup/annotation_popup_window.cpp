@@ -1,7 +1,7 @@
 // The annotation popup: the row's notes in a scroll area no larger than the given size.
 #include "text/view/popup/annotation_popup_window.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/widgets/scroll/scroll_area_control.h"

@@ -1,7 +1,7 @@
 // The HTML popup: its document in a scroll area, its measure cap and style refresh.
 #include "text/view/popup/html_popup_window.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/widgets/scroll/scroll_area_control.h"

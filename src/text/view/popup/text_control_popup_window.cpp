@@ -1,9 +1,9 @@
 // Placing, showing and hiding a text control's popup.
 #include "text/view/popup/text_control_popup_window.h"
 
+#include "platform/pixel_snap.h"
 #include "platform/px_placement.h"
 #include "platform/px_timeouts.h"
-#include "platform/window/pixel_snap.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/popup/popup_placement.h"

@@ -1,7 +1,7 @@
 // The text view's gutter painter, and the renderer's pass over the visible lines that drives it.
 #include "text/view/render/gutter_renderer.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/cached_char_advance.h"
 #include "render/text/canvas.h"
 #include "render/text/unicode_font.h"

@@ -5,7 +5,7 @@
 
 #include "core/base/color.h"
 #include "platform/geometry.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 #include "text/syntax/schemes/scope_style.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "core/base/color.h"
 #include "platform/geometry.h"
 #include "render/px_render_context.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 #include "text/syntax/schemes/scheme_globals.h"
 #include "text/view/render/line_drawing.h"
 

@@ -3,7 +3,7 @@
 
 #include "text/view/render/line_tracker.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/cached_char_advance.h"
 #include "text/storage/layout/layout_walks.h"
 #include "text/storage/model/token_storage.h"

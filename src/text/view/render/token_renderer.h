@@ -3,8 +3,8 @@
 #pragma once
 
 #include "text/buffer/view/token_layout.h"
-#include "text/storage/layout/layout_params.h"
 #include "text/storage/phantoms/phantom_object.h"
+#include "text/storage/records/layout_params.h"
 #include "text/view/render/line_drawing.h"
 #include "text/view/render/unicode_layout_font.h"
 

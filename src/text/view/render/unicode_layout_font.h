@@ -2,7 +2,7 @@
 #pragma once
 
 #include "render/text/unicode_font.h"
-#include "text/storage/layout/layout_params.h"
+#include "text/storage/records/layout_params.h"
 
 class unicode_layout_font : public layout_font {
 public:

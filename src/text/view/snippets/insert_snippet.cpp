@@ -2,10 +2,10 @@
 #include "text/view/snippets/insert_snippet.h"
 
 #include "core/fs/path.h"
+#include "text/buffer/buffer/edit_scope.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_ops.h"
-#include "text/buffer/selection/text_buffer_selection.h"
-#include "text/buffer/undo/edit_scope.h"
 #include "text/buffer/view/auto_whitespace.h"
 #include "text/buffer/view/boundary_flags.h"
 #include "text/buffer/view/text_buffer_view.h"

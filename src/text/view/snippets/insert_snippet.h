@@ -5,7 +5,7 @@
 #include "core/memory/ref_counted.h"
 #include "core/text/unicode.h"
 #include "text/snippets/content/snippet_content.h"
-#include "text/storage/model/text_region.h"
+#include "text/storage/records/text_region.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "text/view/snippets/snippet_field_steps.h"
 
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_scrolling.h"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"
-#include "ui/widgets/tool_tips/make_tool_tip.h"
+#include "ui/widgets/labels/make_tool_tip.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "ui/builders/hints/hazard_button.h"
+#include "ui/builders/controls/hazard_button.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
 #include "ui/widgets/labels/label_control.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/widgets/tool_tips/make_tool_tip.h"
+#include "ui/widgets/labels/make_tool_tip.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/json/json_value.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/property_kinds.h"

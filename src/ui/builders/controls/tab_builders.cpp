@@ -6,13 +6,13 @@
 #include "core/json/json_value.h"
 #include "core/memory/memory_arena.h"
 #include "platform/menu/menu_parse.h"
-#include "platform/px_menu.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/menu/px_menu.h"
+#include "platform/pixel_snap.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/values/load_value_operation.h"
-#include "ui/widgets/labels/link_label_control.h"
+#include "ui/widgets/buttons/link_label_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 // --- link label ---

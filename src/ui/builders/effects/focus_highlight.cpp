@@ -1,7 +1,7 @@
 // The focus highlight's control, its fading animation and its drawing.
 #include "ui/builders/effects/focus_highlight.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "core/concurrency/timer.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_placement.h"
 #include "platform/px_window.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/window/factory/default_window_factory.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/tree/animation_clock.h"
 
 namespace {

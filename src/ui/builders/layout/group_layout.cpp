@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 
 group_layout_control::group_layout_control() : spacing(ui_scaled(4)), margin(ui_scaled(4)) {}
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/memory/memory_arena.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/menus/dropdown_button_control.h"
 #include "ui/controls/themed/themed_control.h"

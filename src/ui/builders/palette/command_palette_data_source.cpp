@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/snippet_variable_references.h"
+#include "platform/key_names.h"
 #include "platform/window/command_string.h"
 #include "platform/window/key_binding_table.h"
-#include "platform/window/key_names.h"
 #include "platform/window/log_flags.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/commands/input_command.h"

@@ -2,7 +2,7 @@
 #include "ui/builders/panes/pane_sizes.h"
 
 #include "core/json/json_value.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 
 double unscaled_length(double scaled) {
     return scaled / ui_scale;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pixel_snap.h"
 #include "platform/window/command_string.h"
-#include "platform/window/pixel_snap.h"
 #include "render/drawing_utils.h"
 #include "ui/builders/panes/pane_sizes.h"
 #include "ui/controls/commands/bound_command.h"

@@ -1,7 +1,7 @@
 // The split container: its panes, focus, layout, divider drag and builder.
 #include "ui/builders/panes/split_container.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/builders/panes/pane_sizes.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/registry/property_kinds.h"

@@ -3,8 +3,8 @@
 #include "ui/controls/commands/command.h"
 
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
 #include "core/system/platform_name.h"
+#include "core/text/inline_buffer.h"
 
 const char* write_caption(const std::string& text, inline_buffer* buffer) {
     buffer->resize(0);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 
 namespace {
 

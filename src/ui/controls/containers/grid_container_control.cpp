@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/containers/grid_tracks.h"
 
 namespace {

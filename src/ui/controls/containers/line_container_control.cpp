@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 
 namespace {

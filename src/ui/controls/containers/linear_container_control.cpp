@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 
 linear_container_control::linear_container_control(int32_t orientation) : orientation_(orientation) {

@@ -1,7 +1,7 @@
 // The themed grid's spacing properties and setters.
 #include "ui/controls/containers/themed_grid_container_control.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "platform/font/font_lookup.h"
 #include "platform/font/font_measure.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/font_glyph_cache.h"
 
 #include <cmath>

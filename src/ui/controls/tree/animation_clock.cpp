@@ -1,7 +1,7 @@
 // The clock animations run on.
 #include "ui/controls/tree/animation_clock.h"
 
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 
 namespace {
 

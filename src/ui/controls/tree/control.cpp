@@ -5,15 +5,15 @@
 #include <cassert>
 #include <vector>
 
+#include "platform/pixel_snap.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/command_map.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/theme/theme.h"
-#include "ui/controls/theme/theme_reset.h"
 #include "ui/controls/tree/control_listener.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/controls/tree/theme_reset.h"
 #include "ui/controls/tree/window.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The base event handling: touch input, which every control takes the same way.
-#include "ui/controls/input/touch_input.h"
 #include "ui/controls/tree/control.h"
+#include "ui/controls/tree/touch_input.h"
 
 bool control::handle_event(const px_event_t& event) {
     if (event.kind != px_event_touch)

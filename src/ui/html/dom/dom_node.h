@@ -4,7 +4,7 @@
 
 #include "core/memory/atom_table.h"
 #include "core/text/substring.h"
-#include "ui/html/style/computed_style.h"
+#include "ui/html/dom/computed_style.h"
 
 #include <memory>
 #include <utility>

@@ -2,9 +2,9 @@
 // and paint boxes for backgrounds and borders; inline content goes to the line builder.
 #include "ui/html/layout/layout.h"
 
+#include "ui/html/dom/computed_style.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/layout/render_tree.h"
-#include "ui/html/style/computed_style.h"
 
 #include <algorithm>
 

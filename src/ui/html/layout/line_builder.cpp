@@ -5,8 +5,8 @@
 
 #include "ui/html/dom/dom_node.h"
 
+#include "ui/html/dom/computed_style.h"
 #include "ui/html/layout/render_tree.h"
-#include "ui/html/style/computed_style.h"
 
 #include <algorithm>
 #include <limits>

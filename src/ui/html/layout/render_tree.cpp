@@ -1,10 +1,10 @@
 // Building the render tree: blocks, inline items of decorated and plain inline elements, list markers.
 #include "ui/html/layout/render_tree.h"
 
+#include "ui/html/dom/computed_style.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/dom/html_atoms.h"
 #include "ui/html/layout/layout_result.h"
-#include "ui/html/style/computed_style.h"
 
 namespace zarirevu {
 

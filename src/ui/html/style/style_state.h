@@ -4,7 +4,7 @@
 #include "core/base/color.h"
 #include "core/text/substring.h"
 #include "ui/html/css/css_value.h"
-#include "ui/html/style/computed_style.h"
+#include "ui/html/dom/computed_style.h"
 
 #include <cstdint>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "core/codec/byte_stream.h"
 #include "core/codec/compress.h"
 #include "core/codec/decompress.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "ui/resources/catalogue/catalogue_directory.h"
-#include "ui/resources/volumes/name_order.h"
+#include "ui/resources/catalogue/name_order.h"
 
 #include <cstdint>
 #include <deque>

@@ -7,7 +7,7 @@
 #include "core/fs/file_pattern.h"
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
-#include "ui/resources/volumes/name_order.h"
+#include "ui/resources/catalogue/name_order.h"
 #include "ui/resources/volumes/resource_volume.h"
 
 #include <cstdint>

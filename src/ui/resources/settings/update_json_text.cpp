@@ -6,7 +6,7 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/controls/text/indentation.h"
 
 #include <map>

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "render/texture/texture_cache.h"
-#include "ui/controls/theme/theme_values.h"
+#include "ui/controls/tree/theme_values.h"
 #include "ui/html/css/css_parser.h"
 #include "ui/resources/settings/settings.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json/json_value.h"
-#include "ui/controls/theme/theme_selector.h"
+#include "ui/controls/tree/theme_selector.h"
 
 class compiled_theme;
 struct theme_computed_property;

@@ -3,7 +3,7 @@
 
 #include "core/fs/async_file_system.h"
 #include "core/fs/file.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "render/texture/texture_cache.h"
 #include "ui/resources/loader/resource_loader.h"
 #include "ui/resources/url/url_registry.h"

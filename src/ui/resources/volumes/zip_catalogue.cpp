@@ -3,7 +3,7 @@
 #include "core/base/log.h"
 #include "core/codec/byte_stream.h"
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <algorithm>
 

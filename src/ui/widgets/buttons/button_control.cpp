@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pixel_snap.h"
 #include "platform/window/key_binding_table.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/buttons/button_drag_handler.h"
 #include "ui/widgets/labels/label_control.h"
-#include "ui/widgets/tool_tips/make_tool_tip.h"
+#include "ui/widgets/labels/make_tool_tip.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The icon button panel's record and spacing.
 #include "ui/widgets/buttons/icon_button_panel.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/resize_handle.h"
 

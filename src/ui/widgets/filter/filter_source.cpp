@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/fs/path.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/match/match_text.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/widgets/filter/filter_label_control.h"

@@ -1,7 +1,7 @@
 // Manual-layout containers: their two lengths and what they pass up.
 #include "ui/widgets/filter/manual_layout_container_control.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 
 namespace {

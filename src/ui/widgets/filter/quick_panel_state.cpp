@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/themed/themed_control.h"
 #include "ui/widgets/filter/filter_label_control.h"
 

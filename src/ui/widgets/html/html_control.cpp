@@ -5,15 +5,15 @@
 #include "ui/widgets/html/html_link.h"
 
 #include "core/base/color.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/tree/window.h"
 #include "ui/html/dom/html_atoms.h"
 #include "ui/html/layout/layout.h"
 #include "ui/html/style/cascade.h"
 #include "ui/html/style/style_state.h"
-#include "ui/widgets/tool_tips/make_tool_tip.h"
+#include "ui/widgets/labels/make_tool_tip.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 // its own batch; the broken-image picture for images that failed.
 #include "ui/widgets/html/html_control.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "render/text/font_glyph_cache.h"
 #include "render/texture/texture_cache.h"

@@ -1,7 +1,7 @@
 // Following a clicked link: commands, web addresses and the host's own callback.
 #include "ui/widgets/html/html_link.h"
 
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_shell.h"
 #include "platform/window/command_string.h"
 #include "ui/controls/tree/control.h"

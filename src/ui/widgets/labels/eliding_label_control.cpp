@@ -8,14 +8,14 @@
 #include "core/text/grapheme.h"
 #include "core/text/unicode.h"
 #include "platform/font/font_lookup.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/font_glyph_cache.h"
 #include "ui/controls/match/filter_entry.h"
 #include "ui/controls/match/priority_elide.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/widgets/labels/label_control.h"
-#include "ui/widgets/tool_tips/make_tool_tip.h"
+#include "ui/widgets/labels/make_tool_tip.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/font/font_lookup.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/widgets/labels/label_lines.h"
-#include "ui/widgets/tool_tips/make_tool_tip.h"
+#include "ui/widgets/labels/make_tool_tip.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The indented label's class record, indent, measure and drawing.
 #include "ui/widgets/labels/label_with_indent_control.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/property_kinds.h"
 

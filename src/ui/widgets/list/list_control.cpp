@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/focus.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/animation_clock.h"
 #include "ui/widgets/scroll/scroll_bar_control.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/scroll/scroll_bar_control.h"
 #include "ui/widgets/scroll/scroll_clamp.h"

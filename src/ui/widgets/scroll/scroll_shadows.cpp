@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 

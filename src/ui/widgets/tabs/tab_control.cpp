@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/json/json_value.h"
+#include "platform/pixel_snap.h"
 #include "platform/window/command_string.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/tree/window.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/pixel_access.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/control_settings.h"
 #include "ui/controls/theme/theme_attributes.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/drag/drag_data_source.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "platform/font/font_lookup.h"
+#include "platform/menu/px_menu.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_appearance.h"
-#include "platform/px_menu.h"
-#include "platform/window/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/property_value.h"
 #include "ui/widgets/title_bar/caption_metrics.h"

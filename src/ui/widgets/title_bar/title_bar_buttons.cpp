@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "platform/menu/px_menu.h"
 #include "platform/px_appearance.h"
-#include "platform/px_menu.h"
 #include "platform/px_placement.h"
 #include "platform/px_window.h"
 #include "ui/controls/registry/property_value.h"

@@ -7,7 +7,7 @@
 
 #include "core/concurrency/timer.h"
 #include "platform/geometry.h"
-#include "ui/window/aspects/window_aspect.h"
+#include "ui/window/impl/window_aspect.h"
 
 class window_impl;
 

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/loop/platform_state.h"
+#include "platform/monitor_info.h"
 #include "platform/px_event.h"
 #include "platform/px_input.h"
 #include "platform/px_placement.h"
 #include "platform/px_window.h"
-#include "platform/window/monitor_info.h"
+#include "platform/state/platform_state.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 namespace {
 

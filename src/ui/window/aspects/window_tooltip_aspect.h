@@ -11,7 +11,7 @@
 #include "core/concurrency/timer.h"
 #include "platform/geometry.h"
 #include "ui/controls/tree/window.h"
-#include "ui/window/aspects/window_aspect.h"
+#include "ui/window/impl/window_aspect.h"
 
 class control;
 class window_factory;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/concurrency/timer.h"
-#include "ui/window/factory/window_factory.h"
+#include "ui/window/impl/window_factory.h"
 
 class key_binding_table;
 class pointer_binding_table;

@@ -4,13 +4,13 @@
 #include <span>
 
 #include "core/base/log.h"
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "ui/controls/paint/paint_tree.h"
 #include "ui/controls/tree/animation_clock.h"
 #include "ui/controls/tree/control.h"
-#include "ui/window/aspects/window_basic_aspect.h"
+#include "ui/window/impl/window_basic_aspect.h"
 #include "ui/window/impl/window_impl.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"
-#include "ui/window/aspects/window_aspect.h"
-#include "ui/window/aspects/window_basic_aspect.h"
-#include "ui/window/aspects/window_drag_enabler.h"
-#include "ui/window/aspects/window_input_automata_aspect.h"
-#include "ui/window/aspects/window_pointer_automata_aspect.h"
-#include "ui/window/drag/internal_drag_drop_operation.h"
 #include "ui/window/impl/control_tree_dump.h"
+#include "ui/window/impl/internal_drag_drop_operation.h"
+#include "ui/window/impl/window_aspect.h"
+#include "ui/window/impl/window_basic_aspect.h"
+#include "ui/window/impl/window_drag_enabler.h"
+#include "ui/window/impl/window_input_automata_aspect.h"
 #include "ui/window/impl/window_list.h"
+#include "ui/window/impl/window_pointer_automata_aspect.h"
 
 namespace {
 
@@ -89,6 +89,15 @@ bool window_impl::handle_event(px_event_t* event) {
     if (log_control_tree && root_ && is_dump_click(*event)) {
         dump_control_tree(event->button.position);
         return true;
+    }
+    // A key goes where the keys before it have left the focus. Their effects (a palette opened by
+    // one, a list replaced by another) are otherwise built only at the end of the loop's turn, after
+    // every key already queued has gone to the control that had the focus before them.
+    if ((event->kind == px_event_key || event->kind == px_event_char) && root_ &&
+        (root_->state_dirty() || root_->descendant_state_dirty())) {
+        run_passes(false);
+        if (!native_)
+            return true;
     }
     bool consumed = false;
     for (const std::unique_ptr<window_aspect>& aspect : aspects_) {

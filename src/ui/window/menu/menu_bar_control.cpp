@@ -1,7 +1,7 @@
 #include "ui/window/menu/menu_bar_control.h"
 
+#include "platform/menu/px_menu.h"
 #include "platform/px_event.h"
-#include "platform/px_menu.h"
 #include "platform/px_timeouts.h"
 #include "render/px_render_context.h"
 #include "ui/window/menu/menu_style.h"

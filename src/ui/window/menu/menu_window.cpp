@@ -4,8 +4,8 @@
 #include "platform/px_event.h"
 #include "platform/px_window.h"
 #include "ui/controls/tree/control.h"
-#include "ui/window/aspects/window_aspect.h"
-#include "ui/window/factory/dummy_px_window_event_handler.h"
+#include "ui/window/impl/dummy_px_window_event_handler.h"
+#include "ui/window/impl/window_aspect.h"
 #include "ui/window/impl/window_impl.h"
 
 #include <memory>

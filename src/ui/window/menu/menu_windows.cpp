@@ -1,11 +1,11 @@
 #include "ui/window/menu/menu_windows.h"
 
+#include "platform/menu/px_menu.h"
 #include "platform/px_appearance.h"
 #include "platform/px_event.h"
-#include "platform/px_menu.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "platform/window/window_registry.h"
+#include "platform/registry/window_registry.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/menu/menu_bar_control.h"
 #include "ui/window/menu/menu_style.h"

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/pixel_snap.h"
 #include "platform/px_event.h"
 #include "platform/px_headless.h"
 #include "platform/px_window.h"
 #include "platform/support/platform_test_support.h"
-#include "platform/window/pixel_snap.h"
 #include "render/raster/skia_render_context.h"
 #include "render/support/golden_image.h"
 #include "ui/controls/commands/command.h"

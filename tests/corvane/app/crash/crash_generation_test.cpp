@@ -3,7 +3,7 @@
 // acknowledges them) and the dump request: written, server gone, no answer in time.
 #include "corvane/app/crash/crash_generation.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/app/support/fake_crash_server.h"
 #include "support/temp_dir.h"
 

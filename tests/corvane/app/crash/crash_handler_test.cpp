@@ -4,8 +4,8 @@
 #include "corvane/app/crash/crash_handler.h"
 
 #include "core/concurrency/thread.h"
-#include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/app/crash/crash_generation.h"
 #include "corvane/app/crash/crash_report.h"
 #include "corvane/app/support/crash_id_form.h"

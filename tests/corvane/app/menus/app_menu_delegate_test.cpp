@@ -1,10 +1,10 @@
 #include "corvane/app/menus/app_menu_delegate.h"
 
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/app/support/application_fixture.h"
 #include "corvane/palette/commands/chain_command.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/window/key_binding_table.h"
 #include "platform/window/log_flags.h"
 #include "support/log_capture.h"

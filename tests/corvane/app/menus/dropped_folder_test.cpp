@@ -2,8 +2,8 @@
 // "open_repository" command, replacing the lone welcome tab.
 #include "corvane/app/menus/app_menu_delegate.h"
 #include "corvane/app/support/application_fixture.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_headless.h"
-#include "platform/px_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // line is logged on one line and answered 0, and a message it cannot read ends the connection.
 #include "corvane/app/pipe/connection_handler.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/memory/ref_counted.h"
 #include "core/system/ipc.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/app_core/pipe/command_line_codec.h"
 #include "corvane/app_core/pipe/instance_client.h"
 #include "platform/px_ipc.h"

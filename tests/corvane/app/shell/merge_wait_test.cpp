@@ -3,12 +3,12 @@
 // it finishes. One that opens nothing is answered 1 at once, and its box shows after the answer.
 #include "corvane/app/support/application_fixture.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app_core/pipe/command_line_codec.h"
 #include "corvane/app_core/pipe/instance_client.h"
-#include "corvane/client/pages/page_messages.h"
+#include "corvane/client/messages/page_messages.h"
 #include "platform/px_ipc.h"
 #include "support/loop_pump.h"
 

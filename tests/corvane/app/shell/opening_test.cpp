@@ -3,9 +3,9 @@
 #include "corvane/app/support/application_fixture.h"
 
 #include "corvane/app_core/command_line/command_line.h"
-#include "corvane/client/pages/basic_pages.h"
-#include "corvane/client/pages/page_messages.h"
-#include "platform/window/pixel_snap.h"
+#include "corvane/client/loop/basic_pages.h"
+#include "corvane/client/messages/page_messages.h"
+#include "platform/pixel_snap.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>

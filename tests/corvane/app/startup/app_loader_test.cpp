@@ -9,7 +9,7 @@
 #include "corvane/app/support/application_fixture.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/palette/commands/command_loader.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_window.h"
 #include "render/support/texture_reads.h"
 #include "support/log_capture.h"

@@ -1,7 +1,7 @@
 // The start-up sequence run in this process up to the main loop: the folders, the instance pipe,
 // the start-up log, the raster renderer plugged into window painting and the installer copy an update
 // left.
-#include "corvane/app/startup/app_main.h"
+#include "corvane/app/entry/app_main.h"
 
 #include "core/fs/file.h"
 #include "corvane/app/self_update/installer_handoff.h"

@@ -4,9 +4,9 @@
 #include "corvane/app/windows/filter_window.h"
 
 #include "core/memory/memory_arena.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_platform.h"
 #include "platform/support/platform_test_support.h"
-#include "platform/window/pixel_snap.h"
 #include "render/raster/skia_render_context.h"
 #include "render/support/text_font_support.h"
 #include "text/view/control/skyline_widget_control.h"

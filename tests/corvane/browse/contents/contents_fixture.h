@@ -1,7 +1,7 @@
 // Records, trees and step replay for the table-of-contents tests.
 #pragma once
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/browse/contents/table_of_contents_model.h"
 #include "corvane/operations/reads/load_tree_operation.h"
 #include "ostrel/diff/tree_diff.h"

@@ -159,7 +159,7 @@ TEST(commit_updates, squashing_joins_the_messages_with_one_blank_line) {
         true, false, {p.node("HEAD"), p.node("HEAD~1"), p.node("HEAD~2")}});
     p.load_commit("HEAD");
     p.load_commit("HEAD~1");
-    p.page.select_row(0);
+    select_row(p.page, 0);
 
     p.update(browse_messages::squash_with_parent{});
     bool confirmed = false;

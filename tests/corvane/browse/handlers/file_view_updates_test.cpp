@@ -7,7 +7,7 @@
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/browse/support/page_fixture.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/client/service/lexed_diff_display.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/support/lexed_dump.h"
@@ -108,8 +108,10 @@ TEST(file_view_updates, deliveries_name_summaries_and_count_files_only_against_t
     auto diff = [](uint8_t old_id, uint8_t new_id, size_t files) {
         tree_diff_delivery d;
         d.key = {old_id ? id_of(old_id) : ostrel::object_id{}, id_of(new_id)};
+        std::vector<ostrel::diff_summary_entry> entries;
         for (size_t i = 0; i < files; ++i)
-            d.entries.push_back(changed_file("f" + std::to_string(i)));
+            entries.push_back(changed_file("f" + std::to_string(i)));
+        d.entries = std::make_shared<const std::vector<ostrel::diff_summary_entry>>(std::move(entries));
         return d;
     };
     f.update(browse_messages::deliver_tree_diffs{{diff(0x33, 0x31, 5), diff(0, 0x33, 2)}});
@@ -315,7 +317,7 @@ TEST(file_view_updates, full_context_flips_the_named_file_only_and_is_remembered
     f.page.load_anyway_files = {"k"};
     f.update(browse_messages::set_image_diff_state{"p.png", {image_diff_onion_skin, 5, 6}});
     f.make_history(2);
-    f.page.set_selection(index_set({{0, 1}}));
+    set_selection(f.page, index_set({{0, 1}}));
     EXPECT_TRUE(f.page.full_context_files.empty());
     EXPECT_TRUE(f.page.load_anyway_files.empty());
     EXPECT_EQ(f.page.image_diff_state.lookup("p.png"), (image_diff_lookup{image_diff_onion_skin, 0, 0}))
@@ -396,7 +398,7 @@ TEST(file_view_updates, a_search_keeps_the_files_its_file_terms_name) {
         f.page.search_match_index.insert(f.row_id(0), 0);
         f.page.filter_query = c.query;
         f.page.mode = ui_mode::search;
-        f.page.update_search_file_matches();
+        update_search_file_matches(f.page);
         std::vector<std::string> kept;
         for (const auto& entry : f.page.tree_diffs[0].matched_entries)
             kept.push_back(entry.new_path);
@@ -410,9 +412,9 @@ TEST(file_view_updates, a_search_keeps_the_files_its_file_terms_name) {
     f.deliver_tree_diff(files);
     f.page.filter_query = "author:ann";
     f.page.mode = ui_mode::search;
-    f.page.update_search_file_matches();
+    update_search_file_matches(f.page);
     EXPECT_EQ(f.page.tree_diffs[0].matched_entries.size(), files.size());
-    f.page.set_mode(ui_mode::history, false, f.changes);
+    set_mode(f.page, ui_mode::history, false, f.changes);
     EXPECT_TRUE(f.page.tree_diffs[0].matched_entries.empty());
 }
 

@@ -25,7 +25,7 @@ struct history_updates : browse_test::git_page {
     int32_t row(const std::string& revision) { return page.history.index_of(node(revision)); }
     std::vector<std::string> row_subjects() {
         std::vector<std::string> out;
-        for (const commit_summary* c : page.rows())
+        for (const commit_summary* c : shown_rows(page))
             out.push_back(subject(c->id));
         return out;
     }
@@ -39,7 +39,7 @@ TEST(history_row_updates, streamed_batches_keep_the_selected_rows) {
     std::vector<commit_summary*> top(all.begin(), all.begin() + 3), rest(all.begin() + 3, all.end());
 
     h.arrive(true, false, top);
-    h.page.set_selection(rows_from(1, 3));
+    set_selection(h.page, rows_from(1, 3));
     h.page.details_view = {section_commit_changes, 2};
     h.arrive(false, true, rest);
     EXPECT_EQ(h.page.history.rows.size(), 6u);
@@ -76,7 +76,7 @@ TEST(history_row_updates, collapsing_and_expanding_keep_the_merge_selected) {
     EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "B", "A"}));
 
     // Expand: the merge's branch comes in, the merge stays selected.
-    h.page.select_row(h.row("HEAD~1"));
+    select_row(h.page, h.row("HEAD~1"));
     h.update(browse_messages::expand_merge{});
     EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "S2", "S1", "B", "A"}));
     EXPECT_EQ(h.selected_subject(), "M");
@@ -88,20 +88,20 @@ TEST(history_row_updates, collapsing_and_expanding_keep_the_merge_selected) {
 
     // Collapse with a commit of the branch selected down to the merge: the merge is the bottom
     // selection only when it is the last row, so select the merge alone.
-    h.page.select_row(h.row("HEAD~1"));
+    select_row(h.page, h.row("HEAD~1"));
     h.update(browse_messages::collapse_merge{});
     EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "B", "A"}));
     EXPECT_EQ(h.selected_subject(), "M");
 
     // A selected commit that a collapse hides gives way to the merge.
     h.update(browse_messages::set_merge_expanded{h.node("HEAD~1"), true});
-    h.page.select_row(h.row("HEAD~1^2"));
+    select_row(h.page, h.row("HEAD~1^2"));
     EXPECT_EQ(h.selected_subject(), "S2");
     h.update(browse_messages::set_merge_expanded{h.node("HEAD~1"), false});
     EXPECT_EQ(h.selected_subject(), "M");
 
     // No merge selected: neither request does anything.
-    h.page.select_row(0);
+    select_row(h.page, 0);
     h.update(browse_messages::expand_merge{});
     EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "B", "A"}));
 }
@@ -137,7 +137,7 @@ TEST(history_row_updates, a_rebuilt_graph_after_rewording_selects_the_reworded_c
     for (const char* name : {"A", "B", "C", "D"})
         commit_file(h.repo, name);
     h.arrive(true, false, h.load_graph());
-    h.page.select_row(h.row("HEAD~2"));
+    select_row(h.page, h.row("HEAD~2"));
     ASSERT_EQ(h.selected_subject(), "B");
 
     // Reword B with the command the page runs for it.
@@ -146,7 +146,7 @@ TEST(history_row_updates, a_rebuilt_graph_after_rewording_selects_the_reworded_c
     h.page.command_history.push_back({1, command, "", "", command_status::succeeded, 0});
 
     h.arrive(true, false, h.load_graph());
-    EXPECT_EQ(h.page.selected_commit(), h.id("HEAD~2"));
+    EXPECT_EQ(selected_commit(h.page), h.id("HEAD~2"));
     EXPECT_EQ(h.selected_subject(), "B reworded");
 }
 
@@ -164,7 +164,7 @@ TEST(history_row_updates, rewording_a_commit_another_branch_holds_selects_the_re
         return commits;
     };
     h.arrive(true, false, with_side());
-    h.page.select_row(h.row("HEAD~2"));
+    select_row(h.page, h.row("HEAD~2"));
     const ostrel::object_id old_b = h.id("HEAD~2");
     ASSERT_EQ(h.selected_subject(), "B");
 
@@ -174,12 +174,12 @@ TEST(history_row_updates, rewording_a_commit_another_branch_holds_selects_the_re
 
     h.arrive(true, false, with_side());
     ASSERT_GE(h.page.history.index_of(h.node("side~1")), 0);
-    EXPECT_EQ(h.page.selected_commit(), h.id("HEAD~2"));
+    EXPECT_EQ(selected_commit(h.page), h.id("HEAD~2"));
     EXPECT_EQ(h.selected_subject(), "B reworded");
 
-    h.page.select_row(h.page.history.index_of(h.node("side~1")));
+    select_row(h.page, h.page.history.index_of(h.node("side~1")));
     h.arrive(true, false, with_side());
-    EXPECT_EQ(h.page.selected_commit(), old_b);
+    EXPECT_EQ(selected_commit(h.page), old_b);
 }
 
 TEST(history_row_updates, a_lost_commit_without_a_rewrite_to_follow_goes_to_the_most_similar_or_nowhere) {
@@ -187,21 +187,21 @@ TEST(history_row_updates, a_lost_commit_without_a_rewrite_to_follow_goes_to_the_
     for (const char* name : {"A", "B", "C"})
         commit_file(h.repo, name);
     h.arrive(true, false, h.load_graph());
-    h.page.select_row(h.row("HEAD"));
+    select_row(h.page, h.row("HEAD"));
     // C is replaced by a commit of the same subject and parent: the similar commit is chosen.
     h.repo.git({"reset", "-q", "--hard", "HEAD~1"});
     h.repo.write("C", "other\n");
     h.repo.commit_all("C");
     h.arrive(true, false, h.load_graph());
-    EXPECT_EQ(h.page.selected_commit(), h.id("HEAD"));
+    EXPECT_EQ(selected_commit(h.page), h.id("HEAD"));
 
     // Gone without anything alike (a different author, parent and subject far away): nothing.
-    h.page.select_row(h.row("HEAD"));
+    select_row(h.page, h.row("HEAD"));
     h.repo.git({"reset", "-q", "--hard", "HEAD~2"});
     h.repo.git({"-c", "user.name=Somebody Else", "commit", "-q", "--allow-empty", "-m",
                 "zzz qqq www unrelated words"});
     h.arrive(true, false, h.load_graph());
-    EXPECT_FALSE(h.page.commit_row_selected());
+    EXPECT_FALSE(commit_row_selected(h.page));
 }
 
 // Rewrites of an interactive edit, on graphs written by hand: the rewritten commits are newer
@@ -226,7 +226,7 @@ TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) 
             commit_file(h.repo, name);
         h.repo.git({"tag", "before"});
         h.arrive(true, false, h.load_graph());
-        h.page.select_row(h.row("before~1"));
+        select_row(h.page, h.row("before~1"));
         ASSERT_EQ(h.selected_subject(), c.selected);
 
         // Rewrite with plain git: check out the new base and pick in the new order.
@@ -247,7 +247,7 @@ TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) 
 
         interactive_edit_payload edit;
         edit.request.sub_kind = c.mode;
-        edit.request.commit = h.page.selected_commit();
+        edit.request.commit = selected_commit(h.page);
         h.page.command_history.push_back({1, {edit}, "", "", command_status::succeeded, 0});
         h.arrive(true, false, h.load_graph());
         EXPECT_EQ(h.selected_subject(), c.expected) << "mode " << static_cast<int>(c.mode);
@@ -263,9 +263,9 @@ TEST(history_row_updates, search_batches_index_their_matches_and_select_the_firs
     h.page.mode = ui_mode::search;
 
     // An empty first batch clears the selection; results that come later select the first one.
-    h.page.select_row(0);
+    select_row(h.page, 0);
     h.update(browse_messages::filtered_graph{"x", true, false, {}, {}});
-    EXPECT_FALSE(h.page.commit_row_selected());
+    EXPECT_FALSE(commit_row_selected(h.page));
     EXPECT_EQ(h.page.filter_query, "x");
     h.update(browse_messages::filtered_graph{"x", false, false, {all[1]}, {filter_commit_data{"B", 1, 2}}});
     EXPECT_TRUE(h.page.history_selection.equals(rows_from(0, 1)));
@@ -281,7 +281,7 @@ TEST(history_row_updates, search_batches_index_their_matches_and_select_the_firs
     EXPECT_EQ(h.page.search_match_index.find(all[1]->id)->value, 2u);
 
     // A new search keeps the selected commit when it is among its results.
-    h.page.select_row(1);
+    select_row(h.page, 1);
     ASSERT_EQ(h.selected_subject(), "A");
     h.update(browse_messages::filtered_graph{"y", true, false, {all[0], all[2]}, {{}, {}}});
     EXPECT_EQ(h.selected_subject(), "A");

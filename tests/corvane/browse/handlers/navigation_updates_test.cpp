@@ -25,7 +25,7 @@ struct navigation : browse_test::git_page {
     }
     std::vector<std::string> row_subjects() {
         std::vector<std::string> out;
-        for (const commit_summary* c : page.rows())
+        for (const commit_summary* c : shown_rows(page))
             out.push_back(subject(c->id));
         return out;
     }
@@ -52,7 +52,8 @@ void make_hidden_feature(navigation& n) {
     n.page.local_branches = {{"feature", n.id("feature")}, {"main", n.id("main")}};
     n.page.remote_branches = {{"origin/feature", n.id("feature")}};
     n.arrive();
-    n.page.set_refs_excluded(
+    set_refs_excluded(
+        n.page,
         {{ostrel::ref_kind::local_branch, "feature"}, {ostrel::ref_kind::remote_branch, "origin/feature"}},
         true, n.changes);
 }
@@ -96,11 +97,11 @@ TEST(navigation_updates, a_commit_only_the_hidden_stashes_reach_shows_the_stashe
     stash.new_id = n.id("stash@{0}");
     n.page.stashes = {stash};
     n.arrive();
-    n.page.set_refs_excluded({{ostrel::ref_kind::stash, ""}}, true, n.changes);
+    set_refs_excluded(n.page, {{ostrel::ref_kind::stash, ""}}, true, n.changes);
     ASSERT_EQ(n.row("stash@{0}"), -1);
 
     n.update(browse_messages::navigate_to_commit{n.id("stash@{0}")});
-    EXPECT_EQ(n.page.selected_commit(), n.id("stash@{0}"));
+    EXPECT_EQ(selected_commit(n.page), n.id("stash@{0}"));
     EXPECT_FALSE(n.page.is_ref_prefix_excluded({ostrel::ref_kind::stash, ""}));
 }
 
@@ -139,7 +140,7 @@ TEST(navigation_updates, going_back_restores_a_range_by_its_two_ends) {
     n.update(browse_messages::navigate_back{});
     EXPECT_TRUE(n.page.history_selection.equals(index_set({{1, 2}, {3, 4}})));
     EXPECT_EQ(n.selected_subject(), "D");
-    EXPECT_EQ(n.page.bottom_commit_id(), n.id("HEAD~3"));
+    EXPECT_EQ(bottom_commit_id(n.page), n.id("HEAD~3"));
 }
 
 TEST(navigation_updates, typed_commit_ids) {
@@ -164,7 +165,7 @@ TEST(navigation_updates, typed_commit_ids) {
     repo_client_context context;
     for (const typed_case& c : cases) {
         SCOPED_TRACE(c.text);
-        f.page.clear_selection();
+        clear_selection(f.page);
         std::vector<app_effect> effects;
         browse_page_changes changes;
         f.page.update(
@@ -176,10 +177,10 @@ TEST(navigation_updates, typed_commit_ids) {
                 errors.push_back(std::get<dialog_error>(d->payload).text);
         if (c.error.empty()) {
             EXPECT_TRUE(errors.empty());
-            EXPECT_EQ(f.page.selected_commit(), f.row_id(1));
+            EXPECT_EQ(selected_commit(f.page), f.row_id(1));
         } else {
             EXPECT_EQ(errors, std::vector<std::string>{c.error});
-            EXPECT_FALSE(f.page.commit_row_selected());
+            EXPECT_FALSE(commit_row_selected(f.page));
         }
     }
 }
@@ -230,7 +231,7 @@ TEST(navigation_updates, child_without_a_recorded_way_takes_the_graph_child_with
     navigation n;
     make_merge(n);
     n.page.back_locations.clear();
-    n.page.select_row(n.row("HEAD~2")); // B, with no way down recorded
+    select_row(n.page, n.row("HEAD~2")); // B, with no way down recorded
     n.update(browse_messages::navigate_to_child{});
     // S is B's child too, but collapsed into the merge it has no row.
     EXPECT_EQ(n.selected_subject(), "C");
@@ -244,7 +245,7 @@ TEST(navigation_updates, head_and_the_commit_dialog) {
     // In search results without HEAD, going to HEAD leaves the search.
     n.page.filtered_history.rows = {n.node("HEAD~2")};
     n.page.mode = ui_mode::search;
-    n.page.select_row(0);
+    select_row(n.page, 0);
     n.update(browse_messages::navigate_to_head{});
     EXPECT_EQ(n.page.mode, ui_mode::history);
     EXPECT_EQ(n.selected_subject(), "M");
@@ -253,7 +254,7 @@ TEST(navigation_updates, head_and_the_commit_dialog) {
     const size_t places = n.page.back_locations.size();
     n.update(browse_messages::navigate_to_commit_dialog{});
     EXPECT_TRUE(n.page.history_selection.empty());
-    EXPECT_TRUE(n.page.working_directory_shown());
+    EXPECT_TRUE(working_directory_shown(n.page));
     EXPECT_EQ(n.focused(),
               (std::vector<std::optional<page_control>>{
                   page_control::details_panel, page_control::commit_message_container, std::nullopt}));
@@ -305,7 +306,7 @@ TEST(navigation_updates, blame_is_one_place_per_file_line_and_commit) {
 
     // A zero commit blames the selection, else HEAD.
     n.page.mode = ui_mode::history;
-    n.page.clear_selection();
+    clear_selection(n.page);
     n.update(browse_messages::blame_file_at{{}, "B", 1});
     EXPECT_EQ(n.page.blame.commit_id, n.id("HEAD"));
     n.update(browse_messages::blame_file_at{n.id("HEAD~1"), "A", 1});

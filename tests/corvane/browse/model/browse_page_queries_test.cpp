@@ -37,22 +37,22 @@ TEST(browse_page_queries, the_selection_names_its_top_bottom_and_base) {
         f.make_history(9);
         f.select_rows(c.first, c.end);
         auto id_at = [&](int row) { return row < 0 ? ostrel::object_id{} : f.row_id(row); };
-        EXPECT_EQ(f.page.selected_commit(), id_at(c.top_row)) << c.first;
-        EXPECT_EQ(f.page.bottom_commit_id(), id_at(c.bottom_row)) << c.first;
-        EXPECT_EQ(f.page.selected_commit_id(), id_at(c.base_row)) << c.first;
+        EXPECT_EQ(selected_commit(f.page), id_at(c.top_row)) << c.first;
+        EXPECT_EQ(bottom_commit_id(f.page), id_at(c.bottom_row)) << c.first;
+        EXPECT_EQ(selected_commit_id(f.page), id_at(c.base_row)) << c.first;
         EXPECT_EQ(f.page.commit_dialog_shown(), c.first == -1);
     }
 
     page_fixture f;
     f.make_history(9);
     f.page.history_selection = index_set({{1, 3}, {5, 6}});
-    EXPECT_EQ(f.page.selected_commit_ids(),
+    EXPECT_EQ(selected_commit_ids(f.page),
               (std::vector<ostrel::object_id>{f.row_id(1), f.row_id(2), f.row_id(5)}));
-    EXPECT_EQ(f.page.top_commit()->id, f.row_id(1));
-    EXPECT_EQ(f.page.bottom_commit()->id, f.row_id(5));
+    EXPECT_EQ(top_commit(f.page)->id, f.row_id(1));
+    EXPECT_EQ(bottom_commit(f.page)->id, f.row_id(5));
     f.page.history_selection = index_set({{20, 21}});
-    EXPECT_EQ(f.page.top_commit(), nullptr);
-    EXPECT_TRUE(f.page.selected_commit_ids().empty());
+    EXPECT_EQ(top_commit(f.page), nullptr);
+    EXPECT_TRUE(selected_commit_ids(f.page).empty());
 }
 
 TEST(browse_page_queries, an_edit_counts_until_a_running_command_rewrites_it) {
@@ -103,7 +103,7 @@ TEST(browse_page_queries, a_commit_needs_staged_files_or_a_merge_and_no_conflict
             f.page.unmerged_files.push_back({});
         if (c.first != 99)
             f.select_rows(c.first, c.first + 1);
-        EXPECT_EQ(f.page.can_commit(), c.can) << c.staged << c.merging << c.unmerged << c.first;
+        EXPECT_EQ(can_commit(f.page), c.can) << c.staged << c.merging << c.unmerged << c.first;
     }
 }
 
@@ -150,7 +150,7 @@ TEST(browse_page_queries, the_file_tabs_cycle_through_the_sections_with_files) {
             f.page.untracked_files.push_back(working_file("u" + std::to_string(i), false));
         for (int i = 0; i < c.staged; ++i)
             f.page.staged_files.push_back(changed_file("s" + std::to_string(i)));
-        EXPECT_EQ(f.page.next_file_tab(c.from, c.forward), c.expected)
+        EXPECT_EQ(next_file_tab(f.page, c.from, c.forward), c.expected)
             << c.from.section << "/" << c.from.index << (c.forward ? " forward" : " back");
     }
 
@@ -159,13 +159,13 @@ TEST(browse_page_queries, the_file_tabs_cycle_through_the_sections_with_files) {
     f.make_history(3);
     f.select_rows(0, 1);
     f.deliver_tree_diff({changed_file("a"), changed_file("b")});
-    EXPECT_EQ(f.page.next_file_tab({section_none, -1}, true),
+    EXPECT_EQ(next_file_tab(f.page, {section_none, -1}, true),
               (file_selection_target{section_commit_changes, 0}));
-    EXPECT_EQ(f.page.next_file_tab({section_commit_changes, 0}, true),
+    EXPECT_EQ(next_file_tab(f.page, {section_commit_changes, 0}, true),
               (file_selection_target{section_commit_changes, 1}));
-    EXPECT_EQ(f.page.next_file_tab({section_commit_changes, 1}, true),
+    EXPECT_EQ(next_file_tab(f.page, {section_commit_changes, 1}, true),
               (file_selection_target{section_none, -1}));
-    EXPECT_EQ(f.page.next_file_tab({section_none, -1}, false),
+    EXPECT_EQ(next_file_tab(f.page, {section_none, -1}, false),
               (file_selection_target{section_commit_changes, 1}));
 }
 

@@ -2,7 +2,7 @@
 // shown, and the rows the filter leaves in the location bar.
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(browse_page_refs, hiding_all_but_one_ref_leaves_it_the_solo_ref) {
     browse_page page;
     page.local_branches = {{"main", {}}, {"topic", {}}};
     browse_page_changes changes;
-    page.set_refs_excluded_except({local("main")}, changes);
+    set_refs_excluded_except(page, {local("main")}, changes);
     for (ref_kind kind : {ref_kind::local_branch, ref_kind::remote_branch, ref_kind::tag, ref_kind::stash})
         EXPECT_TRUE(page.is_ref_prefix_excluded({kind, ""}));
     EXPECT_FALSE(page.is_ref_excluded(local("main")));
@@ -74,7 +74,7 @@ TEST(browse_page_refs, hiding_all_but_one_ref_leaves_it_the_solo_ref) {
     EXPECT_EQ(page.shown_local_branches, (std::vector<page_ref>{{"main", {}}}));
     EXPECT_TRUE(page.has_excluded_refs());
 
-    page.set_refs_excluded({local("topic")}, false, changes);
+    set_refs_excluded(page, {local("topic")}, false, changes);
     EXPECT_FALSE(page.solo_ref);
 }
 
@@ -84,12 +84,12 @@ TEST(browse_page_refs, stashes_shown_again_as_a_whole_are_history_tips_again) {
     stash.new_id.bytes.fill(0x5a);
     page.stashes = {stash};
     browse_page_changes changes;
-    auto tip_count = [&] { return page.history_tips().size(); };
+    auto tip_count = [&] { return history_tips(page).size(); };
     EXPECT_EQ(tip_count(), 1u);
-    page.set_refs_excluded({{ref_kind::stash, ""}}, true, changes);
+    set_refs_excluded(page, {{ref_kind::stash, ""}}, true, changes);
     EXPECT_EQ(tip_count(), 0u);
     // Showing the kind leaves an entry that says shown; that is no longer hiding.
-    page.set_refs_excluded({{ref_kind::stash, ""}}, false, changes);
+    set_refs_excluded(page, {{ref_kind::stash, ""}}, false, changes);
     EXPECT_EQ(tip_count(), 1u);
 }
 
@@ -176,13 +176,13 @@ TEST(browse_page_refs, the_diverged_banner_shows_only_when_a_pull_made_the_branc
         string_hash_map<branch_upstream_counts> upstreams;
         upstreams.insert(std::string("main"), branch_upstream_counts{"origin/main", 1, 0});
         page.lock_graph().replace_upstreams(std::move(upstreams));
-        page.refresh_upstream_status();
+        refresh_upstream_status(page);
         EXPECT_FALSE(page.diverged_banner_visible);
 
         string_hash_map<branch_upstream_counts> diverged;
         diverged.insert(std::string("main"), branch_upstream_counts{"origin/main", 1, 2});
         page.lock_graph().replace_upstreams(std::move(diverged));
-        page.refresh_upstream_status();
+        refresh_upstream_status(page);
         EXPECT_EQ(page.diverged_banner_visible, last == git_command_kind::fetch_or_pull);
         EXPECT_EQ(page.upstream_status.behind, 2u);
     }

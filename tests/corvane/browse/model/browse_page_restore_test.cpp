@@ -48,7 +48,7 @@ TEST(browse_page_restore, saved_keys_are_read_in_order_and_wrong_types_skipped) 
     };
     for (const restore_case& c : cases) {
         browse_page page;
-        page.restore_state(parsed(c.state));
+        restore_page_state(page, parsed(c.state));
         EXPECT_TRUE(c.holds(page)) << c.state;
     }
 }
@@ -79,21 +79,21 @@ TEST(browse_page_restore, settings_keep_defaults_for_unknown_values_and_a_flippe
     for (const settings_case& c : cases) {
         browse_page page;
         browse_page_changes changes;
-        page.load_settings(parsed(c.settings), changes);
+        load_page_settings(page, parsed(c.settings), changes);
         EXPECT_TRUE(page.settings_loaded);
         EXPECT_TRUE(c.holds(page)) << c.settings;
     }
 
     browse_page page;
     browse_page_changes changes;
-    page.load_settings(parsed(R"({"ignore_diff_white_space": true})"), changes);
+    load_page_settings(page, parsed(R"({"ignore_diff_white_space": true})"), changes);
     EXPECT_TRUE(page.ignore_diff_white_space);
     page.ignore_diff_white_space = false; // the user's toggle
-    page.load_settings(parsed(R"({"ignore_diff_white_space": true})"), changes);
+    load_page_settings(page, parsed(R"({"ignore_diff_white_space": true})"), changes);
     EXPECT_FALSE(page.ignore_diff_white_space);
-    page.load_settings(parsed(R"({"ignore_diff_white_space": false})"), changes);
+    load_page_settings(page, parsed(R"({"ignore_diff_white_space": false})"), changes);
     page.ignore_diff_white_space = true;
-    page.load_settings(parsed(R"({"ignore_diff_white_space": true})"), changes);
+    load_page_settings(page, parsed(R"({"ignore_diff_white_space": true})"), changes);
     EXPECT_TRUE(page.ignore_diff_white_space);
 }
 

@@ -1,7 +1,7 @@
 // The saved page state as JSON, and the list of used commit messages.
 #include "corvane/browse/model/browse_page.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -153,12 +153,12 @@ TEST(browse_page_snapshot,
         s.page.commit_message = c.typed;
         // A selected commit gives way to the working directory when the merge stops.
         s.page.history.rows = {s.node("HEAD")};
-        s.page.select_row(0);
+        select_row(s.page, 0);
         s.git_failing({"merge", "theirs"});
         s.rescan();
         ASSERT_FALSE(s.page.merge_heads.empty());
         ASSERT_FALSE(s.page.unmerged_files.empty());
-        EXPECT_FALSE(s.page.commit_row_selected());
+        EXPECT_FALSE(commit_row_selected(s.page));
         EXPECT_EQ(s.page.back_locations.size(), 1u);
         EXPECT_EQ(s.changes.list(change_list::unmerged_emptiness),
                   (std::vector<list_change>{{0, 0, 1, row_animation::animated}}));
@@ -206,14 +206,14 @@ TEST(browse_page_snapshot, picks_reverts_and_rebases_stopping_return_to_the_work
         }
         s.rescan();
         s.page.history.rows = {s.node("HEAD")};
-        s.page.select_row(0);
+        select_row(s.page, 0);
         s.git_failing(c.start);
         s.rescan();
         if (c.started_id)
             EXPECT_NE(s.page.*c.started_id, ostrel::object_id{}) << c.name;
         else
             EXPECT_TRUE(s.page.in_rebase) << c.name;
-        EXPECT_FALSE(s.page.commit_row_selected()) << c.name;
+        EXPECT_FALSE(commit_row_selected(s.page)) << c.name;
 
         s.repo.git(c.finish);
         s.rescan();
@@ -286,8 +286,8 @@ TEST(browse_page_snapshot, checking_out_a_hidden_branch_shows_it_and_refs_become
     // A detached HEAD is a tip of its own, the first.
     s.repo.git({"checkout", "-q", "--detach", "main"});
     s.rescan();
-    ASSERT_FALSE(s.page.history_tips().empty());
-    EXPECT_EQ(s.page.history_tips().front(), s.node("HEAD"));
+    ASSERT_FALSE(history_tips(s.page).empty());
+    EXPECT_EQ(history_tips(s.page).front(), s.node("HEAD"));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST_F(subscription_test, selected_root_commit_compares_with_forty_zeros) {
     page.git_dir = "/repo/.git";
     select_rows(2, 3);
     const ostrel::object_id root = row_id(2);
-    ASSERT_EQ(page.selected_commit_id(), ostrel::object_id{});
+    ASSERT_EQ(selected_commit_id(page), ostrel::object_id{});
     deliver_tree_diff({changed_file("dir/a.txt")});
     // The key text reaches the page's sets: a file in both reads full context and the hard limit.
     std::string hex;
@@ -79,8 +79,8 @@ TEST_F(subscription_test, diff_base_of_one_and_of_several_selected_rows) {
         select_rows(r.first, r.end);
         const ostrel::object_id selected = row_id(r.selected_row);
         const ostrel::object_id base = r.base_row < 0 ? ostrel::object_id{} : row_id(r.base_row);
-        EXPECT_EQ(page.selected_commit(), selected) << r.first << "," << r.end;
-        EXPECT_EQ(page.selected_commit_id(), base) << r.first << "," << r.end;
+        EXPECT_EQ(selected_commit(page), selected) << r.first << "," << r.end;
+        EXPECT_EQ(selected_commit_id(page), base) << r.first << "," << r.end;
         repository_subscription s = subscribe();
         ASSERT_FALSE(s.commits.empty());
         EXPECT_EQ(s.commits.front(), selected);
@@ -123,6 +123,38 @@ TEST_F(subscription_test, visible_rows_skip_the_selected_commit_and_delivered_ha
     EXPECT_EQ(s.signatures, std::vector<ostrel::object_id>{row_id(1)});
     // The selected pair once, then every delivered handle against its first parent.
     EXPECT_EQ(s.tree_diffs, (std::vector<tree_diff_key>{{row_id(2), row_id(1)}, {row_id(1), row_id(0)}}));
+}
+
+// A history row's comparison gives its changed-file count; once a wide one has counted, its list
+// is no longer wanted (a commit adding a whole tree held one entry per file for that number). The
+// selected commit's comparison is wanted whatever its width.
+TEST_F(subscription_test, wide_row_comparisons_are_wanted_until_counted) {
+    make_history(3);
+    select_rows(0, 1);
+    std::vector<commit_handle> handles;
+    for (int row : {0, 1}) {
+        auto c = std::make_shared<commit>();
+        c->id = row_id(row);
+        c->parents = {row_id(row + 1)};
+        handles.push_back(c);
+    }
+    page.commits = handles;
+    struct row {
+        int32_t count; // the unselected row's known count
+        bool wanted;
+    };
+    for (const row& r : {row{-1, true}, row{0, true}, row{400, true}, row{401, false}, row{100000, false}}) {
+        {
+            const locked_graph graph = page.lock_graph();
+            graph.find_commit(row_id(0))->file_count = 100000;
+            graph.find_commit(row_id(1))->file_count = r.count;
+        }
+        const repository_subscription s = subscribe();
+        std::vector<tree_diff_key> expected{{row_id(1), row_id(0)}};
+        if (r.wanted)
+            expected.push_back({row_id(2), row_id(1)});
+        EXPECT_EQ(s.tree_diffs, expected) << r.count;
+    }
 }
 
 TEST_F(subscription_test, commit_diffs_over_four_hundred_files_keep_the_selection_and_touched_files) {
@@ -177,7 +209,7 @@ TEST_F(subscription_test, search_mode_adds_matched_files_and_moves_the_match_fir
     EXPECT_EQ(s.file_diffs[2].range_start, 0u);
 
     // Over 400 files, up to 400 matched files without a collapse record join the selection.
-    diff.entries = numbered_files(500);
+    diff.list = std::make_shared<const std::vector<ostrel::diff_summary_entry>>(numbered_files(500));
     diff.matched_entries = {changed_file("f450"), changed_file("f460")};
     page.search_match_data[0] = filter_commit_data{"f460", 1, 2, 0, {}};
     page.details_view = {section_commit_changes, 0};

@@ -4,7 +4,7 @@
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/browse/support/message_samples.h"
 #include "corvane/browse/support/page_fixture.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 
 #include <gtest/gtest.h>
 

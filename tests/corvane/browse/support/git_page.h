@@ -4,7 +4,7 @@
 
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/operations/support/git_history_graph.h"
 #include "support/git_fixture.h"
 
@@ -65,7 +65,7 @@ struct git_page {
         s.pop_back();
         return s;
     }
-    std::string selected_subject() const { return subject(page.selected_commit()); }
+    std::string selected_subject() const { return subject(selected_commit(page)); }
 };
 
 } // namespace browse_test

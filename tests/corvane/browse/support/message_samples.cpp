@@ -51,9 +51,11 @@ std::vector<kind_case> every_kind() {
                                std::make_shared<const commit>(commit{id_of(6), {}, long_text("message")})}});
     add("deliver_signatures", m::deliver_signatures{std::vector<signature_delivery>{
                                   {id_of(6), {ostrel::signature_verify_status{}, long_text("signature")}}}});
-    add("deliver_tree_diffs",
-        m::deliver_tree_diffs{std::vector<tree_diff_delivery>{
-            {tree_diff_key{id_of(1), id_of(2)}, {summary_entry("tree")}, long_text("error")}}});
+    add("deliver_tree_diffs", m::deliver_tree_diffs{std::vector<tree_diff_delivery>{
+                                  {tree_diff_key{id_of(1), id_of(2)},
+                                   std::make_shared<const std::vector<ostrel::diff_summary_entry>>(
+                                       std::vector<ostrel::diff_summary_entry>{summary_entry("tree")}),
+                                   long_text("error")}}});
     add("deliver_file_diffs",
         m::deliver_file_diffs{std::vector<file_diff_delivery>{{diff_key("file"), nullptr}}});
     add("deliver_merges", m::deliver_merges{std::vector<file_merge_delivery>{

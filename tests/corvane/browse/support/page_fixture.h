@@ -60,7 +60,10 @@ struct page_fixture {
     // The page has been delivered the comparison of the selected commit with its base.
     loaded_tree_diff& deliver_tree_diff(std::vector<ostrel::diff_summary_entry> entries) {
         page.tree_diffs.push_back(
-            {{page.selected_commit_id(), page.selected_commit()}, std::move(entries), {}, {}});
+            {{selected_commit_id(page), selected_commit(page)},
+             std::make_shared<const std::vector<ostrel::diff_summary_entry>>(std::move(entries)),
+             {},
+             {}});
         return page.tree_diffs.back();
     }
 

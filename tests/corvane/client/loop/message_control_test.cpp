@@ -31,7 +31,7 @@ TEST_F(loop_test, effects_run_in_emission_order_batch_after_batch) {
             effects->push_back({timeout_effect{[this] { log.push_back("timeout"); }, 0}});
             effects->push_back(control_on(control_effect_kind::focus, counter_button_target));
             effects->push_back({git_user_dialog_effect{nullptr, "Ann", "ann@example.com", false, false}});
-            effects->push_back({gitflow_dialog_effect{nullptr, nullptr, {}, true}});
+            effects->push_back({gitflow_dialog_effect{nullptr, std::nullopt, {}, true}});
             effects->push_back({close_window_effect{}});
             posts.welcome(text_message("second"));
         } else if (m.text == "first-b") {

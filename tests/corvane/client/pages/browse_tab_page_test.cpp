@@ -2,7 +2,7 @@
 // deliveries post through the tab's browse post function.
 #include "corvane/client/pages/browse_tab_page.h"
 
-#include "corvane/client/loop/page_posts.h"
+#include "corvane/client/messages/page_posts.h"
 
 #include <gtest/gtest.h>
 

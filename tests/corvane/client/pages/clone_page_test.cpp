@@ -2,7 +2,7 @@
 // offer, the folder picker, the "clone" command, and the form's controls (hidden while cloning,
 // the folder name drawn after the destination, the highlighted Clone button).
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/client/pages/clone/clone_input.h"
 #include "corvane/client/pages/clone/clone_progress_overlay.h"
 #include "corvane/client/pages/clone_page.h"

@@ -1,10 +1,10 @@
 // The merge tab on files in a temporary folder: a missing file names itself, a merge without a base
 // file merges against the lines both sides share, and the waiters hear the outcome once.
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/client/loop/page_posts.h"
-#include "corvane/client/loop/repo_client_changes.h"
-#include "corvane/client/loop/repo_client_context.h"
-#include "corvane/client/loop/repo_client_message.h"
+#include "corvane/client/messages/page_posts.h"
+#include "corvane/client/messages/repo_client_changes.h"
+#include "corvane/client/messages/repo_client_context.h"
+#include "corvane/client/messages/repo_client_message.h"
 #include "corvane/client/pages/merge_page.h"
 #include "corvane/lexed/display/lexed_diff.h"
 #include "platform/px_dialog.h"

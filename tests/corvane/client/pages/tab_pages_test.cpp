@@ -1,10 +1,10 @@
 // A tab's pages as its selector builds them: titles by kind, the safe-mode flag, switching pages,
 // local changes and readiness.
-#include "corvane/client/loop/page_posts.h"
+#include "corvane/client/loop/basic_pages.h"
 #include "corvane/client/loop/repo_client.h"
-#include "corvane/client/loop/repo_client_changes.h"
-#include "corvane/client/loop/repo_client_context.h"
-#include "corvane/client/pages/basic_pages.h"
+#include "corvane/client/messages/page_posts.h"
+#include "corvane/client/messages/repo_client_changes.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "corvane/client/pages/welcome/welcome_page.h"
 #include "corvane/client/support/counter_page.h"

@@ -86,6 +86,33 @@ TEST(repository_service_delivery, failed_reads_carry_their_error) {
     EXPECT_TRUE(rig.page.trees.back()[0].tree);
 }
 
+// A comparison can list a whole tree and goes out again with every later answer: each delivery
+// hands on the one list the service keeps, never a copy.
+TEST(repository_service_delivery, comparisons_are_delivered_without_copies) {
+    service_rig rig;
+    rig.open();
+    repository_subscription s = rig.subscription();
+    s.tree_diffs = {{numbered_id(1), numbered_id(2)}, {numbered_id(2), numbered_id(3)}};
+    rig.service->update(std::move(s));
+    ostrel::diff_summary_entry file;
+    file.old_path = file.new_path = "a.txt";
+    rig.source().answer_tree_diff(0, {file, file}, "");
+    rig.run();
+    rig.source().answer_tree_diff(1, {file}, "");
+    rig.run();
+    // One delivery after each answer (after one for the update that asked).
+    const auto& deliveries = rig.page.tree_diffs;
+    ASSERT_GE(deliveries.size(), 2u);
+    ASSERT_EQ(deliveries.back().size(), 2u);
+    const tree_diff_delivery& first = deliveries[deliveries.size() - 2].at(0);
+    const tree_diff_delivery& again = deliveries.back().at(0);
+    ASSERT_TRUE(first.entries && again.entries);
+    EXPECT_EQ(again.key, first.key);
+    EXPECT_EQ(first.entries->size(), 2u);
+    EXPECT_EQ(again.entries.get(), first.entries.get()) << "the second delivery copied the list";
+    EXPECT_EQ(deliveries.back().at(1).entries->size(), 1u);
+}
+
 TEST(repository_service_delivery, posted_delivery_after_destruction_does_nothing) {
     service_rig rig;
     rig.open();

@@ -46,6 +46,7 @@ public:
 
     std::unique_ptr<repository_service> make_service(tab_harness& h) {
         repository_service_setup setup;
+        setup.hold_reads_until_status = true;
         setup.timers = &h.timers.timers;
         setup.ui_queue = &h.timers.queue;
         setup.settings = &settings;
@@ -57,8 +58,8 @@ public:
             auto opened = create_repository_source(engine, &settings, &h.timers.queue);
             if (!opened.ok())
                 return opened.take_error();
-            return std::unique_ptr<repository_source>(
-                new recording_source(std::unique_ptr<repository_source>(opened.release_value()), masks));
+            return std::unique_ptr<repository_source>(new recording_source(
+                std::unique_ptr<repository_source>(opened.release_value()), masks, &reads));
         };
         // Handles the platform never sees: the test fires the callbacks itself.
         setup.start_watch = [this](const std::string& path, bool, px_watch_callback callback, void* user) {
@@ -97,6 +98,8 @@ public:
     std::vector<uint32_t> changes_seen;
     std::vector<std::string> errors;
     std::vector<uint32_t> masks;
+    // Where the service held and released the source's reads.
+    std::vector<std::string> reads;
     std::vector<watch_record> watches;
     std::vector<std::string> advised;
     git_command staged_command;
@@ -209,6 +212,35 @@ TEST(repository_service_real, first_two_loads_match_git) {
     }
     EXPECT_EQ(snapshot_status(tab.snapshots[2]), git_status(repository));
     EXPECT_EQ(git_status(repository).untracked, std::set<std::string>{"d.txt"});
+}
+
+// The history's reads wait until the page has taken the first snapshot of the work tree: the
+// head's tree, asked for at once, arrives after the full load, never beside the status scan.
+TEST(repository_service_real, reads_wait_for_the_first_status) {
+    git_repository repository;
+    fill_repository(repository);
+    real_tab tab(repository);
+    const std::string hex = repository.git({"rev-parse", "HEAD"}).substr(0, 40);
+    const ostrel::object_id head = ostrel::object_id_from_hex(hex.data(), hex.data() + 40);
+    std::vector<std::string> events;
+    auto subscribe = tab.harness.page->on_subscribe;
+    tab.harness.page->on_subscribe = [&](repository_subscription& s, const page_posts& posts) {
+        subscribe(s, posts);
+        s.trees = {head};
+        auto snapshot = std::move(s.on_snapshot);
+        s.on_snapshot = [&events, snapshot](ostrel::repository_snapshot taken, uint32_t changes) {
+            events.push_back("snapshot");
+            snapshot(std::move(taken), changes);
+        };
+        s.on_trees = [&events](std::vector<tree_delivery>&& trees) {
+            if (!trees.empty() && trees.front().tree)
+                events.push_back("tree");
+        };
+    };
+    ASSERT_TRUE(tab.post_until_snapshots("go", 3));
+    ASSERT_TRUE(tab.serve_until([&] { return !events.empty() && events.back() == "tree"; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"snapshot", "snapshot", "snapshot", "tree"}));
+    EXPECT_EQ(tab.reads, (std::vector<std::string>{"held", "released"}));
 }
 
 TEST(repository_service_real, staging_through_a_command_shows_in_the_next_snapshot) {

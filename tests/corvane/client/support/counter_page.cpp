@@ -1,7 +1,7 @@
 #include "corvane/client/support/counter_page.h"
 
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/client/loop/repo_client_changes.h"
+#include "corvane/client/messages/repo_client_changes.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/basic_container_control.h"
 #include "ui/widgets/buttons/button_control.h"

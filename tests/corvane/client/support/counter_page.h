@@ -2,7 +2,7 @@
 // and what the subscription step does, and renders a label and a button whose click posts back.
 #pragma once
 
-#include "corvane/client/loop/page_posts.h"
+#include "corvane/client/messages/page_posts.h"
 #include "corvane/client/pages/tab_page.h"
 
 #include <functional>

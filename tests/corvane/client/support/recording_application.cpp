@@ -1,8 +1,8 @@
 #include "corvane/client/support/recording_application.h"
 
 #include "core/json/json_value.h"
-#include "corvane/client/loop/repo_client_arguments.h"
 #include "corvane/client/loop/repo_client_control.h"
+#include "corvane/client/messages/repo_client_arguments.h"
 #include "corvane/client/service/repository_service.h"
 #include "corvane/client/support/counter_page.h"
 

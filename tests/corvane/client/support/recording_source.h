@@ -1,17 +1,19 @@
-// The engine's repository source with every rescan mask written down, for tests that check which
-// rescans the service asks for on a real repository.
+// The engine's repository source with every rescan mask written down, and where the reads are held
+// and released, for tests that check what the service asks for on a real repository.
 #pragma once
 
 #include "corvane/operations/source/repository_source.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class recording_source final : public repository_source {
 public:
-    recording_source(std::unique_ptr<repository_source> inner, std::vector<uint32_t>& masks)
-        : inner_(std::move(inner)), masks_(masks) {}
+    recording_source(std::unique_ptr<repository_source> inner, std::vector<uint32_t>& masks,
+                     std::vector<std::string>* reads = nullptr)
+        : inner_(std::move(inner)), masks_(masks), reads_(reads) {}
 
     const std::string& work_tree_path() const override { return inner_->work_tree_path(); }
     const std::string& git_dir_path() const override { return inner_->git_dir_path(); }
@@ -19,6 +21,16 @@ public:
     rescan_operation* rescan(uint32_t flags, rescan_operation::callback done) override {
         masks_.push_back(flags);
         return inner_->rescan(flags, std::move(done));
+    }
+    void hold_reads() override {
+        if (reads_)
+            reads_->push_back("held");
+        inner_->hold_reads();
+    }
+    void release_reads() override {
+        if (reads_)
+            reads_->push_back("released");
+        inner_->release_reads();
     }
     load_commit_operation* load_commit(const ostrel::object_id& id,
                                        load_commit_operation::callback done) override {
@@ -80,4 +92,5 @@ public:
 private:
     std::unique_ptr<repository_source> inner_;
     std::vector<uint32_t>& masks_;
+    std::vector<std::string>* reads_;
 };

@@ -6,7 +6,7 @@
 #include "../support/moving_repository.h"
 #include "core/fs/default_file_system.h"
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/commands/dialogs/git_user_window.h"
 #include "corvane/commands/dialogs/gitflow_config_window.h"
 #include "platform/px_input.h"
@@ -274,8 +274,9 @@ TEST(xvfb_dialogs, the_gitflow_dialog_checks_the_master_branch_applies_on_enter_
     const auto record = [&](gitflow::config c) { answers.push_back(std::move(c)); };
 
     // Escape: nothing.
-    ASSERT_TRUE(show_gitflow_config_window(*s.environment, s.owner, *s.factory, nullptr, &page.page,
-                                           gitflow::default_config(), true, record));
+    ASSERT_TRUE(show_gitflow_config_window(*s.environment, s.owner, *s.factory, nullptr,
+                                           gitflow_dialog_reads(page.page), gitflow::default_config(), true,
+                                           record));
     ASSERT_TRUE(s.focused_dialog());
     key(peer, XK_Escape);
     EXPECT_TRUE(s.closed_to(1));
@@ -283,8 +284,9 @@ TEST(xvfb_dialogs, the_gitflow_dialog_checks_the_master_branch_applies_on_enter_
 
     // The defaults name "master", which this repository lacks: Enter shows the error box, which
     // Return dismisses, and the dialog stays.
-    ASSERT_TRUE(show_gitflow_config_window(*s.environment, s.owner, *s.factory, nullptr, &page.page,
-                                           gitflow::default_config(), true, record));
+    ASSERT_TRUE(show_gitflow_config_window(*s.environment, s.owner, *s.factory, nullptr,
+                                           gitflow_dialog_reads(page.page), gitflow::default_config(), true,
+                                           record));
     window_impl* flow = s.focused_dialog();
     ASSERT_TRUE(flow);
     gitflow_config_window* dialog = content_of<gitflow_config_window>(flow);
@@ -329,8 +331,8 @@ TEST(xvfb_dialogs, the_gitflow_dialog_initialises_a_repository_without_commits) 
     dialog_session s;
     ASSERT_TRUE(s.start()) << "Xvfb or the platform did not start";
     std::vector<gitflow::config> answers;
-    ASSERT_TRUE(show_gitflow_config_window(*s.environment, s.owner, *s.factory, nullptr, &page.page,
-                                           gitflow::default_config(), true,
+    ASSERT_TRUE(show_gitflow_config_window(*s.environment, s.owner, *s.factory, nullptr,
+                                           gitflow_dialog_reads(page.page), gitflow::default_config(), true,
                                            [&](gitflow::config c) { answers.push_back(std::move(c)); }));
     ASSERT_TRUE(s.focused_dialog());
     key(s.session.peer, XK_Return);

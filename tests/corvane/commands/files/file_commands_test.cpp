@@ -3,7 +3,7 @@
 #include "corvane/commands/files/file_commands.h"
 
 #include "../support/command_fixture.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

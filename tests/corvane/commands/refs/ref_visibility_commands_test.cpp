@@ -5,7 +5,7 @@
 #include "../support/moving_repository.h"
 #include "../support/step_harness.h"
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "ui/controls/commands/input_command.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ struct visibility_page : git_page {
         std::vector<app_effect> effects;
         if (pending.empty()) {
             // Lay the history out from the refs as they stand.
-            page.relayout_history_keeping_selection(changes);
+            relayout_history_keeping_selection(page, changes);
             return;
         }
         for (browse_page_message& message : pending)

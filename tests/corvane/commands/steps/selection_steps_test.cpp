@@ -95,7 +95,7 @@ TEST(ref_steps, resolve_ref_name_looks_bare_names_up_locals_first) {
 
 TEST(ref_steps, list_locals_remotes_then_tags_with_kinds_and_store_by_position) {
     ref_page r;
-    select_ref_input_handler step(&r.page, "ref");
+    select_ref_input_handler step(command_reads(r.page), "ref");
     input_items out;
     EXPECT_EQ(step.items(value::make_object(), {}, out), 1);
     EXPECT_EQ(out.caption, "Branch or Tag Name");
@@ -115,7 +115,7 @@ TEST(ref_steps, list_locals_remotes_then_tags_with_kinds_and_store_by_position) 
     EXPECT_TRUE(step.item_value(3, "origin/dev").equals(value("refs/remotes/origin/dev")));
     EXPECT_TRUE(step.item_value(5, "v1").equals(value("refs/tags/v1")));
 
-    select_branch_input_handler branch(&r.page, "branch");
+    select_branch_input_handler branch(command_reads(r.page), "branch");
     input_items branches;
     branch.items(value::make_object(), {}, branches);
     EXPECT_EQ(branches.caption, "Branch Name");
@@ -124,7 +124,7 @@ TEST(ref_steps, list_locals_remotes_then_tags_with_kinds_and_store_by_position) 
     EXPECT_TRUE(branch.item_value(4, "origin/main").equals(value("refs/remotes/origin/main")));
 
     // Only one group: no kinds.
-    select_ref_input_handler tags_only(&r.page, "ref");
+    select_ref_input_handler tags_only(command_reads(r.page), "ref");
     tags_only.skip_local = true;
     input_items only;
     tags_only.items(value::make_object(), {}, only);
@@ -153,7 +153,7 @@ TEST(ref_steps, preselect_and_prefill) {
     };
     for (const preselect_case& c : cases) {
         r.page.head_ref = c.detached ? ostrel::ref_target{} : ostrel::ref_target{true, "refs/heads/main", {}};
-        select_ref_input_handler step(&r.page, "ref", c.preselect);
+        select_ref_input_handler step(command_reads(r.page), "ref", c.preselect);
         input_items plain;
         step.items(value::make_object(), {}, plain);
         EXPECT_EQ(plain.selected, c.selected) << c.preselect;
@@ -215,7 +215,7 @@ TEST(tag_step, previews_the_commit_a_loaded_tag_points_to) {
         v3->loaded = 1;
         graph.get_or_add_commit(id_of(0x55));
     }
-    select_tag_input_handler step(&r.page, "ref");
+    select_tag_input_handler step(command_reads(r.page), "ref");
     input_items out;
     step.items(value::make_object(), {}, out);
     EXPECT_EQ(out.caption, "Tag Name");

@@ -44,7 +44,7 @@ TEST(step_harness, commit_through_its_mode_step_posts_amend_without_hooks) {
 // A branch picked from the refs, then a typed name: what a create-branch command records.
 class branch_from_ref_command : public command, public input_command {
 public:
-    explicit branch_from_ref_command(const browse_page* page) : page_(page) {}
+    explicit branch_from_ref_command(std::optional<command_reads> page) : page_(page) {}
     const char* name() const override { return "branch_from_ref"; }
     using command::run;
     void run(const value& args) override {
@@ -62,21 +62,22 @@ public:
 private:
     class start_point_step : public select_branch_input_handler {
     public:
-        explicit start_point_step(const browse_page* page) : select_branch_input_handler(page, "branch") {}
+        explicit start_point_step(std::optional<command_reads> page)
+            : select_branch_input_handler(page, "branch") {}
         next_step next_input(const value& args) override {
             if (args.members().count("name"))
                 return next_step::done();
             return next_step::to(std::make_unique<branch_name_input_handler>("topic/", 0));
         }
     };
-    const browse_page* page_;
+    std::optional<command_reads> page_;
 };
 
 TEST(step_harness, a_ref_step_then_a_name_step_record_the_new_branch) {
     command_fixture f;
     f.page.local_branches = {{"main", {}}};
     f.page.remote_branches = {{"origin/dev", {}}};
-    branch_from_ref_command command(&f.page);
+    branch_from_ref_command command(command_reads(f.page));
     step_harness palette([&](const std::string&) { return &command; }, {});
     palette.choose("branch_from_ref", value::make_object());
     ASSERT_TRUE(palette.choose_row(1));

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/commands/set/create_commands.h"
+#include "corvane/commands/create/create_commands.h"
 #include "ui/controls/tree/control.h"
 
 #include <memory>

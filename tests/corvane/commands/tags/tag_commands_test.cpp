@@ -74,7 +74,7 @@ TEST(create_tag, targets_the_commit_argument_else_the_selection_else_head) {
     EXPECT_EQ(target(named), id_of(0x12));
     EXPECT_EQ(target(short_id), ostrel::object_id{});
     EXPECT_EQ(target(none), id_of(0x10));
-    f.page.select_row(1);
+    select_row(f.page, 1);
     EXPECT_EQ(target(none), id_of(0x11));
     EXPECT_EQ(caption(f.find("create_tag"), named),
               "Create Tag at commit " + ostrel::to_hex(id_of(0x12)) + " with Name a and Message ");

@@ -3,7 +3,7 @@
 // and the fading of other commits while one is highlighted (alpha products truncated).
 #include "corvane/diff/blame/blame_gutter_renderer.h"
 #include "corvane/operations/graph/locked_graph.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/canvas.h"
 #include "render/text/unicode_font.h"
 

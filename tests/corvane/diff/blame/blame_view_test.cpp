@@ -11,11 +11,12 @@
 #include "corvane/operations/reads/blame_operation.h"
 #include "corvane/operations/source/source_test_support.h"
 #include "corvane/operations/support/git_history_graph.h"
+#include "platform/px_dialog.h"
 #include "platform/px_event.h"
 #include "platform/window/key_binding.h"
 #include "render/raster/skia_render_context.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/token_storage.h"
 #include "text/view/control/text_control_environment.h"
@@ -69,6 +70,9 @@ protected:
         if (shown)
             shown->close();
         px_pump_message_loop(0, nullptr);
+        // The window factory draws the platform's message boxes as windows from then on; a later
+        // test of this program whose box nobody answers would wait in the box's loop for ever.
+        px_set_dialog_box_hook(nullptr);
     }
 
     std::unique_ptr<blame_builder> builder_for(const std::string& text, const blame_data* blame,

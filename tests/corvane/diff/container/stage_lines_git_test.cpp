@@ -12,7 +12,7 @@
 #include "corvane/diff/support/diff_view_fixture.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "ui/controls/commands/command.h"
 
 #include <string>

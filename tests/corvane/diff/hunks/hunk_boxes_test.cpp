@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "corvane/diff/container/diff_container.h"
+#include "corvane/diff/container/render_hunks.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/diff/hunk/hunk_container.h"
-#include "corvane/diff/hunks/render_hunks.h"
 #include "corvane/diff/support/diff_samples.h"
 #include "corvane/diff/support/diff_view_fixture.h"
 #include "corvane/diff/text/diff_text_control.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "ui/builders/controls/hazard_button.h"
 #include "ui/builders/controls/icon_builders.h"
-#include "ui/builders/hints/hazard_button.h"
 #include "ui/builders/menus/dropdown_button_control.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/theme/theme_attributes.h"

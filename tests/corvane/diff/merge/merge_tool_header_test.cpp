@@ -2,7 +2,7 @@
 // text is unsaved, and Save highlighted once every conflict is resolved.
 #include "corvane/diff/merge/merge_tool_header.h"
 
-#include "ui/builders/hints/hazard_button.h"
+#include "ui/builders/controls/hazard_button.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/control.h"
 #include "ui/widgets/buttons/button_control.h"

@@ -11,7 +11,7 @@
 #include "render/support/recording_render_context.h"
 #include "support/temp_dir.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/phantoms/html_phantom.h"
@@ -47,6 +47,12 @@ const char* const merged_text = "a\n\nc\nd\ne\nf\ng\n\ni\nj\nk\nl\nM\n";
 
 class merge_tool : public diff_view_fixture {
 protected:
+    // The boxes of a failed save must be recorded, not drawn: a window factory made by an earlier
+    // test of the program leaves the platform's boxes drawn as windows, whose loop nobody answers.
+    void SetUp() override {
+        diff_view_fixture::SetUp();
+        px_set_dialog_box_hook(nullptr);
+    }
     void TearDown() override {
         window.set_root_control(nullptr);
         px_headless_clear_dialogs();

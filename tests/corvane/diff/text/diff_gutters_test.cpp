@@ -2,7 +2,7 @@
 // lines that show no number.
 #include "corvane/diff/text/diff_gutters.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/support/recording_render_context.h"
 #include "render/text/canvas.h"
 #include "render/text/unicode_font.h"

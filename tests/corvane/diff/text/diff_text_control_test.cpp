@@ -4,9 +4,9 @@
 #include "corvane/diff/text/diff_gutters.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/lexed/display/lexed_diff.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/text/cached_char_advance.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/storage/model/token_storage.h"
 #include "ui/controls/registry/control_class_info.h"
 

@@ -5,7 +5,7 @@
 #include "corvane/diff/support/laid_out_text.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_selection.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <gtest/gtest.h>

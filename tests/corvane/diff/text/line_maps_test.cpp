@@ -2,7 +2,7 @@
 // old/new ranges, the names of line ends.
 #include "corvane/diff/support/laid_out_text.h"
 #include "corvane/diff/text/line_maps.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "corvane/lexed/display/lexed_diff.h"
 #include "platform/menu/menu_item.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "ui/builders/menus/dropdown_button_control.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"

@@ -2,12 +2,15 @@
 // numbers, kinds, scopes) for joined and separate hunks, fillers, the closing line numbers, a line
 // range, the entire file, mixed encodings and line ends; hunk ranges, row lookups, the white-space
 // toggle and binary files.
+#include "corvane/lexed/display/diff_display_edits.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/support/lexed_dump.h"
 
 #include "support/process_figures.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -179,6 +182,92 @@ TEST(diff_display_lines, whitespace_toggle_recomputes_hunks_from_the_lexed_text)
     EXPECT_EQ(diff.deleted_line_count, 2u);
 }
 
+// The rows' text, one string per line feed.
+std::vector<std::u32string> token_rows(const std::vector<lexed_token>& tokens) {
+    std::vector<std::u32string> rows(1);
+    for (const lexed_token& token : tokens) {
+        rows.back().append(token.begin, token.end);
+        if (token.end > token.begin && token.end[-1] == U'\n')
+            rows.emplace_back();
+    }
+    rows.pop_back();
+    return rows;
+}
+
+std::u32string line_text(const lexed_file& file, int32_t line) {
+    const auto [begin, end] = file.line_range_text(uint64_t(line), uint64_t(line) + 1);
+    return begin ? std::u32string(begin, end) : std::u32string();
+}
+
+// A box's text is built when the box is shown, from the hunks it was made of: every row must hold
+// the line its numbers name (the new line, else the old one; a filler its line feed), for boxes
+// after other boxes, joined hunks, ranges, the entire file, ignored white space and context
+// widened after the build.
+TEST(diff_display_lines, every_box_shows_the_lines_its_rows_name) {
+    plain_environment environment;
+    const std::string old_text = numbered_text(60, {{20, "  twenty"}});
+    const std::string new_text = numbered_text(
+        60, {{2, "two\nand a half"}, {9, "nine"}, {20, "twenty"}, {31, "31"}, {32, "32"}, {50, "fifty"}},
+        false);
+    struct options_case {
+        const char* name;
+        diff_options options;
+        int widen_hunk; // -1: none
+    } const cases[] = {
+        {"plain", {}, -1},
+        {"white space ignored",
+         {encoding_utf8, encoding_utf8, ostrel::newline_normalisation::none, true},
+         -1},
+        {"range", {encoding_utf8, encoding_utf8, ostrel::newline_normalisation::none, false, 8, 35}, -1},
+        {"entire file",
+         {encoding_utf8, encoding_utf8, ostrel::newline_normalisation::none, false, 0, 0, true},
+         -1},
+        {"context widened", {}, 2},
+    };
+    for (const options_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lexed_diff diff = diff_of(environment, old_text, new_text, c.options);
+        if (c.widen_hunk >= 0)
+            ASSERT_TRUE(widen_hunk_context(diff, c.widen_hunk, true, 5, nullptr));
+        ASSERT_FALSE(diff.inline_blocks.empty());
+        for (size_t index = 0; index < diff.inline_blocks.size(); ++index) {
+            SCOPED_TRACE("inline box " + std::to_string(index));
+            const inline_diff_block& box = diff.inline_blocks[index];
+            const std::vector<std::u32string> rows = token_rows(inline_block_tokens(diff, index));
+            ASSERT_GE(box.new_line_numbers.size(), rows.size());
+            ASSERT_LE(box.new_line_numbers.size(), rows.size() + 1) << "at most the closing row has no text";
+            for (size_t row = 0; row < rows.size(); ++row) {
+                const int32_t new_line = box.new_line_numbers[row];
+                EXPECT_EQ(rows[row], new_line >= 0 ? line_text(diff.new_side, new_line)
+                                                   : line_text(diff.old_side, box.old_line_numbers[row]))
+                    << "row " << row;
+            }
+        }
+        ASSERT_EQ(diff.side_by_side_blocks.size(), diff.inline_blocks.size());
+        for (size_t index = 0; index < diff.side_by_side_blocks.size(); ++index) {
+            SCOPED_TRACE("side-by-side box " + std::to_string(index));
+            const side_by_side_diff_block& box = diff.side_by_side_blocks[index];
+            const side_by_side_tokens columns = side_by_side_block_tokens(diff, index);
+            for (const auto& [tokens, numbers, file] :
+                 {std::tuple(&columns.old_tokens, &box.old_line_numbers, &diff.old_side),
+                  std::tuple(&columns.new_tokens, &box.new_line_numbers, &diff.new_side)}) {
+                const std::vector<std::u32string> rows = token_rows(*tokens);
+                ASSERT_GE(numbers->size(), rows.size());
+                ASSERT_LE(numbers->size(), rows.size() + 1);
+                for (size_t row = 0; row < rows.size(); ++row)
+                    EXPECT_EQ(rows[row], (*numbers)[row] >= 0 ? line_text(*file, (*numbers)[row]) : U"\n")
+                        << "row " << row;
+            }
+        }
+    }
+    // A box that no longer exists, or whose hunks are gone, has no text.
+    lexed_diff diff = diff_of(environment, old_text, new_text);
+    EXPECT_TRUE(inline_block_tokens(diff, diff.inline_blocks.size()).empty());
+    diff.hunks.clear();
+    EXPECT_TRUE(inline_block_tokens(diff, 0).empty());
+    EXPECT_TRUE(side_by_side_block_tokens(diff, 0).new_tokens.empty());
+}
+
 TEST(diff_display_lines, binary_and_limited_sides_are_not_lexed) {
     plain_environment environment;
     std::string with_nul = "text";
@@ -219,9 +308,9 @@ TEST(diff_display_lines, encodings_and_line_ends_are_reconciled_before_comparing
 
 // A shown diff lives as long as its file is selected: what it holds must stay a fixed multiple of
 // its text, whatever room lexing and block building took on the way. Per byte of text: the code
-// points (4 bytes), the tokens of each side (40 bytes for every few characters) and lines, and
-// for a new file the blocks that copy its tokens for the inline and side-by-side views. Vectors
-// that keep the room reserved for lexing, or the doubling room of the blocks, hold a fifth more.
+// points (4 bytes), the packed tokens of each side (8 bytes for every few characters), the lines
+// and line-start states, and the blocks' line numbers; the blocks keep no tokens of their own, so
+// a new file costs about what a changed one does (copied tokens made it over four times as much).
 TEST(diff_display_lines, a_shown_diff_holds_a_bounded_multiple_of_its_text) {
     plain_environment environment;
     std::string old_text, new_text;
@@ -237,8 +326,8 @@ TEST(diff_display_lines, a_shown_diff_holds_a_bounded_multiple_of_its_text) {
         const std::string* new_side;
         double bound; // bytes held per byte of both texts
     };
-    const row rows[] = {{"changed lines", old_text, &new_text, 14.0},
-                        {"added file", std::string(), &new_text, 32.0}};
+    const row rows[] = {{"changed lines", old_text, &new_text, 7.5},
+                        {"added file", std::string(), &new_text, 8.5}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const size_t before = heap_in_use();

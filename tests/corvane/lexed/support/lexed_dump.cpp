@@ -2,6 +2,7 @@
 #include "corvane/lexed/support/lexed_dump.h"
 
 #include "core/text/unicode.h"
+#include "corvane/lexed/display/diff_lines.h"
 #include "support/temp_dir.h"
 #include "text/syntax/discovery/meta_info_manager.h"
 #include "text/syntax/loading/syntax_loader.h"
@@ -111,33 +112,37 @@ std::string dump_file(const lexed_file& file) {
 
 std::string dump_blocks(const lexed_diff& diff) {
     std::string out;
-    for (const inline_diff_block& block : diff.inline_blocks) {
+    for (size_t index = 0; index < diff.inline_blocks.size(); ++index) {
+        const inline_diff_block& block = diff.inline_blocks[index];
+        const std::vector<lexed_token> tokens = inline_block_tokens(diff, index);
         out += "inline hunks " + std::to_string(block.first_hunk) + "+" + std::to_string(block.hunk_count) +
                " symbol at " + std::to_string(block.symbol_position) + "\n";
-        const auto rows = rows_of(block.tokens);
+        const auto rows = rows_of(tokens);
         for (size_t row = 0; row < block.new_line_numbers.size(); ++row) {
             out += "  " + number_text(block.old_line_numbers[row]) + " " +
                    number_text(block.new_line_numbers[row]) + " ";
             if (row < rows.size())
-                out += describe_tokens(block.tokens, rows[row].first, rows[row].second);
+                out += describe_tokens(tokens, rows[row].first, rows[row].second);
             out += "\n";
         }
     }
-    for (const side_by_side_diff_block& block : diff.side_by_side_blocks) {
+    for (size_t index = 0; index < diff.side_by_side_blocks.size(); ++index) {
+        const side_by_side_diff_block& block = diff.side_by_side_blocks[index];
+        const side_by_side_tokens columns = side_by_side_block_tokens(diff, index);
         out += "side by side hunks " + std::to_string(block.first_hunk) + "+" +
                std::to_string(block.hunk_count) + " symbols at " + std::to_string(block.old_symbol_position) +
                ", " + std::to_string(block.new_symbol_position) + "\n";
-        const auto old_rows = rows_of(block.old_tokens), new_rows = rows_of(block.new_tokens);
+        const auto old_rows = rows_of(columns.old_tokens), new_rows = rows_of(columns.new_tokens);
         for (size_t row = 0; row < block.old_line_kinds.size(); ++row) {
             out += "  " + std::to_string(block.old_line_kinds[row]) +
                    number_text(block.old_line_numbers[row]) + " " +
                    (row < old_rows.size()
-                        ? describe_tokens(block.old_tokens, old_rows[row].first, old_rows[row].second)
+                        ? describe_tokens(columns.old_tokens, old_rows[row].first, old_rows[row].second)
                         : std::string()) +
                    "  ||  " + std::to_string(block.new_line_kinds[row]) +
                    number_text(block.new_line_numbers[row]) + " " +
                    (row < new_rows.size()
-                        ? describe_tokens(block.new_tokens, new_rows[row].first, new_rows[row].second)
+                        ? describe_tokens(columns.new_tokens, new_rows[row].first, new_rows[row].second)
                         : std::string()) +
                    "\n";
         }

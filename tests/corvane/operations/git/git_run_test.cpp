@@ -4,14 +4,18 @@
 
 #include "core/fs/path.h"
 #include "support/delivery_pump.h"
+#include "support/git_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +139,40 @@ TEST_F(git_run_test, log_lines_hide_url_passwords) {
         log.contains("Executing: " + program + " clone https://***@example.com/repo.git \"two words\""))
         << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("Working dir: " + folder.path()));
+}
+
+// A commit cancelled while its pre-commit hook runs (git holds the index lock meanwhile), as when
+// the window that started it closes: git ends and leaves no index.lock, so the next command works.
+TEST(git_run_cancel, a_cancelled_commit_leaves_no_index_lock) {
+    if (!test_support::on_path("git"))
+        GTEST_SKIP() << "needs git";
+    test_support::git_repository repository;
+    repository.git({"config", "user.name", "Cancel Test"});
+    repository.git({"config", "user.email", "cancel@example.com"});
+    repository.write("file.txt", "content\n");
+    repository.git({"add", "file.txt"});
+    write_script(repository / ".git/hooks/pre-commit",
+                 "if [ -e \"$GIT_DIR/index.lock\" ] || [ -e .git/index.lock ]; then : > hook-saw-lock; fi\n"
+                 ": > hook-started\nsleep 30\n");
+
+    const git_process_settings settings;
+    std::atomic<bool> cancelled{false};
+    git_run run;
+    // With -a git keeps the index it wrote locked while the hooks run.
+    run.arguments = {"git", "commit", "-a", "-q", "-m", "cancelled"};
+    run.working_directory = repository.path();
+    run.settings = &settings;
+    run.cancelled = [&cancelled] { return cancelled.load(); };
+    std::thread running([&run] { (void)run_git(run); });
+    const std::string started = repository / "hook-started";
+    for (int i = 0; i < 2000 && access(started.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    cancelled.store(true);
+    running.join();
+
+    ASSERT_EQ(access((repository / "hook-saw-lock").c_str(), F_OK), 0) << "git held no lock during the hook";
+    EXPECT_NE(access((repository / ".git/index.lock").c_str(), F_OK), 0) << "the cancelled git left its lock";
+    EXPECT_EQ(repository.git({"status", "--porcelain"}), "A  file.txt\n?? hook-saw-lock\n?? hook-started\n");
 }
 
 TEST(redact_url_userinfo, hides_only_the_user_part_of_urls) {

@@ -3,7 +3,7 @@
 // thread reads it.
 #include "../source/source_test_support.h"
 #include "corvane/operations/graph/commit_graph.h"
-#include "corvane/operations/graph/graph_request.h"
+#include "corvane/operations/reads/graph_request.h"
 
 #include <gtest/gtest.h>
 

@@ -104,6 +104,30 @@ TEST_F(source_test, ten_reads_arrive_in_request_order) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// Held reads wait through a rescan and go, in the order asked, when released; later reads are not
+// held.
+TEST_F(source_test, held_reads_wait_for_the_release) {
+    source_harness harness(repo);
+    const ostrel::object_id head = id_of(repo, "HEAD");
+    std::vector<std::string> order;
+    auto read_commit = [&](const char* name) {
+        harness.source->load_commit(
+            head, [&order, name](const operation_result&, const commit&) { order.push_back(name); });
+    };
+    harness.source->hold_reads();
+    read_commit("commit");
+    harness.source->load_tree(head, [&](const operation_result&, tree_data&&) { order.push_back("tree"); });
+    harness.source->load_diff(
+        id_of(repo, "HEAD~1"), head,
+        [&](const operation_result&, std::vector<ostrel::diff_summary_entry>&&) { order.push_back("diff"); });
+    harness.rescan();
+    EXPECT_TRUE(order.empty());
+    harness.source->release_reads();
+    read_commit("after");
+    ASSERT_TRUE(pump_until(harness.runner, [&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"commit", "tree", "diff", "after"}));
+}
+
 TEST_F(source_test, commit_and_tag_reads_equal_cat_file) {
     source_harness harness(repo);
     harness.rescan();

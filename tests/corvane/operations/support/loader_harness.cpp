@@ -1,7 +1,7 @@
 // The loader harness: a started loader, recorded deliveries and fast-import histories.
 #include "corvane/operations/support/loader_harness.h"
 
-#include "corvane/operations/graph/graph_request.h"
+#include "corvane/operations/reads/graph_request.h"
 #include "corvane/operations/source/source_test_support.h"
 #include "support/delivery_pump.h"
 

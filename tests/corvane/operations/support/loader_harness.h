@@ -5,7 +5,7 @@
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/graph/commit_graph.h"
-#include "corvane/operations/graph/load_commit_graph_operation.h"
+#include "corvane/operations/reads/load_commit_graph_operation.h"
 #include "support/git_fixture.h"
 
 #include <functional>

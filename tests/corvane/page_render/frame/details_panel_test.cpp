@@ -306,8 +306,10 @@ TEST(details_panel, readiness_counts_delivered_diffs_of_the_shown_files) {
     // Diffs of other files do not count.
     f.page.file_diffs.front().key.new_path = "elsewhere";
     EXPECT_FALSE(details_ready(f.page));
+    std::vector<ostrel::diff_summary_entry> many = diff.entries();
     for (int i = 0; i < 401; ++i)
-        diff.entries.push_back(changed_file("many" + std::to_string(i)));
+        many.push_back(changed_file("many" + std::to_string(i)));
+    diff.list = std::make_shared<const std::vector<ostrel::diff_summary_entry>>(std::move(many));
     EXPECT_TRUE(details_ready(f.page));
 }
 

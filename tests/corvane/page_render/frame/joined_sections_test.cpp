@@ -2,7 +2,7 @@
 // with the program's log, the command history overlay over the page's ring, the search message in
 // the details panel, and the tool bar's search input following the page's history input.
 #include "../support/frame_fixture.h"
-#include "core/base/log_message_router.h"
+#include "core/concurrency/log_message_router.h"
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/commands/git_command.h"
 #include "corvane/views/console/git_command_history.h"

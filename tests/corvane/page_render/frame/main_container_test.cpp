@@ -2,10 +2,10 @@
 // answer and focus, its window-level commands, and a dropped folder.
 #include "corvane/page_render/frame/main_container.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "platform/menu/menu_item.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_headless.h"
-#include "platform/px_menu.h"
 #include "platform/window/key_binding.h"
 #include "render/support/recording_render_context.h"
 #include "ui/builders/containers/overlay_container_control.h"

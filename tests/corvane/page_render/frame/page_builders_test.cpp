@@ -6,7 +6,7 @@
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/controls/containers/linear_container_control.h"
-#include "ui/widgets/labels/link_label_control.h"
+#include "ui/widgets/buttons/link_label_control.h"
 #include "ui/widgets/toggles/checkbox_control.h"
 #include "ui/window/support/test_control.h"
 #include "ui/window/support/window_test_support.h"

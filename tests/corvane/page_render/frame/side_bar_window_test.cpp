@@ -3,7 +3,7 @@
 // CORVANE_SCREENSHOT_DIR set, the window's picture is written there as side_bar.png.
 #include "../support/frame_fixture.h"
 #include "corvane/browse/support/running_page.h"
-#include "corvane/page_render/frame/browse_page_render.h"
+#include "corvane/page_render/root/browse_page_render.h"
 #include "render/support/text_font_support.h"
 #include "ui/builders/support/manual_timers.h"
 #include "ui/builders/tree/tree_builder.h"

@@ -26,7 +26,7 @@ TEST(table_of_contents_section, the_working_directory_and_a_commit_get_their_own
             nullptr};
         return render_table_of_contents(call)->create();
     };
-    ASSERT_TRUE(f.page.working_directory_shown());
+    ASSERT_TRUE(working_directory_shown(f.page));
     const SP<control> working = render();
     ASSERT_TRUE(key_of<details_key>(working.get()));
     EXPECT_EQ(*key_of<details_key>(working.get()), details_key{});
@@ -35,7 +35,7 @@ TEST(table_of_contents_section, the_working_directory_and_a_commit_get_their_own
 
     // Search results show a commit's list, held in its lazy container while nothing is loaded.
     f.page.mode = ui_mode::search;
-    ASSERT_FALSE(f.page.working_directory_shown());
+    ASSERT_FALSE(working_directory_shown(f.page));
     const SP<control> commit_list = render();
     EXPECT_FALSE(key_of<details_key>(commit_list.get()));
     EXPECT_TRUE(

@@ -2,10 +2,10 @@
 // and read by the real repository source: the damaged commit's row, its details and its child's
 // changed files show the read error, and the user is told once in an error box.
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
-#include "corvane/page_render/frame/browse_page_render.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/history/history_row_texts.h"
 #include "corvane/page_render/history/history_table.h"
+#include "corvane/page_render/root/browse_page_render.h"
 #include "corvane/page_render/support/control_dump.h"
 #include "corvane/page_render/support/loaded_page.h"
 #include "corvane/page_render/support/table_parts.h"
@@ -57,7 +57,8 @@ struct damaged_page : page_test::loaded_page {
         bool done = false;
         source->source->load_diff(
             base, top, [&](const operation_result& r, std::vector<ostrel::diff_summary_entry>&& entries) {
-                delivered.entries = std::move(entries);
+                delivered.entries =
+                    std::make_shared<const std::vector<ostrel::diff_summary_entry>>(std::move(entries));
                 delivered.error = r.success ? std::string() : r.message;
                 done = true;
             });

@@ -4,7 +4,7 @@
 #include "corvane/page_render/history/history_table.h"
 
 #include "corvane/browse/model/browse_page.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/history/history_row_texts.h"
 #include "corvane/page_render/support/loaded_page.h"
 #include "corvane/page_render/support/table_parts.h"

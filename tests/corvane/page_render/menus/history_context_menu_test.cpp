@@ -4,7 +4,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/memory/memory_arena.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/history/history_table.h"
 #include "corvane/page_render/support/loaded_page.h"
 #include "corvane/page_render/support/table_parts.h"
@@ -206,7 +206,7 @@ TEST_F(history_context_menu_test, the_newest_stash_is_number_zero) {
 
 TEST_F(history_context_menu_test, rows_outside_the_history_and_an_empty_history_show_nothing) {
     menu_repository r;
-    for (int32_t row : {-1, static_cast<int32_t>(r.page.rows().size())})
+    for (int32_t row : {-1, static_cast<int32_t>(shown_rows(r.page).size())})
         EXPECT_TRUE(open(r.page, row).children.empty()) << row;
     browse_page empty;
     EXPECT_TRUE(open(empty, 0).children.empty());

@@ -4,10 +4,10 @@
 
 #include "../support/control_dump.h"
 #include "corvane/browse/support/page_fixture.h"
-#include "corvane/client/loop/repo_client_context.h"
-#include "corvane/page_render/frame/browse_page_render.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/frame/main_container.h"
 #include "corvane/page_render/frame/page_keys.h"
+#include "corvane/page_render/root/browse_page_render.h"
 #include "ui/builders/lazy/lazy_pixel_container_control.h"
 #include "ui/builders/panes/sidebar_container.h"
 #include "ui/builders/panes/split_container.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane/browse/support/running_page.h"
-#include "corvane/operations/graph/graph_request.h"
+#include "corvane/operations/reads/graph_request.h"
 #include "support/delivery_pump.h"
 
 #include <sstream>

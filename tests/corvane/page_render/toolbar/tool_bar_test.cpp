@@ -19,10 +19,10 @@
 #include "ui/builders/controls/icon_builders.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/builders/controls/small_builders.h"
-#include "ui/builders/controls/split_button_builder.h"
 #include "ui/builders/layout/group_layout.h"
 #include "ui/builders/lazy/lazy_container_builder.h"
 #include "ui/builders/lazy/lazy_container_control.h"
+#include "ui/builders/menus/split_button_builder.h"
 #include "ui/widgets/labels/label_control.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "corvane/palette/commands/chain_command.h"
 
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/palette/commands/enabled_command_finder.h"
 #include "platform/menu/menu_item.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The commit message field's "navigate_to_context_commit": the hexadecimal id under the pointer of
 // a context menu, found on the tokens the highlighter stores, and given to the field's owner.
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/views/commit/commit_message_view.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/text_control_environment.h"

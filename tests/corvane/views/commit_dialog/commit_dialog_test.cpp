@@ -190,8 +190,8 @@ TEST(commit_dialog_states, from_the_states_git_leaves) {
         commit_dialog_inputs in;
         in.context.post = out.post();
         set_operation_flags(in, snapshot.operation);
-        in.staged_files = snapshot.working_tree.staged_changes;
-        in.unmerged_files = snapshot.working_tree.unmerged_files;
+        in.staged_files = &snapshot.working_tree.staged_changes;
+        in.unmerged_files = &snapshot.working_tree.unmerged_files;
         const commit_dialog_buttons b = choose_commit_dialog_buttons(in);
         EXPECT_EQ(b.state, c.state);
         EXPECT_EQ(b.abort_caption, c.abort);
@@ -214,10 +214,11 @@ TEST(commit_dialog_states, plain_commit_captions_and_split_button) {
     commit_dialog_inputs in;
     EXPECT_EQ(choose_commit_dialog_buttons(in).commit_caption, "Nothing to commit");
     EXPECT_FALSE(choose_commit_dialog_buttons(in).split_commit);
-    in.staged_files.resize(1);
+    std::vector<ostrel::diff_summary_entry> staged(1);
+    in.staged_files = &staged;
     EXPECT_EQ(choose_commit_dialog_buttons(in).commit_caption, "Commit 1 file");
     EXPECT_TRUE(choose_commit_dialog_buttons(in).split_commit);
-    in.staged_files.resize(3);
+    staged.resize(3);
     in.merging = true;
     EXPECT_EQ(choose_commit_dialog_buttons(in).commit_caption, "Commit merge with 3 files changed");
     EXPECT_EQ(choose_commit_dialog_buttons(in).abort_caption, "Abort merge");

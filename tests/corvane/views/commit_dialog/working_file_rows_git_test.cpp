@@ -12,7 +12,7 @@
 #include "ostrel/status/working_changes.h"
 #include "support/run_command.h"
 #include "ui/builders/controls/button_builders.h"
-#include "ui/builders/controls/split_button_builder.h"
+#include "ui/builders/menus/split_button_builder.h"
 #include "ui/controls/commands/command.h"
 
 #include <cstdio>

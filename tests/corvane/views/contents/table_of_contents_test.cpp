@@ -336,8 +336,8 @@ commit_contents_inputs inputs_of(const browse_page& page,
     inputs.changes = changes;
     inputs.tree = tree;
     inputs.tree_mode = page.table_of_contents_mode() == 1;
-    inputs.commit = page.selected_commit();
-    inputs.base = page.selected_commit_id();
+    inputs.commit = selected_commit(page);
+    inputs.base = selected_commit_id(page);
     inputs.contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
     return inputs;
 }

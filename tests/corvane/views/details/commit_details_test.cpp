@@ -4,7 +4,7 @@
 // from git's numstat, the file limit, the stats while diffs load, the collapse-all row, the search
 // queries and the delivered diff of another commit's same-named file.
 #include "corvane/views/details/commit_details.h"
-#include "ui/widgets/labels/link_label_control.h"
+#include "ui/widgets/buttons/link_label_control.h"
 
 #include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/browse/subscriptions/file_keys.h"
@@ -20,9 +20,9 @@
 #include "ui/builders/controls/icon_builders.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/buttons/link_label_control.h"
 #include "ui/widgets/labels/eliding_label_control.h"
 #include "ui/widgets/labels/label_control.h"
-#include "ui/widgets/labels/link_label_control.h"
 
 #include "corvane/views/support/control_search.h"
 #include "corvane/views/support/details_fields.h"

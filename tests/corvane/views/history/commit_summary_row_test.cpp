@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "corvane/operations/graph/commit_summary.h"
 #include "corvane/views/history/commit_edges_control.h"
 #include "ui/controls/containers/line_container_control.h"

@@ -11,7 +11,7 @@
 #include "ostrel/attributes/attribute_values.h"
 #include "support/git_fixture.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "ui/controls/support/fake_window.h"

@@ -3,8 +3,8 @@
 #include "corvane/views/sidebar/location_bar.h"
 
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "corvane/browse/support/message_names.h"
 #include "corvane/page_render/support/loaded_page.h"
 #include "corvane/views/sidebar/format_count.h"

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -144,7 +145,7 @@ protected:
 TEST_F(details_tab_bar_test, commit_dialog_tabs_in_order_with_their_badges) {
     working_changes r;
     ASSERT_EQ(r.page.untracked_files.size(), 3u);
-    const SP<control> bar = render_commit_dialog_tabs(r.page, nullptr, post)->create();
+    const SP<control> bar = render_commit_dialog_tabs(r.page, r.page.details_view, nullptr, post)->create();
     const bar_parts parts = parts_of(*bar);
     const std::vector<std::string> expected = {
         "Summary S (tab)",
@@ -194,7 +195,8 @@ TEST_F(details_tab_bar_test, the_selected_file_marks_its_tab_and_hides_its_separ
     };
     for (const auto& c : cases) {
         r.page.details_view = c.selected;
-        const SP<control> bar = render_commit_dialog_tabs(r.page, nullptr, post)->create();
+        const SP<control> bar =
+            render_commit_dialog_tabs(r.page, r.page.details_view, nullptr, post)->create();
         const bar_parts parts = parts_of(*bar);
         std::string flags;
         for (button_control* tab : parts.buttons) {
@@ -215,7 +217,7 @@ TEST_F(details_tab_bar_test, the_selected_file_marks_its_tab_and_hides_its_separ
 
 TEST_F(details_tab_bar_test, a_clean_working_directory_has_the_summary_alone) {
     browse_test::running_page r;
-    const SP<control> bar = render_commit_dialog_tabs(r.page, nullptr, post)->create();
+    const SP<control> bar = render_commit_dialog_tabs(r.page, r.page.details_view, nullptr, post)->create();
     const bar_parts parts = parts_of(*bar);
     EXPECT_EQ(parts.tabs, std::vector<std::string>{"Summary S (tab)"});
     EXPECT_EQ(parts.separators, ".");
@@ -314,7 +316,8 @@ TEST_F(details_tab_bar_test, an_update_leaves_the_bar_as_a_fresh_render_would) {
     listed_files files;
     files.set({"src/a.c", "src/b.c", "src/c.c", "src/d.c"}, {"x.txt", "y.txt"});
     files.page.details_view = {section_none, -1};
-    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
 
     const struct {
         const char* what;
@@ -353,10 +356,12 @@ TEST_F(details_tab_bar_test, an_update_leaves_the_bar_as_a_fresh_render_would) {
         const std::vector<button_control*> buttons_before = parts_of(*bar).buttons;
         const size_t files_before = files.page.modified_files.size() + files.page.staged_files.size();
         step.change(files);
-        std::unique_ptr<control_builder> again = render_commit_dialog_tabs(files.page, nullptr, post);
+        std::unique_ptr<control_builder> again =
+            render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post);
         ASSERT_TRUE(again->can_update(bar.get())) << step.what;
         again->update(*bar);
-        const SP<control> fresh = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+        const SP<control> fresh =
+            render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
         const bar_parts updated = parts_of(*bar);
         expect_same_bar(updated, parts_of(*fresh), posted, step.what);
         // The tabs stay the same controls (keeping focus and the strip's scroll) while their number does.
@@ -402,7 +407,8 @@ TEST_F(details_tab_bar_test, a_file_whose_tab_moves_keeps_its_tab) {
     listed_files files;
     files.set({"src/b.c", "src/c.c", "src/d.c"}, {"src/c.c", "y.txt"});
     files.page.details_view = {section_modified, 1};
-    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
     const struct {
         const char* what;
         std::vector<std::string> modified;
@@ -419,7 +425,7 @@ TEST_F(details_tab_bar_test, a_file_whose_tab_moves_keeps_its_tab) {
     for (const auto& step : steps) {
         const auto render = [&] {
             files.set(step.modified, step.staged);
-            return render_commit_dialog_tabs(files.page, nullptr, post);
+            return render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post);
         };
         EXPECT_EQ(update_and_count_kept_tabs(*bar, render, posted, step.what), step.kept) << step.what;
     }
@@ -462,7 +468,8 @@ TEST_F(details_tab_bar_test, the_selected_tab_keeps_its_control_and_focus_across
     listed_files files;
     files.set({"src/b.c", "src/c.c", "src/d.c"}, {"y.txt"});
     files.page.details_view = {section_modified, 1};
-    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
     const auto tab_of_c = [&] {
         const auto tabs = file_tabs(parts_of(*bar), posted);
         const auto found = tabs.find({2, "src/c.c"});
@@ -494,15 +501,18 @@ TEST_F(details_tab_bar_test, the_selected_tab_keeps_its_control_and_focus_across
         SCOPED_TRACE(step.what);
         files.set(step.modified, {"y.txt"});
         files.page.details_view = {section_modified, step.index};
-        std::unique_ptr<control_builder> again = render_commit_dialog_tabs(files.page, nullptr, post);
+        std::unique_ptr<control_builder> again =
+            render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post);
         ASSERT_TRUE(again->can_update(bar.get()));
         again->update(*bar);
         EXPECT_EQ(tab_of_c(), selected);
         EXPECT_NE(selected->attributes() & theme_attribute::selected, 0u) << describe_tab(*selected);
         EXPECT_EQ(focused_leaf(), selected);
-        expect_same_bar(parts_of(*bar),
-                        parts_of(*render_commit_dialog_tabs(files.page, nullptr, post)->create()), posted,
-                        step.what);
+        expect_same_bar(
+            parts_of(*bar),
+            parts_of(
+                *render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create()),
+            posted, step.what);
     }
 }
 
@@ -523,7 +533,8 @@ TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_i
     listed_files files;
     files.set(paths, {});
     files.page.details_view = {section_none, -1};
-    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
     auto file_tab_count = [&] { return parts_of(*bar).buttons.size() - 1; };
     // The strip's room for the tabs not made is its last child, as wide as they would be.
     std::vector<control*> strips = by_class(*bar, "file_tabs_container");
@@ -552,7 +563,8 @@ TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_i
     EXPECT_LT(room(), first_room);
     // A render keeps them, as it keeps a selected tab far along the strip made and selected.
     files.page.details_view = {section_modified, int32_t(file_count) - 100};
-    std::unique_ptr<control_builder> again = render_commit_dialog_tabs(files.page, nullptr, post);
+    std::unique_ptr<control_builder> again =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post);
     again->update(*bar);
     const bar_parts selected = parts_of(*bar);
     ASSERT_GT(selected.tabs.size(), file_count - 100 + 1);
@@ -561,10 +573,12 @@ TEST_F(details_tab_bar_test, a_bar_over_many_files_makes_its_tabs_as_they_come_i
         EXPECT_EQ(selected.buttons[k], scrolled_tabs[k]) << k;
 
     // Every file staged at once: the tabs a bar had made are replaced, not every file's.
-    const SP<control> many = render_commit_dialog_tabs(listed(paths, {}), nullptr, post)->create();
+    const browse_page& all_modified = listed(paths, {});
+    const SP<control> many =
+        render_commit_dialog_tabs(all_modified, all_modified.details_view, nullptr, post)->create();
     files.page.details_view = {section_none, -1};
     files.set({}, paths);
-    render_commit_dialog_tabs(files.page, nullptr, post)->update(*many);
+    render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->update(*many);
     const bar_parts staged = parts_of(*many);
     EXPECT_EQ(staged.buttons.size(), first + 1);
     EXPECT_EQ(staged.tabs[1], "file10000.c [S:Staged] R (tab)");
@@ -587,7 +601,8 @@ TEST_F(details_tab_bar_test, a_strip_of_many_files_makes_only_the_tabs_around_th
     listed_files files;
     files.set(paths, {});
     files.page.details_view = {section_none, -1};
-    const SP<control> bar = render_commit_dialog_tabs(files.page, nullptr, post)->create();
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
     bar->set_bounds({0, 0, 900, 40});
     lay_out(*bar);
     std::vector<scroll_area_control*> areas;
@@ -627,7 +642,7 @@ TEST_F(details_tab_bar_test, a_strip_of_many_files_makes_only_the_tabs_around_th
     for (const auto& step : selections) {
         SCOPED_TRACE(step.what);
         files.page.details_view = {section_modified, step.selected};
-        render_commit_dialog_tabs(files.page, nullptr, post)->update(*bar);
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->update(*bar);
         lay_out(*bar);
         const int32_t first = made_run(step.what);
         const bar_parts parts = parts_of(*bar);
@@ -660,3 +675,89 @@ TEST_F(details_tab_bar_test, a_strip_of_many_files_makes_only_the_tabs_around_th
 }
 
 } // namespace
+
+// Each tab of a bar by the (section, index) its click selects: how it shows and its tool tip.
+std::map<std::pair<int32_t, int32_t>, std::string> tabs_by_target(const bar_parts& parts,
+                                                                  std::vector<browse_page_message>& posted) {
+    const std::vector<file_selection_target> targets = click_targets(parts, posted);
+    std::map<std::pair<int32_t, int32_t>, std::string> out;
+    for (size_t i = 0; i < parts.buttons.size(); ++i)
+        out[{targets[i].section, targets[i].index}] = parts.tabs[i] + " tip " + parts.buttons[i]->tool_tip;
+    return out;
+}
+
+// The strip keeps the looks of every file between renders and copies in only those that changed: a
+// change to files whose tabs were not made, in the same render that moves the made tabs to them or
+// before they are made, shows in those tabs as a fresh render would.
+TEST_F(details_tab_bar_test, files_changed_away_from_the_made_tabs_show_when_their_tabs_are_made) {
+    constexpr size_t file_count = 3000;
+    const std::vector<std::string> paths = numbered_paths(file_count, 10000);
+    std::vector<std::string> renamed = paths;
+    renamed[2000] = "lib/moved.c";
+    listed_files files;
+    files.set(paths, {});
+    files.page.details_view = {section_none, -1};
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+    const struct {
+        const char* what;
+        std::function<void(listed_files&)> change;
+        file_selection_target selected;
+        std::string selected_tab;
+    } steps[] = {
+        {"a far file deleted from the work tree as it is selected",
+         [&](listed_files& f) { f.set(paths, {}, paths[2500]); },
+         {section_modified, 2500},
+         "file12500.c [M:Modified - Deleted,icon_deleted:Deleted] S (tab)"},
+        {"a far file renamed as the selection goes back to the start",
+         [&](listed_files& f) { f.set(renamed, {}, paths[2500]); },
+         {section_modified, 3},
+         "file10003.c [M:Modified] S (tab)"},
+        {"the renamed file selected",
+         [](listed_files&) {},
+         {section_modified, 2000},
+         "moved.c [M:Modified] S (tab)"},
+        {"the deleted file back in the work tree and selected again",
+         [&](listed_files& f) { f.set(renamed, {}); },
+         {section_modified, 2500},
+         "file12500.c [M:Modified] S (tab)"},
+        {"the last files gone, the new last one selected",
+         [&](listed_files& f) {
+             f.set(std::vector<std::string>(renamed.begin(), renamed.begin() + 2600), {});
+         },
+         {section_modified, 2599},
+         "file12599.c [M:Modified] S (tab end)"},
+        {"a file staged behind them and selected",
+         [&](listed_files& f) {
+             f.set(std::vector<std::string>(renamed.begin(), renamed.begin() + 2600), {"zz.c"});
+         },
+         {section_staged, 0},
+         "zz.c [S:Staged] S (tab end)"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(files);
+        files.page.details_view = step.selected;
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->update(*bar);
+        const bar_parts updated = parts_of(*bar);
+        const auto selected =
+            std::find_if(updated.buttons.begin(), updated.buttons.end(), [](button_control* tab) {
+                return (tab->attributes() & theme_attribute::selected) != 0;
+            });
+        ASSERT_NE(selected, updated.buttons.end());
+        EXPECT_EQ(describe_tab(**selected), step.selected_tab);
+        // A fresh bar may make more or fewer tabs round the selected one; those both made are alike.
+        const SP<control> fresh =
+            render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+        const auto made = tabs_by_target(parts_of(*fresh), posted);
+        size_t compared = 0;
+        for (const auto& [target, tab] : tabs_by_target(updated, posted)) {
+            const auto found = made.find(target);
+            if (found == made.end())
+                continue;
+            EXPECT_EQ(tab, found->second);
+            ++compared;
+        }
+        EXPECT_GT(compared, 10u);
+    }
+}

@@ -1,8 +1,8 @@
 // The buffer's edge cases: primitive edits at the borders of the text, tab expansion, carets at
 // the insertion point, snippet mirrors, the line functions and change records.
+#include "text/buffer/buffer/edit_scope.h"
 #include "text/buffer/regions/region_set.h"
 #include "text/buffer/support/buffer_fixture.h"
-#include "text/buffer/undo/edit_scope.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // last first, on random buffers: the text, every region the buffer and its selections keep (with
 // their edge rules), the change count, the notifications, the change records, the modification
 // tracker, undo and redo step by step, and the scopes a reader sees right after the keystroke.
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/regions/region_set.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/support/buffer_fixture.h"
 #include "text/buffer/support/region_text.h"
 #include "text/storage/support/test_seed.h"

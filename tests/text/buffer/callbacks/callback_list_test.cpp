@@ -1,8 +1,8 @@
 // Listener lists: removal while a walk runs, view-bound walks, and the order and count of the
 // buffer's notifications when an undo group closes.
+#include "text/buffer/buffer/edit_scope.h"
 #include "text/buffer/callbacks/callback_list.h"
 #include "text/buffer/support/buffer_fixture.h"
-#include "text/buffer/undo/edit_scope.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/codec/byte_stream.h"
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/buffer/support/region_text.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "text/buffer/strings/u32_case.h"
 #include "text/buffer/strings/u32_convert.h"
 #include "text/buffer/strings/u32_numbers.h"

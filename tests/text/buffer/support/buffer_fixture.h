@@ -3,7 +3,7 @@
 #pragma once
 
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/storage/support/test_lexer.h"
 
 #include <random>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/json/json_writer.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/buffer/support/buffer_fixture.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 // Undo groups as users meet them: typing merges on the clock, command texts stay valid JSON, undo
 // and redo (hard and soft) with parked caret moves, gluing, provisional edits, macros, rollback,
 // clearing and the save point.
+#include "core/concurrency/clock.h"
 #include "core/json/json_reader.h"
-#include "core/system/clock.h"
 #include "text/buffer/support/buffer_fixture.h"
 #include "text/buffer/support/typing.h"
 #include "tools/support/log_capture.h"

@@ -1,7 +1,7 @@
 // The undo stack's count of groups holding edits, its last change id, and the groups the buffer
 // pushes onto it.
+#include "text/buffer/buffer/edit_scope.h"
 #include "text/buffer/support/buffer_fixture.h"
-#include "text/buffer/undo/edit_scope.h"
 #include "text/buffer/undo/undo_stack.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The status text of a view's selection: caret line and column (virtual tab columns, compact and
 // hidden forms), selection sizes, several regions with their sum, find results and snippet fields.
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 
 #include <gtest/gtest.h>

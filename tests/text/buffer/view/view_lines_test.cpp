@@ -1,5 +1,5 @@
 // Line positions and regions of a view, and the leading white space of a line.
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/buffer/view/view_lines.h"
 

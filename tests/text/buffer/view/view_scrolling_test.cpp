@@ -1,6 +1,6 @@
 // Scrolling to show positions on the grid layout (8-pixel cells, 16-pixel rows): the visible
 // rectangle, scroll deltas, centring, the nearest of several carets, clamping and unfolding.
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/buffer/view/view_scrolling.h"
 

@@ -1,8 +1,8 @@
 // A view's state captured as JSON and applied again: settings, scroll, zoom, the selection and the
 // saved keyed regions, their two written forms, what a changed text keeps, and a reload.
 #include "core/json/json_reader.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "ui/resources/settings/settings.h"
 

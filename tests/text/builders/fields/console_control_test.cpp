@@ -1,7 +1,7 @@
 // The console: lines kept before it opened arrive in order, the text never grows past 3000 log
 // lines nor keeps undo groups, a line logged during an append is dropped, typing changes nothing,
 // and Enter alone brings the view back to the end.
-#include "core/base/log_message_router.h"
+#include "core/concurrency/log_message_router.h"
 #include "core/concurrency/work_queue.h"
 #include "platform/px_event.h"
 #include "render/support/text_font_support.h"

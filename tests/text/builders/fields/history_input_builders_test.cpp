@@ -3,7 +3,7 @@
 // positions, and the field follows the input's text.
 #include "core/json/json_value.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/builders/fields/history_input_builders.h"
 #include "text/builders/fields/text_builder.h"

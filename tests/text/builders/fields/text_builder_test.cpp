@@ -1,7 +1,7 @@
 // Text fields made and updated by builders: the page's text reaches the buffer when the field is
 // made, and afterwards only by a sync that keeps the user's caret and is not reported back.
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/builders/fields/text_builder.h"
 #include "text/view/control/text_control_environment.h"

@@ -3,7 +3,7 @@
 
 #include "core/codec/byte_stream.h"
 #include "core/text/unicode.h"
-#include "text/regex/api/regex_context.h"
+#include "text/regex/graph/regex_context.h"
 #include "text/regex/match/match_scratch.h"
 #include "text/regex/program/program_code.h"
 

@@ -2,7 +2,7 @@
 #include "text/regex/program/fast_regex.h"
 
 #include "core/text/unicode.h"
-#include "text/regex/api/regex_context.h"
+#include "text/regex/graph/regex_context.h"
 #include "text/regex/match/run_program.h"
 #include "text/regex/parse/regex_parser.h"
 #include "text/regex/support/regex_search.h"

@@ -2,7 +2,7 @@
 #include "text/regex/emit/emit_graph.h"
 
 #include "text/regex/api/fast_regex_set.h"
-#include "text/regex/api/regex_context.h"
+#include "text/regex/graph/regex_context.h"
 #include "text/regex/program/fast_regex.h"
 #include "text/regex/support/parsed_pattern.h"
 #include "text/regex/support/regex_dump.h"

@@ -1,6 +1,6 @@
 // Per-node layout records: what an edit lays out again, what it leaves alone, and that the kept
 // records always equal a layout from scratch.
-#include "text/storage/layout/line_layout.h"
+#include "text/storage/model/line_layout.h"
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/storage_fixture.h"
 #include "text/storage/support/test_lexer.h"

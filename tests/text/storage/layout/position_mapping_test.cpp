@@ -1,7 +1,7 @@
 // Mapping between text positions and layout points: round trips, the click cases, and a
 // differential of incremental layout against a fresh storage after random edits.
 #include "text/storage/layout/layout_walks.h"
-#include "text/storage/layout/line_layout.h"
+#include "text/storage/model/line_layout.h"
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/storage_fixture.h"
 #include "text/storage/support/synthetic_chunks.h"

@@ -1,7 +1,7 @@
 // Chunks made by hand for feeding the line accumulator, and a sink that records what it places.
 #pragma once
 
-#include "text/storage/layout/line_layout.h"
+#include "text/storage/model/line_layout.h"
 #include "text/storage/phantoms/phantom_record.h"
 #include "text/storage/support/test_lexer.h"
 

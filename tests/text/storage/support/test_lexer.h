@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/memory/memory_arena.h"
-#include "text/storage/layout/layout_params.h"
 #include "text/storage/lexing/syntax_lexer.h"
+#include "text/storage/records/layout_params.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The cache container: its exact bytes, and every kind of damage read as no cache.
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/temp_dir.h"
 #include "text/syntax/cache/cache_file.h"
 #include "ui/resources/support/resource_fixture.h"

@@ -2,7 +2,7 @@
 // damaged and cut payloads, and the cached reading of property-list files.
 #include "core/codec/byte_stream.h"
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/syntax/cache/cache_file.h"
 #include "text/syntax/cache/parsed_rule_encoding.h"
 #include "text/syntax/cache/plist_encoding.h"

@@ -1,7 +1,7 @@
 // The syntax definition reader over package folders mounted through the resource loader: its file
 // errors, rule errors and golden dumps of the parsed model.
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/temp_dir.h"
 #include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/definition/context_rules.h"

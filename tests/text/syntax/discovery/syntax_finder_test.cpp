@@ -2,8 +2,8 @@
 // first-line queries, moved paths, extension assignments saved to settings, the summary cache,
 // the stamp, coalesced reloads and the "file_types" menu.
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "platform/menu/menu_set.h"
 #include "support/temp_dir.h"
 #include "text/syntax/build/syntax_build_context.h"

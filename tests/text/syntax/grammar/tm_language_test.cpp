@@ -1,7 +1,7 @@
 // Property-list grammars converted into the parsed model: a golden fixture, the error messages,
 // capture lists given twice, and includes of a grammar's entries from another syntax.
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/temp_dir.h"
 #include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/errors/parse_exception.h"

@@ -2,7 +2,7 @@
 // branch ids per version and clear count, back-reference contexts, names that are not
 // registered, the placeholder contexts, and a second syntax compiled into the same lexer.
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/lexer/compiled_lexer.h"
 #include "text/syntax/lexer/scope_paths.h"

@@ -1,7 +1,7 @@
 // Resolution of definitions read from mounted package folders: variables, includes and
 // prototypes, imports of other syntaxes and with_prototype copies, as golden dumps and errors.
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/temp_dir.h"
 #include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/errors/parse_exception.h"

@@ -1,7 +1,7 @@
 // Colour schemes read from package folders: JSON files layered across packages with their platform
 // variants, property lists with a JSON overlay, the fallback rules, and every load error.
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "render/color_math.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

@@ -1,9 +1,9 @@
 // The colour-scheme manager over mounted package folders: sharing, fallbacks to the default
 // scheme with an error each time, moved schemes, and dropping cached schemes on file changes.
+#include "core/concurrency/clock.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
 #include "core/json/json_value.h"
-#include "core/system/clock.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "text/syntax/schemes/styler_manager.h"

@@ -2,7 +2,7 @@
 #include "text/syntax/support/compact_json.h"
 
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 
 namespace syntax_test {
 

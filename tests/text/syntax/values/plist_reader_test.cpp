@@ -1,6 +1,6 @@
 // The property-list reader: conversion, its messages, interned keys and the nesting limit.
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/support/compact_json.h"
 #include "text/syntax/values/plist_reader.h"

@@ -1,6 +1,6 @@
 // The YAML reader: scalar typing, positions, its errors with their marks, depth and documents.
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "text/syntax/support/compact_json.h"
 #include "text/syntax/values/yaml_reader.h"
 

@@ -1,6 +1,6 @@
 // Bookmarks, misspellings, changes against the reference and links through the control's commands,
 // in the editing-script notation.
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "platform/window/command_string.h"
 #include "text/buffer/commands/region_jumps.h"
 #include "text/storage/support/word_list_dictionary.h"

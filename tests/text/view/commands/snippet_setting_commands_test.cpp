@@ -5,7 +5,7 @@
 #include "platform/px_dialog.h"
 #include "platform/support/platform_test_support.h"
 #include "support/temp_dir.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/view/snippets/snippet_manager.h"
 #include "text/view/support/editing_script.h"

@@ -1,7 +1,7 @@
 // The completion list of a text control in a headless window: the row it selects when it first
 // shows (the one completion history prefers, below the rows that fit) is scrolled into view, and
 // hiding it forgets a request that waited behind the one being computed.
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/completions/auto_complete_handler.h"
 #include "text/view/completions/auto_complete_source.h"

@@ -1,7 +1,7 @@
 // The fold buttons of a text control on the manual animation clock: one per foldable visible
 // line, folding and unfolding by click, "expanded" following the folds, and the show and fade
 // states as the pointer comes and goes.
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "text/view/control/fold_button_control.h"
 #include "text/view/support/folding_fixture.h"
 #include "ui/controls/tree/animation_clock.h"

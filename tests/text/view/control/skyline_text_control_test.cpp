@@ -1,9 +1,9 @@
 // The text control's bookkeeping (run under ASan): handlers replaced and deleted, every callback
 // gone with the control, the background modifier, the indentation check after a load; and what
 // draw paints: backgrounds, the placeholder, shadows and the carets' clip.
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
+#include "platform/pixel_snap.h"
 #include "platform/support/platform_test_support.h"
-#include "platform/window/pixel_snap.h"
 #include "render/support/recording_render_context.h"
 #include "text/buffer/buffer/buffer_source.h"
 #include "text/buffer/selection/region_keys.h"

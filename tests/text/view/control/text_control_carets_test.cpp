@@ -1,7 +1,7 @@
 // The caret's blink curve on a manual clock, and the caret pass: controls kept by region index,
 // block carets, no carets while loading, and a blink timer only while there is a change to show.
-#include "core/system/clock.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "core/concurrency/clock.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/caret_blink.h"
 #include "text/view/support/scripted_text_control.h"

@@ -1,11 +1,11 @@
 // The text control's context menu through a stand-in popup: the menu file's entries told where the
 // menu opened, spelling entries over a misspelt word (none from the gutter), the "context_menu"
 // setting, and the menu asked for from the keyboard.
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_window.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/window/command_string.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/storage/support/word_list_dictionary.h"
 #include "text/support/shipped_packages.h"
 #include "text/view/support/editing_script.h"

@@ -2,7 +2,7 @@
 // selections; then the "setting." keys, the handler's fallback and a bad pattern.
 #include "core/base/log.h"
 #include "platform/window/key_binding.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/support/scripted_text_control.h"
 

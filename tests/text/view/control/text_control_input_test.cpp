@@ -1,7 +1,7 @@
 // Typing into the text control: undo group names, what is consumed, the space after a committed
 // completion, and the decision to ask for the completion list after a typed character.
 #include "platform/px_event.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/support/scripted_text_control.h"
 

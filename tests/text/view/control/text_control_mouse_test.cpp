@@ -10,7 +10,7 @@
 #include "platform/window/pointer_binding.h"
 #include "render/support/text_font_support.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_drag_handler.h"
 #include "text/view/support/selection_window_test.h"

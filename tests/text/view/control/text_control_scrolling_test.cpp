@@ -1,7 +1,7 @@
 // The text control inside a scroll area: what it measures, when it asks its parent to measure it
 // again, how a rewriting handler runs commands, and the scroll anchor that keeps the top line.
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/commands/command.h"

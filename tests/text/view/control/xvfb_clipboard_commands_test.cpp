@@ -13,7 +13,7 @@
 #include "render/text/font_factory.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_control_environment.h"

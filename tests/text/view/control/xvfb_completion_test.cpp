@@ -10,7 +10,7 @@
 #include "render/support/text_font_support.h"
 #include "support/loop_pump.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/view/completions/auto_complete_handler.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"

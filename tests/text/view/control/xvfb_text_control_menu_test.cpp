@@ -3,7 +3,7 @@
 // the correction replaces the word and its squiggle.
 #include "core/fs/default_file_system.h"
 #include "core/json/json_reader.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_placement.h"
 #include "platform/px_window.h"
 #include "platform/support/xvfb_session.h"

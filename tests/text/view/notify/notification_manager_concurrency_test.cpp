@@ -2,9 +2,9 @@
 // distinct burst, every report logged, every box shown on the draining thread.
 #include "text/view/notify/notification_manager.h"
 
+#include "core/concurrency/clock.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
-#include "core/system/clock.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

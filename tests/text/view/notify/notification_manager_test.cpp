@@ -1,8 +1,8 @@
 #include "text/view/notify/notification_manager.h"
 
+#include "core/concurrency/clock.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
-#include "core/system/clock.h"
 #include "support/log_capture.h"
 #include "text/view/notify/error_box.h"
 

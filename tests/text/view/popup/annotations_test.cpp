@@ -3,8 +3,8 @@
 // colour ignored; hovering or clicking a note opens the popup listing its row.
 #include "render/support/recording_render_context.h"
 #include "render/support/text_font_support.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/popup/annotation_popup_window.h"

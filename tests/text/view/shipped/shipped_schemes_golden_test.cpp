@@ -6,7 +6,7 @@
 #include "render/support/text_font_support.h"
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/support/shipped_packages.h"
 #include "text/syntax/schemes/selector_styler.h"

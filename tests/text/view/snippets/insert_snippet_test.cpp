@@ -2,7 +2,7 @@
 // erasing before the caret, nesting in the current field and one undo for all of it.
 #include "text/view/snippets/insert_snippet.h"
 
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/view/support/editing_script.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/grid_layout.h"
 #include "text/buffer/support/scripted_fonts.h"
 #include "text/buffer/view/text_buffer_view.h"
@@ -17,7 +17,7 @@
 #include "ui/resources/settings/settings.h"
 
 #include "core/concurrency/work_queue.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
 
 #include <gtest/gtest.h>

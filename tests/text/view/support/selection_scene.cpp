@@ -4,7 +4,7 @@
 #include "render/px_render_context.h"
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"

@@ -3,7 +3,7 @@
 
 #include "platform/px_platform.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"

@@ -1,6 +1,6 @@
 // The text control scene painted by a headless window.
+#include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/view/popup/annotation_html_control.h"
 #include "text/view/support/text_control_scene.h"
 #include "ui/window/support/headless_capture.h"

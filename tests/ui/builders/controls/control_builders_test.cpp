@@ -13,7 +13,7 @@
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/builders/controls/small_builders.h"
-#include "ui/builders/controls/split_button_builder.h"
+#include "ui/builders/menus/split_button_builder.h"
 #include "ui/builders/support/test_builders.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/support/ui_scale_guard.h"

@@ -14,8 +14,8 @@
 #include "ui/controls/support/sized_control.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/buttons/link_label_control.h"
 #include "ui/widgets/buttons/split_button_control.h"
-#include "ui/widgets/labels/link_label_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/support/fake_scroll_target.h"
 

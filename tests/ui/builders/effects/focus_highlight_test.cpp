@@ -1,7 +1,7 @@
 // The focus highlight: where it goes, when it ends (focus moved away, focus moved deeper, time up),
 // the fade of its colours over the last quarter second and its widths at a UI scale.
-#include "core/system/clock.h"
-#include "platform/window/pixel_snap.h"
+#include "core/concurrency/clock.h"
+#include "platform/pixel_snap.h"
 #include "render/support/recording_render_context.h"
 #include "ui/builders/effects/focus_highlight.h"
 #include "ui/controls/support/fake_window.h"

@@ -1,7 +1,7 @@
 // An armed hazard button in a real window on a private Xvfb server: its hint appears in a window of
 // its own just below the button, the button's window keeps the keyboard focus, and the screen shows
 // the hint's text there.
-#include "ui/builders/hints/hazard_button.h"
+#include "ui/builders/controls/hazard_button.h"
 
 #include <gtest/gtest.h>
 

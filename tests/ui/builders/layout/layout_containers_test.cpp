@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "ui/builders/layout/bounds_animation.h"
 #include "ui/builders/layout/delayed_resize_container.h"
 #include "ui/builders/support/sized_builder.h"

@@ -13,7 +13,7 @@
 
 #include "core/json/json_value.h"
 #include "core/memory/memory_arena.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_window.h"
 #include "platform/support/platform_test_support.h"
 #include "ui/builders/support/test_builders.h"

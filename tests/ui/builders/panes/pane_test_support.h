@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/loop/platform_state.h"
 #include "platform/px_event.h"
+#include "platform/state/platform_state.h"
 #include "ui/widgets/scroll/scroll_target.h"
 
 class recording_scroller final : public scroller {

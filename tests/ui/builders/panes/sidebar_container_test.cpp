@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/builders/panes/pane_test_support.h"
 #include "ui/builders/support/test_builders.h"
 #include "ui/controls/support/ui_scale_guard.h"

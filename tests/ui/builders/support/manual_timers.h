@@ -1,9 +1,9 @@
 // Timeouts on a work queue that runs only when the test moves its clock.
 #pragma once
 
+#include "core/concurrency/clock.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/timer.h"
-#include "core/system/clock.h"
 
 struct manual_timers {
     manual_tick_clock clock{1000};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_window.h"
 #include "platform/support/platform_test_support.h"
 #include "ui/controls/support/fake_window.h"

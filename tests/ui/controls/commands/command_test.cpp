@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/commands/command_list.h"
 #include "ui/controls/commands/input_command.h"

@@ -2,8 +2,8 @@
 #include "ui/controls/support/fake_theme.h"
 
 #include "ui/controls/registry/control_class_info.h"
-#include "ui/controls/theme/theme_values.h"
 #include "ui/controls/tree/control.h"
+#include "ui/controls/tree/theme_values.h"
 
 fake_theme::rule& fake_theme::rule::set(std::string name, value setting) {
     entries.push_back({std::move(name), std::move(setting), theme_value_kind::plain});

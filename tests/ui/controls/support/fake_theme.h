@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/controls/theme/theme.h"
-#include "ui/controls/theme/theme_selector.h"
+#include "ui/controls/tree/theme_selector.h"
 
 class fake_theme : public theme {
 public:

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/pixel_snap.h"
 #include "platform/support/platform_test_support.h"
-#include "platform/window/pixel_snap.h"
 
 inline constexpr std::array<double, 3> layout_scales{1.0, 1.5, 2.0};
 

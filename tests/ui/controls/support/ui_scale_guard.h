@@ -1,7 +1,7 @@
 // Sets the process-wide UI scale for one test scope and puts the old one back.
 #pragma once
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 
 class ui_scale_guard {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/support/recording_render_context.h"
 #include "render/texture/texture_cache.h"
 #include "ui/controls/registry/control_class_info.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/system/clock.h"
-#include "platform/window/pixel_snap.h"
+#include "core/concurrency/clock.h"
+#include "platform/pixel_snap.h"
 #include "render/support/recording_render_context.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/support/fake_theme.h"

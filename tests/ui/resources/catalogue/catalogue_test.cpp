@@ -1,9 +1,9 @@
 #include "ui/resources/catalogue/catalogue.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/log_capture.h"
+#include "ui/resources/loader/catalogue_resource_volume.h"
 #include "ui/resources/support/resource_fixture.h"
-#include "ui/resources/volumes/catalogue_resource_volume.h"
 
 #include <gtest/gtest.h>
 

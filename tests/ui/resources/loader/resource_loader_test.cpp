@@ -2,10 +2,10 @@
 
 #include "core/fs/async_file_system.h"
 #include "core/fs/file.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/log_capture.h"
+#include "ui/resources/loader/catalogue_resource_volume.h"
 #include "ui/resources/support/resource_fixture.h"
-#include "ui/resources/volumes/catalogue_resource_volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/resources/settings/settings.h"
 
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>

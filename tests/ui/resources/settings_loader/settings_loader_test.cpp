@@ -2,7 +2,7 @@
 #include "ui/resources/settings_loader/settings_loader.h"
 
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/log_capture.h"
 #include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/support/resource_fixture.h"

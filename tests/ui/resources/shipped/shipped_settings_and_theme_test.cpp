@@ -2,7 +2,7 @@
 // loads without a report on this platform, the keys the program reads come with their defaults,
 // and both themes compile, find every texture and differ only in their colours.
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "render/texture/texture_cache.h"
 #include "support/log_capture.h"
 #include "ui/controls/themed/themed_control.h"

@@ -1,16 +1,16 @@
 #include "ui/resources/support/app_loader_fixture.h"
 
 #include "core/fs/file.h"
+#include "platform/pixel_snap.h"
 #include "platform/px_dialog.h"
-#include "platform/window/pixel_snap.h"
 #include "render/support/texture_reads.h"
 #include "ui/controls/theme/control_settings.h"
 #include "ui/resources/catalogue/catalogue.h"
+#include "ui/resources/loader/catalogue_resource_volume.h"
 #include "ui/resources/loader/resource_loader.h"
 #include "ui/resources/theme/compiled_theme.h"
 #include "ui/resources/url/resource_protocol.h"
 #include "ui/resources/url/url_registry.h"
-#include "ui/resources/volumes/catalogue_resource_volume.h"
 
 #include <png.h>
 

@@ -2,10 +2,10 @@
 // user, installed archives, sibling editor, cache), on the headless platform with a manual clock.
 #pragma once
 
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "render/texture/texture_cache.h"
 #include "support/temp_dir.h"
-#include "ui/resources/loader/base_app_loader.h"
+#include "ui/resources/app_loader/base_app_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "ui/resources/support/resource_fixture.h"
 
 #include "core/memory/hash.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "platform/px_headless.h"
 #include "platform/px_watch.h"
 #include "ui/resources/catalogue/catalogue.h"
-#include "ui/resources/volumes/catalogue_resource_volume.h"
+#include "ui/resources/loader/catalogue_resource_volume.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // that records resource-path batches.
 #pragma once
 
+#include "core/concurrency/clock.h"
 #include "core/fs/async_file_system.h"
 #include "core/fs/default_file_system.h"
-#include "core/system/clock.h"
 #include "core/text/substring.h"
 #include "platform/px_platform.h"
 #include "support/loop_pump.h"

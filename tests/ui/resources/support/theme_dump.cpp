@@ -1,7 +1,7 @@
 #include "ui/resources/support/theme_dump.h"
 
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "render/color_math.h"
 #include "render/texture/texture_cache.h"
 #include "ui/html/color/css_color.h"

@@ -4,8 +4,8 @@
 // compared with its reviewed image; set CORVANE_UPDATE_GOLDEN=1 to rewrite it after a deliberate
 // change (and look at it first).
 #include "core/fs/default_file_system.h"
+#include "platform/menu/px_menu.h"
 #include "platform/px_dialog.h"
-#include "platform/px_menu.h"
 #include "platform/support/xvfb_session.h"
 #include "render/raster/glyph_cache.h"
 #include "render/raster/skia_render_context.h"

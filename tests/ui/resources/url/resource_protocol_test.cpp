@@ -1,6 +1,6 @@
 #include "ui/resources/url/resource_protocol.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "render/texture/texture_cache.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/resources/url/url_registry.h"

@@ -1,7 +1,7 @@
 #include "ui/resources/url/url_registry.h"
 
 #include "core/fs/async_file_system.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/resources/url/url_protocol.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "ui/resources/values/load_value_operation.h"
 
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "core/text/inline_buffer.h"
 #include "platform/menu/menu_item.h"
 #include "support/log_capture.h"
 #include "ui/resources/support/resource_fixture.h"

@@ -1,7 +1,7 @@
 #include "ui/resources/volumes/zip_catalogue_resource_volume.h"
 
 #include "core/fs/async_file_system.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/temp_dir.h"
 #include "ui/resources/cache/startup_cache.h"
 #include "ui/resources/support/resource_fixture.h"

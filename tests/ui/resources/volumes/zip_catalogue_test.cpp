@@ -1,7 +1,7 @@
 #include "ui/resources/volumes/zip_catalogue.h"
 
 #include "core/codec/byte_stream.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/resources/support/resource_fixture.h"

@@ -10,7 +10,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/memory/memory_arena.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/widgets/filter/filter_label_control.h"
 #include "ui/widgets/support/widget_test_support.h"
 

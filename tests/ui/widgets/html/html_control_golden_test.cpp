@@ -3,7 +3,7 @@
 // the images after a deliberate change (and look at them first).
 #include "ui/widgets/html/html_control_golden.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "render/support/golden_image.h"
 
 #include <signal.h>

@@ -2,7 +2,7 @@
 // delegate, data: URLs, and the broken-image picture served from the source tree.
 #pragma once
 
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/support/recording_menu_delegate.h"
 #include "render/support/text_font_support.h"
 #include "render/support/texture_files.h"

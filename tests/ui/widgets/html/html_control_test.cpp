@@ -3,8 +3,8 @@
 // and the broken-image picture.
 #include "ui/widgets/html/html_control_support.h"
 
+#include "platform/pixel_snap.h"
 #include "platform/window/command_string.h"
-#include "platform/window/pixel_snap.h"
 #include "render/texture/texture_cache.h"
 #include "ui/widgets/support/widget_test_support.h"
 

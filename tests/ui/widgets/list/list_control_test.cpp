@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/support/sized_control.h"
 #include "ui/controls/tree/focus.h"

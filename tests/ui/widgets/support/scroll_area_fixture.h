@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/system/clock.h"
+#include "core/concurrency/clock.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/theme/control_settings.h"
 #include "ui/controls/tree/animation_clock.h"

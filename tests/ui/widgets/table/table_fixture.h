@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/concurrency/clock.h"
 #include "core/concurrency/work_queue.h"
-#include "core/system/clock.h"
 #include "platform/px_platform.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/theme/control_settings.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/appearance/appearance_state.h"
+#include "platform/loop/appearance_state.h"
 #include "platform/px_appearance.h"
 #include "platform/px_placement.h"
 #include "render/support/texture_files.h"

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "platform/px_input.h"
-#include "ui/controls/input/touch_input.h"
 #include "ui/controls/tree/resize_handle.h"
-#include "ui/window/aspects/window_drag_enabler.h"
+#include "ui/controls/tree/touch_input.h"
+#include "ui/window/impl/window_drag_enabler.h"
 
 namespace {
 

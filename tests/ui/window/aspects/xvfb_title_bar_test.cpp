@@ -3,11 +3,11 @@
 // turning the title bar off and on again leaves the client area where it was.
 #include "ui/window/support/window_test_support.h"
 
-#include "platform/loop/platform_state.h"
 #include "platform/px_appearance.h"
 #include "platform/px_placement.h"
+#include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 #include "platform/support/xvfb_session.h"
-#include "platform/window/window_record.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"

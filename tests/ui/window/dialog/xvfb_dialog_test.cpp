@@ -6,7 +6,7 @@
 #include "platform/support/xvfb_session.h"
 #include "support/loop_pump.h"
 #include "ui/window/dialog/dialog_box_control.h"
-#include "ui/window/dialog/dialog_box_window.h"
+#include "ui/window/factory/dialog_box_window.h"
 #include "ui/window/impl/window_list.h"
 
 #include <X11/extensions/XTest.h>

@@ -20,7 +20,7 @@
 #include "ui/widgets/support/fake_tab_source.h"
 #include "ui/widgets/tabs/tab_control.h"
 #include "ui/widgets/tabs/tabset_control.h"
-#include "ui/window/drag/internal_drag_drop_operation.h"
+#include "ui/window/impl/internal_drag_drop_operation.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // failure path.
 #include "ui/window/support/window_test_support.h"
 
-#include "ui/window/aspects/window_basic_aspect.h"
+#include "ui/window/impl/window_basic_aspect.h"
 #include "ui/window/impl/window_list.h"
 
 namespace {

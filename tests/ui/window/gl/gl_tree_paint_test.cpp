@@ -11,7 +11,7 @@
 #include "platform/gl/gl_window.h"
 #include "platform/px_headless.h"
 #include "platform/px_window.h"
-#include "platform/window/window_record.h"
+#include "platform/state/window_record.h"
 #include "render/gl/gl_renderer_hooks.h"
 #include "render/gl/gl_scene.h"
 #include "ui/controls/paint/paint_tree.h"

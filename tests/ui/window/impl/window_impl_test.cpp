@@ -4,7 +4,7 @@
 #include "ui/window/support/window_test_support.h"
 
 #include "platform/window/log_flags.h"
-#include "ui/window/aspects/window_aspect.h"
+#include "ui/window/impl/window_aspect.h"
 #include "ui/window/impl/window_list.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/memory/memory_arena.h"
 #include "platform/menu/main_menu.h"
 #include "platform/menu/menu_parse.h"
-#include "platform/px_menu.h"
+#include "platform/menu/px_menu.h"
 #include "platform/support/json_values.h"
 #include "platform/support/recording_menu_delegate.h"
 #include "platform/support/xvfb_session.h"

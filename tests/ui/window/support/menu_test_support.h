@@ -2,9 +2,9 @@
 // inside that loop, through timeouts that wait until a menu is tracked and ready.
 #pragma once
 
-#include "platform/loop/platform_state.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
+#include "platform/state/platform_state.h"
 
 #include <cstdlib>
 #include <functional>

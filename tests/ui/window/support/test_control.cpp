@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/json/json_value.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "render/px_render_context.h"
 
 namespace {

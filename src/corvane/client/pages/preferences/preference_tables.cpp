@@ -1,7 +1,7 @@
 // The preferences page's constant tables and the texts made from them.
 #include "corvane/client/pages/preferences/preference_tables.h"
 
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "ui/resources/settings/settings.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Stacking children with a spacing, and bringing them up to date with the keyed reconcile.
 #include "corvane/client/pages/welcome/row_container.h"
 
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/controls/registry/control_class_info.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "core/json/json_value.h"
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/browse/model/page_location.h"
-#include "corvane/client/loop/page_posts.h"
-#include "corvane/client/loop/repo_client_message.h"
+#include "corvane/client/messages/page_posts.h"
+#include "corvane/client/messages/repo_client_message.h"
 
 #include <utility>
 

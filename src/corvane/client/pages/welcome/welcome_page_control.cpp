@@ -2,7 +2,7 @@
 #include "corvane/client/pages/welcome/welcome_page_control.h"
 
 #include "corvane/client/pages/dropped_folder.h"
-#include "platform/window/pixel_snap.h"
+#include "platform/pixel_snap.h"
 #include "ui/builders/containers/overlay_container_control.h"
 #include "ui/controls/tree/focus.h"
 

@@ -1,8 +1,8 @@
 // The welcome page's builder tree: the dialog's sections and the backdrop behind them.
 #include "core/json/json_value.h"
 #include "corvane/browse/records/browse_page_changes.h"
-#include "corvane/client/loop/page_posts.h"
-#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/messages/page_posts.h"
+#include "corvane/client/messages/repo_client_context.h"
 #include "corvane/client/pages/empty_builder.h"
 #include "corvane/client/pages/welcome/row_container.h"
 #include "corvane/client/pages/welcome/welcome_page.h"

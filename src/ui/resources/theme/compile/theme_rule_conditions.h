@@ -2,7 +2,7 @@
 // its selector, its parent selectors, and its "settings" and "platforms" conditions.
 #pragma once
 
-#include "ui/controls/theme/theme_selector.h"
+#include "ui/controls/tree/theme_selector.h"
 #include "ui/resources/errors/load_error.h"
 
 #include <map>

@@ -1,18 +1,18 @@
 // The preferences page over a package fixture: opening and closing writes nothing, each key lands
 // in its own file (also on a flush), a value changed back writes nothing; the setter's conversions,
 // the radio selection, the restart note and "Browse..." through a queued picker answer.
-#include "corvane/client/loop/repo_client_changes.h"
-#include "corvane/client/pages/basic_pages.h"
+#include "corvane/client/loop/basic_pages.h"
+#include "corvane/client/messages/repo_client_changes.h"
 #include "corvane/client/pages/preferences/preference_setter.h"
 #include "corvane/client/pages/preferences/preference_tables.h"
 #include "corvane/client/pages/preferences/preference_widgets.h"
 
 #include "core/json/json_reader.h"
 #include "corvane/browse/effects/app_effect.h"
-#include "corvane/client/loop/page_posts.h"
-#include "corvane/client/loop/repo_client_changes.h"
-#include "corvane/client/loop/repo_client_context.h"
-#include "corvane/client/loop/repo_client_message.h"
+#include "corvane/client/messages/page_posts.h"
+#include "corvane/client/messages/repo_client_changes.h"
+#include "corvane/client/messages/repo_client_context.h"
+#include "corvane/client/messages/repo_client_message.h"
 #include "platform/px_dialog.h"
 #include "support/temp_dir.h"
 #include "text/view/control/text_control_environment.h"

@@ -1,7 +1,7 @@
 #include "ui/resources/theme/compiled_theme.h"
 
 #include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
+#include "core/text/inline_buffer.h"
 #include "render/texture/texture_cache.h"
 #include "support/log_capture.h"
 #include "ui/controls/theme/theme_attributes.h"
