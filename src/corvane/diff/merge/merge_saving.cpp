@@ -7,6 +7,7 @@
 #include "corvane/lexed/display/lexed_diff.h"
 #include "platform/px_dialog.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/commands/trailing_whitespace.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/token_storage.h"
 #include "ui/controls/tree/window.h"
@@ -98,7 +99,7 @@ bool merge_container_control::write_file(const std::string& path, bool stage) {
             break;
         }
     }
-    buffer.trim_on_save(&view);
+    trim_on_save(buffer, &view);
     const std::u32string text = text_to_write();
     std::string message;
     int32_t result = commit_succeeded;

@@ -3,8 +3,6 @@
 #include "core/base/log.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
-#include "text/buffer/commands/trailing_whitespace.h"
-#include "text/buffer/view/text_buffer_view.h"
 
 namespace {
 
@@ -62,12 +60,10 @@ void TextBuffer::reload(TextBufferView* view) {
     }
     log_stream() << "reloading " << source_->path();
     // The views keep their selections, saved regions and scroll positions across the load.
-    std::vector<std::pair<TextBufferView*, value>> states;
-    for (TextBufferView* v : views_) {
-        value state = v->getSessionOptions(true);
-        state.members()["force_read_selection"] = value(true);
-        states.emplace_back(v, std::move(state));
-    }
+    std::vector<std::function<void()>> restores;
+    for (auto it = reload_keepers_.entries().begin(), end = reload_keepers_.entries().end(); !(it == end);
+         ++it)
+        restores.push_back(it->function());
     begin_edit("revert");
     text_region all{0, size(), -1.0};
     eraseCharacters(all);
@@ -75,8 +71,8 @@ void TextBuffer::reload(TextBufferView* view) {
     reloading = true;
     reload_start_ = seconds_on(*clock_);
     reload_view_ = view;
-    for (auto& [v, state] : states)
-        v->readSessionOptions(state);
+    for (const std::function<void()>& restore : restores)
+        restore();
     auto fresh = std::make_unique<TokenStorage>(storage_->syntax());
     if (fresh->line_ending_unknown != 0) {
         fresh->line_ending_kind = storage_->line_ending_kind;
@@ -152,17 +148,6 @@ void TextBuffer::set_line_ending(int32_t kind) {
 
 void TextBuffer::set_encoding(int32_t encoding) {
     storage_->encoding = static_cast<uint32_t>(encoding);
-}
-
-void TextBuffer::trim_on_save(TextBufferView* view) {
-    if (settings.trim_on_save == trim_on_save_mode::none)
-        return;
-    const bool only_modified = settings.trim_only_modified_white_space && tracking_active();
-    if (view)
-        trim_view_trailing_whitespace(*view, settings.trim_on_save != trim_on_save_mode::not_on_caret,
-                                      only_modified);
-    else
-        trim_buffer_trailing_whitespace(*this, only_modified);
 }
 
 void TextBuffer::spelling_changed() {

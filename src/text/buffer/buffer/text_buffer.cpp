@@ -165,6 +165,9 @@ void TextBuffer::add_revert_callback(const void* owner, std::function<void()> ca
 void TextBuffer::add_reload_callback(const void* owner, std::function<void()> callback) {
     on_reload_.add(owner, std::move(callback));
 }
+void TextBuffer::add_reload_keeper(const void* owner, std::function<std::function<void()>()> keeper) {
+    reload_keepers_.add(owner, std::move(keeper));
+}
 void TextBuffer::add_handler_callback_a(const void* owner, std::function<void()> callback) {
     handler_callbacks_a_.add(owner, std::move(callback));
 }
@@ -199,6 +202,7 @@ void TextBuffer::remove_callbacks(const void* owner) {
     on_load_.remove_owner(owner);
     on_revert_.remove_owner(owner);
     on_reload_.remove_owner(owner);
+    reload_keepers_.remove_owner(owner);
     handler_callbacks_a_.remove_owner(owner);
     handler_callbacks_b_.remove_owner(owner);
     on_modified_.remove_owner(owner);

@@ -239,7 +239,9 @@ public:
     // The source the buffer was read from; reload and reopen read it again.
     void set_source(std::unique_ptr<BufferSource> source) { source_ = std::move(source); }
     BufferSource* source() const { return source_.get(); }
-    // Reads the text again from the source as one undoable "revert".
+    // Reads the text again from the source as one undoable "revert". Before the old text goes,
+    // every reload keeper is asked for the function that puts its state back once the text is
+    // erased (the views keep their selections, saved regions and scroll positions so).
     void reload(TextBufferView* view);
     void reopen(uint32_t encoding, TextBufferView* view);
     // The source's answer, on the main thread: the filled storage, or null.
@@ -252,8 +254,6 @@ public:
     void set_encoding(int32_t encoding);
     // The per-buffer settings the views apply.
     void apply_settings(const SP<::settings>& values);
-    // Called by the owner before the text is written out.
-    void trim_on_save(TextBufferView* view);
     // The dictionaries changed: misspellings are marked again (not while a reload runs).
     void spelling_changed() override;
     void dictionary_manager_gone() override { dictionaries_ = nullptr; }
@@ -304,6 +304,8 @@ public:
     void add_load_callback(const void* owner, std::function<void()> callback);
     void add_revert_callback(const void* owner, std::function<void()> callback);
     void add_reload_callback(const void* owner, std::function<void()> callback);
+    // Asked in the order added; the function it returns restores what it kept.
+    void add_reload_keeper(const void* owner, std::function<std::function<void()>()> keeper);
     void add_handler_callback_a(const void* owner, std::function<void()> callback);
     void add_handler_callback_b(const void* owner, std::function<void()> callback);
     // The callback is told nothing of the view that caused the change.
@@ -393,6 +395,7 @@ private:
     callback_list<void()> on_load_;
     callback_list<void()> on_revert_;
     callback_list<void()> on_reload_;
+    callback_list<std::function<void()>()> reload_keepers_;
     callback_list<void()> handler_callbacks_a_;
     callback_list<void()> handler_callbacks_b_;
     callback_list<void(TextBufferView*)> on_modified_;

@@ -55,3 +55,15 @@ void trim_view_trailing_whitespace(TextBufferView& view, bool trim_on_caret, boo
     }
     erase_trailing_whitespace(view.buffer(), found);
 }
+
+void trim_on_save(TextBuffer& buffer, TextBufferView* view) {
+    const buffer_settings& settings = buffer.settings;
+    if (settings.trim_on_save == trim_on_save_mode::none)
+        return;
+    const bool only_modified = settings.trim_only_modified_white_space && buffer.tracking_active();
+    if (view)
+        trim_view_trailing_whitespace(*view, settings.trim_on_save != trim_on_save_mode::not_on_caret,
+                                      only_modified);
+    else
+        trim_buffer_trailing_whitespace(buffer, only_modified);
+}

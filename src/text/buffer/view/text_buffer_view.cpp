@@ -33,6 +33,7 @@ TextBufferView::TextBufferView(SP<TextBuffer> buffer, const view_services& servi
         styler = services_.schemes->default_styler();
     selection_ = shared ? std::move(shared) : buffer_->add_selection();
     buffer_->add_view(this);
+    buffer_->add_reload_keeper(this, [this] { return keep_state_for_reload(); });
     make_renderer();
 }
 

@@ -143,6 +143,9 @@ protected:
     ~TextBufferView() override;
 
 private:
+    // Takes the state a reload of the buffer keeps, and returns what reads it back.
+    std::function<void()> keep_state_for_reload();
+
     view_services services_;
     SP<TextBuffer> buffer_;
     SP<settings> settings_;

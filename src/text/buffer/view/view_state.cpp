@@ -142,6 +142,13 @@ value TextBufferView::getSessionOptions(bool keep_mode) {
     return value(std::move(state));
 }
 
+std::function<void()> TextBufferView::keep_state_for_reload() {
+    value state = getSessionOptions(true);
+    // The text read again may differ in size; the selection applies all the same, clamped.
+    state.members()["force_read_selection"] = value(true);
+    return [this, state = std::move(state)] { readSessionOptions(state); };
+}
+
 void TextBufferView::readSessionOptions(const value& state) {
     const double x = number_or(member(state, "translation.x"), 0);
     const double y = number_or(member(state, "translation.y"), 0);

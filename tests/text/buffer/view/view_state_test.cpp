@@ -134,7 +134,7 @@ struct held_source : BufferSource {
     float progress() const override { return 0; }
 };
 
-TEST(view_state, a_reload_keeps_selection_and_saved_regions) {
+TEST(view_state, a_reload_keeps_selection_and_saved_regions_of_every_live_view) {
     state_fixture f;
     auto owned = std::make_unique<held_source>();
     held_source& source = *owned;
@@ -142,6 +142,10 @@ TEST(view_state, a_reload_keeps_selection_and_saved_regions) {
     f.selection() = {{10, 12, -1.0}};
     f.entry("marks").regions.regions = {{40, 41, -1.0}};
     f.entry("marks").flags = region_entry::saved_flag;
+    // A view released before the reload is not asked for its state.
+    f.make_view(make_sp<settings>()).reset();
+    SP<TextBufferView> other = f.make_view(make_sp<settings>());
+    other->selection()->regions().regions = {{20, 20, -1.0}, {30, 35, -1.0}};
 
     f.buffer->reload(f.view.get());
     ASSERT_NE(source.pending, nullptr);
@@ -151,6 +155,7 @@ TEST(view_state, a_reload_keeps_selection_and_saved_regions) {
     f.buffer->reload_done(std::move(source.pending));
     EXPECT_TRUE(same(f.selection(), {{10, 12, -1.0}}, false)) << "forced despite the new size";
     EXPECT_TRUE(same(f.entry("marks").regions.regions, {{40, 41, -1.0}}, false));
+    EXPECT_TRUE(same(other->selection()->regions().regions, {{20, 20, -1.0}, {30, 35, -1.0}}, false));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // join, duplicate and swap lines, trailing white space, the final line feed and indentation
 // detection with its status text.
 #include "core/concurrency/work_queue.h"
+#include "text/buffer/commands/trailing_whitespace.h"
 #include "text/buffer/selection/region_keys.h"
 #include "text/view/notify/notification_manager.h"
 #include "text/view/support/editing_script.h"
@@ -155,14 +156,14 @@ TEST(line_commands, trimming_before_a_save_follows_the_settings) {
     f.buffer->set_reference();
     f.buffer->insertCharacters(0, u32_range(U"x"), true, true);
     f.buffer->settings.trim_on_save = trim_on_save_mode::all;
-    f.buffer->trim_on_save(f.view.get());
+    trim_on_save(*f.buffer, f.view.get());
     EXPECT_EQ(f.marked(), "xa\nb  |") << "only modified lines by default";
 
     f.buffer->settings.trim_only_modified_white_space = false;
     f.buffer->settings.trim_on_save = trim_on_save_mode::not_on_caret;
-    f.buffer->trim_on_save(f.view.get());
+    trim_on_save(*f.buffer, f.view.get());
     EXPECT_EQ(f.marked(), "xa\nb  |") << "white space before the caret stays";
-    f.buffer->trim_on_save(nullptr);
+    trim_on_save(*f.buffer, nullptr);
     EXPECT_EQ(f.marked(), "xa\nb|");
 }
 
