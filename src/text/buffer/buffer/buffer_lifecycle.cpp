@@ -61,8 +61,8 @@ void TextBuffer::reload(TextBufferView* view) {
     log_stream() << "reloading " << source_->path();
     // The views keep their selections, saved regions and scroll positions across the load.
     std::vector<std::function<void()>> restores;
-    for (auto it = reload_keepers_.entries().begin(), end = reload_keepers_.entries().end(); !(it == end);
-         ++it)
+    auto& keepers = reload_keepers_.entries();
+    for (auto it = keepers.begin(), end = keepers.end(); !(it == end); ++it)
         restores.push_back(it->function());
     begin_edit("revert");
     text_region all{0, size(), -1.0};
