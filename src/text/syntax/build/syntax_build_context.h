@@ -4,6 +4,7 @@
 
 #include "core/text/substring.h"
 #include "text/syntax/build/lexer_cache_form.h"
+#include "text/syntax/definition/definition_source.h"
 #include "text/syntax/lexer/compiled_lexer.h"
 
 #include <atomic>
@@ -44,7 +45,7 @@ syntax_build_counters& build_counters();
 
 inline constexpr uint64_t syntax_source_read_limit = 0x40000000;
 
-class syntax_build_context {
+class syntax_build_context final : public definition_source {
 public:
     explicit syntax_build_context(resource_loader& loader) : loader_(loader) {}
     syntax_build_context(resource_loader& loader, bool use_cache) : loader_(loader), use_cache_(use_cache) {}
@@ -55,7 +56,7 @@ public:
     void set_lexer_cache_form(lexer_cache_form form) { lexer_form_ = form; }
 
     // Records the path as a dependency, then reads the whole file.
-    bool read_source(substring path, inline_buffer& out);
+    bool read_source(substring path, inline_buffer& out) override;
     // Syntax scope name ("source.shell") to the resource path of its definition; filled by whoever
     // knows the syntaxes. Null: no scope resolves.
     void set_scope_map(const std::map<std::string, std::string>* scopes) { scopes_ = scopes; }
@@ -66,7 +67,7 @@ public:
     std::string resolve_path(substring reference);
     // Resolves path (replaced by its resolved form) and reads the definition it names, from its
     // cache while that holds, else from source (then the cache is written).
-    void load_parsed_syntax(std::string& path, ParsedSyntax& out);
+    void load_parsed_syntax(std::string& path, ParsedSyntax& out) override;
     // Loads the compiled lexer of the syntax at path from its cache, or builds it from source.
     // Throws ParseException when the build fails.
     std::unique_ptr<CompiledLexer> load_lexer(const std::string& path);
@@ -80,12 +81,12 @@ public:
     bool check_cache_dependencies(binary_input_stream& in);
 
     // Both append unless already present (paths compare whole, lookups by scope name).
-    void add_dependency(substring path);
+    void add_dependency(substring path) override;
     void add_scope_lookup(substring scope, substring path);
     // The file a build started from, or empty.
-    std::string first_dependency() const;
+    std::string first_dependency() const override;
 
-    resource_loader& loader() { return loader_; }
+    resource_loader& loader() override { return loader_; }
     const std::vector<std::string>& dependency_files() const { return dependency_files_; }
     const std::vector<std::pair<std::string, std::string>>& scope_lookups() const { return scope_lookups_; }
 

@@ -4,8 +4,8 @@
 
 #include "core/json/json_value.h"
 #include "core/text/inline_buffer.h"
-#include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/definition/context_rules.h"
+#include "text/syntax/definition/definition_source.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/values/yaml_reader.h"
 #include "ui/resources/errors/load_error.h"
@@ -93,7 +93,7 @@ struct chain {
     std::vector<std::string> paths;
 };
 
-value read_document(syntax_build_context& build, substring path, bool& readable) {
+value read_document(definition_source& build, substring path, bool& readable) {
     inline_buffer bytes;
     readable = build.read_source(path, bytes);
     if (!readable)
@@ -101,7 +101,7 @@ value read_document(syntax_build_context& build, substring path, bool& readable)
     return parse_syntax_document(bytes.str(), path);
 }
 
-void read_extends_chain(syntax_build_context& build, chain& c) {
+void read_extends_chain(definition_source& build, chain& c) {
     std::vector<LocatedString> pending = extends_of(c.documents.front());
     while (!pending.empty()) {
         const size_t declaring = c.documents.size() - 1;
@@ -402,14 +402,14 @@ value* document_contexts(value& document, substring path) {
     return contexts;
 }
 
-void read_syntax_file(syntax_build_context& build, substring path, ParsedSyntax& out) {
+void read_syntax_file(definition_source& build, substring path, ParsedSyntax& out) {
     inline_buffer bytes;
     if (!build.read_source(path, bytes))
         throw ParseException("Unable to read " + path.to_string());
     parse_syntax_definition(build, bytes.str(), path, out);
 }
 
-void parse_syntax_definition(syntax_build_context& build, const std::string& text, substring path,
+void parse_syntax_definition(definition_source& build, const std::string& text, substring path,
                              ParsedSyntax& out) {
     chain c;
     c.documents.push_back(parse_syntax_document(text, path));

@@ -6,12 +6,12 @@
 
 #include <string>
 
-class syntax_build_context;
+class definition_source;
 class value;
 
 // Throws ParseException ("Unable to read " and the path when the file cannot be read).
-void read_syntax_file(syntax_build_context& build, substring path, ParsedSyntax& out);
-void parse_syntax_definition(syntax_build_context& build, const std::string& text, substring path,
+void read_syntax_file(definition_source& build, substring path, ParsedSyntax& out);
+void parse_syntax_definition(definition_source& build, const std::string& text, substring path,
                              ParsedSyntax& out);
 // The YAML document of a definition, which must be a map.
 value parse_syntax_document(const std::string& text, substring path);

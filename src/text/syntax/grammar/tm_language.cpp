@@ -3,8 +3,8 @@
 #include "text/syntax/grammar/tm_language.h"
 
 #include "core/base/log.h"
-#include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/cache/plist_encoding.h"
+#include "text/syntax/definition/definition_source.h"
 #include "text/syntax/errors/parse_exception.h"
 
 #include <cctype>
@@ -300,7 +300,7 @@ void convert_tm_language_value(const plist_value& root_value, substring path, Pa
     }
 }
 
-void convert_tm_language(syntax_build_context& build, substring path, ParsedSyntax& out) {
+void convert_tm_language(definition_source& build, substring path, ParsedSyntax& out) {
     build.add_dependency(path);
     plist_document document;
     plist_value root;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class syntax_build_context;
+class definition_source;
 
 struct GrammarRule;
 using grammar_rule_ref = std::shared_ptr<const GrammarRule>;
@@ -38,7 +38,7 @@ struct GrammarRule {
 
 // Reads the grammar at path (through build's loader, recorded as a dependency) into out.
 // Throws ParseException at the first error; out is then partial.
-void convert_tm_language(syntax_build_context& build, substring path, ParsedSyntax& out);
+void convert_tm_language(definition_source& build, substring path, ParsedSyntax& out);
 // Converts a grammar read elsewhere.
 void convert_tm_language_value(const plist_value& root, substring path, ParsedSyntax& out);
 

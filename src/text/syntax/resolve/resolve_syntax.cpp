@@ -2,7 +2,7 @@
 #include "text/syntax/resolve/resolve_syntax.h"
 
 #include "core/base/log.h"
-#include "text/syntax/build/syntax_build_context.h"
+#include "text/syntax/definition/definition_source.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/resolve/syntax_references.h"
 #include "text/syntax/resolve/syntax_variables.h"
@@ -19,7 +19,7 @@ std::vector<std::string> texts(const std::vector<LocatedString>& list) {
     return out;
 }
 
-void flatten_include(syntax_build_context& build, const ParsedRule& rule, resolution_work& work,
+void flatten_include(definition_source& build, const ParsedRule& rule, resolution_work& work,
                      ResolvedContext& context, std::map<std::string, int32_t>& branch_points,
                      const std::string& syntax_path, int depth) {
     std::string name = rule.include.text;
@@ -65,7 +65,7 @@ void check_target_count(const ParsedRule& rule) {
     }
 }
 
-void flatten_match(syntax_build_context& build, const ParsedRule& rule, resolution_work& work,
+void flatten_match(definition_source& build, const ParsedRule& rule, resolution_work& work,
                    ResolvedContext& context, std::map<std::string, int32_t>& branch_points) {
     ResolvedRule resolved;
     resolved.pattern = rule.pattern.text;
@@ -101,7 +101,7 @@ void flatten_match(syntax_build_context& build, const ParsedRule& rule, resoluti
 
 } // namespace
 
-void flatten_rules(syntax_build_context& build, const std::vector<ParsedRule>& rules, resolution_work& work,
+void flatten_rules(definition_source& build, const std::vector<ParsedRule>& rules, resolution_work& work,
                    ResolvedContext& context, std::map<std::string, int32_t>& branch_points,
                    const std::string& syntax_path, int depth) {
     if (depth >= include_depth_limit)
@@ -114,7 +114,7 @@ void flatten_rules(syntax_build_context& build, const std::vector<ParsedRule>& r
     }
 }
 
-void resolve_syntax(syntax_build_context& build, substring path, ResolvedSyntax& out, bool header_only) {
+void resolve_syntax(definition_source& build, substring path, ResolvedSyntax& out, bool header_only) {
     std::string resolved_path = path.to_string();
     ParsedSyntax parsed;
     build.load_parsed_syntax(resolved_path, parsed);

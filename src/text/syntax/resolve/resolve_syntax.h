@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-class syntax_build_context;
+class definition_source;
 
 // Loads the definition through build and fills out (empty). With header_only only the header
 // fields and the empty branch point are filled. Throws ParseException at the first error.
-void resolve_syntax(syntax_build_context& build, substring path, ResolvedSyntax& out, bool header_only);
+void resolve_syntax(definition_source& build, substring path, ResolvedSyntax& out, bool header_only);
 
 // Appends the rules to context with includes inlined; depth counts nested inlinings.
-void flatten_rules(syntax_build_context& build, const std::vector<ParsedRule>& rules, resolution_work& work,
+void flatten_rules(definition_source& build, const std::vector<ParsedRule>& rules, resolution_work& work,
                    ResolvedContext& context, std::map<std::string, int32_t>& branch_points,
                    const std::string& syntax_path, int depth);

@@ -5,8 +5,8 @@
 #include "core/base/log.h"
 #include "core/codec/byte_stream.h"
 #include "core/codec/md5.h"
-#include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/cache/parsed_rule_encoding.h"
+#include "text/syntax/definition/definition_source.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/grammar/tm_language.h"
 #include "text/syntax/resolve/syntax_variables.h"
@@ -51,7 +51,7 @@ struct copy_frame {
 
 // The name that stands for target under the rules with this hash. A copy not made yet is made
 // here and gets a frame on the stack, which must be finished before its caller goes on.
-std::string copy_name(syntax_build_context& build, resolution_work& work, std::string target,
+std::string copy_name(definition_source& build, resolution_work& work, std::string target,
                       const shared_rules& rules, const std::string& hash, std::vector<copy_frame>& stack) {
     check_context_limit(work);
     if (is_syntax_reference(target))
@@ -76,7 +76,7 @@ std::string copy_name(syntax_build_context& build, resolution_work& work, std::s
 
 // Rewrites an embed inside a copy into a push of an escape context and a copy of the embedded
 // context whose first rule pops where the escape would match.
-void rewrite_embed(syntax_build_context& build, resolution_work& work, ParsedRule& rule, uint8_t version,
+void rewrite_embed(definition_source& build, resolution_work& work, ParsedRule& rule, uint8_t version,
                    std::vector<copy_frame>& stack) {
     ParsedRule escape_rule;
     escape_rule.source = rule.source;
@@ -112,7 +112,7 @@ void rewrite_embed(syntax_build_context& build, resolution_work& work, ParsedRul
 }
 
 // Runs the top frame until it finishes or calls for a copy of its own (then on top of it).
-void step_frame(syntax_build_context& build, resolution_work& work, std::vector<copy_frame>& stack) {
+void step_frame(definition_source& build, resolution_work& work, std::vector<copy_frame>& stack) {
     const size_t depth = stack.size();
     const auto called = [&] { return stack.size() != depth; };
     // The frame may move as the stack grows: index it afresh after every call.
@@ -216,7 +216,7 @@ std::string prototype_context_name(const std::string& name, const std::string& h
     return hash + "::" + name;
 }
 
-void import_syntax_reference(syntax_build_context& build, resolution_work& work, std::string& reference) {
+void import_syntax_reference(definition_source& build, resolution_work& work, std::string& reference) {
     const auto [file, context_name] = split_syntax_reference(reference);
     if (work.contexts.count(file + "#main") == 0) {
         ParsedSyntax syntax;
@@ -255,9 +255,8 @@ void import_syntax_reference(syntax_build_context& build, resolution_work& work,
         reference = file + "#" + context_name;
 }
 
-std::string apply_with_prototype(syntax_build_context& build, resolution_work& work,
-                                 const std::string& target, const std::vector<ParsedRule>& rules,
-                                 const std::string& hash) {
+std::string apply_with_prototype(definition_source& build, resolution_work& work, const std::string& target,
+                                 const std::vector<ParsedRule>& rules, const std::string& hash) {
     const auto shared = std::make_shared<const std::vector<ParsedRule>>(rules);
     std::vector<copy_frame> stack;
     const std::string name = copy_name(build, work, target, shared, hash, stack);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-class syntax_build_context;
+class definition_source;
 
 // Starts with "scope:" or holds ".velvane-syntax", ".tmLanguage" or ".hidden-tmLanguage".
 bool is_syntax_reference(std::string_view name);
@@ -26,9 +26,8 @@ std::string prototype_context_name(const std::string& name, const std::string& h
 
 // Imports the syntax the reference names (once per resolution) and rewrites the reference to
 // its qualified name. A syntax that cannot be loaded is logged and becomes an empty text.plain.
-void import_syntax_reference(syntax_build_context& build, resolution_work& work, std::string& reference);
+void import_syntax_reference(definition_source& build, resolution_work& work, std::string& reference);
 // The name of target's copy that carries rules (hash being theirs), made with every context it
 // reaches when missing. Throws ParseException past 25000 contexts.
-std::string apply_with_prototype(syntax_build_context& build, resolution_work& work,
-                                 const std::string& target, const std::vector<ParsedRule>& rules,
-                                 const std::string& hash);
+std::string apply_with_prototype(definition_source& build, resolution_work& work, const std::string& target,
+                                 const std::vector<ParsedRule>& rules, const std::string& hash);
