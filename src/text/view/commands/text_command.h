@@ -15,10 +15,6 @@ class skyline_text_control;
 // The name alone for null arguments, else the name, a blank and the compact JSON.
 std::string text_command_string(const char* name, const value& args);
 
-// The control's set-syntax operation: the settings layers of the syntax (a "scope:" argument names
-// it by its top-level scope), then "syntax" itself, and the observers told.
-void apply_syntax(skyline_text_control* control, const std::string& argument);
-
 // Arguments as the text commands read them: an absent key or one of another type takes fallback.
 bool arg_bool(const value& args, const char* key, bool fallback);
 double arg_number(const value& args, const char* key, double fallback);

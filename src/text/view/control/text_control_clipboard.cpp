@@ -4,9 +4,9 @@
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/view/caret_moves.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/view/clipboard/paste_clipboard.h"
 #include "text/view/clipboard/text_copy.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/control/text_control_paste.h"
 #include "ui/controls/tree/focus.h"
 
 void skyline_text_control::copy_to_primary() {

@@ -1,5 +1,5 @@
 // The paste receiver: where the clipboard's text goes and how it is shaped on the way.
-#include "text/view/clipboard/paste_clipboard.h"
+#include "text/view/control/text_control_paste.h"
 
 #include "core/text/line_endings.h"
 #include "core/text/unicode.h"
@@ -13,7 +13,7 @@
 #include "text/buffer/view/view_scrolling.h"
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/view/clipboard/clipboard_extra.h"
-#include "text/view/commands/text_command.h"
+#include "text/view/control/apply_syntax.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/commands/command.h"
 #include "ui/resources/settings/settings.h"
