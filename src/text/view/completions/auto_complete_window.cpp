@@ -93,7 +93,8 @@ const control_class_info& auto_complete_window::get_class_record() const {
 auto_complete_window::auto_complete_window(SP<table_control> table, skyline_text_control& owner,
                                            int64_t anchor, int32_t row_limit,
                                            std::function<auto_complete_style()> style)
-    : text_control_popup_window(owner, owner.gutter_width(), owner.view().text_to_layout(anchor), 0) {
+    : text_control_popup_window(owner, owner.gutter_width(), owner.view().text_to_layout(anchor), 0),
+      text_(&owner) {
     set_class("popup_control auto_complete_popup");
     stack_ = make_sp<linear_container_control>(0);
     stack_->set_fill_children(1);
@@ -175,7 +176,7 @@ void auto_complete_window::open_link(substring href) {
     std::string name;
     value args;
     if (split_command_string(substring(command_text), name, args))
-        owner().run_command(substring(name), args, {});
+        text_->run_command(substring(name), args, {});
 }
 
 void auto_complete_window::open_link_at(vec2 point) {
@@ -192,7 +193,7 @@ void auto_complete_window::set_appearance(rgba8 behind) {
 
 bool auto_complete_window::handle_event(const px_event_t& event) {
     if (event.kind == px_event_mouse_move)
-        owner().popup_pointer_moved(event);
+        text_->popup_pointer_moved(event);
     return text_control_popup_window::handle_event(event);
 }
 

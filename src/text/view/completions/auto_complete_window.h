@@ -14,6 +14,7 @@ class html_line_control;
 class label_with_border_control;
 class linear_container_control;
 class scroll_area_control;
+class skyline_text_control;
 class table_control;
 class themed_container_control;
 
@@ -68,6 +69,8 @@ protected:
     ~auto_complete_window() override;
 
 private:
+    // The text control outlives the list's window, as it does every popup of its.
+    skyline_text_control* text_;
     SP<table_control> table_;
     SP<scroll_area_control> area_;
     SP<linear_container_control> stack_;

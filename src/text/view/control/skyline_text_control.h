@@ -7,6 +7,7 @@
 #include "platform/px_input_client.h"
 #include "render/text/canvas.h"
 #include "text/view/control/caret_control.h"
+#include "text/view/popup/popup_owner.h"
 #include "ui/controls/tree/control.h"
 #include "ui/html/color/color_modifier.h"
 #include "ui/widgets/scroll/scroll_target.h"
@@ -62,7 +63,8 @@ bool syntax_is(const SP<settings>& values, substring path);
 class skyline_text_control : public control,
                              public scroll_target,
                              public px_selection_callback,
-                             public px_input_client {
+                             public px_input_client,
+                             public popup_owner {
 public:
     // The owner's view of the control; every operation does nothing (or answers false) by default.
     class handler {
@@ -132,7 +134,7 @@ public:
 
     // The view's gutter width, on whole device pixels; controls that draw a gutter of their own
     // answer its width.
-    virtual double gutter_width();
+    double gutter_width() override;
     // Where layout point (0, 0) of the text lies in the control: after the gutter and the centring
     // offset, on whole device pixels.
     vec2 text_origin();
@@ -156,16 +158,22 @@ public:
     }
     bool annotation_popup_open() const { return annotation_popup_open_; }
     // Opens the popup listing every annotation of the note's row.
-    void add_annotation_popup(annotation_html_control* note);
+    void add_annotation_popup(annotation_html_control* note) override;
     // Where a point of the control lies: 1 text, 2 gutter, 3 beyond the line's end; and the position.
     std::pair<int32_t, int64_t> hover_zone(vec2 point);
     // The CSS of the notes: the view's face and size, the scheme's popup CSS, the notes' own CSS.
     std::string annotation_stylesheet();
     // Hides any popup first, then places this one; flags as popup_flags.
     void show_popup(text_control_popup_window* window, uint32_t flags);
-    void hide_popup();
+    void hide_popup() override;
     // Places the popup again; hides it when its place cannot be shown.
-    virtual void reposition_popup();
+    void reposition_popup() override;
+    // popup_owner
+    control& popup_anchor() override { return *this; }
+    TextBufferView& popup_view() override { return *view_; }
+    bool shows_popup(const text_control_popup_window* window) const override { return popup.get() == window; }
+    uint32_t open_popup_flags() const override { return popup_flags; }
+    bool text_background(rgba8& color) override { return background_color(color); }
     // The fold buttons: 0 shown, 1 about to show, 2 fading out, 3 hidden.
     int32_t fold_button_state = 3;
     double fold_button_fade_start = 0;

@@ -7,7 +7,7 @@
 #include "render/drawing_utils.h"
 #include "render/px_render_context.h"
 #include "render/text/font_glyph_cache.h"
-#include "text/view/control/skyline_text_control.h"
+#include "text/view/popup/popup_owner.h"
 #include "ui/controls/html/px_font_factory.h"
 #include "ui/html/color/css_color.h"
 #include "ui/html/dom/computed_style.h"
@@ -39,7 +39,7 @@ void annotation_html_control::set_color(substring text) {
 bool annotation_html_control::handle_event(const px_event_t& event) {
     if (event.kind == px_event_mouse_button && !expanded) {
         for (control* c = parent(); c; c = c->parent())
-            if (auto* text = dynamic_cast<skyline_text_control*>(c)) {
+            if (auto* text = dynamic_cast<popup_owner*>(c)) {
                 if (event.button.click_count > 0)
                     text->add_annotation_popup(this);
                 return true;
@@ -150,8 +150,8 @@ measure_result annotation_html_control::measure(vec2 available) {
 rgba8 annotation_html_control::colour_behind() {
     rgba8 behind{0xFF000000};
     for (control* c = parent(); c; c = c->parent())
-        if (auto* text = dynamic_cast<skyline_text_control*>(c)) {
-            static_cast<scroll_target&>(*text).background_color(behind);
+        if (auto* text = dynamic_cast<popup_owner*>(c)) {
+            text->text_background(behind);
             return behind;
         }
     if (!background_color(behind))

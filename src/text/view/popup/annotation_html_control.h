@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-class skyline_text_control;
-
 class annotation_html_control : public html_control {
 public:
     using html_control::html_control;

@@ -2,7 +2,7 @@
 #include "text/view/popup/annotation_popup_window.h"
 
 #include "platform/pixel_snap.h"
-#include "text/view/control/skyline_text_control.h"
+#include "text/view/popup/popup_owner.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
@@ -21,8 +21,7 @@ const control_class_info& annotation_popup_window::get_class_record() const {
 annotation_popup_window::annotation_popup_window(SP<scrollable_linear_container_control> stack,
                                                  std::vector<SP<annotation_html_control>> notes,
                                                  std::function<html_control_style_info()> style_function,
-                                                 vec2 max_size_unscaled, skyline_text_control& owner,
-                                                 vec2 anchor)
+                                                 vec2 max_size_unscaled, popup_owner& owner, vec2 anchor)
     : text_control_popup_window(owner, owner.gutter_width(), anchor, 0),
       style_function_(std::move(style_function)), notes_(std::move(notes)) {
     set_class("popup_control annotation_popup");
@@ -38,7 +37,7 @@ annotation_popup_window::annotation_popup_window(SP<scrollable_linear_container_
             if (counted)
                 return;
             counted = true;
-            if (--images_pending_ == 0 && this->owner().popup.get() == this)
+            if (--images_pending_ == 0 && this->owner().shows_popup(this))
                 this->owner().reposition_popup();
         };
     }

@@ -16,7 +16,7 @@ public:
     annotation_popup_window(SP<scrollable_linear_container_control> stack,
                             std::vector<SP<annotation_html_control>> notes,
                             std::function<html_control_style_info()> style_function, vec2 max_size,
-                            skyline_text_control& owner, vec2 anchor);
+                            popup_owner& owner, vec2 anchor);
 
     static const control_class_info& class_record();
     const control_class_info& get_class_record() const override;

@@ -2,7 +2,7 @@
 #include "text/view/popup/html_popup_window.h"
 
 #include "platform/pixel_snap.h"
-#include "text/view/control/skyline_text_control.h"
+#include "text/view/popup/popup_owner.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
@@ -21,7 +21,7 @@ const control_class_info& html_popup_window::get_class_record() const {
 html_popup_window::html_popup_window(SP<html_control> document, const std::string& html,
                                      std::function<html_control_style_info()> style_function,
                                      std::function<void(substring)> on_link, vec2 max_size_unscaled,
-                                     skyline_text_control& owner, vec2 anchor)
+                                     popup_owner& owner, vec2 anchor)
     : text_control_popup_window(owner, owner.gutter_width(), anchor, 0),
       style_function_(std::move(style_function)), document_(std::move(document)) {
     set_class("popup_control html_popup");
@@ -34,7 +34,7 @@ html_popup_window::html_popup_window(SP<html_control> document, const std::strin
     add_child(area_.get());
     area_->content_measure_changed();
     fit_content();
-    skyline_text_control* text = &owner;
+    popup_owner* text = &owner;
     document_->on_images_loaded = [text] { text->reposition_popup(); };
 }
 

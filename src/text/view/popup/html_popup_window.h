@@ -14,8 +14,7 @@ class html_popup_window : public text_control_popup_window {
 public:
     html_popup_window(SP<html_control> document, const std::string& html,
                       std::function<html_control_style_info()> style_function,
-                      std::function<void(substring)> on_link, vec2 max_size, skyline_text_control& owner,
-                      vec2 anchor);
+                      std::function<void(substring)> on_link, vec2 max_size, popup_owner& owner, vec2 anchor);
 
     static const control_class_info& class_record();
     const control_class_info& get_class_record() const override;

@@ -5,7 +5,7 @@
 #include "platform/px_placement.h"
 #include "platform/px_timeouts.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/view/control/skyline_text_control.h"
+#include "text/view/popup/popup_owner.h"
 #include "text/view/popup/popup_placement.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/window.h"
@@ -24,11 +24,12 @@ const control_class_info& text_control_popup_window::get_class_record() const {
     return class_record();
 }
 
-text_control_popup_window::text_control_popup_window(skyline_text_control& owner, double gutter_width,
-                                                     vec2 anchor, int32_t popup_mode)
-    : mode(popup_mode), owner_(&owner), view_(&owner.view()), gutter_width_(gutter_width), anchor_(anchor) {
-    set_theme(owner.theme());
-    if (::window* w = owner.window())
+text_control_popup_window::text_control_popup_window(popup_owner& owner, double gutter_width, vec2 anchor,
+                                                     int32_t popup_mode)
+    : mode(popup_mode), owner_(&owner), view_(&owner.popup_view()), gutter_width_(gutter_width),
+      anchor_(anchor) {
+    set_theme(owner.popup_anchor().theme());
+    if (::window* w = owner.popup_anchor().window())
         host_ = w->get_root_control();
 }
 
@@ -38,7 +39,7 @@ text_control_popup_window::~text_control_popup_window() {
 }
 
 vec2 text_control_popup_window::screen_origin() const {
-    ::window* w = owner_->window();
+    ::window* w = owner_->popup_anchor().window();
     px_window_t* native = w ? w->native_window() : nullptr;
     if (!native)
         return {0, 0};
@@ -78,7 +79,7 @@ void text_control_popup_window::set_content_ready(bool ready) {
 }
 
 bool text_control_popup_window::calculate_placement_and_show_at_position() {
-    if (!owner_->window())
+    if (!owner_->popup_anchor().window())
         return false;
     if (window()) {
         if (anchor_changed_) {
@@ -95,17 +96,17 @@ bool text_control_popup_window::calculate_placement_and_show_at_position() {
     const vec2 s = screen_origin();
     if (mode == 1) {
         last_side = 8;
-        const rect b = owner_->bounds_in_window();
+        const rect b = owner_->popup_anchor().bounds_in_window();
         const vec2 point{anchor_.x + b.x0 + s.x, anchor_.y + b.y0 + s.y};
         when_ready([this, point] { place_at_point(point); });
         return true;
     }
-    const rect visible = owner_->visible_bounds_in_window();
+    const rect visible = owner_->popup_anchor().visible_bounds_in_window();
     const double vl = visible.x0 + s.x;
     const double vt = visible.y0 + s.y;
     const double vr = visible.x1 + s.x;
     const double vb = visible.y1 + s.y + 1;
-    const rect b = owner_->bounds_in_window();
+    const rect b = owner_->popup_anchor().bounds_in_window();
     const rect on_screen{b.x0 + s.x, b.y0 + s.y, b.x1 + s.x, b.y1 + s.y};
     const rect text = centred_text_rect(*view_, float(gutter_width_), on_screen);
     const double d = placed_anchor_.x - content_offset_x - content_margin().x0;
@@ -123,7 +124,7 @@ bool text_control_popup_window::calculate_placement_and_show_at_position() {
 }
 
 bool text_control_popup_window::calculate_placement_and_show_nearby(const rect& screen_rect) {
-    if (!owner_->window())
+    if (!owner_->popup_anchor().window())
         return false;
     if (!window())
         placed_anchor_ = anchor_;
@@ -222,11 +223,11 @@ bool text_control_popup_window::mouse_enter() {
 }
 
 bool text_control_popup_window::mouse_exit() {
-    if (owner_->popup.get() == this && (owner_->popup_flags & 8)) {
+    if (owner_->shows_popup(this) && (owner_->open_popup_flags() & 8)) {
         if (hide_timer_)
             cancel_timeout(hide_timer_);
-        SP<skyline_text_control> owner(owner_);
-        hide_timer_ = start_timeout([owner] { owner->hide_popup(); }, 575);
+        const SP<control> keep_alive(&owner_->popup_anchor());
+        hide_timer_ = start_timeout([keep_alive, owner = owner_] { owner->hide_popup(); }, 575);
     }
     pointer_inside_ = false;
     return true;

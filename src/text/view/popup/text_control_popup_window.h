@@ -10,14 +10,14 @@
 #include <span>
 
 class TextBufferView;
-class skyline_text_control;
+class popup_owner;
 
 class text_control_popup_shadow : public themed_container_control {};
 
 class text_control_popup_window : public themed_container_control {
 public:
     // mode 0: anchor is a layout point of the text; 1: a point in the text control.
-    text_control_popup_window(skyline_text_control& owner, double gutter_width, vec2 anchor, int32_t mode);
+    text_control_popup_window(popup_owner& owner, double gutter_width, vec2 anchor, int32_t mode);
 
     static const control_class_info& class_record();
     const control_class_info& get_class_record() const override;
@@ -48,7 +48,7 @@ public:
     vec2 anchor() const { return anchor_; }
     bool pointer_inside() const { return pointer_inside_; }
     bool content_ready() const { return content_ready_; }
-    skyline_text_control& owner() const { return *owner_; }
+    popup_owner& owner() const { return *owner_; }
     // The popup's rectangle on the screen.
     rect screen_rect() const;
     // The frame around the popup once it was placed.
@@ -71,7 +71,7 @@ private:
     vec2 screen_origin() const;
 
     // The text control outlives its popup: it hides it before it goes.
-    skyline_text_control* owner_;
+    popup_owner* owner_;
     SP<TextBufferView> view_;
     bool anchor_changed_ = false;
     double gutter_width_ = 0;
