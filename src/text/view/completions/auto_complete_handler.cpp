@@ -18,7 +18,7 @@
 #include "text/view/completions/auto_complete_phantom.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
-#include "text/view/control/skyline_text_control.h"
+#include "text/view/completions/completion_owner.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/kinds/symbol_kind.h"
 #include "ui/resources/settings/settings.h"
@@ -64,8 +64,8 @@ bool setting_bool(const SP<settings>& values, const char* key, bool fallback) {
 
 } // namespace
 
-auto_complete_handler::auto_complete_handler(skyline_text_control& control)
-    : control_(control), view_(&control.view()) {}
+auto_complete_handler::auto_complete_handler(completion_owner& owner)
+    : owner_(owner), view_(&owner.popup_view()) {}
 
 auto_complete_handler::~auto_complete_handler() {
     hide();
@@ -152,8 +152,8 @@ void auto_complete_handler::init(uint32_t flags, int32_t change_counter, done_fu
         values->get_bool("auto_complete_commit_on_tab", request.commit_on_tab);
         values->get_bool("auto_complete_include_words", request.include_words);
     }
-    const text_control_init_data& services = control_.init_data();
-    gather_completions(buffer, request, services.snippet_manager, services.completions, nullptr, q->data);
+    gather_completions(buffer, request, owner_.completion_snippets(), owner_.completion_files(), nullptr,
+                       q->data);
     pending_ = q;
 
     std::string order = "some";
@@ -199,7 +199,7 @@ void auto_complete_handler::arrive(completion_data& data, int64_t word_start, bo
         for (const std::string& text : filter_texts_)
             source_->set_filter_text(text, 0);
     } else {
-        window_ = make_sp<auto_complete_window>(table_, control_, word_start_, row_limit,
+        window_ = make_sp<auto_complete_window>(table_, owner_, word_start_, row_limit,
                                                 [this] { return completion_style(); });
         user_navigated_ = false;
     }
@@ -328,10 +328,9 @@ int auto_complete_handler::refine() {
     if (row < 0) {
         user_navigated_ = false;
         row = 0;
-        const text_control_init_data& services = control_.init_data();
-        if (services.recent_completions &&
-            setting_bool(view_->attached_settings(), "auto_complete_use_history", true))
-            row = source_->history_row(*services.recent_completions);
+        recent_entry_list* recent = owner_.recent_completions();
+        if (recent && setting_bool(view_->attached_settings(), "auto_complete_use_history", true))
+            row = source_->history_row(*recent);
     }
     source_->select(row, false);
     update_details();
@@ -374,12 +373,12 @@ void auto_complete_handler::commit(bool record_history) {
     TextBuffer& buffer = view_->buffer();
     const int64_t caret = regions->regions.front().b;
     const std::u32string word = text_of(buffer, completion_word_region(buffer, caret));
-    const text_control_init_data& services = control_.init_data();
-    if (!word.empty() && services.recent_completions && record_history && user_navigated_) {
+    recent_entry_list* recent = owner_.recent_completions();
+    if (!word.empty() && recent && record_history && user_navigated_) {
         std::string value_text(item.trigger.begin, item.trigger.end);
         if (item.source == completion_source::snippet)
             value_text += "\t" + std::string(item.annotation.begin, item.annotation.end);
-        recent_entry_list_add(*services.recent_completions, utf32_to_utf8(u32_range(word)), value_text);
+        recent_entry_list_add(*recent, utf32_to_utf8(u32_range(word)), value_text);
     }
     const bool keep_prefix = item.flags & completion_item_flag::keep_prefix;
     value::object args;
@@ -396,7 +395,7 @@ void auto_complete_handler::commit(bool record_history) {
             value(value::array{value(query_change_id_.index), value(query_change_id_.sequence),
                                value(query_change_id_.edit_count)});
     const value arguments(std::move(args));
-    command* insert = control_.find_command("insert_completion");
+    command* insert = owner_.popup_anchor().find_command("insert_completion");
     if (!insert || !insert->is_enabled_in_context(arguments, {}))
         return;
     ++insertion_guard_;
@@ -479,7 +478,7 @@ void auto_complete_handler::selection_changed() {
 
 bool auto_complete_handler::row_mouse_event(int32_t, const px_mouse_button_event_t& event) {
     if (event.button == px_button_left && event.click_count >= 1)
-        control_.run_command("commit_completion", value(), {});
+        owner_.popup_anchor().run_command("commit_completion", value(), {});
     return true;
 }
 
@@ -528,7 +527,7 @@ rect auto_complete_handler::window_screen_rect() const {
 
 void auto_complete_handler::update_appearance() {
     rgba8 behind{0};
-    if (window_ && static_cast<scroll_target&>(control_).background_color(behind))
+    if (window_ && owner_.text_background(behind))
         window_->set_appearance(behind);
 }
 

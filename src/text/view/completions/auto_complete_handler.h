@@ -19,7 +19,7 @@ class TextBufferView;
 class auto_complete_phantom;
 class auto_complete_source;
 class auto_complete_window;
-class skyline_text_control;
+class completion_owner;
 class table_control;
 
 namespace completion_request {
@@ -38,7 +38,7 @@ public:
     using init_result = int32_t;
     using done_function = std::function<void(init_result)>;
 
-    explicit auto_complete_handler(skyline_text_control& control);
+    explicit auto_complete_handler(completion_owner& owner);
     ~auto_complete_handler() override;
 
     // 0 idle, 1 query pending, 2 window made, 3 window shown.
@@ -96,7 +96,7 @@ private:
     // The preview of the selected row for the current filter text; none without a selected row.
     std::unique_ptr<auto_complete_phantom> build_selected_preview(int64_t caret);
 
-    skyline_text_control& control_;
+    completion_owner& owner_;
     SP<TextBufferView> view_;
     SP<auto_complete_window> window_;
     SP<auto_complete_source> source_;

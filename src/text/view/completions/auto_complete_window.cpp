@@ -10,7 +10,7 @@
 #include "platform/window/command_string.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/completions/auto_complete_source.h"
-#include "text/view/control/skyline_text_control.h"
+#include "text/view/completions/completion_owner.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/containers/themed_container_control.h"
 #include "ui/controls/registry/control_class_info.h"
@@ -90,11 +90,10 @@ const control_class_info& auto_complete_window::get_class_record() const {
     return class_record();
 }
 
-auto_complete_window::auto_complete_window(SP<table_control> table, skyline_text_control& owner,
-                                           int64_t anchor, int32_t row_limit,
-                                           std::function<auto_complete_style()> style)
-    : text_control_popup_window(owner, owner.gutter_width(), owner.view().text_to_layout(anchor), 0),
-      text_(&owner) {
+auto_complete_window::auto_complete_window(SP<table_control> table, completion_owner& owner, int64_t anchor,
+                                           int32_t row_limit, std::function<auto_complete_style()> style)
+    : text_control_popup_window(owner, owner.gutter_width(), owner.popup_view().text_to_layout(anchor), 0),
+      list_owner_(&owner) {
     set_class("popup_control auto_complete_popup");
     stack_ = make_sp<linear_container_control>(0);
     stack_->set_fill_children(1);
@@ -176,7 +175,7 @@ void auto_complete_window::open_link(substring href) {
     std::string name;
     value args;
     if (split_command_string(substring(command_text), name, args))
-        text_->run_command(substring(name), args, {});
+        list_owner_->popup_anchor().run_command(substring(name), args, {});
 }
 
 void auto_complete_window::open_link_at(vec2 point) {
@@ -193,7 +192,7 @@ void auto_complete_window::set_appearance(rgba8 behind) {
 
 bool auto_complete_window::handle_event(const px_event_t& event) {
     if (event.kind == px_event_mouse_move)
-        text_->popup_pointer_moved(event);
+        list_owner_->popup_pointer_moved(event);
     return text_control_popup_window::handle_event(event);
 }
 

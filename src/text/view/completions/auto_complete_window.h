@@ -14,7 +14,7 @@ class html_line_control;
 class label_with_border_control;
 class linear_container_control;
 class scroll_area_control;
-class skyline_text_control;
+class completion_owner;
 class table_control;
 class themed_container_control;
 
@@ -37,8 +37,8 @@ std::string auto_complete_link_command(substring href);
 
 class auto_complete_window : public text_control_popup_window {
 public:
-    auto_complete_window(SP<table_control> table, skyline_text_control& owner, int64_t anchor,
-                         int32_t row_limit, std::function<auto_complete_style()> style = nullptr);
+    auto_complete_window(SP<table_control> table, completion_owner& owner, int64_t anchor, int32_t row_limit,
+                         std::function<auto_complete_style()> style = nullptr);
 
     static const control_class_info& class_record();
     const control_class_info& get_class_record() const override;
@@ -70,7 +70,7 @@ protected:
 
 private:
     // The text control outlives the list's window, as it does every popup of its.
-    skyline_text_control* text_;
+    completion_owner* list_owner_;
     SP<table_control> table_;
     SP<scroll_area_control> area_;
     SP<linear_container_control> stack_;

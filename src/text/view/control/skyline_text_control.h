@@ -6,8 +6,8 @@
 #include "platform/px_clipboard.h"
 #include "platform/px_input_client.h"
 #include "render/text/canvas.h"
+#include "text/view/completions/completion_owner.h"
 #include "text/view/control/caret_control.h"
-#include "text/view/popup/popup_owner.h"
 #include "ui/controls/tree/control.h"
 #include "ui/html/color/color_modifier.h"
 #include "ui/widgets/scroll/scroll_target.h"
@@ -64,7 +64,7 @@ class skyline_text_control : public control,
                              public scroll_target,
                              public px_selection_callback,
                              public px_input_client,
-                             public popup_owner {
+                             public completion_owner {
 public:
     // The owner's view of the control; every operation does nothing (or answers false) by default.
     class handler {
@@ -174,6 +174,10 @@ public:
     bool shows_popup(const text_control_popup_window* window) const override { return popup.get() == window; }
     uint32_t open_popup_flags() const override { return popup_flags; }
     bool text_background(rgba8& color) override { return background_color(color); }
+    // completion_owner
+    SnippetManager* completion_snippets() const override { return init_.snippet_manager; }
+    completion_loader* completion_files() const override { return init_.completions; }
+    recent_entry_list* recent_completions() const override { return init_.recent_completions; }
     // The fold buttons: 0 shown, 1 about to show, 2 fading out, 3 hidden.
     int32_t fold_button_state = 3;
     double fold_button_fade_start = 0;
@@ -347,7 +351,7 @@ public:
     void show_context_menu(vec2 point);
     // A pointer move over the control or its completion list. Flag 4 hides the popup at once;
     // flag 8 once the pointer moved half a line further than it came.
-    virtual void popup_pointer_moved(const px_event_t& event);
+    void popup_pointer_moved(const px_event_t& event) override;
 
 protected:
     ~skyline_text_control() override;
