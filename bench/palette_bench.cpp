@@ -22,7 +22,7 @@
 #include "text/builders/palette/command_palette_control.h"
 #include "text/builders/palette/multi_step_input_control.h"
 #include "text/view/control/skyline_text_control.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/controls/commands/command.h"

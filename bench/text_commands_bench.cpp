@@ -11,6 +11,7 @@
 #include "ui/resources/settings/settings.h"
 
 #include "support/c_like_text.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +31,8 @@ struct command_scene {
         view->options(make_sp<settings>(), false);
         view->viewport_size = {1280, 800};
         view->set_view_width(1280);
-        control = make_sp<skyline_text_control>(view.get(), text_control_init_data{});
+        control = make_sp<skyline_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
     }
     void caret_at(int64_t pos) {
         region_set& selection = view->selection()->regions();

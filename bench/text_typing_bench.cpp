@@ -14,6 +14,7 @@
 
 #include "support/c_like_text.h"
 #include "support/edit_timing.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
@@ -59,7 +60,8 @@ struct typing_scene {
         view->styler = bench_styler();
         view->viewport_size = {width, height};
         view->set_view_width(width);
-        control = make_sp<skyline_text_control>(view.get(), text_control_init_data{});
+        control = make_sp<skyline_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
         control->set_bounds({0, 0, width, height});
     }
     // The caret on the middle line's first character, that line at the middle of the view.

@@ -8,7 +8,7 @@
 #include "platform/px_window.h"
 #include "render/text/font_factory.h"
 #include "support/resource_bench.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/controls/tree/control.h"
 #include "ui/resources/settings_loader/settings_loader.h"

@@ -16,7 +16,7 @@
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/notify/error_box.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/tree/focus_navigation.h"

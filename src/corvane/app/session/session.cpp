@@ -12,7 +12,7 @@
 #include "platform/px_dialog.h"
 #include "platform/px_placement.h"
 #include "platform/px_timeouts.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 
 #include <cerrno>

@@ -16,7 +16,7 @@
 #include "platform/menu/px_menu.h"
 #include "platform/px_dialog.h"
 #include "platform/px_window.h"
-#include "text/view/control/skyline_widget_control.h"
+#include "text/view/environment/skyline_widget_control.h"
 #include "ui/controls/match/filter_entry.h"
 #include "ui/widgets/filter/filter_source.h"
 

@@ -25,7 +25,7 @@
 #include "platform/px_window.h"
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/syntax/schemes/styler_manager.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/notify/error_box.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"

@@ -5,7 +5,7 @@
 #include "corvane/app/startup/app_loader.h"
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/syntax/schemes/styler_manager.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/theme/compiled_theme.h"

@@ -16,7 +16,7 @@
 #include "platform/px_dialog.h"
 #include "platform/window/key_binding.h"
 #include "text/syntax/loading/syntax_loader.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"

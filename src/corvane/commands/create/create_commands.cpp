@@ -24,7 +24,7 @@
 #include "corvane/commands/tags/tag_commands.h"
 #include "corvane/commands/view/navigate_commands.h"
 #include "corvane/commands/view/view_commands.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 
 #include <utility>
 

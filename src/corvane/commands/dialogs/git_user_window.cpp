@@ -1,8 +1,8 @@
 // The Git user dialog's layout and answer.
 #include "corvane/commands/dialogs/git_user_window.h"
 
-#include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_line_control.h"
+#include "text/view/environment/skyline_widget_control.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/focus.h"

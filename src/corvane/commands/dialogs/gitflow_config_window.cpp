@@ -3,8 +3,8 @@
 
 #include "corvane/browse/model/browse_page.h"
 #include "platform/px_dialog.h"
-#include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_line_control.h"
+#include "text/view/environment/skyline_widget_control.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/focus.h"

@@ -13,7 +13,7 @@
 #include "corvane/diff/text/line_selection.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/hazard_button.h"

@@ -6,7 +6,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/token_storage.h"
 #include "text/syntax/loading/syntax_loader.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 

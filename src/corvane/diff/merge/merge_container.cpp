@@ -14,7 +14,7 @@
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/loading_indicator.h"
 #include "ui/builders/scrolling/fluid_scroll_handler.h"

@@ -1,7 +1,7 @@
 #include "corvane/diff/merge/merge_tool_header.h"
 
 #include "platform/menu/px_menu.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/hazard_button.h"

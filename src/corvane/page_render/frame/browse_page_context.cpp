@@ -4,7 +4,7 @@
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/client/messages/repo_client_context.h"
 #include "corvane/page_render/frame/page_render_call.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 
 browse_page_context make_browse_page_context(const browse_page& page, const repo_client_context& context,

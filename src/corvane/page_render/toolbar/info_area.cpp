@@ -7,7 +7,7 @@
 #include "corvane/client/messages/repo_client_context.h"
 #include "corvane/operations/commands/git_command_text.h"
 #include "corvane/page_render/toolbar/command_status_texts.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/icon_builders.h"

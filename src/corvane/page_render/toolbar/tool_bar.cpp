@@ -7,7 +7,7 @@
 #include "corvane/page_render/toolbar/info_area.h"
 #include "text/builders/fields/history_input_builders.h"
 #include "text/builders/fields/text_builder.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/basic_container_builder.h"
 #include "ui/builders/containers/grid_container_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"

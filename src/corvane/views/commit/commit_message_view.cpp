@@ -8,7 +8,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/token_storage.h"
 #include "text/storage/tree/chunk_node.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 
 #include <memory>
 

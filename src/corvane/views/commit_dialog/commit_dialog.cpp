@@ -6,7 +6,7 @@
 #include "corvane/views/commit/commit_message_view.h"
 #include "corvane/views/commit_dialog/commit_message_container.h"
 #include "ostrel/objects/commit_parser.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/basic_container_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"

@@ -10,7 +10,7 @@
 #include "ostrel/index/index.h"
 #include "ostrel/status/working_changes.h"
 #include "platform/menu/menu_item.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/sizing_containers.h"
 #include "ui/builders/controls/button_builders.h"

@@ -9,7 +9,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/builders/fields/text_builder.h"
 #include "text/builders/fields/widget_settings.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/controls/containers/themed_container_control.h"
 #include "ui/controls/containers/themed_grid_container_control.h"
 #include "ui/controls/tree/focus.h"

@@ -7,7 +7,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/builders/fields/sync_text.h"
 #include "text/builders/fields/widget_settings.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"

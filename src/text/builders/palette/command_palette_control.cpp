@@ -6,7 +6,7 @@
 #include "platform/window/command_string.h"
 #include "text/builders/fields/history_move_command.h"
 #include "text/builders/palette/multi_step_input_control.h"
-#include "text/view/control/skyline_widget_control.h"
+#include "text/view/environment/skyline_widget_control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/settings/settings.h"

@@ -10,10 +10,9 @@
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/view/commands/text_command_table.h"
 #include "text/view/completions/auto_complete_handler.h"
 #include "text/view/control/fold_button_control.h"
-#include "text/view/phantoms/inline_diff_phantom.h"
+#include "text/view/control/text_control_parts.h"
 #include "text/view/popup/annotation_html_control.h"
 #include "text/view/popup/text_control_popup_window.h"
 #include "ui/controls/commands/command.h"
@@ -52,7 +51,8 @@ const control_class_info& skyline_text_control::get_class_record() const {
 skyline_text_control::skyline_text_control(TextBufferView* view, text_control_init_data init)
     : view_(view), init_(init) {
     register_callbacks();
-    install_inline_diff_factory(view_->buffer(), view_->services(), init_);
+    if (init_.parts && init_.parts->install_inline_diff)
+        init_.parts->install_inline_diff(view_->buffer(), view_->services(), init_);
     // The view tells its control where to scroll: through the scroll area when there is one.
     view_->scroll_handler = [this](vec2 position, bool animate) {
         if (parent())
@@ -292,7 +292,8 @@ void skyline_text_control::create_commands(std::vector<std::unique_ptr<command>>
     bool is_widget = false;
     if (const SP<settings>& values = view_->attached_settings())
         values->get_bool("is_widget", is_widget);
-    append_text_commands(this, is_widget, list);
+    if (init_.parts && init_.parts->append_commands)
+        init_.parts->append_commands(this, is_widget, list);
     if (handler_)
         handler_->add_commands(list);
 }

@@ -38,6 +38,7 @@ class auto_complete_handler;
 struct typing_settings;
 class window_factory;
 struct context_rule;
+struct text_control_parts;
 
 // The services a text control is made with; none is owned by the control.
 struct text_control_init_data {
@@ -51,6 +52,9 @@ struct text_control_init_data {
     // Kept for the controls the text control makes; not read by it.
     window_factory* windows = nullptr;
     FontFactory* fonts = nullptr;
+    // Its text commands and its buffer's inline diff phantoms (text_control_parts.h); without them
+    // the control answers no text command and its buffer shows no inline diff.
+    const text_control_parts* parts = nullptr;
 };
 
 class settings;

@@ -3,7 +3,7 @@
 
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/syntax/schemes/styler_manager.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/appearance/appearance_choice.h"
 #include "ui/resources/settings/settings.h"
 

@@ -15,7 +15,7 @@
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
 #include "text/buffer/completions/completion_loader.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/snippets/snippet_manager.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/theme/compiled_theme.h"

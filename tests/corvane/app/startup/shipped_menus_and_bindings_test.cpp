@@ -37,7 +37,7 @@
 #include "text/builders/palette/multi_step_input_control.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/skyline_text_control.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/values/load_value_operation.h"

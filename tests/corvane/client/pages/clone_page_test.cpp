@@ -10,7 +10,7 @@
 #include "render/support/recording_render_context.h"
 #include "render/support/text_font_support.h"
 #include "render/text/font_factory.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/builders/containers/command_container_builder.h"

@@ -19,7 +19,7 @@
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/token_storage.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/popup/text_control_popup_window.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/resources/settings_loader/settings_loader.h"

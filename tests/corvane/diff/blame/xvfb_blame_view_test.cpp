@@ -16,6 +16,7 @@
 #include "support/xvfb.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/storage/model/token_storage.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/popup/text_control_popup_window.h"
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
@@ -81,7 +82,8 @@ struct blame_scene {
                        : url;
         };
         global_texture_cache().set_url_reader(icons.function());
-        blame = make_sp<blame_text_control>(view.get(), text_control_init_data{});
+        blame = make_sp<blame_text_control>(view.get(),
+                                            text_control_init_data{.parts = &standard_text_control_parts()});
         icons.run();
         blame->commit = filled(0xc7);
         blame->graph = graph_handle(graph);

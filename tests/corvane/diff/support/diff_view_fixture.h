@@ -4,7 +4,7 @@
 #pragma once
 
 #include "corvane/diff/support/laid_out_text.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/support/manual_timers.h"
 #include "ui/resources/settings_loader/settings_loader.h"

@@ -8,6 +8,7 @@
 #include "render/text/cached_char_advance.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/storage/model/token_storage.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "ui/controls/registry/control_class_info.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,8 @@ struct pane_fixture {
         auto block = std::make_shared<side_by_side_diff_block>();
         block->new_line_numbers = std::move(new_numbers);
         pane = make_sp<side_by_side_diff_text_control>(
-            view.get(), text_control_init_data{}, 120, false, false, "", "src/main.c",
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()}, 120, false, false,
+            "", "src/main.c",
             [block](int32_t row, bool& missing) { return block->new_line_at(size_t(row), missing); },
             std::vector<int32_t>{});
         pane->set_bounds({0, 0, 300, 200});
@@ -179,26 +181,26 @@ TEST(diff_text_control, inline_gutter_numbers_come_from_the_hunk) {
     diff->inline_blocks[0].old_line_numbers = {8, 9, -1};
     diff->inline_blocks[0].new_line_numbers = {8, -1, 9};
     for (const int64_t largest : {98, 99}) {
-        SP<inline_diff_text_control> pane =
-            make_sp<inline_diff_text_control>(view.get(), text_control_init_data{}, largest, false, false, "",
-                                              "a.txt", diff_line_number_function{}, diff, 0);
+        SP<inline_diff_text_control> pane = make_sp<inline_diff_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()}, largest, false,
+            false, "", "a.txt", diff_line_number_function{}, diff, 0);
         const int digits = largest == 98 ? 2 : 3;
         EXPECT_EQ(pane->digits(), digits);
         const double column =
             std::ceil(cached_char_advance(*view->settings_record.layout.base_font, '0') * digits);
         EXPECT_EQ(pane->gutter_width(), inline_gutter_width(column));
     }
-    SP<inline_diff_text_control> pane =
-        make_sp<inline_diff_text_control>(view.get(), text_control_init_data{}, 9, false, false, "", "a.txt",
-                                          diff_line_number_function{}, diff, 0);
+    SP<inline_diff_text_control> pane = make_sp<inline_diff_text_control>(
+        view.get(), text_control_init_data{.parts = &standard_text_control_parts()}, 9, false, false, "",
+        "a.txt", diff_line_number_function{}, diff, 0);
     pane->set_bounds({0, 0, 300, 100});
     view->set_view_width(300);
     EXPECT_EQ(glyph_runs_left_of(*pane, pane->gutter_width()), 4)
         << "both numbers of the context line, one each of the removed and added lines";
 
-    SP<inline_diff_text_control> beyond =
-        make_sp<inline_diff_text_control>(view.get(), text_control_init_data{}, 9, false, false, "", "a.txt",
-                                          diff_line_number_function{}, diff, 3);
+    SP<inline_diff_text_control> beyond = make_sp<inline_diff_text_control>(
+        view.get(), text_control_init_data{.parts = &standard_text_control_parts()}, 9, false, false, "",
+        "a.txt", diff_line_number_function{}, diff, 3);
     beyond->set_bounds({0, 0, 300, 100});
     EXPECT_EQ(glyph_runs_left_of(*beyond, beyond->gutter_width()), 0)
         << "a hunk index past the diff numbers nothing";

@@ -6,6 +6,7 @@
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_selection.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +41,9 @@ struct list_fixture {
             content += "line " + std::to_string(i) + "\n";
         view = text.view_of(content);
         line = view->line_height();
-        pane = make_sp<side_by_side_diff_text_control>(view.get(), text_control_init_data{}, 30, false, false,
-                                                       "", "f", diff_line_number_function{},
-                                                       std::vector<int32_t>{});
+        pane = make_sp<side_by_side_diff_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()}, 30, false, false, "",
+            "f", diff_line_number_function{}, std::vector<int32_t>{});
         SP<scroll_area_control> own_area(new scroll_area_control(pane.get(), pane.get()));
         box->set_body(own_area.get());
         list->add_child(sized({0, 0}, {10, 40}).get()); // a file diff above

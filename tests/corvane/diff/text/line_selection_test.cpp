@@ -10,6 +10,7 @@
 #include "platform/menu/menu_item.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "ui/builders/menus/dropdown_button_control.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
@@ -99,8 +100,8 @@ struct two_panes {
 
     SP<side_by_side_diff_text_control> pane(const SP<TextBufferView>& view) {
         SP<side_by_side_diff_text_control> p = make_sp<side_by_side_diff_text_control>(
-            view.get(), text_control_init_data{}, 3, false, false, "", "f", diff_line_number_function{},
-            std::vector<int32_t>{0, 1, 2, 3});
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()}, 3, false, false, "",
+            "f", diff_line_number_function{}, std::vector<int32_t>{0, 1, 2, 3});
         p->set_bounds({0, 0, 200, 100});
         view->set_view_width(200);
         p->set_hunk_actions(actions);
@@ -183,7 +184,8 @@ TEST(line_selection, an_inline_hunk_sets_its_captions_only_inside_the_hunk_box) 
     SP<TextBufferView> view = text.view_of("x\ny\nz\n");
     auto diff = std::make_shared<lexed_diff>();
     SP<inline_diff_text_control> pane = make_sp<inline_diff_text_control>(
-        view.get(), text_control_init_data{}, 2, false, true, "", "f", diff_line_number_function{}, diff, 0);
+        view.get(), text_control_init_data{.parts = &standard_text_control_parts()}, 2, false, true, "", "f",
+        diff_line_number_function{}, diff, 0);
     auto actions = std::make_shared<hunk_actions_handler>();
     pane->set_hunk_actions(actions);
     hunk_box_fixture hunk(false);

@@ -4,6 +4,7 @@
 #include "corvane/diff/text/whole_text_measure.h"
 #include "render/text/cached_char_advance.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ TEST(whole_text_measure, wraps_beside_the_gutter_or_keeps_the_natural_width) {
         SCOPED_TRACE(wrap ? "word wrap" : "no wrap");
         f.values->set("word_wrap", value(wrap));
         SP<TextBufferView> view = f.view_of(long_line);
-        SP<wide_gutter_control> text = make_sp<wide_gutter_control>(view.get(), text_control_init_data{});
+        SP<wide_gutter_control> text = make_sp<wide_gutter_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
         const vec2 natural = view->layout_extent();
         const double line = double(view->line_height());
         if (!wrap) {

@@ -6,7 +6,7 @@
 #include "platform/px_platform.h"
 #include "render/support/text_font_support.h"
 #include "support/temp_dir.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/support/sized_builder.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"

@@ -13,7 +13,7 @@
 #include "text/builders/fields/console_control.h"
 #include "text/builders/fields/history_input_builders.h"
 #include "text/builders/fields/text_builder.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/builders/menus/dropdown_list_button.h"

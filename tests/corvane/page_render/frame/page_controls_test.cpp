@@ -6,7 +6,7 @@
 #include "corvane/page_render/frame/page_controls.h"
 #include "render/support/text_font_support.h"
 #include "render/text/font_factory.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"

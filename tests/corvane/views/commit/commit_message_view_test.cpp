@@ -4,7 +4,8 @@
 #include "core/text/inline_buffer.h"
 #include "corvane/views/commit/commit_message_view.h"
 #include "text/buffer/support/view_fixture.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/standard_text_control_parts.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 
@@ -26,9 +27,9 @@ struct commit_message_fixture : view_fixture {
     explicit commit_message_fixture(const std::u32string& text) : view_fixture(text) {
         set("line_numbers", value(false));
         set("gutter", value(false));
-        field = make_sp<commit_message_control>(view.get(), text_control_init_data{},
-                                                builder_text_control::flags{},
-                                                [this](const std::string& id) { navigated.push_back(id); });
+        field = make_sp<commit_message_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()},
+            builder_text_control::flags{}, [this](const std::string& id) { navigated.push_back(id); });
         field->set_bounds({100, 50, 600, 250});
         navigate = static_cast<navigate_to_context_commit_command*>(
             field->find_command("navigate_to_context_commit"));

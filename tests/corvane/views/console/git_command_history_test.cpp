@@ -9,7 +9,7 @@
 #include "platform/px_clipboard.h"
 #include "platform/px_headless.h"
 #include "render/support/text_font_support.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/controls/hinted_link_label.h"
 #include "ui/builders/support/manual_timers.h"
 #include "ui/resources/settings_loader/settings_loader.h"

@@ -10,7 +10,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/builders/fields/console_control.h"
 #include "text/builders/fields/text_builder.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/resources/settings/settings.h"

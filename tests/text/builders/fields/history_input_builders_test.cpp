@@ -7,7 +7,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/builders/fields/history_input_builders.h"
 #include "text/builders/fields/text_builder.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"

@@ -2,8 +2,8 @@
 // field its builder cannot update is replaced and the frame follows the new one.
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/builders/fields/text_entry_builder.h"
-#include "text/view/control/text_control_environment.h"
 #include "text/view/control/text_line_control.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/scroll/scroll_area_control.h"

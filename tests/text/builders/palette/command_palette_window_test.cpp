@@ -16,7 +16,7 @@
 #include "render/raster/skia_render_context.h"
 #include "render/support/text_font_support.h"
 #include "text/builders/palette/multi_step_input_control.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/controls/tree/basic_container_control.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"

@@ -11,6 +11,7 @@
 #include "text/view/clipboard/clipboard_extra.h"
 #include "text/view/commands/macros.h"
 #include "text/view/commands/text_command.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/notify/notification_manager.h"
 #include "text/view/support/editing_script.h"
 #include "ui/controls/support/fake_window.h"
@@ -141,7 +142,8 @@ TEST_F(macro_test, widgets_have_no_recording_commands) {
     f.set("is_widget", value(true));
     editing_fixture widget;
     widget.values->set("is_widget", value(true));
-    widget.control = make_sp<skyline_text_control>(widget.view.get(), text_control_init_data{});
+    widget.control = make_sp<skyline_text_control>(
+        widget.view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
     EXPECT_EQ(widget.control->find_command("start_record_macro"), nullptr);
     EXPECT_EQ(widget.control->find_command("save_macro"), nullptr);
     EXPECT_NE(widget.control->find_command("run_inline_macro"), nullptr);
@@ -261,6 +263,7 @@ TEST_F(package_files_test, a_paste_into_an_empty_editor_takes_a_first_line_synta
     SyntaxFinder finder(loader, nullptr, nullptr);
     editing_fixture f;
     text_control_init_data init;
+    init.parts = &standard_text_control_parts();
     init.syntax_finder = &finder;
     f.control = make_sp<skyline_text_control>(f.view.get(), init);
     std::vector<std::string> seen;

@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/syntax/discovery/syntax_finder.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/snippets/snippet_manager.h"
 #include "text/view/support/editing_script.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -58,6 +59,7 @@ public:
         mount({{"Packages/", dir / "packages", {}}});
         manager = std::make_unique<SnippetManager>(loader);
         text_control_init_data init;
+        init.parts = &standard_text_control_parts();
         init.snippet_manager = manager.get();
         control = make_sp<open_control>(f.view.get(), init);
         f.control = control;
@@ -189,6 +191,7 @@ public:
         mount({{"Packages/", dir / "packages", {}}, {"Cache/", dir / "cache", {}}});
         finder = std::make_unique<SyntaxFinder>(loader, nullptr, nullptr);
         text_control_init_data init;
+        init.parts = &standard_text_control_parts();
         init.syntax_finder = finder.get();
         f.control = make_sp<skyline_text_control>(f.view.get(), init);
     }

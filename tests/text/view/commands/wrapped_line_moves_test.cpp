@@ -2,6 +2,7 @@
 // of the visual line first and "bol" at its start.
 #include "render/support/text_font_support.h"
 #include "render/text/font_factory.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "text/view/support/editing_script.h"
@@ -27,7 +28,8 @@ TEST(wrapped_line_moves, eol_and_bol_stop_at_the_visual_line_first) {
     f.view->options(values, false);
     f.view->set_view_width(120);
     f.view->viewport_size = {120, 200};
-    f.control = make_sp<skyline_text_control>(f.view.get(), text_control_init_data{});
+    f.control = make_sp<skyline_text_control>(
+        f.view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
 
     const std::string line = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
     f.load("|" + line + "\nnext");

@@ -9,6 +9,7 @@
 #include "text/view/completions/auto_complete_phantom.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/support/editing_script.h"
 #include "ui/controls/commands/command.h"
 #include "ui/widgets/filter/filter_label_control.h"
@@ -30,6 +31,7 @@ class completion_script : public ::testing::Test {
 protected:
     completion_script() {
         text_control_init_data init;
+        init.parts = &standard_text_control_parts();
         init.recent_completions = &history;
         f.control = make_sp<skyline_text_control>(f.view.get(), init);
         handler().place_window = [this](auto_complete_window&) {

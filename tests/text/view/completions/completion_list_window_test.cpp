@@ -7,6 +7,7 @@
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "ui/widgets/filter/quick_panel_state.h"
 #include "ui/widgets/table/table_control.h"
 #include "ui/window/support/window_test_support.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override {
         window_test::SetUp();
         text_control_init_data init;
+        init.parts = &standard_text_control_parts();
         init.recent_completions = &history;
         root = make_sp<control>();
         text = make_sp<skyline_text_control>(views.view.get(), init);

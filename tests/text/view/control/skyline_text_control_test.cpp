@@ -11,6 +11,7 @@
 #include "text/scopes/selectors/scope_atoms.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "text/view/support/display_dump.h"
@@ -59,7 +60,8 @@ struct recording_handler : skyline_text_control::handler {
 struct control_fixture : view_fixture {
     SP<counted_control> control;
     explicit control_fixture(const std::u32string& text = U"some text\n") : view_fixture(text) {
-        control = make_sp<counted_control>(view.get(), text_control_init_data{});
+        control = make_sp<counted_control>(view.get(),
+                                           text_control_init_data{.parts = &standard_text_control_parts()});
     }
     void load() { buffer->reload_done(std::make_unique<TokenStorage>(syntax)); }
 };
@@ -168,7 +170,8 @@ struct drawn_control : control_fixture {
         view = make_view();
         if (!text.empty())
             insert(0, text);
-        control = make_sp<counted_control>(view.get(), text_control_init_data{});
+        control = make_sp<counted_control>(view.get(),
+                                           text_control_init_data{.parts = &standard_text_control_parts()});
         control->set_bounds({0, 0, 300, 100});
         view->set_view_width(300);
     }
@@ -416,7 +419,8 @@ struct focused_text_control : counted_control {
 
 TEST(skyline_text_control_drawing, block_carets_carry_their_border_colour) {
     drawn_control f(U"abc\ndef");
-    f.control = make_sp<focused_text_control>(f.view.get(), text_control_init_data{});
+    f.control = make_sp<focused_text_control>(
+        f.view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
     f.control->set_bounds({0, 0, 300, 100});
     f.view->viewport_size = {300, 100};
     f.view->selection()->regions().regions = {{1, 1}};

@@ -4,6 +4,7 @@
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/caret_blink.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/support/scripted_text_control.h"
 #include "ui/controls/tree/animation_clock.h"
 
@@ -54,7 +55,8 @@ struct caret_fixture : view_fixture {
         set_animation_clock(&clock);
         set("caret_style", value("blink"));
         set("caret_blink_interval", value(1.0));
-        text = make_sp<scripted_text_control>(view.get(), text_control_init_data{});
+        text = make_sp<scripted_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
         text->set_bounds({0, 0, 400, 300});
         text->set_visible_rect({0, 0, 400, 300}, {0, 0, 400, 300});
     }

@@ -8,6 +8,7 @@
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/storage/support/word_list_dictionary.h"
 #include "text/support/shipped_packages.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/support/editing_script.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -57,6 +58,7 @@ protected:
         ASSERT_NE(native, nullptr);
         w.native = native;
         text_control_init_data init;
+        init.parts = &standard_text_control_parts();
         init.resources = &loader;
         text = make_sp<skyline_text_control>(f.view.get(), init);
         root->add_child(text.get());

@@ -4,6 +4,7 @@
 #include "platform/window/key_binding.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/support/scripted_text_control.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ struct context_fixture : view_fixture {
     SP<scripted_text_control> text;
     // "one two" / "/* c */ x"; the first region selects "two", the second is a caret in the comment.
     context_fixture() : view_fixture(U"one two\n/* c */ x") {
-        text = make_sp<scripted_text_control>(view.get(), text_control_init_data{});
+        text = make_sp<scripted_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
         view->selection()->regions().regions = {{4, 7, -1.0}, {11, 11, -1.0}};
     }
     bool ask(const char* key, op o, value operand, bool match_all = false) {

@@ -1,10 +1,11 @@
 // The shared text services: made from the resource and settings loaders, buffers made on them,
-// the Preferences' "ignored_snippets" followed while the environment lives and not after.
+// the Preferences' "ignored_snippets" followed while the environment lives and not after, and the
+// text commands and inline diff phantoms its controls are handed.
 #include "render/text/font_factory.h"
 #include "support/temp_dir.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/syntax/loading/syntax_loader.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/snippets/snippet_manager.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
@@ -60,6 +61,26 @@ TEST_F(environment_test, makes_the_services_and_follows_the_preferences) {
     // After the environment, a change of the Preferences calls nothing of it (ASan reports one that does).
     preferences->set("ignored_snippets", value(value::array{}));
     preferences->notify_changed();
+}
+
+TEST_F(environment_test, its_controls_take_the_text_commands_and_the_inline_diff_phantoms) {
+    text_control_environment environment(&loader, &layers, nullptr, nullptr, false);
+    struct made {
+        const char* name;
+        text_control_init_data init;
+        bool whole;
+    };
+    const made cases[] = {
+        {"from the environment", environment.init_data(), true},
+        {"bare", text_control_init_data{}, false},
+    };
+    for (const made& c : cases) {
+        SP<TextBufferView> view = make_sp<TextBufferView>(environment.create_buffer(), environment.views);
+        SP<skyline_text_control> text = make_sp<skyline_text_control>(view.get(), c.init);
+        EXPECT_EQ(text->find_command("select_all") != nullptr, c.whole) << c.name;
+        EXPECT_EQ(text->find_command("toggle_inline_diff") != nullptr, c.whole) << c.name;
+        EXPECT_EQ(bool(view->buffer().inline_diff_phantom_factory), c.whole) << c.name;
+    }
 }
 
 } // namespace

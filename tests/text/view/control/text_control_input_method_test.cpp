@@ -3,6 +3,7 @@
 // step, at every caret, cancelled without a trace; the control's own input-client operations.
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/window/support/window_test_support.h"
@@ -47,7 +48,8 @@ protected:
         text = std::make_unique<view_fixture>(content);
         text->buffer->clear_undo();
         text->view->selection()->regions().regions = std::move(selection);
-        field = make_sp<skyline_text_control>(text->view.get(), text_control_init_data{});
+        field = make_sp<skyline_text_control>(
+            text->view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
         holder->add_child(field.get());
         field->set_bounds({0, 0, 200, 50});
         w = open(holder.get(), 200, 100);
@@ -296,7 +298,8 @@ TEST_F(text_control_input_method_test, the_candidates_go_to_the_composition) {
 // The control's own operations, without a window.
 TEST(text_control_input_client, ranges_marked_text_and_provisional_input) {
     view_fixture f(U"one two three");
-    SP<skyline_text_control> field = make_sp<skyline_text_control>(f.view.get(), text_control_init_data{});
+    SP<skyline_text_control> field = make_sp<skyline_text_control>(
+        f.view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
     px_input_client& client = *field;
     auto& regions = f.view->selection()->regions().regions;
 

@@ -3,6 +3,7 @@
 #include "platform/px_event.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/support/view_fixture.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/support/scripted_text_control.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ struct typing_fixture : view_fixture {
     SP<scripted_text_control> field;
     explicit typing_fixture(const std::u32string& content, int64_t caret) : view_fixture(content) {
         buffer->word_separators = U"./\\()\"'-:,;<>~!@#$%^&*|+=[]{}`?";
-        field = make_sp<scripted_text_control>(view.get(), text_control_init_data{});
+        field = make_sp<scripted_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
         place(caret);
     }
     void place(int64_t caret) { view->selection()->regions().regions = {{caret, caret, -1.0}}; }

@@ -4,6 +4,7 @@
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "ui/controls/commands/command.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ struct scrolling_fixture : view_fixture {
     SP<counting_parent> parent = make_sp<counting_parent>();
     SP<skyline_text_control> text;
     explicit scrolling_fixture(const std::u32string& content) : view_fixture(content) {
-        text = make_sp<skyline_text_control>(view.get(), text_control_init_data{});
+        text = make_sp<skyline_text_control>(view.get(),
+                                             text_control_init_data{.parts = &standard_text_control_parts()});
         parent->add_child(text.get());
     }
     double line_height() { return double(view->line_height()); }

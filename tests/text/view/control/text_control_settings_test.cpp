@@ -2,6 +2,7 @@
 #include "support/temp_dir.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 
@@ -38,6 +39,7 @@ protected:
 
 TEST_F(text_control_settings, layers_rebuilt_for_a_syntax_keep_the_widget_files_on_top) {
     text_control_init_data init;
+    init.parts = &standard_text_control_parts();
     init.settings = &settings_files;
     SP<skyline_text_control> text = make_sp<skyline_text_control>(f.view.get(), init);
 
@@ -74,7 +76,8 @@ TEST_F(text_control_settings, layers_rebuilt_for_a_syntax_keep_the_widget_files_
 }
 
 TEST_F(text_control_settings, set_text_forgets_the_old_text) {
-    SP<skyline_text_control> text = make_sp<skyline_text_control>(f.view.get(), text_control_init_data{});
+    SP<skyline_text_control> text = make_sp<skyline_text_control>(
+        f.view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
     text->set_text("first\nline", false);
     f.buffer->undo(f.view.get());
     EXPECT_NE(text->text(), "x") << "undo cannot bring back the text before";

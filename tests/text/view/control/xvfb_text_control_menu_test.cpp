@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/support/text_control_scene.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -125,6 +126,7 @@ TEST(xvfb_text_control_menu, a_right_click_on_a_misspelt_word_offers_its_correct
                                                    view.buffer().storage().spelling_selector_text());
         misspelt_before = view.buffer().misspelling_count();
         text_control_init_data init;
+        init.parts = &standard_text_control_parts();
         init.resources = &loader;
         SP<skyline_text_control> text = make_sp<skyline_text_control>(&view, init);
         delegate.target = text.get();

@@ -2,7 +2,7 @@
 // the minimap's scrolling.
 #include "support/temp_dir.h"
 #include "text/buffer/support/view_fixture.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "text/view/extras/color_scheme_globals.h"
 #include "text/view/extras/skyline_minimap_control.h"
 #include "ui/resources/settings/settings.h"

@@ -5,8 +5,9 @@
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
+#include "text/view/inline_diff/inline_diff_phantom.h"
 #include "text/view/phantoms/html_phantom.h"
-#include "text/view/phantoms/inline_diff_phantom.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/controls/commands/command.h"
@@ -48,7 +49,8 @@ struct text_control_host : view_fixture {
         view = make_view();
         view->set_view_width(300);
         view->viewport_size = {300, 100};
-        control = make_sp<skyline_text_control>(view.get(), text_control_init_data{});
+        control = make_sp<skyline_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
         control->set_bounds({0, 0, 400, 100});
     }
     uint64_t add(text_region at, std::unique_ptr<PhantomObject> p, uint8_t kind = phantom_kind::under_line) {

@@ -7,6 +7,7 @@
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/popup/annotation_popup_window.h"
 #include "ui/window/support/window_test_support.h"
 
@@ -38,7 +39,8 @@ protected:
         root = make_sp<control>();
         views.view->viewport_size = {400, 300};
         views.view->set_view_width(400);
-        text = make_sp<skyline_text_control>(views.view.get(), text_control_init_data{});
+        text = make_sp<skyline_text_control>(views.view.get(),
+                                             text_control_init_data{.parts = &standard_text_control_parts()});
         text->set_bounds({0, 0, 400, 300});
         root->add_child(text.get());
         ASSERT_NE(open(root.get(), 400, 300), nullptr);

@@ -3,6 +3,7 @@
 #include "render/support/text_font_support.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/popup/html_popup_window.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ namespace {
 struct popup_host : view_fixture {
     popup_host() : view_fixture(U"some text\n") {
         test_support::use_test_fonts();
-        text = make_sp<skyline_text_control>(view.get(), text_control_init_data{});
+        text = make_sp<skyline_text_control>(view.get(),
+                                             text_control_init_data{.parts = &standard_text_control_parts()});
     }
     SP<skyline_text_control> text;
 };

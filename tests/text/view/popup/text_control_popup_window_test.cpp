@@ -6,6 +6,7 @@
 #include "render/support/text_font_support.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/popup/text_control_popup_window.h"
 #include "ui/controls/support/fake_theme.h"
 #include "ui/widgets/title_bar/title_bar_control.h"
@@ -39,7 +40,8 @@ protected:
     void SetUp() override {
         window_test::SetUp();
         root = make_sp<control>();
-        text = make_sp<skyline_text_control>(views.view.get(), text_control_init_data{});
+        text = make_sp<skyline_text_control>(views.view.get(),
+                                             text_control_init_data{.parts = &standard_text_control_parts()});
         views.view->viewport_size = {400, 300};
         views.view->set_view_width(400);
         text->set_bounds({0, 0, 400, 300});
@@ -230,7 +232,8 @@ protected:
         content = make_sp<control>();
         bar = make_sp<title_bar_control>(content.get());
         bar->set_theme(theme.get());
-        text = make_sp<skyline_text_control>(views.view.get(), text_control_init_data{});
+        text = make_sp<skyline_text_control>(views.view.get(),
+                                             text_control_init_data{.parts = &standard_text_control_parts()});
         views.view->viewport_size = {400, 300};
         views.view->set_view_width(400);
         content->add_child(text.get());

@@ -11,6 +11,7 @@
 #include "text/support/shipped_packages.h"
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/resources/settings/settings.h"
@@ -90,7 +91,8 @@ private:
         view->viewport_size = {double(width), double(pane_height)};
         view->selection()->regions().regions =
             selection.empty() ? std::vector<text_region>{{0, 0}} : selection;
-        SP<skyline_text_control> pane = make_sp<skyline_text_control>(view.get(), text_control_init_data{});
+        SP<skyline_text_control> pane = make_sp<skyline_text_control>(
+            view.get(), text_control_init_data{.parts = &standard_text_control_parts()});
         pane->set_bounds({0, float(top), width, float(top + pane_height)});
         root->add_child(pane.get());
         views_.push_back(view);

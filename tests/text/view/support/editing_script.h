@@ -19,6 +19,7 @@
 #include "core/concurrency/work_queue.h"
 #include "core/text/inline_buffer.h"
 #include "core/text/unicode.h"
+#include "text/view/environment/standard_text_control_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +100,10 @@ public:
         view->viewport_size = {400, 16 * 4};
         // Scrolls arrive at once, as if every animation had finished.
         view->scroll_handler = [v = view.get()](vec2 to, bool) { v->displayed_position = to; };
-        control = multi_line ? make_sp<skyline_text_control>(view.get(), text_control_init_data{})
-                             : SP<skyline_text_control>(make_sp<single_line_control>(view.get()));
+        control = multi_line
+                      ? make_sp<skyline_text_control>(
+                            view.get(), text_control_init_data{.parts = &standard_text_control_parts()})
+                      : SP<skyline_text_control>(make_sp<single_line_control>(view.get()));
     }
 
     // Replaces the text and the selection and forgets the history.
@@ -177,7 +180,8 @@ public:
 
 private:
     struct single_line_control : skyline_text_control {
-        explicit single_line_control(TextBufferView* v) : skyline_text_control(v, text_control_init_data{}) {}
+        explicit single_line_control(TextBufferView* v)
+            : skyline_text_control(v, text_control_init_data{.parts = &standard_text_control_parts()}) {}
         bool is_multi_line() override { return false; }
     };
 };

@@ -5,8 +5,8 @@
 
 #include "core/fs/default_file_system.h"
 #include "text/buffer/view/token_layout.h"
-#include "text/view/control/skyline_widget_control.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/skyline_widget_control.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/controls/tree/control.h"
 #include "ui/resources/loader/resource_loader.h"
 #include "ui/resources/settings_loader/settings_loader.h"

@@ -5,6 +5,7 @@
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/syntax/schemes/selector_styler.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "ui/resources/settings/settings.h"
@@ -84,13 +85,15 @@ text_control_scene::text_control_scene() : layouts_(std::make_unique<token_rende
     file_view->settings_record.indent_guides = indent_guide_flag::draw_normal;
     // From the "count" of the first comment to the middle of the second line.
     file_view->selection()->regions().regions = {{44, 61}};
-    file = make_sp<skyline_text_control>(file_view.get(), text_control_init_data{});
+    file = make_sp<skyline_text_control>(file_view.get(),
+                                         text_control_init_data{.parts = &standard_text_control_parts()});
     file->set_bounds({0, 0, width, 200});
     root->add_child(file.get());
 
     SP<TextBufferView> empty_view = make_view(U"");
     empty_view->settings_record.gutter = false;
-    empty = make_sp<skyline_text_control>(empty_view.get(), text_control_init_data{});
+    empty = make_sp<skyline_text_control>(empty_view.get(),
+                                          text_control_init_data{.parts = &standard_text_control_parts()});
     empty->set_placeholder(U"Commit message");
     empty->set_bounds({0, 210, width, height});
     root->add_child(empty.get());

@@ -8,7 +8,7 @@
 #include "platform/pixel_snap.h"
 #include "platform/px_shell.h"
 #include "platform/window/key_binding.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"

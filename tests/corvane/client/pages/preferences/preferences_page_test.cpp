@@ -15,7 +15,7 @@
 #include "corvane/client/messages/repo_client_message.h"
 #include "platform/px_dialog.h"
 #include "support/temp_dir.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/resources/settings/settings.h"

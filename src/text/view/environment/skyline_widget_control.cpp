@@ -1,9 +1,9 @@
 // Widget text controls: their buffer, view and settings layers.
-#include "text/view/control/skyline_widget_control.h"
+#include "text/view/environment/skyline_widget_control.h"
 
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 

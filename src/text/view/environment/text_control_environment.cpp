@@ -1,5 +1,5 @@
 // Making, connecting and destroying the shared text services.
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
@@ -9,6 +9,7 @@
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/syntax/schemes/styler_manager.h"
+#include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "text/view/snippets/snippet_manager.h"
 #include "ui/resources/settings/settings.h"
@@ -94,5 +95,6 @@ text_control_init_data text_control_environment::init_data(recent_entry_list* re
     init.completions = completions;
     init.windows = windows;
     init.fonts = font_factory.get();
+    init.parts = &standard_text_control_parts();
     return init;
 }

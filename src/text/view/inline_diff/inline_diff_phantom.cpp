@@ -1,6 +1,6 @@
 // Inline diff phantoms: their read-only view, measuring with a four-width cache, their control
 // and its hunk commands.
-#include "text/view/phantoms/inline_diff_phantom.h"
+#include "text/view/inline_diff/inline_diff_phantom.h"
 
 #include "core/json/json_value.h"
 #include "text/buffer/buffer/text_buffer.h"
