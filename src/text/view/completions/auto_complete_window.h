@@ -10,11 +10,11 @@
 #include <string>
 
 class auto_complete_source;
+class completion_owner;
 class html_line_control;
 class label_with_border_control;
 class linear_container_control;
 class scroll_area_control;
-class completion_owner;
 class table_control;
 class themed_container_control;
 
