@@ -33,12 +33,12 @@ struct paste_request {
     paste_done done;
 };
 
-bool is_blank(char32_t c) {
+bool is_space_or_tab(char32_t c) {
     return c == U' ' || c == U'\t';
 }
 
 bool all_blank(std::u32string_view text) {
-    return std::all_of(text.begin(), text.end(), is_blank);
+    return std::all_of(text.begin(), text.end(), is_space_or_tab);
 }
 
 bool setting_true(const SP<settings>& values, const char* key) {
