@@ -22,7 +22,7 @@ std::unique_ptr<control_builder> render_table_of_contents(const page_render_call
     inputs.history = &page;
     inputs.commit = selected_commit(page);
     inputs.base = selected_commit_id(page);
-    inputs.tree_mode = page.table_of_contents_mode() == 1;
+    inputs.tree_mode = table_of_contents_mode(page) == 1;
     inputs.contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
     inputs.changes = find_tree_diff(page, inputs.base, inputs.commit, true);
     const auto tree = page.trees.find(inputs.commit);
