@@ -315,7 +315,8 @@ struct browse_delivered_state {
     // Why the comparison from base to top failed; null when it did not or is not loaded.
     const std::string* tree_diff_error(const ostrel::object_id& base, const ostrel::object_id& top) const;
     // The first delivered text of the file at the commit; null when none was delivered.
-    std::shared_ptr<lexed_file> find_loaded_blob(const ostrel::object_id& commit, const std::string& path) const;
+    std::shared_ptr<lexed_file> find_loaded_blob(const ostrel::object_id& commit,
+                                                 const std::string& path) const;
     // The first delivered blame of path from commit down to target; null when none was delivered.
     const blame_data* find_loaded_blame(const ostrel::object_id& commit, const ostrel::object_id& target,
                                         const std::string& path) const;

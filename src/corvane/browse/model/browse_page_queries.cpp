@@ -116,7 +116,7 @@ const std::string* browse_delivered_state::commit_read_error(const ostrel::objec
 }
 
 const std::string* browse_delivered_state::tree_diff_error(const ostrel::object_id& base,
-                                                          const ostrel::object_id& top) const {
+                                                           const ostrel::object_id& top) const {
     for (const loaded_tree_diff& diff : tree_diffs)
         if (diff.key.old_id == base && diff.key.new_id == top)
             return diff.error.empty() ? nullptr : &diff.error;
@@ -134,9 +134,10 @@ std::string_view browse_commit_message_state::edited_message(const ostrel::objec
     return found == edited_commit_messages.end() ? std::string_view() : std::string_view(found->second);
 }
 
-bool is_editing_selected_commit(page_parts<const browse_history_state, const browse_mode_state,
-                                           const browse_commit_message_state, const browse_command_history_state>
-                                    page) {
+bool is_editing_selected_commit(
+    page_parts<const browse_history_state, const browse_mode_state, const browse_commit_message_state,
+               const browse_command_history_state>
+        page) {
     const ostrel::object_id selected = selected_commit(page);
     if (ostrel::object_id_is_zero(selected) || !page.message().edited_commit_messages.contains(selected))
         return false;

@@ -52,9 +52,10 @@ find_tree_diff(page_parts<const browse_delivered_state, const browse_mode_state>
 const commit* selected_loaded_commit(
     page_parts<const browse_history_state, const browse_mode_state, const browse_delivered_state> page);
 // The selected commit's message is being edited and no running command rewrites it yet.
-bool is_editing_selected_commit(page_parts<const browse_history_state, const browse_mode_state,
-                                           const browse_commit_message_state, const browse_command_history_state>
-                                    page);
+bool is_editing_selected_commit(
+    page_parts<const browse_history_state, const browse_mode_state, const browse_commit_message_state,
+               const browse_command_history_state>
+        page);
 // What the table of contents shows: 0 the changes, 1 the tree.
 int32_t table_of_contents_mode(page_parts<const browse_history_state, const browse_layout_state> page);
 // The repository's paths, the selected commits and HEAD, as the variables commands, menus and
