@@ -142,7 +142,7 @@ std::map<std::string, std::string> redact_config_listing(const std::map<std::str
     return out;
 }
 
-std::string build_debug_information(const git_process_settings& tools, const browse_page* page,
+std::string build_debug_information(const git_process_settings& tools, std::optional<debug_report_reads> page,
                                     int git_limit_ms) {
     std::string out = "=== App Version Information ===\n";
     out += std::string("Build: ") + program_build + "\n";
@@ -153,8 +153,11 @@ std::string build_debug_information(const git_process_settings& tools, const bro
     out += "Using Git: " + git + binary_kind_suffix(kind) + "\n";
     if (!page)
         return out;
+    const browse_location_state& location = page->location();
+    const browse_repository_state& repository = page->repository();
+    const browse_working_state& working = page->working();
 
-    const std::string& dir = page->working_dir;
+    const std::string& dir = location.working_dir;
     out += run_for_report(git, dir, {"--version"}, git_limit_ms);
     out += "PATH: ";
     const auto custom_path = std::find_if(tools.git_env.begin(), tools.git_env.end(),
@@ -166,23 +169,23 @@ std::string build_debug_information(const git_process_settings& tools, const bro
     out += "\n";
 
     out += "\n=== Browse Page Information ===\n";
-    out += "HEAD: " + ostrel::to_hex(page->head) + "\n";
-    out += std::string("Is in merge: ") + (page->merge_heads.empty() ? "0" : "1") + "\n";
-    out += std::string("Is in cherry_pick: ") + (is_zero(page->cherry_pick_head) ? "0" : "1") + "\n";
-    out += std::string("Is in rebase: ") + (page->in_rebase ? "1" : "0") + "\n";
-    out += std::string("Is in revert: ") + (is_zero(page->revert_head) ? "0" : "1") + "\n";
+    out += "HEAD: " + ostrel::to_hex(repository.head) + "\n";
+    out += std::string("Is in merge: ") + (repository.merge_heads.empty() ? "0" : "1") + "\n";
+    out += std::string("Is in cherry_pick: ") + (is_zero(repository.cherry_pick_head) ? "0" : "1") + "\n";
+    out += std::string("Is in rebase: ") + (repository.in_rebase ? "1" : "0") + "\n";
+    out += std::string("Is in revert: ") + (is_zero(repository.revert_head) ? "0" : "1") + "\n";
 
     out += "\n=== Git Status Information ===\n";
     out += run_for_report(git, dir, {"status", "--short"}, git_limit_ms);
 
     out += "\n=== Our Status Information ===\n";
-    write_our_status(out, *page);
+    write_our_status(out, working);
 
     const std::string git_config_text = run_for_report(git, dir, {"config", "--list"}, git_limit_ms);
     const std::map<std::string, std::string> git_config = parse_key_value_lines(git_config_text);
     std::string our_config_text;
-    if (page->repository_config) {
-        page->repository_config->for_each_entry([&](const ostrel::config_entry& entry) {
+    if (location.repository_config) {
+        location.repository_config->for_each_entry([&](const ostrel::config_entry& entry) {
             our_config_text += entry.key + "=" + entry.value + "\n";
         });
     }
@@ -200,7 +203,7 @@ std::string build_debug_information(const git_process_settings& tools, const bro
     out += "Git Config Path Information\n";
     for (const ostrel::config_file& file : ostrel::system_config_paths(git))
         out += "Using config path: " + file.path + "\n";
-    out += "Using config path: " + page->git_dir + "/config\n";
+    out += "Using config path: " + location.git_dir + "/config\n";
     out += "\n";
     if (same_config) {
         out += "Our config output is identical to the Git config output\n";
@@ -212,25 +215,25 @@ std::string build_debug_information(const git_process_settings& tools, const bro
 
     out += "\n=== Git Attributes Information ===\n";
     out += "git check_attr --all output\n";
-    if (page->modified_files.size() > check_attr_limit)
+    if (working.modified_files.size() > check_attr_limit)
         out += "Limited to the first 100 modified files\n";
-    const size_t checked = std::min(page->modified_files.size(), check_attr_limit);
+    const size_t checked = std::min(working.modified_files.size(), check_attr_limit);
     for (size_t i = 0; i < checked; ++i) {
-        const std::string& path = page->modified_files[i].path;
+        const std::string& path = working.modified_files[i].path;
         out += path + "\n";
         // "--" keeps a path that starts with "-" from reading as an option.
         out += run_for_report(git, dir, {"check-attr", "--all", "--", path}, git_limit_ms);
     }
 
     out += "\n=== Our Modified Files Newline Normalisation and EOL Information ===\n";
-    for (const ostrel::working_diff_entry& change : page->modified_files) {
+    for (const ostrel::working_diff_entry& change : working.modified_files) {
         out += change.path + ": " + normalisation_name(change.newline_normalisation) + " - " +
                eol_name(change.eol_style) + "\n";
     }
 
     out += "\n=== Our Modified Files Flag Information ===\n";
-    out += std::string("Ignoring symlinks: ") + (page->ignoring_symlinks ? "1" : "0") + "\n";
-    for (const ostrel::working_diff_entry& change : page->modified_files) {
+    out += std::string("Ignoring symlinks: ") + (repository.ignoring_symlinks ? "1" : "0") + "\n";
+    for (const ostrel::working_diff_entry& change : working.modified_files) {
         out += change.path + ": Working - " + std::string(file_mode_name(change.new_kind)) + " : Index - " +
                std::string(file_mode_name(index_mode_kind(change.old_mode))) + "\n";
     }

@@ -4,18 +4,22 @@
 #pragma once
 
 #include "core/text/substring.h"
+#include "corvane/browse/records/page_parts.h"
 #include "corvane/operations/git/git_process_settings.h"
 
 #include <map>
+#include <optional>
 #include <string>
-
-class browse_page;
 
 // Each git run's limit: a hung git ends with its process group and keeps what it printed.
 inline constexpr int debug_report_git_limit_ms = 10000;
 
+// The parts of the page the report reads: the repository's place and configuration, its state and
+// the working directory's files.
+using debug_report_reads =
+    page_parts<const browse_location_state, const browse_repository_state, const browse_working_state>;
 // Without a page the report holds the version sections only. Blocks until every git run ended.
-std::string build_debug_information(const git_process_settings& tools, const browse_page* page,
+std::string build_debug_information(const git_process_settings& tools, std::optional<debug_report_reads> page,
                                     int git_limit_ms = debug_report_git_limit_ms);
 
 // Credentials out of a key=value listing: URL user information in every value, and the whole value

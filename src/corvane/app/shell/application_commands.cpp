@@ -378,7 +378,7 @@ void create_application_commands(main_application& app, std::vector<std::unique_
         const auto* browse = tab ? dynamic_cast<const browse_tab_page*>(tab->model().page()) : nullptr;
         if (!browse)
             return;
-        const std::string report = build_debug_information(a->tools(), &browse->page());
+        const std::string report = build_debug_information(a->tools(), browse->page());
         px_copy_to_clipboard(px_clipboard_t::system, substring(report), {}, {}, {});
         px_show_message(nullptr, "Debug information copied to clipboard");
     });

@@ -209,6 +209,8 @@ struct browse_refs_state {
     ostrel::owning_parsed_ref unhide_checked_out(const ostrel::ref_target& head_ref);
     // Hidden refs whose branch or tag is gone are forgotten.
     void forget_gone_hidden_refs();
+    // The local branch, else remote branch, else tag with exactly that short name; zero when none.
+    ostrel::object_id find_ref_commit(const std::string& name) const;
 };
 
 // --- History ---
@@ -232,6 +234,8 @@ struct browse_history_state {
 
     // The selection is exactly the working-directory row.
     bool commit_dialog_shown() const;
+    // What the current search found in the commit; null when it is no result.
+    const filter_commit_data* search_match(const ostrel::object_id& commit) const;
 
     // Snapshot slices. The history starts from HEAD and the merge heads; new merge heads lay its
     // rows out again.
@@ -258,6 +262,8 @@ struct browse_commit_message_state {
     std::map<ostrel::object_id, std::string> edited_commit_messages;
     std::string merge_message; // the last merge message a snapshot carried
 
+    // The edited text of the commit's message; empty when it is not being edited.
+    std::string_view edited_message(const ostrel::object_id& id) const;
     // Adds a used message at the end, once; the oldest goes beyond ten.
     void remember_commit_message(std::string message);
     // Snapshot slices. A rebase ended: the draft set aside comes back.
@@ -304,6 +310,16 @@ struct browse_delivered_state {
     diff_display_editor* diff_display = nullptr;
 
     const commit* find_loaded_commit(const ostrel::object_id& id) const;
+    // Why the commit's read failed; null when it did not (or has not been asked for).
+    const std::string* commit_read_error(const ostrel::object_id& id) const;
+    // Why the comparison from base to top failed; null when it did not or is not loaded.
+    const std::string* tree_diff_error(const ostrel::object_id& base, const ostrel::object_id& top) const;
+    // The first delivered text of the file at the commit; null when none was delivered.
+    std::shared_ptr<lexed_file> find_loaded_blob(const ostrel::object_id& commit,
+                                                 const std::string& path) const;
+    // The first delivered blame of path from commit down to target; null when none was delivered.
+    const blame_data* find_loaded_blame(const ostrel::object_id& commit, const ostrel::object_id& target,
+                                        const std::string& path) const;
 };
 
 // --- File views ---
@@ -441,30 +457,4 @@ public:
     void apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
                                    browse_page_changes& changes, std::vector<app_effect>* effects,
                                    std::vector<browse_page_message>* follow_ups);
-
-    // --- Queries the subscriptions and views share ---
-    // Why the commit's read failed; null when it did not (or has not been asked for).
-    const std::string* commit_read_error(const ostrel::object_id& id) const;
-    // Why the comparison from base to top failed; null when it did not or is not loaded.
-    const std::string* tree_diff_error(const ostrel::object_id& base, const ostrel::object_id& top) const;
-    const commit* selected_loaded_commit() const;
-    // The edited text of the commit's message; empty when it is not being edited.
-    std::string_view edited_message(const ostrel::object_id& id) const;
-    // The selected commit's message is being edited and no running command rewrites it yet.
-    bool is_editing_selected_commit() const;
-    // The first delivered text of the file at the commit; null when none was delivered.
-    std::shared_ptr<lexed_file> find_loaded_blob(const ostrel::object_id& commit,
-                                                 const std::string& path) const;
-    // The first delivered blame of path from commit down to target; null when none was delivered.
-    const blame_data* find_loaded_blame(const ostrel::object_id& commit, const ostrel::object_id& target,
-                                        const std::string& path) const;
-    // What the current search found in the commit; null when it is no result.
-    const filter_commit_data* search_match(const ostrel::object_id& commit) const;
-    // 0 the changes, 1 the tree.
-    int32_t table_of_contents_mode() const;
-    // The local branch, else remote branch, else tag with exactly that short name; zero when none.
-    ostrel::object_id find_ref_commit(const std::string& name) const;
-    // The repository's paths, the selected commits and HEAD, as the variables commands, menus
-    // and buttons run from the page receive.
-    void context_variables(context_variable_map& variables) const;
 };

@@ -108,35 +108,40 @@ const commit* browse_delivered_state::find_loaded_commit(const ostrel::object_id
     return nullptr;
 }
 
-const std::string* browse_page::commit_read_error(const ostrel::object_id& id) const {
+const std::string* browse_delivered_state::commit_read_error(const ostrel::object_id& id) const {
     for (const commit_read_failure& failure : commit_failures)
         if (failure.id == id)
             return &failure.error;
     return nullptr;
 }
 
-const std::string* browse_page::tree_diff_error(const ostrel::object_id& base,
-                                                const ostrel::object_id& top) const {
+const std::string* browse_delivered_state::tree_diff_error(const ostrel::object_id& base,
+                                                           const ostrel::object_id& top) const {
     for (const loaded_tree_diff& diff : tree_diffs)
         if (diff.key.old_id == base && diff.key.new_id == top)
             return diff.error.empty() ? nullptr : &diff.error;
     return nullptr;
 }
 
-const commit* browse_page::selected_loaded_commit() const {
-    const commit_summary* node = top_commit(*this);
-    return node ? find_loaded_commit(node->id) : nullptr;
+const commit* selected_loaded_commit(
+    page_parts<const browse_history_state, const browse_mode_state, const browse_delivered_state> page) {
+    const commit_summary* node = top_commit(page);
+    return node ? page.delivered().find_loaded_commit(node->id) : nullptr;
 }
 
-std::string_view browse_page::edited_message(const ostrel::object_id& id) const {
+std::string_view browse_commit_message_state::edited_message(const ostrel::object_id& id) const {
     auto found = edited_commit_messages.find(id);
     return found == edited_commit_messages.end() ? std::string_view() : std::string_view(found->second);
 }
 
-bool browse_page::is_editing_selected_commit() const {
-    const ostrel::object_id selected = selected_commit(*this);
-    if (ostrel::object_id_is_zero(selected) || !edited_commit_messages.contains(selected))
+bool is_editing_selected_commit(
+    page_parts<const browse_history_state, const browse_mode_state, const browse_commit_message_state,
+               const browse_command_history_state>
+        page) {
+    const ostrel::object_id selected = selected_commit(page);
+    if (ostrel::object_id_is_zero(selected) || !page.message().edited_commit_messages.contains(selected))
         return false;
+    const command_history_ring& command_history = page.command_history().command_history;
     for (size_t i = command_history.size(); i-- > 0;) {
         const command_record& entry = command_history[i];
         if (entry.finished())
@@ -148,20 +153,20 @@ bool browse_page::is_editing_selected_commit() const {
     return true;
 }
 
-std::shared_ptr<lexed_file> browse_page::find_loaded_blob(const ostrel::object_id& commit,
-                                                          const std::string& path) const {
+std::shared_ptr<lexed_file> browse_delivered_state::find_loaded_blob(const ostrel::object_id& commit,
+                                                                     const std::string& path) const {
     const blob_delivery* blob = find_blob(blobs, commit, path);
     return blob ? blob->second : nullptr;
 }
 
-const blame_data* browse_page::find_loaded_blame(const ostrel::object_id& commit,
-                                                 const ostrel::object_id& target,
-                                                 const std::string& path) const {
+const blame_data* browse_delivered_state::find_loaded_blame(const ostrel::object_id& commit,
+                                                            const ostrel::object_id& target,
+                                                            const std::string& path) const {
     const blame_delivery* blame = find_blame(blames, commit, target, path);
     return blame ? &blame->blame : nullptr;
 }
 
-const filter_commit_data* browse_page::search_match(const ostrel::object_id& commit) const {
+const filter_commit_data* browse_history_state::search_match(const ostrel::object_id& commit) const {
     const auto* entry = search_match_index.find(commit);
     if (!entry || entry->value >= search_match_data.size())
         return nullptr;
@@ -179,12 +184,13 @@ bool browse_history_state::commit_dialog_shown() const {
            history_selection.ranges().front().end == 0;
 }
 
-int32_t browse_page::table_of_contents_mode() const {
-    if (details_view.section == section_commit_changes || commit_dialog_shown())
+int32_t table_of_contents_mode(page_parts<const browse_history_state, const browse_layout_state> page) {
+    const browse_history_state& history = page.history();
+    if (history.details_view.section == section_commit_changes || history.commit_dialog_shown())
         return 0;
-    if (details_view.section == section_commit_tree)
+    if (history.details_view.section == section_commit_tree)
         return 1;
-    return toc_mode ? 1 : 0;
+    return page.layout().toc_mode ? 1 : 0;
 }
 
 bool can_commit(
@@ -197,7 +203,7 @@ bool can_commit(
     return page.history().history_selection.empty() || page.history().commit_dialog_shown();
 }
 
-ostrel::object_id browse_page::find_ref_commit(const std::string& name) const {
+ostrel::object_id browse_refs_state::find_ref_commit(const std::string& name) const {
     for (const std::vector<page_ref>* refs : {&local_branches, &remote_branches, &tags})
         if (ostrel::object_id id = find_in(*refs, name); !ostrel::object_id_is_zero(id))
             return id;

@@ -5,6 +5,7 @@
 // top (a commit behind hidden refs shows them again).
 #pragma once
 
+#include "core/base/context_variables.h"
 #include "core/containers/index_set.h"
 #include "core/json/json_value.h"
 #include "corvane/browse/records/browse_page_changes.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+struct commit;
 struct commit_summary;
 struct location_record;
 
@@ -45,6 +47,23 @@ std::vector<ostrel::object_id> selected_commit_ids(selection_reads page);
 const std::vector<ostrel::diff_summary_entry>*
 find_tree_diff(page_parts<const browse_delivered_state, const browse_mode_state> page,
                const ostrel::object_id& base, const ostrel::object_id& top, bool unfiltered);
+
+// The top row's commit as delivered; null when no row is selected or its commit has not arrived.
+const commit* selected_loaded_commit(
+    page_parts<const browse_history_state, const browse_mode_state, const browse_delivered_state> page);
+// The selected commit's message is being edited and no running command rewrites it yet.
+bool is_editing_selected_commit(
+    page_parts<const browse_history_state, const browse_mode_state, const browse_commit_message_state,
+               const browse_command_history_state>
+        page);
+// What the table of contents shows: 0 the changes, 1 the tree.
+int32_t table_of_contents_mode(page_parts<const browse_history_state, const browse_layout_state> page);
+// The repository's paths, the selected commits and HEAD, as the variables commands, menus and
+// buttons run from the page receive.
+void context_variables(page_parts<const browse_location_state, const browse_repository_state,
+                                  const browse_history_state, const browse_mode_state>
+                           page,
+                       context_variable_map& variables);
 
 // --- The selection and modes ---
 // What a new selection resets: the details' file, the per-selection file records, the commit

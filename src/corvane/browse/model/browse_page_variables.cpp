@@ -4,26 +4,31 @@
 
 #include "ostrel/refs/refs.h"
 
-void browse_page::context_variables(context_variable_map& variables) const {
+void context_variables(page_parts<const browse_location_state, const browse_repository_state,
+                                  const browse_history_state, const browse_mode_state>
+                           page,
+                       context_variable_map& variables) {
+    const browse_location_state& location = page.location();
     // Native paths on this platform are the internal ones.
-    variables["working_dir"] = working_dir;
-    variables["native_working_dir"] = working_dir;
-    variables["native_git_dir"] = git_dir;
-    variables["git_dir"] = git_dir;
+    variables["working_dir"] = location.working_dir;
+    variables["native_working_dir"] = location.working_dir;
+    variables["native_git_dir"] = location.git_dir;
+    variables["git_dir"] = location.git_dir;
 
-    const commit_summary* top = top_commit(*this);
-    const commit_summary* bottom = bottom_commit(*this);
+    const commit_summary* top = top_commit(page);
+    const commit_summary* bottom = bottom_commit(page);
     const ostrel::object_id commit = top ? top->id : ostrel::object_id{};
     variables["commit"] = ostrel::to_hex(commit);
     variables["last_selected_commit"] = ostrel::to_hex(bottom ? bottom->id : ostrel::object_id{});
     variables["short_commit"] = ostrel::to_short_hex(commit);
 
-    if (head_ref.symbolic) {
-        const std::string name = ostrel::parse_ref(substring(head_ref.target)).name.to_string();
+    const browse_repository_state& repository = page.repository();
+    if (repository.head_ref.symbolic) {
+        const std::string name = ostrel::parse_ref(substring(repository.head_ref.target)).name.to_string();
         variables["head"] = name;
         variables["head_ref"] = name;
     } else {
-        variables["head"] = ostrel::to_hex(head);
+        variables["head"] = ostrel::to_hex(repository.head);
         variables["head_ref"] = "HEAD";
     }
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class browse_page;
 struct browse_history_state;
 struct browse_location_state;
 struct browse_refs_state;

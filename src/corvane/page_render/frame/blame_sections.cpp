@@ -15,14 +15,15 @@
 
 std::unique_ptr<control_builder> render_blame_details(const page_render_call& call,
                                                       const ostrel::object_id& commit) {
-    const browse_page& page = call.page;
-    const blame_data* blame = page.find_loaded_blame(page.blame.commit_id, commit, page.blame.path);
+    const browse_delivered_state& delivered = call.page.delivered();
+    const browse_mode_state& mode = call.page.mode();
+    const blame_data* blame = delivered.find_loaded_blame(mode.blame.commit_id, commit, mode.blame.path);
     // The blame follows the file through renames: its text is read under the path it had here.
-    const std::string& path = blame ? blame->path : page.blame.path;
-    const uint64_t line = uint64_t(std::max<int64_t>(page.blame.line, 0));
-    auto contents =
-        render_blame_contents(call.post, path, line, commit, blame, page.find_loaded_blob(commit, path),
-                              page.lend_graph(), page.time_format, call.client.text_environment);
+    const std::string& path = blame ? blame->path : mode.blame.path;
+    const uint64_t line = uint64_t(std::max<int64_t>(mode.blame.line, 0));
+    auto contents = render_blame_contents(call.post, path, line, commit, blame,
+                                          delivered.find_loaded_blob(commit, path), mode.lend_graph(),
+                                          call.page.location().time_format, call.client.text_environment);
 
     auto header = std::make_unique<file_diff_header_builder>(path + " at commit " + ostrel::to_hex(commit),
                                                              nullptr, "file_diff_header");
@@ -51,11 +52,11 @@ std::unique_ptr<control_builder> render_blame_details(const page_render_call& ca
 std::unique_ptr<control_builder> render_blame_contents(const page_render_call& call,
                                                        const ostrel::object_id& commit,
                                                        const std::string& path) {
-    const browse_page& page = call.page;
+    const browse_delivered_state& delivered = call.page.delivered();
     auto contents =
-        render_blame_contents(call.post, path, 0, commit, page.find_loaded_blame(commit, commit, path),
-                              page.find_loaded_blob(commit, path), page.lend_graph(), page.time_format,
-                              call.client.text_environment);
+        render_blame_contents(call.post, path, 0, commit, delivered.find_loaded_blame(commit, commit, path),
+                              delivered.find_loaded_blob(commit, path), call.page.mode().lend_graph(),
+                              call.page.location().time_format, call.client.text_environment);
     if (!contents)
         return render_loading_indicator();
     return contents;

@@ -7,30 +7,31 @@
 #include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 
-browse_page_context make_browse_page_context(const browse_page& page, const repo_client_context& context,
+browse_page_context make_browse_page_context(page_context_reads page, const repo_client_context& context,
                                              const browse_page_changes& changes, const browse_page_post& post,
                                              file_diff_style diff_style) {
     browse_page_context made;
-    made.working_dir = page.working_dir;
-    made.user_name = page.user_name;
-    made.user_email = page.user_email;
-    made.file_diffs = &page.file_diffs;
-    made.selected_file = page.details_view;
+    const browse_location_state& location = page.location();
+    made.working_dir = location.working_dir;
+    made.user_name = location.user_name;
+    made.user_email = location.user_email;
+    made.file_diffs = &page.delivered().file_diffs;
+    made.selected_file = page.history().details_view;
     made.diff_style = diff_style;
-    const browse_page* model = &page;
-    made.is_file_collapsed = [model](const std::string& key, bool collapsed_by_default) {
-        auto found = model->file_expansion.find(key);
-        return found == model->file_expansion.end() ? collapsed_by_default : found->second;
+    const browse_file_view_state* files = &page.file_view();
+    made.is_file_collapsed = [files](const std::string& key, bool collapsed_by_default) {
+        auto found = files->file_expansion.find(key);
+        return found == files->file_expansion.end() ? collapsed_by_default : found->second;
     };
-    made.has_full_context = [model](const std::string& key) {
-        return model->full_context_files.contains(key);
+    made.has_full_context = [files](const std::string& key) {
+        return files->full_context_files.contains(key);
     };
-    made.diff_size_limit = [model](const std::string& key, const std::string& name) {
+    made.diff_size_limit = [files](const std::string& key, const std::string& name) {
         return static_cast<int32_t>(
-            file_size_limit(model->load_anyway_files, substring(key), substring(name)));
+            file_size_limit(files->load_anyway_files, substring(key), substring(name)));
     };
     made.load_large_diff = [post](const std::string& key) { post(browse_messages::expand_directory{key}); };
-    made.image_diff_table = &page.image_diff_state;
+    made.image_diff_table = &files->image_diff_state;
     made.timers = context.timers;
     made.environment = context.text_environment;
     made.changes = &changes;

@@ -16,8 +16,8 @@ class text_control_environment;
 class timer_scheduler;
 struct repo_client_context;
 
-// Copied by value into the sections and their callbacks; the pointers point into the page, which
-// outlives every render.
+// Copied by value into the sections and their callbacks; the pointers point into the page's parts,
+// which outlive every render.
 // std::function for the per-file questions: each one job, answered from the page by a lambda.
 struct browse_page_context {
     std::string working_dir;
@@ -41,7 +41,10 @@ struct browse_page_context {
     browse_page_post post;
 };
 
-browse_page_context make_browse_page_context(const browse_page& page, const repo_client_context& context,
+// The parts of the page the context reads.
+using page_context_reads = page_parts<const browse_location_state, const browse_history_state,
+                                      const browse_delivered_state, const browse_file_view_state>;
+browse_page_context make_browse_page_context(page_context_reads page, const repo_client_context& context,
                                              const browse_page_changes& changes, const browse_page_post& post,
                                              file_diff_style diff_style);
 

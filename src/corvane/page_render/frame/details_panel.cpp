@@ -2,6 +2,7 @@
 #include "corvane/page_render/frame/details_panel.h"
 
 #include "core/text/inline_buffer.h"
+#include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/client/messages/repo_client_context.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/page_render/frame/blame_sections.h"
@@ -98,16 +99,15 @@ std::unique_ptr<control_builder> render_tree_file_view(const page_render_call& c
     return std::make_unique<header_body_container_builder>(nullptr, std::move(header), std::move(body));
 }
 
-commit_badge_functions badges_of(const browse_page& page) {
-    const browse_page* model = &page;
+commit_badge_functions badges_of(page_parts<const browse_refs_state, const browse_repository_state,
+                                            const browse_mode_state, const browse_history_state>
+                                     page) {
     commit_badge_functions badges;
-    badges.branches = [model](const ostrel::object_id& id) {
-        return annotations_for({*model, *model, *model}, id, true, false, false,
-                               history_lane_of(*model, *model, id));
+    badges.branches = [page](const ostrel::object_id& id) {
+        return annotations_for({page, page, page}, id, true, false, false, history_lane_of(page, page, id));
     };
-    badges.tags = [model](const ostrel::object_id& id) {
-        return annotations_for({*model, *model, *model}, id, false, true, false,
-                               history_lane_of(*model, *model, id));
+    badges.tags = [page](const ostrel::object_id& id) {
+        return annotations_for({page, page, page}, id, false, true, false, history_lane_of(page, page, id));
     };
     return badges;
 }
@@ -125,38 +125,42 @@ int32_t history_lane_of(const browse_mode_state& mode, const browse_history_stat
     return 0;
 }
 
-details_key make_details_key(const browse_page& page) {
+details_key make_details_key(selection_reads page) {
+    const browse_history_state& history = page.history();
+    const browse_mode_state& mode = page.mode();
     details_key key;
-    if (first_selected_row(page) < 0) {
-        key.kind = page.mode == ui_mode::search ? details_content::search_banner : details_content::commit;
+    if (first_selected_row(history) < 0) {
+        key.kind = mode.mode == ui_mode::search ? details_content::search_banner : details_content::commit;
         return key;
     }
     key.commit = selected_commit(page);
     key.base = selected_commit_id(page);
-    key.selected_file = page.details_view;
-    if (page.mode == ui_mode::search)
-        key.query = page.filter_query;
-    if (page.mode == ui_mode::blame) {
-        key.blame_file = details_key::blamed_file{page.blame.commit_id, page.blame.path};
-        if (no_file_selected(page))
+    key.selected_file = history.details_view;
+    if (mode.mode == ui_mode::search)
+        key.query = mode.filter_query;
+    if (mode.mode == ui_mode::blame) {
+        key.blame_file = details_key::blamed_file{mode.blame.commit_id, mode.blame.path};
+        if (no_file_selected(history))
             key.kind = details_content::blame;
     }
     return key;
 }
 
-bool details_ready(const browse_page& page) {
-    if (page.mode == ui_mode::merge)
+bool details_ready(details_ready_reads page, const repository_subscription& wanted) {
+    const ui_mode mode = page.mode().mode;
+    const browse_delivered_state& delivered = page.delivered();
+    const browse_history_state& history = page.history();
+    if (mode == ui_mode::merge)
         return true;
-    const repository_subscription wanted = page.subscriptions([](browse_page_message&&) {});
-    if (page.mode == ui_mode::blame)
-        return all_delivered(page.blames, wanted.blames) && all_blobs_delivered(page, wanted.blobs);
-    if (first_selected_row(page) >= 0) {
+    if (mode == ui_mode::blame)
+        return all_delivered(delivered.blames, wanted.blames) && all_blobs_delivered(delivered, wanted.blobs);
+    if (first_selected_row(history) >= 0) {
         const ostrel::object_id commit = selected_commit(page);
-        if (page.commit_read_error(commit))
+        if (delivered.commit_read_error(commit))
             return true;
-        if (tree_mode(page) && page.details_view.index >= 0)
-            return page.trees.contains(commit) && all_delivered(page.blames, wanted.blames) &&
-                   all_blobs_delivered(page, wanted.blobs);
+        if (tree_mode(page) && history.details_view.index >= 0)
+            return delivered.trees.contains(commit) && all_delivered(delivered.blames, wanted.blames) &&
+                   all_blobs_delivered(delivered, wanted.blobs);
         const auto* summary = find_tree_diff(page, selected_commit_id(page), commit, false);
         if (!summary)
             return false;
@@ -164,32 +168,41 @@ bool details_ready(const browse_page& page) {
             return true;
         const uint64_t files = summary->size();
         const uint64_t enough = std::min(files, diffs_worth_showing);
-        return delivered_diffs(page, wanted.file_diffs, enough) >= enough;
+        return delivered_diffs(delivered, wanted.file_diffs, enough) >= enough;
     }
-    if (page.mode != ui_mode::history || page.snapshot_change_bits != 0)
+    if (mode != ui_mode::history || page.repository().snapshot_change_bits != 0)
         return false;
-    const uint64_t files = page.modified_files.size() + page.staged_files.size() + page.unmerged_files.size();
+    const browse_working_state& working = page.working();
+    const uint64_t files =
+        working.modified_files.size() + working.staged_files.size() + working.unmerged_files.size();
     const uint64_t enough = std::min(files, diffs_worth_showing);
-    return delivered_diffs(page, wanted.file_diffs, enough) >= enough;
+    return delivered_diffs(delivered, wanted.file_diffs, enough) >= enough;
 }
 
-int32_t details_wait_ms(const browse_page& page) {
-    if (page.mode == ui_mode::blame || tree_mode(page))
+int32_t
+details_wait_ms(page_parts<const browse_mode_state, const browse_history_state, const browse_layout_state,
+                           const browse_working_state, const browse_repository_state>
+                    page) {
+    const ui_mode mode = page.mode().mode;
+    if (mode == ui_mode::blame || tree_mode(page))
         return 1000;
-    if (page.mode == ui_mode::history && first_selected_row(page) < 0 &&
+    if (mode == ui_mode::history && first_selected_row(page) < 0 &&
         has_unstaged_changes(page, page) != has_staged_changes(page, page))
         return 500;
     return 150;
 }
 
 std::unique_ptr<control_builder> render_details_content(const page_render_call& call) {
-    const browse_page& page = call.page;
+    const render_reads& page = call.page;
+    const browse_history_state& history = page.history();
+    const browse_delivered_state& delivered = page.delivered();
+    const ui_mode mode = page.mode().mode;
     details_key key = make_details_key(page);
-    const int32_t first = first_selected_row(page);
+    const int32_t first = first_selected_row(history);
     if (first < 0) {
-        if (page.mode == ui_mode::search)
+        if (mode == ui_mode::search)
             return keyed_details(std::move(key), render_search_message_banner(call));
-        if (page.mode == ui_mode::blame)
+        if (mode == ui_mode::blame)
             return std::make_unique<noop_builder>();
         bool message_at_top = true;
         if (call.preferences)
@@ -200,11 +213,11 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
     }
 
     const ostrel::object_id commit = key.commit;
-    const ::commit* record = page.find_loaded_commit(commit);
-    if (details_show_tree(page, page, page) && page.details_view.index >= 0) {
-        auto found = page.trees.find(commit);
-        const tree_data* tree = found == page.trees.end() ? nullptr : found->second.get();
-        const std::string path = selected_tree_path(page, tree);
+    const ::commit* record = delivered.find_loaded_commit(commit);
+    if (details_show_tree(page, page, page) && history.details_view.index >= 0) {
+        auto found = delivered.trees.find(commit);
+        const tree_data* tree = found == delivered.trees.end() ? nullptr : found->second.get();
+        const std::string path = selected_tree_path(history, tree);
         std::unique_ptr<control_builder> contents;
         if (tree)
             contents = render_tree_file_view(call, commit, record != nullptr, path);
@@ -214,10 +227,10 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
             std::move(contents), [path](context_variable_map& variables) { variables["path"] = path; });
         return keyed_details(std::move(key), std::move(with_path));
     }
-    const bool blame_overview = page.mode == ui_mode::blame && no_file_selected(page);
+    const bool blame_overview = mode == ui_mode::blame && no_file_selected(history);
     if (record && !blame_overview) {
         const bool filtered =
-            (page.mode == ui_mode::search || page.mode == ui_mode::blame) && no_file_selected(page);
+            (mode == ui_mode::search || mode == ui_mode::blame) && no_file_selected(history);
         const auto* summary = find_tree_diff(page, key.base, commit, !filtered);
         const auto* full = find_tree_diff(page, key.base, commit, true);
         page_render_call details_call{
@@ -236,17 +249,19 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
     if (record)
         return keyed_details(std::move(key), render_blame_details(call, commit));
     // A commit that cannot be read would otherwise wait for ever behind the loading indicator.
-    if (const std::string* failure = page.commit_read_error(commit))
+    if (const std::string* failure = delivered.commit_read_error(commit))
         return keyed_details(std::move(key),
                              render_failed_read_message("This commit cannot be read", *failure));
     return keyed_details(std::move(key), render_loading_indicator());
 }
 
-std::unique_ptr<control_builder> render_details_panel(const page_render_call& call) {
-    const browse_page& page = call.page;
+std::unique_ptr<control_builder> render_details_panel(const page_render_call& call,
+                                                      const repository_subscription& wanted) {
+    const render_reads& page = call.page;
     auto themed = std::make_unique<themed_container_builder>(render_details_content(call));
     themed->theme_class = "details_panel";
     return std::make_unique<lazy_pixel_container_builder<lazy_details_key_t>>(
-        details_ready(page), [](const lazy_details_key_t&, const lazy_details_key_t&) { return true; },
-        details_wait_ms(page), call.client.timers, std::move(themed), make_lazy_details_key(page));
+        details_ready(page, wanted),
+        [](const lazy_details_key_t&, const lazy_details_key_t&) { return true; }, details_wait_ms(page),
+        call.client.timers, std::move(themed), make_lazy_details_key(page));
 }

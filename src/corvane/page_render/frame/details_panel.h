@@ -10,16 +10,22 @@
 
 #include <memory>
 
-class browse_mode_state;
-struct browse_history_state;
+struct repository_subscription;
 
 // The key of the content for the selection and mode.
-details_key make_details_key(const browse_page& page);
+details_key make_details_key(selection_reads page);
 
-// Whether the data the details need has arrived.
-bool details_ready(const browse_page& page);
+// The parts of the page the panel's readiness reads.
+using details_ready_reads =
+    page_parts<const browse_mode_state, const browse_history_state, const browse_layout_state,
+               const browse_working_state, const browse_repository_state, const browse_delivered_state>;
+// Whether the data the details need has arrived; `wanted` is what the page subscribes to now.
+bool details_ready(details_ready_reads page, const repository_subscription& wanted);
 // How long the panel keeps the old picture at most, in milliseconds.
-int32_t details_wait_ms(const browse_page& page);
+int32_t
+details_wait_ms(page_parts<const browse_mode_state, const browse_history_state, const browse_layout_state,
+                           const browse_working_state, const browse_repository_state>
+                    page);
 
 // The node lane of the commit's row in the shown history; 0 when the commit has no row.
 int32_t history_lane_of(const browse_mode_state& mode, const browse_history_state& history,
@@ -27,5 +33,7 @@ int32_t history_lane_of(const browse_mode_state& mode, const browse_history_stat
 
 // The content, keyed (but the blame mode's empty panel, which is a bare placeholder).
 std::unique_ptr<control_builder> render_details_content(const page_render_call& call);
-// The content in its themed lazy container.
-std::unique_ptr<control_builder> render_details_panel(const page_render_call& call);
+// The content in its themed lazy container, shown once the deliveries of `wanted` that the content
+// waits for have arrived.
+std::unique_ptr<control_builder> render_details_panel(const page_render_call& call,
+                                                      const repository_subscription& wanted);

@@ -22,8 +22,9 @@ bool details_show_tree(const browse_mode_state& mode, const browse_history_state
     return layout.toc_mode;
 }
 
-bool tree_mode(const browse_page& page) {
-    return page.table_of_contents_visible() && details_show_tree(page, page, page);
+bool tree_mode(
+    page_parts<const browse_layout_state, const browse_mode_state, const browse_history_state> page) {
+    return page.layout().table_of_contents_visible() && details_show_tree(page, page, page);
 }
 
 namespace {
@@ -33,35 +34,39 @@ bool working_file_selected(const browse_history_state& page) {
     return section >= section_unmerged && section <= section_staged;
 }
 
-std::optional<bool> page_flag(const browse_page& page, std::string_view key) {
+std::optional<bool> page_flag(page_flag_reads page, std::string_view key) {
+    const ui_mode mode = page.mode().mode;
+    const browse_history_state& history = page.history();
+    const browse_working_state& working = page.working();
+    const uint32_t change_bits = page.repository().snapshot_change_bits;
     if (key == "search_mode")
-        return page.mode == ui_mode::search;
+        return mode == ui_mode::search;
     if (key == "blame_mode")
-        return page.mode == ui_mode::blame;
+        return mode == ui_mode::blame;
     if (key == "tree_mode")
         return tree_mode(page);
     if (key == "merge_mode")
-        return page.mode == ui_mode::merge;
+        return mode == ui_mode::merge;
     if (key == "console_visible")
-        return page.console_visible;
+        return page.layout().console_visible;
     if (key == "viewing_file")
-        return !(page.details_view == file_selection_target::none());
+        return !(history.details_view == file_selection_target::none());
     if (key == "can_commit")
         return can_commit(page);
     if (key == "is_editing_commit")
-        return page.is_editing_selected_commit();
+        return is_editing_selected_commit(page);
     if (key == "has_modified")
-        return !page.modified_files.empty() || (page.snapshot_change_bits & 4) != 0;
+        return !working.modified_files.empty() || (change_bits & 4) != 0;
     if (key == "has_untracked")
-        return !page.untracked_files.empty();
+        return !working.untracked_files.empty();
     if (key == "has_staged")
-        return !page.staged_files.empty() || (page.snapshot_change_bits & 2) != 0;
+        return !working.staged_files.empty() || (change_bits & 2) != 0;
     if (key == "command_status_visible")
-        return page.command_status_visible;
+        return page.command_history().command_status_visible;
     if (key == "command_palette_visible")
-        return page.overlay == page_overlay::command_palette;
+        return page.mode().overlay == page_overlay::command_palette;
     if (key == "is_staged" && commit_dialog_in_details(page, page) && working_file_selected(page))
-        return page.details_view.section == section_staged;
+        return history.details_view.section == section_staged;
     return std::nullopt;
 }
 
@@ -93,27 +98,28 @@ const std::vector<file_tree_entry>* section_entries(const browse_working_state& 
 
 } // namespace
 
-std::optional<bool> answer_page_context(const browse_page& page, const context_rule& query) {
+std::optional<bool> answer_page_context(page_flag_reads page, const context_rule& query) {
     const std::optional<bool> flag = page_flag(page, query.key);
     if (!flag)
         return std::nullopt;
     return context_rule_holds(query, value(*flag));
 }
 
-void fill_command_arguments(const browse_page& page, context_variable_map& arguments) {
-    page.context_variables(arguments);
+void fill_command_arguments(command_argument_reads page, context_variable_map& arguments) {
+    context_variables(page, arguments);
+    const browse_history_state& history = page.history();
     const bool dialog = commit_dialog_in_details(page, page);
-    if (first_selected_row(page) >= 0) {
-        if (const commit* loaded = page.selected_loaded_commit())
+    if (first_selected_row(history) >= 0) {
+        if (const commit* loaded = selected_loaded_commit(page))
             arguments["commit_message"] = std::string(trim_message(loaded->message));
     } else if (dialog) {
         arguments["commit_message"] =
-            cleanup_commit_message(page.commit_message, page.repository_config.get());
+            cleanup_commit_message(page.message().commit_message, page.location().repository_config.get());
     }
     if (!dialog)
         return;
-    const std::vector<file_tree_entry>* entries = section_entries(page, page.details_view.section);
-    const int32_t index = page.details_view.index;
+    const std::vector<file_tree_entry>* entries = section_entries(page, history.details_view.section);
+    const int32_t index = history.details_view.index;
     if (entries && index >= 0 && static_cast<size_t>(index) < entries->size() &&
         (*entries)[static_cast<size_t>(index)].item >= 0)
         arguments["path"] = (*entries)[static_cast<size_t>(index)].path;

@@ -53,14 +53,16 @@ bool has_staged_changes(const browse_working_state& working, const browse_reposi
     return !working.staged_files.empty() || (repository.snapshot_change_bits & 2) != 0;
 }
 
-lazy_details_key_t make_lazy_details_key(const browse_page& page) {
+lazy_details_key_t make_lazy_details_key(page_parts<const browse_history_state, const browse_mode_state,
+                                                    const browse_working_state, const browse_repository_state>
+                                             page) {
     lazy_details_key_t key;
     if (first_selected_row(page) >= 0) {
         key.commit = selected_commit(page);
         key.last_selected = bottom_commit_id(page);
     }
-    key.selected_file = page.details_view;
-    key.mode = page.mode == ui_mode::blame ? ui_mode::blame : ui_mode::history;
+    key.selected_file = page.history().details_view;
+    key.mode = page.mode().mode == ui_mode::blame ? ui_mode::blame : ui_mode::history;
     if (ostrel::object_id_is_zero(key.commit) && ostrel::object_id_is_zero(key.last_selected)) {
         if (has_unstaged_changes(page, page))
             key.commit.bytes[0] = 1;

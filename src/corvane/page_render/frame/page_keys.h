@@ -3,16 +3,12 @@
 #pragma once
 
 #include "corvane/browse/records/browse_page_records.h"
+#include "corvane/browse/records/page_parts.h"
 #include "ostrel/objects/object_id.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-class browse_page;
-struct browse_history_state;
-struct browse_repository_state;
-struct browse_working_state;
 
 // What stands in the details panel beside the selection's own.
 enum class details_content : int32_t {
@@ -73,4 +69,6 @@ int32_t first_selected_row(const browse_history_state& page);
 bool has_unstaged_changes(const browse_working_state& working, const browse_repository_state& repository);
 bool has_staged_changes(const browse_working_state& working, const browse_repository_state& repository);
 
-lazy_details_key_t make_lazy_details_key(const browse_page& page);
+lazy_details_key_t make_lazy_details_key(page_parts<const browse_history_state, const browse_mode_state,
+                                                    const browse_working_state, const browse_repository_state>
+                                             page);

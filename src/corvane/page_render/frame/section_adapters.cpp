@@ -24,26 +24,27 @@ std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call
 }
 
 std::unique_ptr<control_builder> render_command_palette(const page_render_call& call) {
+    const browse_mode_state& mode = call.page.mode();
     value::object args;
-    if (call.page.palette_args.is_object())
-        args = call.page.palette_args.members();
+    if (mode.palette_args.is_object())
+        args = mode.palette_args.members();
     const browse_page_post post = call.post;
     const std::vector<command_palette_entry>* commands =
         call.client.palette_commands ? call.client.palette_commands() : nullptr;
     return std::make_unique<command_palette_builder>(
-        call.client.text_environment, commands, call.page.palette_command, std::move(args),
-        call.page.palette_context, [post] { post(browse_messages::hide_overlay{}); });
+        call.client.text_environment, commands, mode.palette_command, std::move(args), mode.palette_context,
+        [post] { post(browse_messages::hide_overlay{}); });
 }
 
 std::unique_ptr<control_builder> render_command_history(const page_render_call& call) {
     const repo_view_context view{call.client.timers, call.client.text_environment, call.client.windows};
-    return render_git_command_history(view, call.post, call.page.command_history,
-                                      call.page.command_history_row, call.page.time_format,
-                                      call.page.command_history_state);
+    const browse_command_history_state& commands = call.page.command_history();
+    return render_git_command_history(view, call.post, commands.command_history, commands.command_history_row,
+                                      call.page.location().time_format, commands.command_history_state);
 }
 
 std::unique_ptr<control_builder> render_merge_tool(const page_render_call& call) {
-    const browse_page& page = call.page;
+    const render_reads& page = call.page;
     return render_merge_tool_body({page, page, page, page, page}, call.client.text_environment, call.post);
 }
 
@@ -62,11 +63,11 @@ std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_cal
         return details;
     const browse_page_post post = call.post;
     return std::make_unique<automatic_diff_style_builder>(
-        std::move(details), call.page.automatic_diff_style,
+        std::move(details), call.page.file_view().automatic_diff_style,
         [post](file_diff_style style) { post(browse_messages::set_automatic_diff_style{style}); },
         *call.client.text_environment);
 }
 
 std::unique_ptr<control_builder> render_search_message_banner(const page_render_call& call) {
-    return render_search_message(call.page.filter_query);
+    return render_search_message(call.page.mode().filter_query);
 }

@@ -13,11 +13,10 @@
 
 std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_call& call,
                                                            const side_bar_column& column) {
-    const browse_page& page = call.page;
     side_bar_tabs_state state;
-    state.selected = page.side_bar_tab;
-    state.refs_filter_visible = page.refs_filter_visible;
-    state.files_filter_visible = page.table_of_contents.filter_visible;
+    state.selected = call.page.layout().side_bar_tab;
+    state.refs_filter_visible = call.page.refs().refs_filter_visible;
+    state.files_filter_visible = call.page.working().table_of_contents.filter_visible;
     const side_bar_tab_contents contents =
         [&call](side_bar_tab_kind mode) -> std::unique_ptr<control_builder> {
         switch (mode) {
@@ -25,7 +24,7 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_cal
             const location_bar_services services{
                 {call.client.timers, call.client.text_environment, call.client.windows},
                 call.client.resources};
-            const browse_page& page = call.page;
+            const render_reads& page = call.page;
             return render_location_bar_locations({page, page, page, page}, services, call.changes, call.post);
         }
         case side_bar_tab_kind::history:
@@ -40,11 +39,12 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_cal
 }
 
 std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_call& call) {
-    return render_commit_dialog_tabs(call.page, call.page.details_view, call.client.resources, call.post);
+    return render_commit_dialog_tabs(call.page, call.page.history().details_view, call.client.resources,
+                                     call.post);
 }
 
 std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call& call) {
-    const browse_page& page = call.page;
+    const render_reads& page = call.page;
     return render_commit_details_tabs(
         page, find_tree_diff(page, selected_commit_id(page), selected_commit(page), true), call.post);
 }

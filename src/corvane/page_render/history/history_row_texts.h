@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-class browse_page;
 struct browse_repository_state;
 struct browse_working_state;
 

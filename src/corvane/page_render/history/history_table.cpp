@@ -35,17 +35,18 @@ bool shows_filtered_rows(ui_mode mode) {
 
 // What one render's rows read: copied where the model may change before the table asks for a row.
 struct history_row_source {
-    const browse_page* page;
+    history_table_reads page;
     browse_page_post post;
     const history_rows* history;
     int32_t offset; // 1 when the working-directory row leads, else 0
     ostrel::packed_time now;
 };
 
-std::unique_ptr<control_builder> working_directory_row(const browse_page& page) {
+std::unique_ptr<control_builder> working_directory_row(const browse_repository_state& repository,
+                                                       const browse_working_state& working) {
     auto row = std::make_unique<commit_summary_builder>(
-        nullptr, working_directory_title(page), "", "", working_directory_summary(page, page), 0,
-        working_directory_lanes(static_cast<uint32_t>(page.merge_heads.size())));
+        nullptr, working_directory_title(repository), "", "", working_directory_summary(repository, working),
+        0, working_directory_lanes(static_cast<uint32_t>(repository.merge_heads.size())));
     row->theme_class = "commit_summary_control index";
     row->author_class = "index_action_label";
     row->message_class = "index_files_label";
@@ -64,7 +65,9 @@ std::unique_ptr<control_builder> end_of_list_row(const browse_mode_state& page) 
 }
 
 std::unique_ptr<control_builder> commit_row(const history_row_source& source, size_t r, bool animate_in) {
-    const browse_page& page = *source.page;
+    const history_table_reads& page = source.page;
+    const browse_location_state& location = page.location();
+    const browse_repository_state& repository = page.repository();
     commit_summary* commit = source.history->rows[r];
     const history_row_lanes lanes =
         r < source.history->row_lanes.size() ? source.history->row_lanes[r] : history_row_lanes{};
@@ -77,14 +80,14 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
         // The loading thread appends authors and stores subjects under the lock. Details that
         // have not arrived yet leave the author and date blank: the row is built again when the
         // commit's read for the visible rows delivers them.
-        const locked_graph graph = page.lock_graph();
+        const locked_graph graph = page.mode().lock_graph();
         if (commit->has_details()) {
             const auto& authors = graph.authors();
             if (commit->author < authors.size() && authors[commit->author].name)
                 author = authors[commit->author].name;
             const ostrel::packed_time when =
-                page.display_author_date ? commit->author_time : commit->committer_time();
-            const clock_format clock = page.time_format;
+                location.display_author_date ? commit->author_time : commit->committer_time();
+            const clock_format clock = location.time_format;
             short_date = format_short_date(when, source.now, clock);
             full_date = format_full_date(when, clock);
         }
@@ -92,7 +95,7 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
             subject = commit->subject;
     }
     // A commit whose object cannot be read says so in its row instead of passing as an empty one.
-    const std::string* failure = page.commit_read_error(commit->id);
+    const std::string* failure = page.delivered().commit_read_error(commit->id);
     const bool unreadable = failure || commit->state() == commit_load_state::failed ||
                             commit->details() == commit_details_state::failed;
     if (unreadable && subject.empty())
@@ -104,8 +107,8 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
     // Rows are reused for other commits: the class is always given, never left from before.
     row->message_class = unreadable ? "message_label failed_label" : "message_label";
     row->annotations = annotations_for({page, page, page}, commit->id, true, true, true, lanes.node_lane);
-    row->highlighted =
-        page.head_commit == commit || (!ostrel::object_id_is_zero(page.head) && page.head == commit->id);
+    row->highlighted = repository.head_commit == commit ||
+                       (!ostrel::object_id_is_zero(repository.head) && repository.head == commit->id);
     row->animate_in = animate_in;
     if (commit->parent_count > 1 && source.history->collapse_merges) {
         row->expandable = true;
@@ -121,11 +124,11 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
 std::unique_ptr<control_builder> history_row(const history_row_source& source, uint64_t table_row,
                                              bool animate_in) {
     if (source.offset == 1 && table_row == 0)
-        return working_directory_row(*source.page);
+        return working_directory_row(source.page, source.page);
     const uint64_t r = table_row - static_cast<uint64_t>(source.offset);
     if (r < source.history->rows.size())
         return commit_row(source, static_cast<size_t>(r), animate_in);
-    return end_of_list_row(*source.page);
+    return end_of_list_row(source.page);
 }
 
 // The table's selection in model rows: a selection that starts on the working-directory row is
@@ -138,13 +141,15 @@ index_set model_selection(const index_set& table_selection, int32_t offset) {
 
 } // namespace
 
-std::unique_ptr<control_builder> render_history_table(const browse_page& page,
+std::unique_ptr<control_builder> render_history_table(history_table_reads page,
                                                       const repo_client_context& context,
                                                       const browse_page_changes& changes,
                                                       const browse_page_post& post) {
-    const bool filtered = shows_filtered_rows(page.mode);
-    const history_rows& history = filtered ? page.filtered_history : page.history;
-    const int32_t offset = page.mode == ui_mode::history ? 1 : 0;
+    const browse_mode_state& modes = page.mode();
+    const browse_history_state& shown = page.history();
+    const bool filtered = shows_filtered_rows(modes.mode);
+    const history_rows& history = filtered ? shown.filtered_history : shown.history;
+    const int32_t offset = modes.mode == ui_mode::history ? 1 : 0;
     const auto rows = static_cast<int32_t>(std::min<size_t>(history.rows.size(), INT32_MAX - 2));
     const uint64_t table_rows = uint64_t(rows) + uint64_t(offset) + (filtered ? 1u : 0u);
 
@@ -152,7 +157,7 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page,
     for (const list_change& c : changes.list(filtered ? change_list::filtered_history : change_list::history))
         row_changes.push_back({int64_t(c.index) + offset, int64_t(c.removed), int64_t(c.inserted), c.kind});
 
-    history_row_source source{&page, post, &history, offset, now_packed_time()};
+    history_row_source source{page, post, &history, offset, now_packed_time()};
     auto table = std::make_unique<table_builder>(
         table_rows, [source](uint64_t row, bool is_new) { return history_row(source, row, is_new); },
         std::move(row_changes));
@@ -161,13 +166,13 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page,
     const int32_t selectable_end = rows + offset;
     table->is_selectable_row = [selectable_end](int32_t row) { return row >= 0 && row < selectable_end; };
 
-    if (!page.history_selection.empty()) {
-        table->selection = shift_selection(page.history_selection, offset);
-    } else if (page.mode == ui_mode::search) {
+    if (!shown.history_selection.empty()) {
+        table->selection = shift_selection(shown.history_selection, offset);
+    } else if (modes.mode == ui_mode::search) {
         // The first result becomes the selection through the page's update.
         if (rows > 0)
             post(browse_messages::set_history_selection{index_set({{0, 1}})});
-    } else if (rows > 0 || page.mode == ui_mode::history) {
+    } else if (rows > 0 || modes.mode == ui_mode::history) {
         table->selection = index_set({{0, 1}});
     }
 
@@ -187,19 +192,20 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page,
     };
     table->menus = context.resources;
     table->menu_name = "Commit.velvane-menu";
-    const browse_page* shown = &page;
+    const history_menu_reads menu_page = page;
     resource_loader* resources = context.resources;
-    table->add_menu_items = [shown, offset, resources](int32_t row, menu_item_t& menu, memory_arena& arena) {
-        history_context_menu(*shown, row - offset, resources, menu, arena);
+    table->add_menu_items = [menu_page, offset, resources](int32_t row, menu_item_t& menu,
+                                                           memory_arena& arena) {
+        history_context_menu(menu_page, row - offset, resources, menu, arena);
     };
 
-    const ui_mode mode = page.mode;
+    const ui_mode mode = modes.mode;
     // Merge mode shows the full history as the history mode does: the same table.
-    const ui_mode table_key = filtered ? page.mode : ui_mode::history;
+    const ui_mode table_key = filtered ? modes.mode : ui_mode::history;
     auto keyed = with_key(table_key, std::make_unique<scroll_area_builder>(std::move(table)));
     auto container = std::make_unique<themed_container_builder>(std::move(keyed));
     container->theme_class = "commit_table_container";
-    history_table_key key = filtered ? history_table_key{mode, page.filter_query} : history_table_key{};
+    history_table_key key = filtered ? history_table_key{mode, modes.filter_query} : history_table_key{};
     return std::make_unique<lazy_pixel_container_builder<history_table_key>>(
         false, [](const history_table_key& a, const history_table_key& b) { return a.first == b.first; }, 100,
         context.timers, std::move(container), std::move(key));

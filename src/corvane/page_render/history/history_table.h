@@ -4,15 +4,12 @@
 #pragma once
 
 #include "corvane/browse/model/browse_page_message.h"
+#include "corvane/browse/records/page_parts.h"
 
 #include <cstdint>
 #include <memory>
 
-class browse_mode_state;
-class browse_page;
 struct browse_page_changes;
-struct browse_refs_state;
-struct browse_repository_state;
 struct repo_client_context;
 class control_builder;
 class commit_annotations_builder;
@@ -20,7 +17,13 @@ namespace ostrel {
 struct object_id;
 }
 
-std::unique_ptr<control_builder> render_history_table(const browse_page& page,
+// The parts of the page the table reads: its rows and selection with the graph, the commits' refs
+// and reads, the dates' settings, the working directory's row, and what the rows' menu reads.
+using history_table_reads =
+    page_parts<const browse_history_state, const browse_mode_state, const browse_refs_state,
+               const browse_repository_state, const browse_delivered_state, const browse_location_state,
+               const browse_working_state>;
+std::unique_ptr<control_builder> render_history_table(history_table_reads page,
                                                       const repo_client_context& context,
                                                       const browse_page_changes& changes,
                                                       const browse_page_post& post);

@@ -110,7 +110,7 @@ void expand_commands(menu_item_t& item, const context_variable_map& variables, m
 
 } // namespace
 
-void history_context_menu(const browse_page& page, int32_t row, resource_loader* resources, menu_item_t& root,
+void history_context_menu(history_menu_reads page, int32_t row, resource_loader* resources, menu_item_t& root,
                           memory_arena& arena) {
     const std::vector<commit_summary*>& rows = shown_rows(page);
     if (row < 0 || static_cast<size_t>(row) >= rows.size() || !rows[static_cast<size_t>(row)]) {
@@ -118,17 +118,18 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
         return;
     }
     const ostrel::object_id commit = rows[static_cast<size_t>(row)]->id;
+    const browse_refs_state& refs = page.refs();
 
     std::vector<const page_ref*> locals;
     std::vector<const page_ref*> remotes;
-    for (const page_ref& ref : page.local_branches)
+    for (const page_ref& ref : refs.local_branches)
         if (ref.id == commit)
             locals.push_back(&ref);
-    for (const page_ref& ref : page.remote_branches)
+    for (const page_ref& ref : refs.remote_branches)
         if (ref.id == commit)
             remotes.push_back(&ref);
     const size_t branch_count = locals.size() + remotes.size();
-    const bool refs_hidden = page.has_excluded_refs();
+    const bool refs_hidden = refs.has_excluded_refs();
     if (branch_count != 0)
         remove_items(root, {"rebase_branch"});
     if (!refs_hidden)
@@ -139,13 +140,13 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
         {"commit", ostrel::to_hex(commit)},
         {"short_commit", ostrel::to_short_hex(commit)},
         {"head", head},
-        {"head_ref", page.head_ref.symbolic ? head : std::string("HEAD")},
+        {"head_ref", page.repository().head_ref.symbolic ? head : std::string("HEAD")},
     };
     // The message of the clicked commit, never the selected one: a command that reads both
     // "$commit" and "$commit_message" must see one commit. The commit's own entries get the
     // values now, so that the page's variables (which follow the selection) cannot stand in
     // when the command runs; an unloaded message is empty rather than another commit's.
-    const ::commit* loaded = page.find_loaded_commit(commit);
+    const ::commit* loaded = page.delivered().find_loaded_commit(commit);
     commit_variables["commit_message"] = loaded ? trim_message(loaded->message) : std::string();
     expand_menu_captions(commit_variables, root, arena);
     expand_commands(root, commit_variables, arena);
@@ -155,13 +156,13 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
 
     std::vector<std::string> tags;
     {
-        const locked_graph graph = page.lock_graph();
+        const locked_graph graph = page.mode().lock_graph();
         for (const tag_record* tag : graph.tags_pointing_at(commit))
             tags.push_back(tag->name.to_string());
     }
     std::vector<size_t> stashes;
-    for (size_t i = 0; i < page.stashes.size(); ++i)
-        if (page.stashes[i].new_id == commit)
+    for (size_t i = 0; i < refs.stashes.size(); ++i)
+        if (refs.stashes[i].new_id == commit)
             stashes.push_back(i);
     const size_t ref_count = tags.size() + branch_count + stashes.size();
 
@@ -186,7 +187,7 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
         });
         const size_t slash = name.find('/');
         const std::string after_remote = slash == std::string::npos ? std::string() : name.substr(slash + 1);
-        if (page.find_ref_commit(name) == page.find_ref_commit(after_remote))
+        if (refs.find_ref_commit(name) == refs.find_ref_commit(after_remote))
             remove_items(holder, {"checkout_local_branch"});
         remove_items(holder, {"checkout_branch", "hide_ref", "hide_all_refs_except", "show_all_refs"});
         if (tracked_here)
@@ -195,7 +196,7 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     }
 
     for (size_t i : stashes) {
-        const std::string number = std::to_string(page.stashes.size() - 1 - i);
+        const std::string number = std::to_string(refs.stashes.size() - 1 - i);
         add_group(ref_count, root, arena, "Stash",
                   load_expanded_menu_items(resources, "Stash.velvane-menu", {{"stash", number}}, arena));
     }
@@ -206,7 +207,7 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
             load_expanded_menu_items(resources, "Tag.velvane-menu", {{"ref", ref}, {"tag_name", tag}}, arena);
         // Each remote's copy is expanded with its own values alone, so no value is expanded twice.
         std::vector<menu_item_t> deletions;
-        for (const std::string& remote : page.remotes)
+        for (const std::string& remote : refs.remotes)
             append(deletions, load_expanded_menu_items(resources, "Remote Tag.velvane-menu",
                                                        {{"ref", ref}, {"remote", remote}}, arena));
         if (deletions.size() < 2) {

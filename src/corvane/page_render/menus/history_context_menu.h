@@ -4,11 +4,11 @@
 
 #include "core/base/context_variables.h"
 #include "core/json/json_value.h"
+#include "corvane/browse/records/page_parts.h"
 #include "text/builders/menus/menu_expansion.h"
 
 #include <cstdint>
 
-class browse_page;
 class memory_arena;
 class resource_loader;
 struct menu_item_t;
@@ -16,5 +16,10 @@ struct menu_item_t;
 // Edits root, whose children are the instantiated commit menu, for the commit of `row` in the
 // current mode's rows. A row outside the rows (or without a commit) leaves the menu empty.
 // Menus that cannot be read add no items.
-void history_context_menu(const browse_page& page, int32_t row, resource_loader* resources, menu_item_t& root,
+// The parts of the page the menu reads: the rows and the commit, its refs and HEAD, the
+// configured remotes of branches.
+using history_menu_reads =
+    page_parts<const browse_history_state, const browse_mode_state, const browse_refs_state,
+               const browse_repository_state, const browse_delivered_state, const browse_location_state>;
+void history_context_menu(history_menu_reads page, int32_t row, resource_loader* resources, menu_item_t& root,
                           memory_arena& arena);

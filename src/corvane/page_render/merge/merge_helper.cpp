@@ -170,10 +170,11 @@ std::string merge_options_json(uint8_t options) {
 }
 
 std::unique_ptr<control_builder> render_merge_helper(const page_render_call& call) {
-    const browse_page& page = call.page;
-    const uint8_t bits = page.merge_options;
-    const bool fast_forward = page.merge_base_result.fast_forward;
-    const std::string ref = merge_ref_name(page);
+    const render_reads& page = call.page;
+    const browse_navigation_state& navigation = page.navigation();
+    const uint8_t bits = navigation.merge_options;
+    const bool fast_forward = navigation.merge_base_result.fast_forward;
+    const std::string ref = merge_ref_name(navigation);
 
     auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
     column->theme_class = "merge_helper_container";

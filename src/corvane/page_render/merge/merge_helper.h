@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-class browse_page;
-
 // The option bits of a merge.
 enum merge_option_bit : uint8_t {
     merge_no_ff = 1,

@@ -3,6 +3,7 @@
 #include "corvane/page_render/root/browse_page_render.h"
 
 #include "corvane/browse/model/browse_page.h"
+#include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/client/messages/repo_client_context.h"
 #include "corvane/commands/create/create_commands.h"
 #include "corvane/page_render/frame/details_panel.h"
@@ -42,7 +43,7 @@ file_diff_style read_diff_style(const browse_file_view_state& page, const settin
 }
 
 std::unique_ptr<control_builder> render_header(const page_render_call& call) {
-    const bool merge = call.page.mode == ui_mode::merge;
+    const bool merge = call.page.mode().mode == ui_mode::merge;
     auto inner = merge ? render_merge_tool_header(call) : render_tool_bar(call);
     auto keyed = with_key(merge ? ui_mode::merge : ui_mode::history, std::move(inner));
     auto themed = std::make_unique<themed_container_builder>(std::move(keyed));
@@ -51,7 +52,7 @@ std::unique_ptr<control_builder> render_header(const page_render_call& call) {
 }
 
 void add_overlay(const page_render_call& call, main_container_builder& root) {
-    switch (call.page.overlay) {
+    switch (call.page.mode().overlay) {
     case page_overlay::command_palette:
         root.overlay = render_command_palette(call);
         root.overlay_max_width = 1000;
@@ -69,52 +70,56 @@ void add_overlay(const page_render_call& call, main_container_builder& root) {
     }
 }
 
-std::unique_ptr<control_builder> render_columns_and_console(const page_render_call& call) {
-    const browse_page& page = call.page;
+// `wanted`: what the page subscribes to now, whose deliveries the details panel waits for.
+std::unique_ptr<control_builder> render_columns_and_console(const page_render_call& call,
+                                                            const repository_subscription& wanted) {
+    const browse_layout_state& layout = call.page.layout();
     const browse_page_post& post = call.post;
     auto sidebar = std::make_unique<sidebar_container_builder>();
-    sidebar->main = wrap_automatic_diff_style(call, render_details_panel(call));
-    sidebar->saved_state = page.side_bar_state;
+    sidebar->main = wrap_automatic_diff_style(call, render_details_panel(call, wanted));
+    sidebar->saved_state = layout.side_bar_state;
     sidebar->state_callback = [post](const value& state) {
         post(browse_messages::set_side_bar_state{state});
     };
     // Every place of the layout keeps its width; a hidden column leaves its place empty.
-    for (const side_bar_column& place : side_bar_columns_of_layout(page)) {
+    for (const side_bar_column& place : side_bar_columns_of_layout(layout)) {
         sidebar->left.emplace_back();
         sidebar->default_left_widths.push_back(place.default_width);
     }
-    for (const side_bar_column& column : side_bar_columns(page))
+    for (const side_bar_column& column : side_bar_columns(layout))
         sidebar->left[static_cast<size_t>(column.column)] =
-            with_key(side_bar_key_t{column.column, page.locations_as_column, page.commit_graph_as_column},
+            with_key(side_bar_key_t{column.column, layout.locations_as_column, layout.commit_graph_as_column},
                      render_side_bar_with_tabs(call, column));
-    sidebar->focus_index = focused_side_bar_column(page, page);
-    sidebar->drag_select_enabled = page.overlay == page_overlay::none;
+    sidebar->focus_index = focused_side_bar_column(layout, call.page.history());
+    sidebar->drag_select_enabled = call.page.mode().overlay == page_overlay::none;
 
     auto split = std::make_unique<split_container_builder>(console_height, value(), std::move(sidebar),
                                                            render_console(call));
     split->orientation = 1;
     split->position_from_end = true;
     split->designated_pane = 0;
-    split->second_pane_visible = page.console_visible;
+    split->second_pane_visible = layout.console_visible;
     auto themed = std::make_unique<themed_container_builder>(std::move(split));
     themed->theme_class = "console_and_columns";
     return themed;
 }
 
 main_container_callbacks page_callbacks(const page_render_call& call) {
-    const browse_page* page = &call.page;
+    const command_reads commands_page = call.page;
+    const page_flag_reads flags_page = call.page;
+    const command_argument_reads arguments_page = call.page;
     const browse_page_post post = call.post;
     text_control_environment* environment = call.client.text_environment;
     main_container_callbacks callbacks;
-    callbacks.create_commands = [page, post, environment](control& owner,
-                                                          std::vector<std::unique_ptr<command>>& list) {
-        create_repository_commands(*page, post, &owner, list, environment);
+    callbacks.create_commands = [commands_page, post,
+                                 environment](control& owner, std::vector<std::unique_ptr<command>>& list) {
+        create_repository_commands(commands_page, post, &owner, list, environment);
     };
-    callbacks.answer_context = [page](const context_rule& query) {
-        return answer_page_context(*page, query);
+    callbacks.answer_context = [flags_page](const context_rule& query) {
+        return answer_page_context(flags_page, query);
     };
-    callbacks.fill_arguments = [page](context_variable_map& arguments) {
-        fill_command_arguments(*page, arguments);
+    callbacks.fill_arguments = [arguments_page](context_variable_map& arguments) {
+        fill_command_arguments(arguments_page, arguments);
     };
     callbacks.dismiss_overlay = [post] { post(browse_messages::hide_overlay{}); };
     callbacks.after_tab_navigation = [post] { post(browse_messages::focus_highlight{}); };
@@ -184,7 +189,10 @@ std::unique_ptr<control_builder> render_browse_page(const browse_page& page,
     auto root = std::make_unique<main_container_builder>();
     root->header = render_header(call);
     add_overlay(call, *root);
-    root->body = merge ? render_merge_tool(call) : render_columns_and_console(call);
+    if (merge)
+        root->body = render_merge_tool(call);
+    else
+        root->body = render_columns_and_console(call, page.subscriptions([](browse_page_message&&) {}));
     root->callbacks = page_callbacks(call);
     root->flags.focus_header = page.mode == ui_mode::search;
     root->flags.tab_navigation = !merge;

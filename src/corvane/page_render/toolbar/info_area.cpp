@@ -120,16 +120,17 @@ bool reports_success(const browse_command_history_state& page, const command_rec
 
 } // namespace
 
-std::unique_ptr<info_area_builder>
-render_info_area(const browse_page& page, const repo_client_context& client, const browse_page_post& post) {
-    const command_record* last = last_command(page);
+std::unique_ptr<info_area_builder> render_info_area(info_area_reads page, const repo_client_context& client,
+                                                    const browse_page_post& post) {
+    const browse_command_history_state& commands = page.command_history();
+    const command_record* last = last_command(commands);
     std::unique_ptr<control_builder> status;
     std::unique_ptr<control_builder> progress;
     std::unique_ptr<button_builder> cancel;
     const void* popup = nullptr;
     uint64_t running_key = 0;
 
-    if (page.command_status_visible && last && last->status == command_status::failed &&
+    if (commands.command_status_visible && last && last->status == command_status::failed &&
         !command_failure_summary(*last).empty()) {
         status = make_failed_line(*last);
         popup = popup_key(last->id);
@@ -149,8 +150,8 @@ render_info_area(const browse_page& page, const repo_client_context& client, con
         auto label = std::make_unique<label_builder>(std::move(branch.label));
         label->tool_tip = std::move(branch.tool_tip);
         status = std::move(label);
-        if (page.command_status_visible && last && last->status == command_status::succeeded &&
-            reports_success(page, *last))
+        if (commands.command_status_visible && last && last->status == command_status::succeeded &&
+            reports_success(commands, *last))
             popup = popup_key(last->id);
     }
     if (!cancel)
@@ -166,7 +167,7 @@ render_info_area(const browse_page& page, const repo_client_context& client, con
                                                     std::move(progress), make_output_button(last, post),
                                                     make_diverged_button(page, page, page, post));
     area->theme_class = "info_area";
-    const browse_page* model = &page;
+    const browse_command_history_state* model = &commands;
     area->output_class = [model]() -> const char* {
         const command_record* newest = last_command(*model);
         return newest && newest->status == command_status::failed ? "error_output" : "success_output";

@@ -245,7 +245,7 @@ std::string push_tool_tip(const push_reads& page) {
 }
 
 std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call) {
-    const browse_page& page = call.page;
+    const render_reads& page = call.page;
     const browse_page_post& post = call.post;
 
     auto row = std::make_unique<group_layout_builder>();
@@ -258,7 +258,7 @@ std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call) {
                          posting(post, browse_messages::navigate_forward{})));
     row->leading_count = row->children.size();
 
-    const bool stashes = !page.stashes.empty();
+    const bool stashes = !page.refs().stashes.empty();
     if (!stashes) {
         auto hidden = pop_stash_button(post);
         hidden->visibility = visibility_hidden;
@@ -279,9 +279,9 @@ std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call) {
 
     auto outer = std::make_unique<linear_container_builder>(linear_container_control::column);
     outer->add(std::move(row));
-    if (page.diverged_banner_visible)
+    if (page.navigation().diverged_banner_visible)
         outer->add(diverged_banner(page, page, post));
-    if (page.mode == ui_mode::search) {
+    if (page.mode().mode == ui_mode::search) {
         outer->focus_index = static_cast<int32_t>(outer->children.size());
         outer->add(search_bar(page, call.client, post));
     }

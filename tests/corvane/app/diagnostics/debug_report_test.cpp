@@ -83,7 +83,7 @@ TEST_F(debug_report_test, our_status_lists_what_git_lists) {
     p.repo.write("loose.txt", "untracked\n");
     p.rescan();
 
-    const std::string report = build_debug_information(tools, &p.page);
+    const std::string report = build_debug_information(tools, p.page);
     const std::string git_status = section(report, "Git Status Information");
     EXPECT_NE(git_status.find("R  old.txt -> new.txt\n"), std::string::npos) << git_status;
     const std::string ours = section(report, "Our Status Information");
@@ -111,7 +111,7 @@ TEST_F(debug_report_test, a_key_set_twice_shows_once_and_secrets_are_taken_out) 
     p.repo.git({"config", "custom.apiToken", "PlainTok3n"});
     p.rescan();
 
-    const std::string report = build_debug_information(tools, &p.page);
+    const std::string report = build_debug_information(tools, p.page);
     const std::string git_config = section(report, "Git Config Information");
     EXPECT_EQ(count(git_config, "core.editor="), 1u) << git_config;
     EXPECT_NE(git_config.find("core.editor=local-editor\n"), std::string::npos) << git_config;
@@ -138,7 +138,7 @@ TEST_F(debug_report_test, check_attr_stops_after_a_hundred_files_and_takes_optio
         p.rescan();
         ASSERT_EQ(p.page.modified_files.size(), files);
 
-        const std::string report = build_debug_information(tools, &p.page);
+        const std::string report = build_debug_information(tools, p.page);
         const std::string attributes = section(report, "Git Attributes Information");
         EXPECT_EQ(attributes.find("Limited to the first 100 modified files\n") != std::string::npos,
                   files > 100);
@@ -151,12 +151,12 @@ TEST_F(debug_report_test, check_attr_stops_after_a_hundred_files_and_takes_optio
     p.repo.write("-x", "b\n");
     p.rescan();
     const std::string attributes =
-        section(build_debug_information(tools, &p.page), "Git Attributes Information");
+        section(build_debug_information(tools, p.page), "Git Attributes Information");
     EXPECT_EQ(attributes, "git check_attr --all output\n-x\n") << "git read the path as an option";
 }
 
 TEST_F(debug_report_test, without_git_or_page_the_programs_own_sections_remain) {
-    const std::string bare = build_debug_information(tools, nullptr);
+    const std::string bare = build_debug_information(tools, std::nullopt);
     EXPECT_EQ(bare.find("=== Browse Page Information"), std::string::npos);
     EXPECT_EQ(bare.substr(0, bare.find("Using Git: ")),
               "=== App Version Information ===\nBuild: 2079\n\n=== Git Version Information ===\n");
@@ -167,7 +167,7 @@ TEST_F(debug_report_test, without_git_or_page_the_programs_own_sections_remain) 
     p.repo.write("f", "changed\n");
     p.rescan();
     tools.git_binary = "/nonexistent/git";
-    const std::string report = build_debug_information(tools, &p.page);
+    const std::string report = build_debug_information(tools, p.page);
     EXPECT_NE(report.find("Using Git: /nonexistent/git (custom)\n"), std::string::npos);
     EXPECT_EQ(section(report, "Git Status Information"), "");
     EXPECT_EQ(section(report, "Git Config Information"), "<Empty Config Output>\n");
@@ -182,7 +182,7 @@ TEST_F(debug_report_test, a_hung_git_is_ended_and_keeps_what_it_printed) {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     tools.git_binary = script;
     const auto began = std::chrono::steady_clock::now();
-    const std::string report = build_debug_information(tools, &p.page, 200);
+    const std::string report = build_debug_information(tools, p.page, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
     EXPECT_NE(report.find("started --version\n"), std::string::npos) << report;
     EXPECT_EQ(section(report, "Git Status Information"), "started status\n");

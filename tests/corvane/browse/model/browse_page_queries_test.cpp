@@ -60,23 +60,23 @@ TEST(browse_page_queries, an_edit_counts_until_a_running_command_rewrites_it) {
     f.make_history(3);
     f.select_rows(0, 1);
     const ostrel::object_id selected = f.row_id(0);
-    EXPECT_FALSE(f.page.is_editing_selected_commit());
+    EXPECT_FALSE(is_editing_selected_commit(f.page));
     f.page.edited_commit_messages[selected] = "draft";
     EXPECT_EQ(f.page.edited_message(selected), "draft");
     EXPECT_EQ(f.page.edited_message(f.row_id(1)), "");
-    EXPECT_TRUE(f.page.is_editing_selected_commit());
+    EXPECT_TRUE(is_editing_selected_commit(f.page));
 
     edit_commit_payload edit;
     edit.commit = selected;
     f.page.command_history.push_back({1, {edit}, {}, {}, command_status::running, 0});
-    EXPECT_FALSE(f.page.is_editing_selected_commit());
+    EXPECT_FALSE(is_editing_selected_commit(f.page));
     f.page.command_history.newest().status = command_status::failed;
-    EXPECT_TRUE(f.page.is_editing_selected_commit());
+    EXPECT_TRUE(is_editing_selected_commit(f.page));
 
     auto loaded = std::make_shared<commit>();
     loaded->id = selected;
     f.page.commits.push_back(loaded);
-    EXPECT_EQ(f.page.selected_loaded_commit(), loaded.get());
+    EXPECT_EQ(selected_loaded_commit(f.page), loaded.get());
     EXPECT_EQ(f.page.find_loaded_commit(f.row_id(2)), nullptr);
 }
 
@@ -172,12 +172,12 @@ TEST(browse_page_queries, the_file_tabs_cycle_through_the_sections_with_files) {
 TEST(browse_page_queries, the_contents_mode_and_visibility_follow_the_details_and_layout) {
     page_fixture f;
     f.page.toc_mode = true;
-    EXPECT_EQ(f.page.table_of_contents_mode(), 1);
+    EXPECT_EQ(table_of_contents_mode(f.page), 1);
     f.page.details_view = {section_commit_changes, 0};
-    EXPECT_EQ(f.page.table_of_contents_mode(), 0);
+    EXPECT_EQ(table_of_contents_mode(f.page), 0);
     f.page.details_view = {section_commit_tree, 0};
     f.page.toc_mode = false;
-    EXPECT_EQ(f.page.table_of_contents_mode(), 1);
+    EXPECT_EQ(table_of_contents_mode(f.page), 1);
 
     f.page.locations_as_column = false;
     f.page.side_bar_visible = false;

@@ -37,7 +37,7 @@ TEST(browse_page_variables, selection_and_head_give_the_commit_variables) {
         f.make_history(5);
         f.page.history_selection = index_set(c.selection);
         context_variable_map v;
-        f.page.context_variables(v);
+        context_variables(f.page, v);
         EXPECT_EQ(v["commit"], c.commit);
         EXPECT_EQ(v["last_selected_commit"], c.last_selected);
         EXPECT_EQ(v["short_commit"], c.commit.substr(0, 8));
@@ -64,7 +64,7 @@ TEST(browse_page_variables, head_is_the_short_ref_name_or_the_detached_commit) {
         f.page.head_ref = c.head_ref;
         f.page.head = c.head_ref.symbolic ? id_of(0x41) : c.head_ref.id;
         context_variable_map v;
-        f.page.context_variables(v);
+        context_variables(f.page, v);
         EXPECT_EQ(v["head"], c.head);
         EXPECT_EQ(v["head_ref"], c.head_ref_text);
     }
@@ -78,7 +78,7 @@ TEST(browse_page_variables, paths_are_given_as_they_are_and_earlier_values_are_r
     f.page.head_ref = {true, "refs/heads/main", {}};
     f.page.history_selection = index_set({{1, 2}});
     context_variable_map v{{"commit", "stale"}, {"path", "kept"}};
-    f.page.context_variables(v);
+    context_variables(f.page, v);
     const context_variable_map expected{
         {"working_dir", "/C/work/repo"},
         {"native_working_dir", "/C/work/repo"},

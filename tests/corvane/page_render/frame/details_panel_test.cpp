@@ -24,6 +24,11 @@ using browse_test::working_file;
 using page_test::frame_fixture;
 using page_test::key_of;
 
+// The panel's readiness as the render asks it: against what the page subscribes to now.
+bool ready_now(const browse_page& page) {
+    return details_ready(page, page.subscriptions([](browse_page_message&&) {}));
+}
+
 TEST(details_panel, content_and_key_follow_the_selection) {
     struct selection_case {
         const char* name;
@@ -273,7 +278,7 @@ TEST(details_panel, panel_keeps_the_old_picture_until_ready_or_the_wait_passes) 
         EXPECT_FALSE(lazy->frozen());
         c.change(f);
         EXPECT_EQ(details_wait_ms(f.page), c.wait_ms);
-        EXPECT_FALSE(details_ready(f.page));
+        EXPECT_FALSE(ready_now(f.page));
         f.rerender();
         EXPECT_TRUE(lazy->frozen());
         f.timers.advance(c.wait_ms - 1);
@@ -286,31 +291,31 @@ TEST(details_panel, panel_keeps_the_old_picture_until_ready_or_the_wait_passes) 
 TEST(details_panel, readiness_counts_delivered_diffs_of_the_shown_files) {
     frame_fixture f;
     // A clean working directory with nothing to diff is ready at once; a pending prediction is not.
-    EXPECT_TRUE(details_ready(f.page));
+    EXPECT_TRUE(ready_now(f.page));
     f.page.snapshot_change_bits = 1;
-    EXPECT_FALSE(details_ready(f.page));
+    EXPECT_FALSE(ready_now(f.page));
     f.page.snapshot_change_bits = 0;
 
     // A commit: nothing before its comparison arrives; then once each of its few files' diffs
     // arrived, or as soon as the comparison has more than 400 files.
     f.make_history(2);
     f.select_rows(0, 1);
-    EXPECT_FALSE(details_ready(f.page));
+    EXPECT_FALSE(ready_now(f.page));
     loaded_tree_diff& diff = f.deliver_tree_diff({changed_file("a"), changed_file("b")});
-    EXPECT_FALSE(details_ready(f.page));
+    EXPECT_FALSE(ready_now(f.page));
     const repository_subscription wanted = f.subscribe();
     ASSERT_EQ(wanted.file_diffs.size(), 2u);
     for (const file_diff_key& key : wanted.file_diffs)
         f.page.file_diffs.push_back({key, loaded_file_diff::load_state::loaded, nullptr});
-    EXPECT_TRUE(details_ready(f.page));
+    EXPECT_TRUE(ready_now(f.page));
     // Diffs of other files do not count.
     f.page.file_diffs.front().key.new_path = "elsewhere";
-    EXPECT_FALSE(details_ready(f.page));
+    EXPECT_FALSE(ready_now(f.page));
     std::vector<ostrel::diff_summary_entry> many = diff.entries();
     for (int i = 0; i < 401; ++i)
         many.push_back(changed_file("many" + std::to_string(i)));
     diff.list = std::make_shared<const std::vector<ostrel::diff_summary_entry>>(std::move(many));
-    EXPECT_TRUE(details_ready(f.page));
+    EXPECT_TRUE(ready_now(f.page));
 }
 
 // The diffs the page asks for now: the first `settled` delivered (a failed read is as final as a
@@ -351,11 +356,11 @@ TEST(details_panel, a_commits_details_wait_for_enough_file_diffs) {
         if (c.diff_files >= 0)
             f.deliver_tree_diff(numbered_files(c.diff_files));
         deliver_wanted_diffs(f, c.settled, c.waiting);
-        EXPECT_EQ(details_ready(f.page), c.ready);
+        EXPECT_EQ(ready_now(f.page), c.ready);
         // A search shows only the diff's matched files, none here: nothing to wait for.
         f.page.mode = ui_mode::search;
         f.page.filtered_history.rows = f.page.history.rows;
-        EXPECT_EQ(details_ready(f.page), c.diff_files >= 0);
+        EXPECT_EQ(ready_now(f.page), c.diff_files >= 0);
     }
 }
 
@@ -366,13 +371,13 @@ TEST(details_panel, the_commit_dialog_waits_for_its_files_and_a_settled_snapshot
     f.page.untracked_files = {working_file("u", false)}; // shown without a diff to wait for
     deliver_wanted_diffs(f, 2, 1);
     ASSERT_EQ(f.page.file_diffs.size(), 3u);
-    EXPECT_FALSE(details_ready(f.page)) << "one diff is still on its way";
+    EXPECT_FALSE(ready_now(f.page)) << "one diff is still on its way";
     f.page.file_diffs.back().state = loaded_file_diff::load_state::loaded;
-    EXPECT_TRUE(details_ready(f.page)) << "every file's diff is there";
+    EXPECT_TRUE(ready_now(f.page)) << "every file's diff is there";
     f.page.history_selection = index_set({{-1, 0}});
-    EXPECT_TRUE(details_ready(f.page)) << "the working-directory row is the commit dialog";
+    EXPECT_TRUE(ready_now(f.page)) << "the working-directory row is the commit dialog";
     f.page.snapshot_change_bits = 2;
-    EXPECT_FALSE(details_ready(f.page)) << "a predicted snapshot is not the files' real state";
+    EXPECT_FALSE(ready_now(f.page)) << "a predicted snapshot is not the files' real state";
 }
 
 TEST(details_panel, blame_and_tree_details_need_the_blame_and_the_text) {
@@ -386,12 +391,12 @@ TEST(details_panel, blame_and_tree_details_need_the_blame_and_the_text) {
     f.page.filtered_history.rows = f.page.history.rows;
     f.page.blame.commit_id = root;
     f.page.blame.path = "old.txt";
-    EXPECT_FALSE(details_ready(f.page));
+    EXPECT_FALSE(ready_now(f.page));
     f.page.blames = {blame_of(root, top, "old.txt", "new.txt")};
     f.page.blobs = {blob_at(top, "old.txt")};
-    EXPECT_FALSE(details_ready(f.page)) << "the text is the file's at the selection, new.txt";
+    EXPECT_FALSE(ready_now(f.page)) << "the text is the file's at the selection, new.txt";
     f.page.blobs.push_back(blob_at(top, "new.txt"));
-    EXPECT_TRUE(details_ready(f.page));
+    EXPECT_TRUE(ready_now(f.page));
 
     // The tree view shows the blame and text of the chosen entry, once the tree is there.
     f.page.mode = ui_mode::history;
@@ -400,20 +405,20 @@ TEST(details_panel, blame_and_tree_details_need_the_blame_and_the_text) {
     f.page.details_view = {section_commit_tree, 1};
     f.page.blames = {blame_of(top, top, "src/a.txt", "src/a.txt")};
     f.page.blobs.clear();
-    EXPECT_FALSE(details_ready(f.page)) << "the tree has not arrived";
+    EXPECT_FALSE(ready_now(f.page)) << "the tree has not arrived";
     auto tree = std::make_shared<tree_data>();
     tree->nodes = {{-1, 1, "src"}, {0, 0, "a.txt"}};
     f.page.trees[top] = tree;
-    EXPECT_FALSE(details_ready(f.page));
+    EXPECT_FALSE(ready_now(f.page));
     f.page.blobs = {blob_at(top, "src/a.txt")};
-    EXPECT_TRUE(details_ready(f.page));
+    EXPECT_TRUE(ready_now(f.page));
     f.page.blames.clear();
-    EXPECT_FALSE(details_ready(f.page)) << "the entry's blame is gone";
+    EXPECT_FALSE(ready_now(f.page)) << "the entry's blame is gone";
     f.page.details_view = {section_commit_tree, 2};
-    EXPECT_TRUE(details_ready(f.page)) << "an entry outside the tree has nothing to wait for";
+    EXPECT_TRUE(ready_now(f.page)) << "an entry outside the tree has nothing to wait for";
 
     f.page.mode = ui_mode::merge;
-    EXPECT_TRUE(details_ready(f.page));
+    EXPECT_TRUE(ready_now(f.page));
 }
 
 } // namespace

@@ -335,7 +335,7 @@ commit_contents_inputs inputs_of(const browse_page& page,
     inputs.history = &page;
     inputs.changes = changes;
     inputs.tree = tree;
-    inputs.tree_mode = page.table_of_contents_mode() == 1;
+    inputs.tree_mode = table_of_contents_mode(page) == 1;
     inputs.commit = selected_commit(page);
     inputs.base = selected_commit_id(page);
     inputs.contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
