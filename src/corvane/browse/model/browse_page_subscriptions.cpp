@@ -174,13 +174,13 @@ void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& sel
 }
 
 // The rows of a working list whose diffs are loaded: every row down to the end of the view and as
-// many again below it (at least rows_loaded_ahead), so that scrolling down finds them ready; every
-// row until the list has reported. A row above the view keeps its diff: without one it would
-// shrink to its loading box and move the rows in view.
+// many again below it (at least rows_loaded_ahead), so that scrolling down finds them ready; the
+// first rows_loaded_ahead until the list has reported, as a list opens at its top. A row above the
+// view keeps its diff: without one it would shrink to its loading box and move the rows in view.
 size_t loaded_row_end(const browse_page& page, file_section section, size_t count) {
     const file_row_range& shown = page.visible_file_rows[size_t(section)];
     if (shown.end < 0)
-        return count;
+        return std::min(count, rows_loaded_ahead);
     const size_t ahead = std::max(rows_loaded_ahead, size_t(std::max(shown.end - shown.first, 0)));
     return std::min(count, size_t(shown.end) + ahead);
 }

@@ -231,6 +231,8 @@ TEST_F(subscription_test, working_sections_over_a_thousand_files_keep_only_the_s
         {1001, {section_modified, 0}, 2},
         {1001, {section_staged, 5}, 0},
     };
+    // A list whose rows are all in view.
+    page.visible_file_rows[section_modified] = {0, 1001};
     for (const row& r : rows) {
         page.modified_files.clear();
         for (int i = 0; i < r.count; ++i)
@@ -246,7 +248,7 @@ TEST_F(subscription_test, working_sections_over_a_thousand_files_keep_only_the_s
 TEST_F(subscription_test, working_lists_load_the_diffs_down_to_the_view_and_a_few_rows_past_it) {
     for (int i = 0; i < 100; ++i)
         page.modified_files.push_back(working_file("m" + std::to_string(i), true));
-    EXPECT_EQ(subscribe().file_diffs.size(), 100u) << "every row until the list reports";
+    EXPECT_EQ(subscribe().file_diffs.size(), 16u) << "the first rows until the list reports";
     struct row {
         int32_t first;
         int32_t end;
