@@ -161,6 +161,13 @@ after_step handle_message(browse_file_view_state& page, const browse_page_update
     return after_step::run;
 }
 
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call&,
+                          browse_messages::set_visible_file_rows& message) {
+    if (message.section > section_none && size_t(message.section) < page.visible_file_rows.size())
+        page.visible_file_rows[size_t(message.section)] = {message.first, message.end};
+    return after_step::run;
+}
+
 after_step
 handle_message(page_parts<const browse_working_state, const browse_history_state, browse_layout_state,
                           const browse_delivered_state, browse_file_view_state, const browse_mode_state>

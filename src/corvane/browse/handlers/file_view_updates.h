@@ -32,6 +32,8 @@ after_step handle_message(page_parts<const browse_working_state, browse_layout_s
                           browse_messages::toggle_untracked_files& message);
 after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
                           browse_messages::toggle_file_collapsed& message);
+after_step handle_message(browse_file_view_state& page, const browse_page_update_call& call,
+                          browse_messages::set_visible_file_rows& message);
 after_step
 handle_message(page_parts<const browse_working_state, const browse_history_state, browse_layout_state,
                           const browse_delivered_state, browse_file_view_state, const browse_mode_state>

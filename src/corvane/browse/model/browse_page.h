@@ -323,6 +323,12 @@ struct browse_delivered_state {
 };
 
 // --- File views ---
+// Rows [first, end) of a file list; end -1 while unknown.
+struct file_row_range {
+    int32_t first = 0;
+    int32_t end = -1;
+};
+
 struct browse_file_view_state {
     file_diff_style automatic_diff_style = file_diff_style::inline_hunks;
     // Per-file records cleared with the selection; the page-wide style starts from the setting.
@@ -341,6 +347,9 @@ struct browse_file_view_state {
     // with full context. Both are cleared with the per-selection state.
     std::set<std::string> load_anyway_files;
     std::set<std::string> full_context_files;
+    // By working section, the rows of its list in view as last reported; end -1 until its list
+    // reports. Only the diffs of the rows down to the view and of a few below it are loaded.
+    std::array<file_row_range, section_staged + 1> visible_file_rows;
 
     // The recorded collapse flag of the file key, else `collapsed_by_default`.
     bool is_file_collapsed(std::string_view key, bool collapsed_by_default) const;

@@ -118,6 +118,13 @@ struct set_visible_history_rows {
     int32_t extent = 0;
 };
 
+// The rows [first, end) of a working section's list that meet the view, as the list reports them.
+struct set_visible_file_rows {
+    file_section section = section_none;
+    int32_t first = 0;
+    int32_t end = 0;
+};
+
 struct run_git_command {
     git_command command;
 };

@@ -15,6 +15,8 @@ namespace {
 // touched.
 constexpr size_t commit_diff_whole_limit = 400;
 constexpr size_t working_section_whole_limit = 1000;
+// Rows of a working list below the view whose diffs are loaded before they scroll in.
+constexpr size_t rows_loaded_ahead = 16;
 
 bool holds(const std::vector<ostrel::object_id>& ids, const ostrel::object_id& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -171,14 +173,33 @@ void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& sel
     }
 }
 
-// Every entry of a section up to the limit; beyond it only around the selected file, when the
-// selection lies in this section.
+// The rows of a working list whose diffs are loaded: every row down to the end of the view and as
+// many again below it (at least rows_loaded_ahead), so that scrolling down finds them ready; the
+// first rows_loaded_ahead until the list has reported, as a list opens at its top. A row above the
+// view keeps its diff: without one it would shrink to its loading box and move the rows in view.
+size_t loaded_row_end(const browse_page& page, file_section section, size_t count) {
+    const file_row_range& shown = page.visible_file_rows[size_t(section)];
+    if (shown.end < 0)
+        return std::min(count, rows_loaded_ahead);
+    const size_t ahead = std::max(rows_loaded_ahead, size_t(std::max(shown.end - shown.first, 0)));
+    return std::min(count, size_t(shown.end) + ahead);
+}
+
+// The entries of a section up to the limit, those down to and near the view (and the selected file
+// with its neighbours); beyond it only around the selected file, when the selection lies in this
+// section.
 template <class Entry, class Make>
 void add_section(const browse_page& page, file_section section, const std::vector<Entry>& entries,
                  Make&& make) {
     if (entries.size() <= working_section_whole_limit) {
-        for (const Entry& entry : entries)
-            make(entry);
+        const size_t end = loaded_row_end(page, section, entries.size());
+        for (size_t i = 0; i < end; ++i)
+            make(entries[i]);
+        if (page.details_view.section == section)
+            for_selected_and_neighbours(page.details_view.index, entries.size(), [&](size_t i) {
+                if (i >= end)
+                    make(entries[i]);
+            });
     } else if (page.details_view.section == section) {
         for_selected_and_neighbours(page.details_view.index, entries.size(),
                                     [&](size_t i) { make(entries[i]); });

@@ -1,6 +1,7 @@
 // The commit dialog's file sections and their whole-section buttons.
 #include "corvane/views/commit_dialog/working_sections.h"
 
+#include "core/concurrency/timer.h"
 #include "core/memory/memory_arena.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/diff/file/file_diff_builder.h"
@@ -216,10 +217,23 @@ std::unique_ptr<list_builder> file_list(const std::vector<entry>& files, file_se
                                         const working_rows_context& context, row_function make_row) {
     auto shared = std::make_shared<const std::vector<entry>>(files);
     row_change_list changes = context.changes ? context.changes(section_number) : row_change_list{};
-    return std::make_unique<list_builder>(
+    auto list = std::make_unique<list_builder>(
         shared->size(),
         [shared, make_row](uint64_t i) -> std::unique_ptr<control_builder> { return make_row((*shared)[i]); },
         std::move(changes));
+    // The page loads the diffs of the rows near the view only.
+    list->on_visible_rows = [post = context.post, timers = context.timers, section_number](int32_t first,
+                                                                                           int32_t end) {
+        auto report = [post, section_number, first, end] {
+            post_message(post, m::set_visible_file_rows{section_number, first, end});
+        };
+        // Told during the list's layout: the page hears of it from the timer queue.
+        if (timers)
+            timers->set_timeout(report, 0);
+        else
+            report();
+    };
+    return list;
 }
 
 std::string unmerged_key(const ostrel::unmerged_file& e) {

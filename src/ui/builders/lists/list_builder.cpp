@@ -45,6 +45,7 @@ SP<control> list_builder::make() {
     SP<list_control> list(new list_control(source));
     list->enter_callback = on_enter;
     list->exit_callback = on_exit;
+    list->visible_rows_callback = on_visible_rows;
     focus_first_item(*list);
     return list;
 }
@@ -53,6 +54,7 @@ void list_builder::update(control& existing) {
     auto& list = static_cast<list_control&>(existing);
     list.enter_callback = on_enter;
     list.exit_callback = on_exit;
+    list.visible_rows_callback = on_visible_rows;
     auto* source = static_cast<builder_list_data_source*>(list.data_source());
     const bool was_empty = source->count == 0 && row_count > 0;
 

@@ -57,6 +57,8 @@ public:
     list_row_function row_function;
     std::function<void()> on_enter;
     std::function<void()> on_exit;
+    // The rows [first, end) meeting the view, told during layout whenever they change.
+    std::function<void(int32_t first, int32_t end)> on_visible_rows;
     row_change_list changes;
     // The list only ever grows at its end; changes are ignored.
     bool append_only;

@@ -47,6 +47,7 @@ list_control::~list_control() {
     data_source_->set_subscriber(nullptr);
     enter_callback = nullptr;
     exit_callback = nullptr;
+    visible_rows_callback = nullptr;
     holder_ = nullptr;
     items_.clear();
     data_source_ = nullptr;
@@ -128,6 +129,7 @@ void list_control::on_theme_changed() {
 
 void list_control::on_layout() {
     layout_rows({width(), height()});
+    report_visible_rows();
 }
 
 void list_control::layout_rows(vec2 size) {
@@ -200,6 +202,8 @@ void list_control::apply_pending_work() {
     }
     if (rows_moved_)
         place_items(visible_, visible_);
+    if (changed)
+        report_visible_rows();
     if (changed && parent())
         parent()->child_measure_changed(this);
 }
@@ -261,7 +265,34 @@ void list_control::reparent(list_item_control* item, control* to) {
 void list_control::set_visible_rect(const rect& visible, const rect&) {
     const rect old = visible_;
     visible_ = visible;
+    visible_known_ = true;
     place_items(old, visible);
+    report_visible_rows();
+}
+
+void list_control::report_visible_rows() {
+    if (!visible_known_ || !visible_rows_callback)
+        return;
+    // An empty rectangle meets no row: the range is empty where the rectangle lies.
+    int32_t first = -1;
+    int32_t end = -1;
+    for (size_t row = 0; row < items_.size(); ++row) {
+        const list_item_control* item = items_[row].get();
+        if (!item || item->bounds().y1 <= visible_.y0)
+            continue;
+        if (first < 0)
+            first = end = int32_t(row);
+        if (item->bounds().y0 >= visible_.y1)
+            break;
+        end = int32_t(row) + 1;
+    }
+    if (first < 0)
+        first = end = int32_t(items_.size());
+    if (first == reported_first_ && end == reported_end_)
+        return;
+    reported_first_ = first;
+    reported_end_ = end;
+    visible_rows_callback(first, end);
 }
 
 void list_control::place_items(const rect& old, const rect& visible) {

@@ -57,6 +57,9 @@ public:
     // Run when the pointer enters or leaves the list; either may be empty.
     std::function<void()> enter_callback;
     std::function<void()> exit_callback;
+    // Told the rows [first, end) that meet the visible rectangle whenever they change, once a scroll
+    // area has given the list one; runs during layout, so it must not change the tree. May be empty.
+    std::function<void(int32_t first, int32_t end)> visible_rows_callback;
     // The next outermost end_changes lays out every row again.
     bool needs_full_layout = false;
 
@@ -119,6 +122,8 @@ private:
     // Attaches the rows meeting visible (and the focused row) and parks the rest, walking the rows
     // between the two rectangles, or all of them after rows moved.
     void place_items(const rect& old, const rect& visible);
+    // Tells visible_rows_callback of the rows meeting the visible rectangle when they changed.
+    void report_visible_rows();
 
     SP<table_data_source> data_source_;
     bool pending_creation_ = false;
@@ -132,6 +137,9 @@ private:
     vec2 scroll_position_;
     // Rows changed place since the last placement.
     bool rows_moved_ = false;
+    bool visible_known_ = false;
+    int32_t reported_first_ = -1;
+    int32_t reported_end_ = -1;
     bool measure_valid_ = false;
     vec2 measured_available_;
     double measured_width_ = 0;

@@ -231,6 +231,8 @@ TEST_F(subscription_test, working_sections_over_a_thousand_files_keep_only_the_s
         {1001, {section_modified, 0}, 2},
         {1001, {section_staged, 5}, 0},
     };
+    // A list whose rows are all in view.
+    page.visible_file_rows[section_modified] = {0, 1001};
     for (const row& r : rows) {
         page.modified_files.clear();
         for (int i = 0; i < r.count; ++i)
@@ -241,6 +243,42 @@ TEST_F(subscription_test, working_sections_over_a_thousand_files_keep_only_the_s
     }
     page.details_view = {section_modified, 5};
     EXPECT_EQ(paths_of(subscribe().file_diffs), (std::vector<std::string>{"m5", "m6", "m4"}));
+}
+
+TEST_F(subscription_test, working_lists_load_the_diffs_down_to_the_view_and_a_few_rows_past_it) {
+    for (int i = 0; i < 100; ++i)
+        page.modified_files.push_back(working_file("m" + std::to_string(i), true));
+    EXPECT_EQ(subscribe().file_diffs.size(), 16u) << "the first rows until the list reports";
+    struct row {
+        int32_t first;
+        int32_t end;
+        size_t expected_keys;
+    };
+    const row rows[] = {
+        {0, 5, 21},      // the rows in view and 16 below them
+        {0, 0, 16},      // the list lies below the view
+        {40, 60, 80},    // the rows above keep theirs; as many rows below as the view shows
+        {90, 100, 100},  // at the end
+        {0, 5, 21},      // scrolled back: the rows far below let theirs go, to be loaded again
+        {100, 100, 100}, // the list lies above the view
+    };
+    for (const row& r : rows) {
+        page.update(nullptr, nullptr, {},
+                    browse_messages::set_visible_file_rows{section_modified, r.first, r.end});
+        const std::vector<file_diff_key> keys = subscribe().file_diffs;
+        ASSERT_EQ(keys.size(), r.expected_keys) << r.first << " to " << r.end;
+        EXPECT_EQ(keys.back().path(), "m" + std::to_string(r.expected_keys - 1));
+    }
+    // Another section's report leaves this one alone; a selected file past the loaded rows comes
+    // with its neighbours.
+    page.update(nullptr, nullptr, {}, browse_messages::set_visible_file_rows{section_modified, 0, 5});
+    page.update(nullptr, nullptr, {}, browse_messages::set_visible_file_rows{section_staged, 0, 0});
+    page.details_view = {section_modified, 50};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 21; ++i)
+        expected.push_back("m" + std::to_string(i));
+    expected.insert(expected.end(), {"m50", "m51", "m49"});
+    EXPECT_EQ(paths_of(subscribe().file_diffs), expected);
 }
 
 TEST_F(subscription_test, every_working_section_over_a_thousand_files_keeps_its_own_selection) {

@@ -67,6 +67,7 @@ std::vector<kind_case> every_kind() {
     add("deliver_trees",
         m::deliver_trees{std::vector<tree_delivery>{{id_of(1), std::make_shared<tree_data>(), {}}}});
     add("set_visible_history_rows", m::set_visible_history_rows{10, 40});
+    add("set_visible_file_rows", m::set_visible_file_rows{section_modified, 3, 9});
     add("run_git_command", m::run_git_command{stage_command("run")});
     add("confirm_git_command", m::confirm_git_command{long_text("sure?"), long_text("title"),
                                                       long_text("caption"), stage_command("confirmed")});

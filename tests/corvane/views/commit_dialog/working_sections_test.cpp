@@ -14,8 +14,10 @@
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
+#include "ui/builders/lists/list_builder.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace working_sections_test {
@@ -91,6 +93,24 @@ TEST(working_sections, a_section_of_more_than_1000_files_is_a_summary) {
         render_staged_files_section(staged, disclosure_button_style::toggle, {}, true, nullptr, context)
             .get()))
         << "the staged section follows the caller's too-many flag";
+}
+
+TEST(working_sections, a_file_list_reports_its_rows_in_view_for_its_section) {
+    recorder out;
+    working_rows_context context;
+    context.post = out.post();
+    auto modified =
+        render_modified_files_body(modified_files(3), disclosure_button_style::toggle, {}, context);
+    auto untracked = render_untracked_files_body(untracked_files(4), disclosure_button_style::toggle, {},
+                                                 nullptr, context);
+    dynamic_cast<list_builder&>(*modified).on_visible_rows(1, 3);
+    dynamic_cast<list_builder&>(*untracked).on_visible_rows(4, 4);
+    ASSERT_EQ(out.messages.size(), 2u);
+    const auto* first = std::get_if<browse_messages::set_visible_file_rows>(&out.messages[0].payload);
+    const auto* second = std::get_if<browse_messages::set_visible_file_rows>(&out.messages[1].payload);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(std::tuple(first->section, first->first, first->end), std::tuple(section_modified, 1, 3));
+    EXPECT_EQ(std::tuple(second->section, second->first, second->end), std::tuple(section_untracked, 4, 4));
 }
 
 TEST(working_sections, whole_section_buttons_post_their_commands) {

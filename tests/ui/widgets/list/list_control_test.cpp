@@ -7,6 +7,7 @@
 #include <iostream>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/pixel_snap.h"
@@ -207,6 +208,23 @@ TEST_F(list_control_test, enter_and_exit_run_their_callbacks) {
     EXPECT_FALSE(list->mouse_exit());
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(exited, 1);
+}
+
+TEST_F(list_control_test, visible_rows_are_told_when_they_change_and_empty_past_either_end) {
+    open(std::vector<double>(10, 20));
+    std::vector<std::pair<int32_t, int32_t>> told;
+    list->visible_rows_callback = [&](int32_t first, int32_t end) { told.emplace_back(first, end); };
+    relayout();
+    EXPECT_TRUE(told.empty()) << "nothing is told before a scroll area gives a rectangle";
+    show(30, 70);
+    show(35, 75); // the same rows
+    show(0, 0);
+    show(200, 200);
+    // Rows that grow move the view's rows without a new rectangle.
+    source->made[0]->resize({0, 0}, {100, 100});
+    relayout();
+    const std::vector<std::pair<int32_t, int32_t>> expected{{1, 4}, {0, 0}, {10, 10}, {6, 6}};
+    EXPECT_EQ(told, expected);
 }
 
 // Random insertions, removals, height changes and scrolls against the invariants: one entry per
