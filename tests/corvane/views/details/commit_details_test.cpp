@@ -6,6 +6,11 @@
 #include "corvane/views/details/commit_details.h"
 #include "ui/widgets/buttons/link_label_control.h"
 
+#include "corvane/views/commit/commit_message_view.h"
+#include "text/view/control/text_control_environment.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/support/resource_fixture.h"
+
 #include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/lexed/display/lexed_diff.h"
@@ -596,6 +601,50 @@ TEST_F(commit_details_test, a_signed_commit_shows_what_git_verified) {
     }
     commit_details_inputs waiting = inputs_for(shown, nullptr, nullptr);
     EXPECT_EQ(fields_of(*header_of(std::move(waiting)))["Signature"], "Loading\u2026");
+}
+
+// The header made with the tab's text services, where the message is a text field.
+class commit_details_message_test : public resources_test::resource_fixture {
+protected:
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+    void SetUp() override { mount({{"Packages/", dir / "p", {}}}); }
+
+    std::unique_ptr<control_builder> header_for(const commit& shown, bool editing, const std::string& typed) {
+        commit_details_inputs in;
+        in.shown = &shown;
+        in.key_prefix = commit_file_key_prefix(shown.id, ostrel::object_id{});
+        in.clock = clock_format::twenty_four_hour;
+        in.context.post = post;
+        in.context.environment = &environment;
+        in.editing = editing;
+        in.edited_text = typed;
+        return render_commit_details_header(make_commit_details_record(std::move(in)));
+    }
+
+    git_repository repo;
+    settings_loader settings_files{loader, nullptr};
+    text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
+    std::vector<browse_page_message> posted;
+    browse_page_post post = [this](browse_page_message&& m) { posted.push_back(std::move(m)); };
+};
+
+// A field that held the text of an edit keeps nothing of it once the edit has ended: shown again
+// outside an edit, the same field reads the commit's own message, not one the commit lacks.
+TEST_F(commit_details_message_test, outside_an_edit_the_field_shows_the_commits_own_message) {
+    repo.write("a", "1\n");
+    repo.commit_all("B");
+    const commit shown = commit_of(repo, "HEAD");
+    const SP<control> made = header_for(shown, true, "B reworded")->create();
+    const auto field_text = [&] {
+        const std::vector<commit_message_control*> fields = controls_of<commit_message_control>(*made);
+        return fields.size() == 1 ? fields[0]->text() : std::to_string(fields.size()) + " message fields";
+    };
+    ASSERT_EQ(field_text(), "B reworded");
+
+    const std::unique_ptr<control_builder> after = header_for(shown, false, "");
+    ASSERT_TRUE(after->can_update(made.get()));
+    after->update(*made);
+    EXPECT_EQ(field_text(), "B");
 }
 
 } // namespace
