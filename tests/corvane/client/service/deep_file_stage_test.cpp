@@ -87,9 +87,11 @@ TEST(repository_service_deep_file, staging_a_hunk_stages_the_real_content_past_p
     const diff_display_hunk& h = diff->hunks[0];
     const diff_line_bounds bounds{h.old_start, h.old_start + h.old_count, h.new_start,
                                   h.new_start + h.new_count};
+    const size_t before = rig.snapshots.size();
     rig.service->apply(
         repository_effect{repository_run{"hunk", git_command{stage_hunk_payload{key, {bounds}}}}});
-    ASSERT_TRUE(rig.pump([&] { return rig.finished.size() == 1; }));
+    // The command, then the rescan after it: the service is done before git looks.
+    ASSERT_TRUE(rig.pump([&] { return rig.finished.size() == 1 && rig.snapshots.size() >= before + 2; }));
     EXPECT_EQ(rig.finished[0], "") << "the command failed";
 
     EXPECT_EQ(repository.git({"ls-files", "-s"}), twin.git({"ls-files", "-s"}));
