@@ -21,9 +21,9 @@ using browse_page_payload = std::variant<
     browse_messages::deliver_signatures, browse_messages::deliver_tree_diffs,
     browse_messages::deliver_file_diffs, browse_messages::deliver_merges, browse_messages::deliver_blames,
     browse_messages::deliver_blobs, browse_messages::deliver_trees, browse_messages::set_visible_history_rows,
-    browse_messages::set_visible_file_rows, browse_messages::run_git_command,
-    browse_messages::confirm_git_command, browse_messages::cancel_git_command, browse_messages::rescan,
-    browse_messages::set_commit_message, browse_messages::set_commit_message_status, browse_messages::commit,
+    browse_messages::run_git_command, browse_messages::confirm_git_command,
+    browse_messages::cancel_git_command, browse_messages::rescan, browse_messages::set_commit_message,
+    browse_messages::set_commit_message_status, browse_messages::commit,
     browse_messages::toggle_untracked_files, browse_messages::edit_commit_message,
     browse_messages::cancel_edit_commit_message, browse_messages::save_commit_message,
     browse_messages::show_commit_message_history, browse_messages::squash_with_parent,
@@ -55,7 +55,8 @@ using browse_page_payload = std::variant<
     browse_messages::hide_all_refs_except_commit_refs, browse_messages::show_all_refs,
     browse_messages::set_ref_expanded, browse_messages::edit_gitflow_config,
     browse_messages::set_gitflow_config, browse_messages::open_submodule, browse_messages::show_merge_helper,
-    browse_messages::set_merge_options, browse_messages::search_input, browse_messages::show_dialog>;
+    browse_messages::set_merge_options, browse_messages::search_input, browse_messages::show_dialog,
+    browse_messages::set_visible_file_rows>;
 
 // A message's kind is the position of its record in the variant: nothing else lists the kinds.
 template <class record>

@@ -39,7 +39,7 @@ TEST(browse_page_message_test, the_samples_have_every_kind_in_order_with_its_nam
 
 // The kind is the record's place in the variant, found from its type.
 static_assert(browse_page_kind<browse_messages::restore_state> == 0);
-static_assert(browse_page_kind<browse_messages::show_dialog> == browse_page_kind_count - 1);
+static_assert(browse_page_kind<browse_messages::set_visible_file_rows> == browse_page_kind_count - 1);
 
 TEST(browse_page_message_test, each_record_makes_a_message_of_its_own_kind) {
     for (const kind_case& row : every_kind()) {

@@ -67,7 +67,6 @@ std::vector<kind_case> every_kind() {
     add("deliver_trees",
         m::deliver_trees{std::vector<tree_delivery>{{id_of(1), std::make_shared<tree_data>(), {}}}});
     add("set_visible_history_rows", m::set_visible_history_rows{10, 40});
-    add("set_visible_file_rows", m::set_visible_file_rows{section_modified, 3, 9});
     add("run_git_command", m::run_git_command{stage_command("run")});
     add("confirm_git_command", m::confirm_git_command{long_text("sure?"), long_text("title"),
                                                       long_text("caption"), stage_command("confirmed")});
@@ -155,6 +154,7 @@ std::vector<kind_case> every_kind() {
     add("search_input",
         m::search_input{history_input_message{history_input_message::text_changed, long_text("typed"), -1}});
     add("show_dialog", m::show_dialog{dialog_effect{question}});
+    add("set_visible_file_rows", m::set_visible_file_rows{section_modified, 3, 9});
     return rows;
 }
 
