@@ -32,7 +32,7 @@ std::string deep_path() {
     std::string path;
     for (int i = 0; i < 16; ++i)
         path += std::to_string(10 + i) + std::string(238, 'd') + "/";
-    return path + std::string(200, 'f') + ".txt";
+    return path + std::string(225, 'f') + ".txt";
 }
 
 // Writes the file relative to the work tree, making its folders on the way.
