@@ -14,6 +14,7 @@ namespace {
 
 using test_support::git_repository;
 
+// Thirty numbered lines, the given ones replaced.
 std::string numbered_lines(const std::vector<std::pair<int, std::string>>& replaced) {
     std::string text;
     for (int i = 1; i <= 30; ++i) {
