@@ -14,6 +14,7 @@ namespace {
 
 using test_support::git_repository;
 
+// Thirty numbered lines, the given ones replaced.
 std::string numbered_lines(const std::vector<std::pair<int, std::string>>& replaced) {
     std::string text;
     for (int i = 1; i <= 30; ++i) {
@@ -32,7 +33,7 @@ std::string deep_path() {
     std::string path;
     for (int i = 0; i < 16; ++i)
         path += std::to_string(10 + i) + std::string(238, 'd') + "/";
-    return path + std::string(200, 'f') + ".txt";
+    return path + std::string(225, 'f') + ".txt";
 }
 
 // Writes the file relative to the work tree, making its folders on the way.
