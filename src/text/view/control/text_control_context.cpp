@@ -217,7 +217,8 @@ bool skyline_text_control::text_test(int which, const context_rule& rule) {
                 return regex.search(range);
             case context_operator::not_regex_contains:
                 return !regex.search(range);
-            default:
+            case context_operator::equal:
+            case context_operator::not_equal:
                 return false;
             }
         });

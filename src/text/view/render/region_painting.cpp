@@ -71,7 +71,7 @@ corner_kind corner_kind_of(corner_style style) {
         return corner_kind::rounded;
     case corner_style::cut:
         return corner_kind::bevelled;
-    default:
+    case corner_style::square:
         return corner_kind::sharp;
     }
 }
