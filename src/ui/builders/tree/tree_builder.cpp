@@ -31,7 +31,7 @@ bool builder_tree_data_source::is_selectable(int32_t node) {
         return true;
     case selectable_nodes_mode::leaves:
         return !has_children(node);
-    default:
+    case selectable_nodes_mode::none:
         return false;
     }
 }

@@ -88,7 +88,7 @@ float operate(color_operation op, float current, float amount) {
         return current - amount;
     case color_operation::multiply:
         return current * amount;
-    default:
+    case color_operation::none:
         return current;
     }
 }
@@ -101,7 +101,8 @@ const char* operation_prefix(color_operation op) {
         return "- ";
     case color_operation::multiply:
         return "* ";
-    default:
+    case color_operation::none:
+    case color_operation::set:
         return "";
     }
 }
@@ -112,7 +113,7 @@ const char* space_name(color_blend_space space) {
         return "hsl";
     case color_blend_space::hwb:
         return "hwb";
-    default:
+    case color_blend_space::rgb:
         return "rgb";
     }
 }

@@ -137,7 +137,7 @@ float apply_operation(operation op, float current, float amount) {
         return current - amount;
     case operation::multiply:
         return current * amount;
-    default:
+    case operation::other:
         return current;
     }
 }
@@ -300,7 +300,7 @@ color blend_colors(color c, color other, float t, color_blend_space space) {
         return hsl_to_color(mix_hue_colors(t, color_to_hsl(c), color_to_hsl(other)));
     case color_blend_space::hwb:
         return hwb_to_color(mix_hue_colors(t, color_to_hwb(c), color_to_hwb(other)));
-    default:
+    case color_blend_space::rgb:
         return color_lerp(t, c, other);
     }
 }
