@@ -37,6 +37,7 @@ int direction_of(px_hit_test_t hit) {
     case px_hit_system_menu:
         return move_resize_move;
     }
+    return move_resize_move;
 }
 
 title_bar_press with_action(title_bar_action action) {

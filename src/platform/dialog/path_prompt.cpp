@@ -74,10 +74,11 @@ std::string refusal(const picker_request& request, const std::string& path) {
     case px_dialog_kind::question:
     case px_dialog_kind::open_file:
     case px_dialog_kind::path_prompt:
-        if (kind == path_kind::folder)
-            return path + " is a folder";
-        return kind == path_kind::file ? std::string() : "No file " + path;
+        break;
     }
+    if (kind == path_kind::folder)
+        return path + " is a folder";
+    return kind == path_kind::file ? std::string() : "No file " + path;
 }
 
 } // namespace

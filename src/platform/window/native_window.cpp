@@ -63,6 +63,7 @@ px_show_command map_show_state(px_show_command remembered) {
     case px_show_command::restore:
         return px_show_command::show;
     }
+    return px_show_command::show;
 }
 
 void show_now(px_window_t* window, px_show_command command) {

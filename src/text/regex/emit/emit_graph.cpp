@@ -178,6 +178,7 @@ private:
         case ek::accept:
             return false;
         }
+        return false;
     }
 
     // Alternatives in order, each but the last behind a split to the next.

@@ -138,6 +138,7 @@ const char* snippet_parse_message(snippet_parse_error error) {
     case snippet_parse_ok:
         return "";
     }
+    return "";
 }
 
 snippet_parse_error parse_snippet(u32_range content, snippet_node& root) {

@@ -221,6 +221,7 @@ bool skyline_text_control::text_test(int which, const context_rule& rule) {
             case context_operator::not_equal:
                 return false;
             }
+            return false;
         });
     } catch (const std::exception& e) {
         log_stream() << e.what() << " in regular expression " << rule.operand.string_value();

@@ -74,6 +74,7 @@ corner_kind corner_kind_of(corner_style style) {
     case corner_style::square:
         return corner_kind::sharp;
     }
+    return corner_kind::sharp;
 }
 
 std::vector<vec2> region_polygon(const std::vector<region_box>& boxes, double h, double a, double b) {

@@ -34,6 +34,7 @@ bool builder_tree_data_source::is_selectable(int32_t node) {
     case selectable_nodes_mode::none:
         return false;
     }
+    return false;
 }
 
 bool builder_tree_data_source::node_clicked(int32_t node, const px_mouse_button_event_t& event) {

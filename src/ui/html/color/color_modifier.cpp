@@ -91,6 +91,7 @@ float operate(color_operation op, float current, float amount) {
     case color_operation::none:
         return current;
     }
+    return current;
 }
 
 const char* operation_prefix(color_operation op) {
@@ -105,6 +106,7 @@ const char* operation_prefix(color_operation op) {
     case color_operation::set:
         return "";
     }
+    return "";
 }
 
 const char* space_name(color_blend_space space) {
@@ -116,6 +118,7 @@ const char* space_name(color_blend_space space) {
     case color_blend_space::rgb:
         return "rgb";
     }
+    return "rgb";
 }
 
 bool same_color(color a, color b) {

@@ -140,6 +140,7 @@ float apply_operation(operation op, float current, float amount) {
     case operation::other:
         return current;
     }
+    return current;
 }
 
 bool adjust_alpha(const css_value_list& argument, color& running) {
@@ -303,6 +304,7 @@ color blend_colors(color c, color other, float t, color_blend_space space) {
     case color_blend_space::rgb:
         return color_lerp(t, c, other);
     }
+    return color_lerp(t, c, other);
 }
 
 bool parse_css_color(const css_value& value, const css_variable_table* variables, color& out) {

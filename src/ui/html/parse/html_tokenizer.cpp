@@ -277,6 +277,7 @@ private:
         case state::reference:
             return c == '>';
         }
+        return c == '>';
     }
 
     void report(substring piece) {
