@@ -68,9 +68,11 @@ function(corvane_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_THIRD_PARTY})
   # The application's switches over its vocabularies (messages, effects, commands, modes) are
   # total: each names every enumerator, so a new one fails the build until every place handles
-  # it. The lower libraries keep default labels where an enumeration is a space of numbers with a
-  # few named points (encodings) or a parser takes every other token alike.
-  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/src/corvane/")
+  # it. So are those of the lower libraries listed here, whose switches are all over closed kinds
+  # (window states, dialog kinds, parser states, node kinds). The others keep default labels where
+  # an enumeration is a space of numbers with a few named points (encodings) or a parser takes
+  # every other token alike.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/src/(corvane/|platform$|text/(snippets|syntax|view)$|ui/builders$)")
     target_compile_options(${target} PRIVATE -Werror=switch-enum)
   endif()
   if(ARG_THIRD_PARTY)

@@ -182,7 +182,8 @@ void collect_loose_refs(file_system& fs, substring git_dir, substring common_dir
         case ref_kind::tag:
             tags.push_back(entry);
             break;
-        default:
+        case ref_kind::stash:
+        case ref_kind::other:
             break;
         }
     }

@@ -31,9 +31,13 @@ int direction_of(px_hit_test_t hit) {
         return move_resize_bottom_left;
     case px_hit_left:
         return move_resize_left;
-    default:
+    case px_hit_nowhere:
+    case px_hit_client:
+    case px_hit_caption:
+    case px_hit_system_menu:
         return move_resize_move;
     }
+    return move_resize_move;
 }
 
 title_bar_press with_action(title_bar_action action) {

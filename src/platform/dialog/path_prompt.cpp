@@ -30,7 +30,12 @@ px_dialog_box prompt_box(const picker_request& request) {
         box.text = "Folder:";
         box.buttons = {"Select", "Cancel"};
         break;
-    default:
+    case px_dialog_kind::message:
+    case px_dialog_kind::error:
+    case px_dialog_kind::confirm:
+    case px_dialog_kind::question:
+    case px_dialog_kind::open_file:
+    case px_dialog_kind::path_prompt:
         box.title = "Open File";
         box.text = "File to open:";
         box.buttons = {"Open", "Cancel"};
@@ -63,11 +68,17 @@ std::string refusal(const picker_request& request, const std::string& path) {
         if (kind_of(path_directory(path).to_string()) != path_kind::folder)
             return "No folder " + path_directory(path).to_string();
         return {};
-    default:
-        if (kind == path_kind::folder)
-            return path + " is a folder";
-        return kind == path_kind::file ? std::string() : "No file " + path;
+    case px_dialog_kind::message:
+    case px_dialog_kind::error:
+    case px_dialog_kind::confirm:
+    case px_dialog_kind::question:
+    case px_dialog_kind::open_file:
+    case px_dialog_kind::path_prompt:
+        break;
     }
+    if (kind == path_kind::folder)
+        return path + " is a folder";
+    return kind == path_kind::file ? std::string() : "No file " + path;
 }
 
 } // namespace

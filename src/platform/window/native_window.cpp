@@ -54,9 +54,16 @@ px_show_command map_show_state(px_show_command remembered) {
         return px_show_command::minimized;
     case px_show_command::maximized:
         return px_show_command::maximized;
-    default:
+    case px_show_command::hide:
+    case px_show_command::normal:
+    case px_show_command::no_activate:
+    case px_show_command::show:
+    case px_show_command::minimize:
+    case px_show_command::current_state_no_activate:
+    case px_show_command::restore:
         return px_show_command::show;
     }
+    return px_show_command::show;
 }
 
 void show_now(px_window_t* window, px_show_command command) {

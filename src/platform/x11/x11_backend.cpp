@@ -497,7 +497,11 @@ public:
             set_maximized(window, true);
             XMapRaised(display(), native->frame);
             return;
-        default:
+        case px_show_command::normal:
+        case px_show_command::no_activate:
+        case px_show_command::show:
+        case px_show_command::current_state_no_activate:
+        case px_show_command::restore:
             XMapRaised(display(), native->frame);
             return;
         }

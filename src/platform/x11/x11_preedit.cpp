@@ -67,7 +67,13 @@ void on_caret(XIC, XPointer client_data, XPointer call_data) {
     case XIMAbsolutePosition:
         p.caret = std::clamp(move.position, 0, length);
         break;
-    default:
+    case XIMForwardWord:
+    case XIMBackwardWord:
+    case XIMCaretUp:
+    case XIMCaretDown:
+    case XIMNextLine:
+    case XIMPreviousLine:
+    case XIMDontChange:
         // Moves by words or lines: the input method redraws with its caret anyway.
         break;
     }

@@ -170,9 +170,15 @@ private:
             return c != '\n';
         case ek::set:
             return table_.find(edge.value).contains(c);
-        default:
+        case ek::epsilon:
+        case ek::assertion:
+        case ek::lookahead:
+        case ek::negative_lookahead:
+        case ek::save:
+        case ek::accept:
             return false;
         }
+        return false;
     }
 
     // Alternatives in order, each but the last behind a split to the next.
@@ -262,7 +268,13 @@ private:
         case ek::any_but_newline:
             code().emit_op(op_any_but_newline);
             break;
-        default:
+        case ek::set:
+        case ek::epsilon:
+        case ek::assertion:
+        case ek::lookahead:
+        case ek::negative_lookahead:
+        case ek::save:
+        case ek::accept:
             code().emit_op(op_set, fast_regex::set_index(table_, edge.value, target_.sets));
             break;
         }
@@ -286,7 +298,13 @@ private:
         case ek::set:
             code().emit_op(op_peek_set, fast_regex::set_index(table_, end.value, target_.sets));
             break;
-        default:
+        case ek::any:
+        case ek::epsilon:
+        case ek::assertion:
+        case ek::lookahead:
+        case ek::negative_lookahead:
+        case ek::save:
+        case ek::accept:
             break;
         }
         return emit_path(path, depth);
@@ -324,7 +342,11 @@ private:
                 patch_here(head);
                 break;
             }
-            default:
+            case ek::literal:
+            case ek::any:
+            case ek::any_but_newline:
+            case ek::set:
+            case ek::epsilon:
                 return fail(too_large);
             }
         }

@@ -23,7 +23,17 @@ void label_pattern_id(regex_node* tree, uint32_t id) {
         case regex_node_kind::empty:
         case regex_node_kind::assertion:
             break;
-        default:
+        case regex_node_kind::lookahead:
+        case regex_node_kind::negative_lookahead:
+        case regex_node_kind::optional:
+        case regex_node_kind::lazy_optional:
+        case regex_node_kind::star:
+        case regex_node_kind::lazy_star:
+        case regex_node_kind::plus:
+        case regex_node_kind::lazy_plus:
+        case regex_node_kind::repeat:
+        case regex_node_kind::lazy_repeat:
+        case regex_node_kind::capture:
             pending.push_back(node->a.first);
             break;
         }

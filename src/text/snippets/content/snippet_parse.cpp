@@ -135,9 +135,10 @@ const char* snippet_parse_message(snippet_parse_error error) {
         return "Missing brace";
     case snippet_malformed_regex:
         return "Malformed regex";
-    default:
+    case snippet_parse_ok:
         return "";
     }
+    return "";
 }
 
 snippet_parse_error parse_snippet(u32_range content, snippet_node& root) {
@@ -259,7 +260,10 @@ snippet_parse_error parse_snippet(u32_range content, snippet_node& root) {
     case state::escape:
         current->name.push_back(U'\\');
         break;
-    default:
+    case state::text:
+    case state::variable:
+    case state::number:
+    case state::braced_name:
         break;
     }
     if (current->parent)

@@ -60,7 +60,9 @@ void check_target_count(const ParsedRule& rule) {
         if (count < 2)
             throw ParseException("at least two targets are required for branch", rule.pattern.position);
         break;
-    default:
+    case RuleAction::none:
+    case RuleAction::pop:
+    case RuleAction::fail:
         break;
     }
 }

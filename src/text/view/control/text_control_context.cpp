@@ -217,9 +217,11 @@ bool skyline_text_control::text_test(int which, const context_rule& rule) {
                 return regex.search(range);
             case context_operator::not_regex_contains:
                 return !regex.search(range);
-            default:
+            case context_operator::equal:
+            case context_operator::not_equal:
                 return false;
             }
+            return false;
         });
     } catch (const std::exception& e) {
         log_stream() << e.what() << " in regular expression " << rule.operand.string_value();

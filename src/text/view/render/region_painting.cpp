@@ -71,9 +71,10 @@ corner_kind corner_kind_of(corner_style style) {
         return corner_kind::rounded;
     case corner_style::cut:
         return corner_kind::bevelled;
-    default:
+    case corner_style::square:
         return corner_kind::sharp;
     }
+    return corner_kind::sharp;
 }
 
 std::vector<vec2> region_polygon(const std::vector<region_box>& boxes, double h, double a, double b) {

@@ -31,9 +31,10 @@ bool builder_tree_data_source::is_selectable(int32_t node) {
         return true;
     case selectable_nodes_mode::leaves:
         return !has_children(node);
-    default:
+    case selectable_nodes_mode::none:
         return false;
     }
+    return false;
 }
 
 bool builder_tree_data_source::node_clicked(int32_t node, const px_mouse_button_event_t& event) {

@@ -88,9 +88,10 @@ float operate(color_operation op, float current, float amount) {
         return current - amount;
     case color_operation::multiply:
         return current * amount;
-    default:
+    case color_operation::none:
         return current;
     }
+    return current;
 }
 
 const char* operation_prefix(color_operation op) {
@@ -101,9 +102,11 @@ const char* operation_prefix(color_operation op) {
         return "- ";
     case color_operation::multiply:
         return "* ";
-    default:
+    case color_operation::none:
+    case color_operation::set:
         return "";
     }
+    return "";
 }
 
 const char* space_name(color_blend_space space) {
@@ -112,9 +115,10 @@ const char* space_name(color_blend_space space) {
         return "hsl";
     case color_blend_space::hwb:
         return "hwb";
-    default:
+    case color_blend_space::rgb:
         return "rgb";
     }
+    return "rgb";
 }
 
 bool same_color(color a, color b) {

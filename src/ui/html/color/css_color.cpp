@@ -137,9 +137,10 @@ float apply_operation(operation op, float current, float amount) {
         return current - amount;
     case operation::multiply:
         return current * amount;
-    default:
+    case operation::other:
         return current;
     }
+    return current;
 }
 
 bool adjust_alpha(const css_value_list& argument, color& running) {
@@ -300,9 +301,10 @@ color blend_colors(color c, color other, float t, color_blend_space space) {
         return hsl_to_color(mix_hue_colors(t, color_to_hsl(c), color_to_hsl(other)));
     case color_blend_space::hwb:
         return hwb_to_color(mix_hue_colors(t, color_to_hwb(c), color_to_hwb(other)));
-    default:
+    case color_blend_space::rgb:
         return color_lerp(t, c, other);
     }
+    return color_lerp(t, c, other);
 }
 
 bool parse_css_color(const css_value& value, const css_variable_table* variables, color& out) {

@@ -264,9 +264,20 @@ private:
             return c == '<';
         case state::quoted_value:
             return c == quote_;
-        default:
+        case state::tag_open:
+        case state::end_tag_open:
+        case state::tag_name:
+        case state::end_tag_name:
+        case state::before_attribute_name:
+        case state::attribute_name:
+        case state::after_attribute_name:
+        case state::before_attribute_value:
+        case state::unquoted_value:
+        case state::self_closing:
+        case state::reference:
             return c == '>';
         }
+        return c == '>';
     }
 
     void report(substring piece) {
