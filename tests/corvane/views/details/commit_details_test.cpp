@@ -7,7 +7,7 @@
 #include "ui/widgets/buttons/link_label_control.h"
 
 #include "corvane/views/commit/commit_message_view.h"
-#include "text/view/control/text_control_environment.h"
+#include "text/view/environment/text_control_environment.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 
