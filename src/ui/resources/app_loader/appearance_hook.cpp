@@ -1,5 +1,7 @@
 #include "ui/resources/app_loader/appearance_hook.h"
 
+#include "platform/px_appearance.h"
+
 namespace {
 
 std::function<void()> appearance_callback;
@@ -8,6 +10,10 @@ std::function<void()> appearance_callback;
 
 void set_appearance_changed_callback(std::function<void()> callback) {
     appearance_callback = std::move(callback);
+    if (appearance_callback)
+        px_set_appearance_changed_callback(run_appearance_changed_callback);
+    else
+        px_set_appearance_changed_callback(nullptr);
 }
 
 void run_appearance_changed_callback() {

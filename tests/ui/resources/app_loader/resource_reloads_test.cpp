@@ -2,6 +2,8 @@
 // what it affects, the widget settings follow the theme, and a package list that keeps changing
 // is stopped by the loop guard.
 #include "core/json/json_value.h"
+#include "platform/loop/appearance_state.h"
+#include "platform/px_appearance.h"
 #include "platform/px_dialog.h"
 #include "render/texture/texture_cache.h"
 #include "ui/resources/app_loader/appearance_hook.h"
@@ -144,11 +146,16 @@ TEST_F(resource_reloads_test, widget_settings_follow_the_theme_named_in_the_pref
 
 TEST_F(resource_reloads_test, appearance_and_named_reloads_rerun_the_settings_without_a_needless_theme_load) {
     const int applied = loader->settings_applied;
+    // The desktop switching between light and dark, as the platform hears of it.
+    const bool dark = px_system_dark_setting();
+    px_system_dark_setting_changed(nullptr, !dark);
+    px_system_dark_setting_changed(nullptr, dark);
+    EXPECT_EQ(loader->settings_applied, applied + 2);
     run_appearance_changed_callback();
-    EXPECT_EQ(loader->settings_applied, applied + 1);
+    EXPECT_EQ(loader->settings_applied, applied + 3);
     // Whoever changed the preferences' files behind the loader's back can ask for them again.
     notify_named_listeners("reload_file_settings", value());
-    EXPECT_EQ(loader->settings_applied, applied + 2);
+    EXPECT_EQ(loader->settings_applied, applied + 4);
     for (int i = 0; i < 10; ++i)
         px_pump_message_loop(1);
     EXPECT_EQ(loader->theme_reloads, 0);
