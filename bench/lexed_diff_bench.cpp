@@ -228,7 +228,7 @@ void lex_one_side(benchmark::State& state) {
     const SP<Syntax> syntax = environment.get_syntax(substring());
     for (auto _ : state) {
         lexed_file file;
-        lex_lines(text, encoding_utf8, 0, text.size(), syntax, file);
+        lex_lines(text, encoding_utf8, decoded_line_endings::kept, text.size(), syntax, file);
         benchmark::DoNotOptimize(file.tokens.size());
     }
 }

@@ -71,7 +71,7 @@ void edit_merged(benchmark::State& state, bench_setup& setup) {
     w->show();
     px_pump_message_loop(0);
     auto& container = static_cast<merge_container_control&>(*tool);
-    TextBuffer& buffer = container.pane_view(merge_pane_merged).buffer();
+    TextBuffer& buffer = container.pane_view(merge_pane::merged).buffer();
     int64_t at = 0, end = 0;
     container.hunk_region(hunks / 2, at, end);
     const std::u32string typed = U"y";

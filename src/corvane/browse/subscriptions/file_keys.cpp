@@ -35,6 +35,20 @@ file_diff_key base_key(const file_key_sets& sets, substring key, const std::stri
     return k;
 }
 
+// A changed work-tree file is never a folder: a folder in its place is a deletion.
+file_mode_kind mode_kind_of_working_kind(uint32_t kind) {
+    switch (kind) {
+    case ostrel::working_kind_symlink:
+        return file_mode_kind::symlink;
+    case ostrel::working_kind_executable:
+        return file_mode_kind::executable;
+    case ostrel::working_kind_submodule:
+        return file_mode_kind::submodule;
+    default:
+        return file_mode_kind::regular;
+    }
+}
+
 } // namespace
 
 std::string commit_file_key_prefix(const ostrel::object_id& commit, const ostrel::object_id& base) {
@@ -95,8 +109,8 @@ file_diff_key commit_file_diff_key(const file_key_sets& sets, substring key,
     file_diff_key k = base_key(sets, key, entry.old_path, entry.new_path);
     k.old_id = entry.old_id;
     k.new_id = entry.new_id;
-    k.old_mode_kind = file_mode_kind(entry.old_mode);
-    k.new_mode_kind = file_mode_kind(entry.new_mode);
+    k.old_mode_kind = file_mode_kind_of(entry.old_mode);
+    k.new_mode_kind = file_mode_kind_of(entry.new_mode);
     k.old_encoding = k.new_encoding = static_cast<character_encoding>(entry.encoding);
     k.newline = ostrel::newline_normalisation::none;
     return k;
@@ -114,8 +128,8 @@ file_diff_key unmerged_file_diff_key(const file_key_sets& sets, substring key,
     k.old_id = entry.ours.id;
     k.new_id = is_image_path(entry.path) ? entry.theirs.id : working_directory_id();
     k.stamp = entry.stat_hash;
-    const uint32_t ours_kind = file_mode_kind(entry.ours.mode);
-    k.new_mode_kind = ours_kind == file_mode_kind_submodule ? file_mode_kind_regular : ours_kind;
+    const file_mode_kind ours_kind = file_mode_kind_of(entry.ours.mode);
+    k.new_mode_kind = ours_kind == file_mode_kind::submodule ? file_mode_kind::regular : ours_kind;
     k.old_encoding = k.new_encoding = static_cast<character_encoding>(entry.encoding);
     k.newline = static_cast<ostrel::newline_normalisation>(entry.newline_normalisation);
     return k;
@@ -130,8 +144,8 @@ file_diff_key modified_file_diff_key(const file_key_sets& sets, substring key,
     else if (entry.exists)
         k.new_id = working_directory_id();
     k.stamp = entry.stat_hash;
-    k.old_mode_kind = file_mode_kind(entry.old_mode);
-    k.new_mode_kind = entry.new_kind;
+    k.old_mode_kind = file_mode_kind_of(entry.old_mode);
+    k.new_mode_kind = mode_kind_of_working_kind(entry.new_kind);
     k.old_encoding = entry.old_encoding;
     k.new_encoding = entry.new_encoding;
     k.newline = static_cast<ostrel::newline_normalisation>(entry.newline_normalisation);

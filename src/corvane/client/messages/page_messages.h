@@ -5,6 +5,7 @@
 
 #include "corvane/browse/model/browse_page_state_records.h"
 #include "corvane/client/messages/clone_page_message.h"
+#include "corvane/client/messages/preferences_page_section.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,7 @@ namespace preferences_messages {
 struct close_window {};
 // A section picked in the list; sections outside the list are ignored.
 struct show_section {
-    int32_t section = 0;
+    preferences_page_section section = preferences_page_section::general;
 };
 } // namespace preferences_messages
 

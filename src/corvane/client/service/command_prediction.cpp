@@ -131,7 +131,7 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
     }
     // The index against the work tree: the chosen lines of the working file enter the index, with
     // the CRs decoding took out left out, as git's conversion would.
-    const bool drop_cr = base.sides.new_text.line_ending_mode == 1;
+    const bool drop_cr = base.sides.new_text.line_ending_mode == decoded_line_endings::cr_removed;
     apply_selected_lines(byte_view(new_bytes), byte_view(old_bytes), bounds, index_text, drop_cr);
     const ostrel::object_id blob = ostrel::hash_blob(index_text.data(), index_text.size());
     const std::vector<uint8_t> working_bytes = bytes_as_read(base.sides.new_text);

@@ -34,7 +34,7 @@ using diff_revert_callback = std::function<void(const file_diff_key&, const std:
 using diff_cherry_pick_callback =
     std::function<void(const file_diff_key&, const std::vector<diff_line_bounds>&)>;
 // Set the index entry of path to the id and file-mode kind (stage or unstage a mode change).
-using diff_file_mode_callback = std::function<void(const ostrel::object_id& id, uint32_t mode_kind,
+using diff_file_mode_callback = std::function<void(const ostrel::object_id& id, file_mode_kind mode_kind,
                                                    const std::string& path, resize_delay_action)>;
 // Show the history of the given lines.
 using diff_history_callback = std::function<void(const std::vector<diff_line_bounds>&)>;

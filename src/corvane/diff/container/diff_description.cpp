@@ -11,6 +11,19 @@ diff_description text_description(std::string text) {
     return {diff_description::kind::text, std::move(text)};
 }
 
+// A regular or executable file: the two differ in the executable bit alone.
+bool is_plain_file(file_mode_kind kind) {
+    switch (kind) {
+    case file_mode_kind::regular:
+    case file_mode_kind::executable:
+        return true;
+    case file_mode_kind::symlink:
+    case file_mode_kind::submodule:
+        return false;
+    }
+    return false;
+}
+
 const std::vector<diff_display_hunk>& changes_in_effect(const lexed_diff& diff) {
     return diff.ignore_whitespace ? diff.whitespace_hunks : diff.hunks;
 }
@@ -20,10 +33,12 @@ const std::vector<diff_display_hunk>& changes_in_effect(const lexed_diff& diff) 
 bool file_mode_changed(const file_diff_key& key) {
     if (ostrel::object_id_is_zero(key.old_id) || ostrel::object_id_is_zero(key.new_id))
         return false;
-    const uint32_t differing = key.old_mode_kind ^ key.new_mode_kind;
-    if (differing & ~uint32_t(file_mode_kind_executable))
+    if (key.old_mode_kind == key.new_mode_kind)
+        return false;
+    if (!is_plain_file(key.old_mode_kind) || !is_plain_file(key.new_mode_kind))
         return true;
-    return differing != 0 && !is_working_directory_id(key.new_id);
+    // The executable bit alone: the work tree's is not shown against the index.
+    return !is_working_directory_id(key.new_id);
 }
 
 std::string file_mode_change_text(const file_diff_key& key) {
@@ -34,7 +49,7 @@ std::string file_mode_change_text(const file_diff_key& key) {
 }
 
 diff_description describe_file_diff(const file_diff_key& key, const lexed_diff& diff) {
-    if (key.new_mode_kind & file_mode_kind_submodule)
+    if (key.new_mode_kind == file_mode_kind::submodule)
         return text_description("<submodule updated " + ostrel::to_hex(key.old_id) + " \u2192 " +
                                 ostrel::to_hex(key.new_id) + ">");
     if (diff.binary && diff.has_changes)

@@ -44,17 +44,18 @@ SP<settings> merge_pane_settings(settings_loader* loader, const std::string& syn
     return values;
 }
 
-const lexed_file& pane_file(const lexed_merge& merge, uint32_t pane) {
+const lexed_file& pane_file(const lexed_merge& merge, merge_pane pane) {
     switch (pane) {
-    case merge_pane_base:
+    case merge_pane::base:
         return merge.base;
-    case merge_pane_left:
+    case merge_pane::left:
         return merge.ours;
-    case merge_pane_right:
+    case merge_pane::right:
         return merge.theirs;
-    default:
+    case merge_pane::merged:
         return merge.merged;
     }
+    return merge.merged;
 }
 
 int64_t merge_line_start(TextBuffer& buffer, int64_t line) {
@@ -125,35 +126,35 @@ merge_container_control::merge_container_control(merge_tool_arguments arguments)
         scroll_keys_.push_back(indexed_key("scroll_hunk_", 2 * i));
         scroll_keys_.push_back(indexed_key("scroll_hunk_", 2 * i + 1));
     }
-    for (uint32_t pane = 0; pane < 4; ++pane)
+    for (merge_pane pane : every_merge_pane)
         make_pane(pane);
     // Each pane is drawn over its left neighbour, so that the joins in its gutter show.
-    handlers_[merge_pane_left]->set_layer(-1);
-    handlers_[merge_pane_right]->set_layer(1);
+    pane_handler(merge_pane::left).set_layer(-1);
+    pane_handler(merge_pane::right).set_layer(1);
 
     panes_ = new synchronised_scroll_handler;
     panes_->vertical = true;
-    panes_->add_pane(handlers_[merge_pane_left].get());
-    panes_->add_pane(handlers_[merge_pane_merged].get());
-    panes_->add_pane(handlers_[merge_pane_right].get());
+    panes_->add_pane(&pane_handler(merge_pane::left));
+    panes_->add_pane(&pane_handler(merge_pane::merged));
+    panes_->add_pane(&pane_handler(merge_pane::right));
     area_ = new scroll_area_control(panes_.get(), panes_.get());
     area_->set_class("merge scroll_area_control");
     make_column_heads();
     add_child(area_.get());
-    focus(*handlers_[merge_pane_merged], panes_.get());
+    focus(pane_handler(merge_pane::merged), panes_.get());
     focus(*panes_, area_.get());
     focus(*area_, this);
 }
 
 merge_container_control::~merge_container_control() {
-    if (views_[merge_pane_merged])
-        views_[merge_pane_merged]->buffer().remove_callbacks(this);
+    if (views_[pane_column(merge_pane::merged)])
+        pane_view(merge_pane::merged).buffer().remove_callbacks(this);
     for (merge_pane_text_control* text : texts_)
         if (text)
             text->detach();
 }
 
-void merge_container_control::make_pane(uint32_t pane) {
+void merge_container_control::make_pane(merge_pane pane) {
     text_control_environment& environment = *arguments_.environment;
     const lexed_file& file = pane_file(*arguments_.merge, pane);
     const SP<Syntax> syntax = file.syntax ? file.syntax : environment.syntax_loader->plain_text();
@@ -162,7 +163,7 @@ void merge_container_control::make_pane(uint32_t pane) {
     SP<TextBufferView> view = make_hunk_view(environment, values, syntax, tokens, !file.newline_added);
     TextBuffer& buffer = view->buffer();
     buffer.syntax_locked = true;
-    if (pane == merge_pane_merged) {
+    if (pane == merge_pane::merged) {
         buffer.read_only = false;
         buffer.set_line_ending(
             merged_line_ending(*arguments_.merge, arguments_.newline_normalisation, arguments_.eol_style));
@@ -176,27 +177,27 @@ void merge_container_control::make_pane(uint32_t pane) {
         values->set("translate_tabs_to_spaces", value(!use_tabs));
         values->set("tab_size", value(int64_t(tab_width)));
     }
-    views_[pane] = view;
+    views_[pane_column(pane)] = view;
 
     SP<merge_pane_text_control> text;
-    if (pane == merge_pane_base)
+    if (pane == merge_pane::base)
         text = new merge_base_text_control(view.get(), environment.init_data(), *this, pane);
-    else if (pane == merge_pane_merged)
+    else if (pane == merge_pane::merged)
         text = new merge_result_text_control(view.get(), environment.init_data(), *this, pane);
     else
         text = new merge_side_text_control(view.get(), environment.init_data(), *this, pane);
     text->set_class("text_area_control sheet_contents");
-    texts_[pane] = text.get();
+    texts_[pane_column(pane)] = text.get();
 
-    if (pane == merge_pane_merged) {
+    if (pane == merge_pane::merged) {
         buffer.addModifiedCallback(this, [this] { merged_changed(); });
         placing_ = true;
         place_hunk_regions(hunks_, true);
         placing_ = false;
         sync_labels();
     }
-    handlers_[pane] =
-        new fluid_scroll_handler(*text, *text, to_fluid_chunks(mapping_), pane, view->line_height(), 1.0);
+    handlers_[pane_column(pane)] = new fluid_scroll_handler(*text, *text, to_fluid_chunks(mapping_),
+                                                            pane_column(pane), view->line_height(), 1.0);
 }
 
 void merge_container_control::make_column_heads() {
@@ -228,7 +229,7 @@ void merge_container_control::make_column_heads() {
 }
 
 merge_result_text_control& merge_container_control::merged_text_control() const {
-    return static_cast<merge_result_text_control&>(*texts_[merge_pane_merged]);
+    return static_cast<merge_result_text_control&>(pane_text_control(merge_pane::merged));
 }
 
 const atom* merge_container_control::hunk_key(size_t hunk) {
@@ -236,16 +237,16 @@ const atom* merge_container_control::hunk_key(size_t hunk) {
 }
 
 void merge_container_control::set_region(const atom* key, int64_t begin, int64_t end) {
-    region_entry& entry = views_[merge_pane_merged]->selection()->keyed_regions()[key];
+    region_entry& entry = pane_view(merge_pane::merged).selection()->keyed_regions()[key];
     entry.regions = region_set_from_region(text_region{begin, end, -1.0});
 }
 
 void merge_container_control::place_hunk_regions(const std::vector<merge_hunk>& placed, bool with_labels) {
-    TextBuffer& buffer = views_[merge_pane_merged]->buffer();
-    const uint32_t pane = with_labels ? merge_pane_merged : placed_side_;
+    TextBuffer& buffer = pane_view(merge_pane::merged).buffer();
+    const size_t column = pane_column(with_labels ? merge_pane::merged : placed_side_);
     for (size_t i = 0; i < placed.size() && i < hunks_.size(); ++i) {
-        const int64_t begin = merge_line_start(buffer, placed[i].start[pane]);
-        const int64_t end = merge_line_start(buffer, placed[i].start[pane] + placed[i].count[pane]);
+        const int64_t begin = merge_line_start(buffer, placed[i].start[column]);
+        const int64_t end = merge_line_start(buffer, placed[i].start[column] + placed[i].count[column]);
         set_region(hunk_keys_[i], begin, end);
         set_region(scroll_keys_[2 * i], begin, begin);
         set_region(scroll_keys_[2 * i + 1], end, end);
@@ -257,7 +258,7 @@ void merge_container_control::place_hunk_regions(const std::vector<merge_hunk>& 
 bool merge_container_control::hunk_region(size_t hunk, int64_t& begin, int64_t& end) const {
     if (hunk >= hunk_keys_.size())
         return false;
-    const keyed_region_map& keyed = views_[merge_pane_merged]->selection()->keyed_regions();
+    const keyed_region_map& keyed = pane_view(merge_pane::merged).selection()->keyed_regions();
     const auto found = keyed.find(hunk_keys_[hunk]);
     if (found == keyed.end() || found->second.regions.empty())
         return false;
@@ -270,7 +271,7 @@ bool merge_container_control::hunk_region(size_t hunk, int64_t& begin, int64_t& 
 bool merge_container_control::has_label(size_t hunk) const {
     if (hunk >= label_keys_.size())
         return false;
-    const keyed_region_map& keyed = views_[merge_pane_merged]->selection()->keyed_regions();
+    const keyed_region_map& keyed = pane_view(merge_pane::merged).selection()->keyed_regions();
     const auto found = keyed.find(label_keys_[hunk]);
     return found != keyed.end() && !found->second.regions.empty();
 }
@@ -278,7 +279,7 @@ bool merge_container_control::has_label(size_t hunk) const {
 // The labels' regions follow undo and redo with the selection; the phantoms that draw them do not,
 // so they are made to match after every change.
 void merge_container_control::sync_labels() {
-    TextBufferView& view = *views_[merge_pane_merged];
+    TextBufferView& view = pane_view(merge_pane::merged);
     TextBuffer& buffer = view.buffer();
     const keyed_region_map& keyed = view.selection()->keyed_regions();
     for (size_t i = 0; i < hunks_.size(); ++i) {
@@ -310,14 +311,14 @@ void merge_container_control::merged_changed() {
     update_bands();
     if (arguments_.on_status)
         arguments_.on_status(status());
-    texts_[merge_pane_left]->invalidate();
-    texts_[merge_pane_right]->invalidate();
-    texts_[merge_pane_merged]->invalidate();
+    pane_text_control(merge_pane::left).invalidate();
+    pane_text_control(merge_pane::right).invalidate();
+    pane_text_control(merge_pane::merged).invalidate();
 }
 
 void merge_container_control::update_mapping() {
-    TextBuffer& buffer = views_[merge_pane_merged]->buffer();
-    const keyed_region_map& keyed = views_[merge_pane_merged]->selection()->keyed_regions();
+    TextBuffer& buffer = pane_view(merge_pane::merged).buffer();
+    const keyed_region_map& keyed = pane_view(merge_pane::merged).selection()->keyed_regions();
     int64_t previous = 0;
     bool changed = false;
     for (size_t k = 0; k < mapping_.size() && k < scroll_keys_.size(); ++k) {
@@ -325,8 +326,8 @@ void merge_container_control::update_mapping() {
         if (found == keyed.end() || found->second.regions.empty())
             continue;
         const int64_t row = buffer.storage().row_at(found->second.regions[0].a);
-        if (row - previous != mapping_[k].counts[merge_pane_merged]) {
-            mapping_[k].counts[merge_pane_merged] = row - previous;
+        if (row - previous != mapping_[k].counts[pane_column(merge_pane::merged)]) {
+            mapping_[k].counts[pane_column(merge_pane::merged)] = row - previous;
             changed = true;
         }
         previous = row;
@@ -351,7 +352,7 @@ void merge_container_control::update_bands() {
 
 merge_status merge_container_control::status() const {
     merge_status s;
-    s.dirty = views_[merge_pane_merged]->buffer().is_dirty();
+    s.dirty = pane_view(merge_pane::merged).buffer().is_dirty();
     for (size_t i = 0; i < hunks_.size(); ++i) {
         if (!hunks_[i].conflict)
             continue;
@@ -364,15 +365,15 @@ merge_status merge_container_control::status() const {
 
 void merge_container_control::toggle_middle() {
     show_merged_ = !show_merged_;
-    panes_->replace_pane(1, handlers_[middle_pane_index()].get());
+    panes_->replace_pane(1, &pane_handler(middle_pane()));
     base_button_->set_attributes(theme_attribute::selected, !show_merged_, false);
     merged_button_->set_attributes(theme_attribute::selected, show_merged_, false);
     focus_middle();
-    texts_[merge_pane_right]->invalidate();
+    pane_text_control(merge_pane::right).invalidate();
 }
 
 void merge_container_control::focus_middle() {
-    merge_pane_text_control& text = *texts_[middle_pane_index()];
+    merge_pane_text_control& text = pane_text_control(middle_pane());
     if (window())
         focus(text);
     else
@@ -392,7 +393,7 @@ void merge_container_control::on_layout() {
 }
 
 void merge_container_control::select_caret(int64_t position) {
-    TextBufferView& view = *views_[merge_pane_merged];
+    TextBufferView& view = pane_view(merge_pane::merged);
     TextBuffer& buffer = view.buffer();
     buffer.stop_merging();
     buffer.begin_edit("");
@@ -403,7 +404,7 @@ void merge_container_control::select_caret(int64_t position) {
 void merge_container_control::go_to_conflict(bool next, bool from_start, bool animate) {
     if (!show_merged_)
         toggle_middle();
-    TextBufferView& view = *views_[merge_pane_merged];
+    TextBufferView& view = pane_view(merge_pane::merged);
     int64_t reference = -1;
     const region_set& selection = view.selection()->regions();
     if (!from_start && !selection.empty())
@@ -437,7 +438,7 @@ void merge_container_control::go_to_conflict(bool next, bool from_start, bool an
     }
     if (!found)
         return;
-    merge_pane_text_control& text = *texts_[merge_pane_merged];
+    merge_pane_text_control& text = pane_text_control(merge_pane::merged);
     if (scroller* s = text.current_scroller()) {
         const vec2 top = view.text_to_layout(target_begin);
         const vec2 bottom = view.text_to_layout(target_end);
@@ -448,18 +449,19 @@ void merge_container_control::go_to_conflict(bool next, bool from_start, bool an
     focus_middle();
 }
 
-void merge_container_control::use_hunk(uint32_t side, size_t hunk) {
+void merge_container_control::use_hunk(merge_pane side, size_t hunk) {
     int64_t begin = 0, end = 0;
-    if ((side != merge_pane_left && side != merge_pane_right) || hunk >= hunks_.size() ||
+    if ((side != merge_pane::left && side != merge_pane::right) || hunk >= hunks_.size() ||
         !hunk_region(hunk, begin, end))
         return;
-    TextBufferView& view = *views_[merge_pane_merged];
+    TextBufferView& view = pane_view(merge_pane::merged);
     TextBuffer& buffer = view.buffer();
     const merge_hunk& h = hunks_[hunk];
-    const auto lines_of = [&](uint32_t s) {
-        TextBuffer& b = views_[s]->buffer();
-        return b.substr(
-            text_region{merge_line_start(b, h.start[s]), merge_line_start(b, h.start[s] + h.count[s]), -1.0});
+    const auto lines_of = [&](merge_pane s) {
+        TextBuffer& b = pane_view(s).buffer();
+        const size_t column = pane_column(s);
+        return b.substr(text_region{merge_line_start(b, h.start[column]),
+                                    merge_line_start(b, h.start[column] + h.count[column]), -1.0});
     };
     const std::u32string merged = buffer.substr(text_region{begin, end, -1.0});
     const std::u32string used = used_hunk_text(merged, lines_of(side), lines_of(other_merge_side(side)));
@@ -481,8 +483,8 @@ void merge_container_control::use_hunk(uint32_t side, size_t hunk) {
         merged_changed();
 }
 
-void merge_container_control::use_nearest_hunk(uint32_t side) {
-    const region_set& selection = views_[merge_pane_merged]->selection()->regions();
+void merge_container_control::use_nearest_hunk(merge_pane side) {
+    const region_set& selection = pane_view(merge_pane::merged).selection()->regions();
     if (selection.empty() || selection.regions.back().a != selection.regions.back().b)
         return;
     const int64_t caret = selection.regions.back().a;
@@ -502,12 +504,12 @@ void merge_container_control::use_nearest_hunk(uint32_t side) {
         use_hunk(side, best);
 }
 
-void merge_container_control::take_side(uint32_t side) {
-    if (side != merge_pane_left && side != merge_pane_right)
+void merge_container_control::take_side(merge_pane side) {
+    if (side != merge_pane::left && side != merge_pane::right)
         return;
-    TextBufferView& view = *views_[merge_pane_merged];
+    TextBufferView& view = pane_view(merge_pane::merged);
     TextBuffer& buffer = view.buffer();
-    const std::u32string text = views_[side]->buffer().all_characters();
+    const std::u32string text = pane_view(side).buffer().all_characters();
     const int32_t changes = buffer.change_count;
     buffer.stop_merging();
     buffer.begin_edit("");
@@ -542,19 +544,19 @@ void merge_container_control::create_commands(std::vector<std::unique_ptr<comman
             toggle_middle();
     });
     add("toggle_merged_vs_base", [this] { toggle_middle(); });
-    add("use_left_hunk", [this] { use_nearest_hunk(merge_pane_left); });
-    add("use_right_hunk", [this] { use_nearest_hunk(merge_pane_right); });
+    add("use_left_hunk", [this] { use_nearest_hunk(merge_pane::left); });
+    add("use_right_hunk", [this] { use_nearest_hunk(merge_pane::right); });
     add("focus_left", [this] {
         if (window())
-            focus(*texts_[merge_pane_left]);
+            focus(pane_text_control(merge_pane::left));
     });
     add("focus_right", [this] {
         if (window())
-            focus(*texts_[merge_pane_right]);
+            focus(pane_text_control(merge_pane::right));
     });
     add("focus_middle", [this] { focus_middle(); });
-    add("take_theirs", [this] { take_side(merge_pane_right); });
-    add("take_ours", [this] { take_side(merge_pane_left); });
+    add("take_theirs", [this] { take_side(merge_pane::right); });
+    add("take_ours", [this] { take_side(merge_pane::left); });
 }
 
 SP<control> merge_container_builder::make() {

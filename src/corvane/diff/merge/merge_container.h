@@ -54,13 +54,13 @@ public:
     const std::vector<merge_hunk>& hunks() const { return hunks_; }
     // The merged pane's copy of the alignment, kept in step with its edits.
     const scroll_mapping& mapping() const { return mapping_; }
-    fluid_scroll_handler& pane_handler(uint32_t pane) const { return *handlers_[pane]; }
-    merge_pane_text_control& pane_text_control(uint32_t pane) const { return *texts_[pane]; }
-    TextBufferView& pane_view(uint32_t pane) const { return *views_[pane]; }
+    fluid_scroll_handler& pane_handler(merge_pane pane) const { return *handlers_[pane_column(pane)]; }
+    merge_pane_text_control& pane_text_control(merge_pane pane) const { return *texts_[pane_column(pane)]; }
+    TextBufferView& pane_view(merge_pane pane) const { return *views_[pane_column(pane)]; }
     merge_result_text_control& merged_text_control() const;
     bool shows_merged() const { return show_merged_; }
-    // 3 while the middle column shows the merged pane, else 0.
-    uint32_t middle_pane_index() const { return show_merged_ ? merge_pane_merged : merge_pane_base; }
+    // The merged pane while the middle column shows it, else the base.
+    merge_pane middle_pane() const { return show_merged_ ? merge_pane::merged : merge_pane::base; }
     button_control& base_button() const { return *base_button_; }
     button_control& merged_button() const { return *merged_button_; }
 
@@ -74,10 +74,10 @@ public:
     // next: the first conflict after the caret (else the last); otherwise the last before it (else
     // the first). from_start navigates from before the text.
     void go_to_conflict(bool next, bool from_start, bool animate);
-    void use_hunk(uint32_t side, size_t hunk);
+    void use_hunk(merge_pane side, size_t hunk);
     // Uses the hunk nearest to the caret, the earlier on a tie; nothing for a selection.
-    void use_nearest_hunk(uint32_t side);
-    void take_side(uint32_t side);
+    void use_nearest_hunk(merge_pane side);
+    void take_side(merge_pane side);
     merge_status status() const;
     // Asks first while conflicts remain.
     void save(bool stage);
@@ -96,7 +96,7 @@ protected:
 
 private:
     friend class merge_result_text_control;
-    void make_pane(uint32_t pane);
+    void make_pane(merge_pane pane);
     void make_column_heads();
     void place_hunk_regions(const std::vector<merge_hunk>& placed, bool with_labels);
     void set_region(const atom* key, int64_t begin, int64_t end);
@@ -122,7 +122,7 @@ private:
     // Set while the tool places its own regions, so that no change handling runs.
     bool placing_ = false;
     // The side whose lines place the regions once a whole side was taken.
-    uint32_t placed_side_ = merge_pane_left;
+    merge_pane placed_side_ = merge_pane::left;
     // The merged buffer's region keys by hunk: its extent, its label, and its two scroll boundaries.
     std::vector<const atom*> hunk_keys_;
     std::vector<const atom*> label_keys_;

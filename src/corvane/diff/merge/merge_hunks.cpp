@@ -70,6 +70,6 @@ int32_t merged_line_ending(const lexed_merge& merge, uint8_t normalisation, uint
     }
     if (has_cr)
         wanted = 0;
-    const bool crlf_class = merge.merged.newline_mode == 2;
+    const bool crlf_class = merge.merged.newline_mode == decoded_line_endings::normalised;
     return crlf_class || wanted == uint8_t(eol_style::crlf) ? crlf : lf;
 }

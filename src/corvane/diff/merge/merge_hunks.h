@@ -12,11 +12,18 @@
 
 struct lexed_merge;
 
-// Pane indexes: the texts in this order throughout the merge tool. A side is left or right.
-enum : uint32_t { merge_pane_base = 0, merge_pane_left = 1, merge_pane_right = 2, merge_pane_merged = 3 };
+// The texts in this order throughout the merge tool. A side is left or right.
+enum class merge_pane : uint32_t { base = 0, left = 1, right = 2, merged = 3 };
+inline constexpr std::array<merge_pane, 4> every_merge_pane = {merge_pane::base, merge_pane::left,
+                                                               merge_pane::right, merge_pane::merged};
 
-inline uint32_t other_merge_side(uint32_t side) {
-    return side == merge_pane_left ? merge_pane_right : merge_pane_left;
+// The pane's place in the lists kept per pane: a hunk's starts and counts, the mapping's lines.
+constexpr uint32_t pane_column(merge_pane pane) {
+    return uint32_t(pane);
+}
+
+inline merge_pane other_merge_side(merge_pane side) {
+    return side == merge_pane::left ? merge_pane::right : merge_pane::left;
 }
 
 struct merge_hunk {

@@ -41,7 +41,7 @@ double snap_to(double v, double scale) {
 } // namespace
 
 merge_pane_text_control::merge_pane_text_control(TextBufferView* view, text_control_init_data init,
-                                                 merge_container_control& owner, uint32_t pane)
+                                                 merge_container_control& owner, merge_pane pane)
     : skyline_text_control(view, init), owner_(&owner), pane_(pane) {}
 
 void merge_pane_text_control::draw(px_render_context& context, rect clip) {
@@ -57,10 +57,10 @@ void merge_pane_text_control::draw(px_render_context& context, rect clip) {
 void merge_pane_text_control::draw_hunk_borders(px_render_context& context) {
     segments_.clear();
     merge_container_control& tool = *owner_;
-    const uint32_t a = pane_;
+    const merge_pane a = pane_;
     // The right pane joins the middle column; every other pane joins the left one, which so draws
     // straight lines.
-    const uint32_t b = a == merge_pane_right ? tool.middle_pane_index() : merge_pane_left;
+    const merge_pane b = a == merge_pane::right ? tool.middle_pane() : merge_pane::left;
     TextBufferView& own = view();
     TextBufferView& neighbour = tool.pane_view(b);
     const rgba8 conflict = scope_foreground(own, conflict_border_scope);
@@ -91,13 +91,14 @@ void merge_pane_text_control::draw_hunk_borders(px_render_context& context) {
         previous = colour;
         int64_t region_begin = 0, region_end = 0;
         const bool has_region = tool.hunk_region(i, region_begin, region_end);
-        if ((a == merge_pane_merged || b == merge_pane_merged) && !has_region)
+        if ((a == merge_pane::merged || b == merge_pane::merged) && !has_region)
             continue;
         for (int edge = 0; edge < 2; ++edge) {
-            const auto position = [&](uint32_t pane, TextBufferView& v) {
-                if (pane == merge_pane_merged)
+            const auto position = [&](merge_pane pane, TextBufferView& v) {
+                if (pane == merge_pane::merged)
                     return edge == 0 ? region_begin : region_end;
-                return pane_line_start(v, h.start[pane] + (edge == 0 ? 0 : h.count[pane]));
+                const uint32_t column = pane_column(pane);
+                return pane_line_start(v, h.start[column] + (edge == 0 ? 0 : h.count[column]));
             };
             const double ya = snap_to(own.text_to_layout(position(a, own)).y, scale) + w / 2;
             const double yb =
@@ -140,27 +141,28 @@ protected:
 } // namespace
 
 merge_side_text_control::merge_side_text_control(TextBufferView* view, text_control_init_data init,
-                                                 merge_container_control& owner, uint32_t side)
+                                                 merge_container_control& owner, merge_pane side)
     : merge_pane_text_control(view, init, owner, side) {
     const std::vector<merge_hunk>& hunks = owner.hunks();
     for (size_t j = 0; j < hunks.size(); ++j) {
         const merge_hunk& h = hunks[j];
         SP<button_control> button(new use_hunk_button);
         if (h.conflict)
-            button->set_class(side == merge_pane_left ? "button_control use_hunk_button conflict left"
-                                                      : "button_control use_hunk_button conflict right");
+            button->set_class(side == merge_pane::left ? "button_control use_hunk_button conflict left"
+                                                       : "button_control use_hunk_button conflict right");
         else
-            button->set_class(side == merge_pane_left ? "button_control use_hunk_button left"
-                                                      : "button_control use_hunk_button right");
+            button->set_class(side == merge_pane::left ? "button_control use_hunk_button left"
+                                                       : "button_control use_hunk_button right");
         button->tool_tip = "Use this hunk";
-        button->tool_tip_command = std::string(side == merge_pane_left ? "use_left_hunk" : "use_right_hunk");
+        button->tool_tip_command = std::string(side == merge_pane::left ? "use_left_hunk" : "use_right_hunk");
         button->set_on_click([this, side, j] {
             if (merge_container_control* tool = this->owner())
                 tool->use_hunk(side, j);
         });
         add_child(button.get());
-        buttons_.push_back({button, pane_line_start(*view, h.start[side]),
-                            pane_line_start(*view, h.start[side] + h.count[side])});
+        const uint32_t column = pane_column(side);
+        buttons_.push_back({button, pane_line_start(*view, h.start[column]),
+                            pane_line_start(*view, h.start[column] + h.count[column])});
     }
 }
 

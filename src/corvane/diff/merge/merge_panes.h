@@ -3,6 +3,7 @@
 // each hunk and joins it through its gutter to the same edge in the pane on its left.
 #pragma once
 
+#include "corvane/diff/merge/merge_hunks.h"
 #include "text/view/control/skyline_text_control.h"
 
 #include <cstdint>
@@ -21,9 +22,9 @@ struct merge_border_segment {
 class merge_pane_text_control : public skyline_text_control {
 public:
     merge_pane_text_control(TextBufferView* view, text_control_init_data init, merge_container_control& owner,
-                            uint32_t pane);
+                            merge_pane pane);
 
-    uint32_t pane() const { return pane_; }
+    merge_pane pane() const { return pane_; }
     merge_container_control* owner() const { return owner_; }
     // The segments drawn last, rebuilt on every drawing.
     const std::vector<merge_border_segment>& border_segments() const { return segments_; }
@@ -40,7 +41,7 @@ private:
     void draw_hunk_borders(px_render_context& context);
 
     merge_container_control* owner_;
-    uint32_t pane_;
+    merge_pane pane_;
     std::vector<merge_border_segment> segments_;
 };
 
@@ -59,7 +60,7 @@ public:
     };
 
     merge_side_text_control(TextBufferView* view, text_control_init_data init, merge_container_control& owner,
-                            uint32_t side);
+                            merge_pane side);
 
     const std::vector<hunk_button>& hunk_buttons() const { return buttons_; }
     void on_layout() override;

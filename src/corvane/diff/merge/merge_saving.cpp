@@ -35,7 +35,7 @@ void append_marker_lines(std::u32string& out, const std::u32string& lines) {
 } // namespace
 
 std::u32string merge_container_control::text_to_write() {
-    TextBuffer& buffer = views_[merge_pane_merged]->buffer();
+    TextBuffer& buffer = pane_view(merge_pane::merged).buffer();
     std::u32string text = buffer.all_characters();
     // Back to front, so that the earlier positions stay valid.
     for (size_t i = hunks_.size(); i-- > 0;) {
@@ -47,12 +47,16 @@ std::u32string merge_container_control::text_to_write() {
             (begin > 0 && text[size_t(begin - 1)] != U'\n'))
             continue;
         const merge_hunk& h = hunks_[i];
+        const auto lines_of = [&](merge_pane pane) {
+            const uint32_t column = pane_column(pane);
+            return hunk_lines(pane_view(pane).buffer(), h.start[column], h.count[column]);
+        };
         std::u32string conflict = U"<<<<<<< ours\n";
-        append_marker_lines(conflict, hunk_lines(views_[merge_pane_left]->buffer(), h.start[1], h.count[1]));
+        append_marker_lines(conflict, lines_of(merge_pane::left));
         conflict += U"||||||| base\n";
-        append_marker_lines(conflict, hunk_lines(views_[merge_pane_base]->buffer(), h.start[0], h.count[0]));
+        append_marker_lines(conflict, lines_of(merge_pane::base));
         conflict += U"=======\n";
-        append_marker_lines(conflict, hunk_lines(views_[merge_pane_right]->buffer(), h.start[2], h.count[2]));
+        append_marker_lines(conflict, lines_of(merge_pane::right));
         conflict += U">>>>>>> theirs\n";
         text.replace(size_t(begin), 1, conflict);
     }
@@ -89,7 +93,7 @@ void merge_container_control::save_impl(bool stage) {
 }
 
 bool merge_container_control::write_file(const std::string& path, bool stage) {
-    TextBufferView& view = *views_[merge_pane_merged];
+    TextBufferView& view = pane_view(merge_pane::merged);
     TextBuffer& buffer = view.buffer();
     const lexed_merge& merge = *arguments_.merge;
     int32_t encoding = 0;

@@ -518,17 +518,17 @@ void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding ol
     // sides are compared and shown as LF text.
     std::string stripped;
     substring new_lexed = new_bytes;
-    uint32_t old_mode = 0, new_mode = 0;
+    decoded_line_endings old_mode = decoded_line_endings::kept, new_mode = decoded_line_endings::kept;
     if (ostrel::should_strip_cr(out.old_side.text_stats, out.new_side.text_stats, newline)) {
         stripped.reserve(new_bytes.length());
         for (char c : new_bytes.view())
             if (c != '\r')
                 stripped += c;
         new_lexed = stripped;
-        new_mode = 1;
+        new_mode = decoded_line_endings::cr_removed;
     } else if ((out.old_side.text_stats.crlf_count > 0 || out.new_side.text_stats.crlf_count > 0) &&
                is_pure_crlf(out.old_side.text_stats) && is_pure_crlf(out.new_side.text_stats)) {
-        old_mode = new_mode = 2;
+        old_mode = new_mode = decoded_line_endings::normalised;
     }
 
     // Encodings: a UTF-8 old side is compared with the new side converted to UTF-8, which keeps

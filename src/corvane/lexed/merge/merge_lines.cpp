@@ -54,7 +54,7 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
                       ours_stats.crlf_count + theirs_stats.crlf_count + base_stats.crlf_count > 0 &&
                       !has_binary_probe_nul(ours) && !has_binary_probe_nul(theirs) &&
                       !has_binary_probe_nul(base);
-    const uint32_t mode = crlf ? 2 : 0;
+    const decoded_line_endings mode = crlf ? decoded_line_endings::normalised : decoded_line_endings::kept;
     lex_lines(base, encoding, mode, base.length(), syntax, out.base);
     lex_lines(ours, encoding, mode, ours.length(), syntax, out.ours);
     lex_lines(theirs, encoding, mode, theirs.length(), syntax, out.theirs);

@@ -237,7 +237,7 @@ lexed_diff_source::blob_operation* lexed_diff_source::request_blob(const std::st
                                                     attributes.working_tree_encoding == encoding_undefined
                                                 ? attributes.encoding
                                                 : encoding_utf8;
-        lex_lines(bytes, encoding, 2, bytes.size(), syntax, *file);
+        lex_lines(bytes, encoding, decoded_line_endings::normalised, bytes.size(), syntax, *file);
         deliver(owned.release(), std::move(file));
     });
     return created;

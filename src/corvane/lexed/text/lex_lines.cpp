@@ -162,13 +162,13 @@ bool is_pure_crlf(const ostrel::text_stats& stats) {
     return stats.cr_count == stats.lf_count && stats.lf_count == stats.crlf_count;
 }
 
-void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mode, uint64_t byte_size,
-               const SP<Syntax>& syntax, lexed_file& out) {
+void lex_lines(substring bytes, character_encoding encoding, decoded_line_endings newline_mode,
+               uint64_t byte_size, const SP<Syntax>& syntax, lexed_file& out) {
     out.tokens.clear();
     out.lines.clear();
     character_encoding used = encoding == encoding_utf8 ? encoding_undefined : encoding;
     std::vector<char32_t> text = decode_code_points(bytes, used);
-    if (newline_mode == 2) {
+    if (newline_mode == decoded_line_endings::normalised) {
         int32_t state = line_ending_state_none;
         text.resize(
             size_t(normalise_line_endings(text.data(), text.data() + text.size(), state) - text.data()));

@@ -17,10 +17,10 @@ bool is_pure_crlf(const ostrel::text_stats& stats);
 inline constexpr const char* plain_text_syntax_path = "Packages/Text/Plain text.tmLanguage";
 
 // Decodes bytes (38, UTF-8, lets the decoder detect a byte-order mark, else valid UTF-8, else
-// Windows-1252), with newline_mode 2 turns CRLF and lone CR into LF, appends a final line feed
+// Windows-1252), when newline_mode is normalised turns CRLF and lone CR into LF, appends a final line feed
 // when missing, and lexes every line under the syntax's lock. The text_stats are the caller's.
-void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mode, uint64_t byte_size,
-               const SP<Syntax>& syntax, lexed_file& out);
+void lex_lines(substring bytes, character_encoding encoding, decoded_line_endings newline_mode,
+               uint64_t byte_size, const SP<Syntax>& syntax, lexed_file& out);
 
 // The syntax registered for the file name; else the one whose first-line pattern matches the
 // first line of the first 1024 bytes; else plain text.

@@ -5,6 +5,7 @@
 #include "core/diff/char_diff.h"
 #include "core/memory/ref_counted.h"
 #include "core/text/character_encoding.h"
+#include "corvane/operations/commands/decoded_line_endings.h"
 #include "ostrel/content/text_stats.h"
 #include "text/storage/lexing/syntax_lexer.h"
 
@@ -136,9 +137,7 @@ struct lexed_file {
     std::vector<lexed_line> lines;
     // The text was empty or did not end with a line feed, so one was appended.
     bool newline_added = false;
-    // 0 line ends kept; 1 every CR removed from the bytes before decoding; 2 CRLF and lone CR
-    // became LF while decoding.
-    uint32_t newline_mode = 0;
+    decoded_line_endings newline_mode = decoded_line_endings::kept;
     uint64_t byte_size = 0; // as read, before any CR removal or conversion
     character_encoding encoding = encoding_undefined;
     ostrel::text_stats text_stats;

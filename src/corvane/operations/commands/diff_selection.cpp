@@ -57,7 +57,7 @@ bool encode_text(const decoded_text& text, std::vector<uint8_t>& out, character_
         --length;
     }
     std::u32string range(points.begin(), points.begin() + static_cast<ptrdiff_t>(length));
-    if (text.line_ending_mode != 0) {
+    if (text.line_ending_mode != decoded_line_endings::kept) {
         lf_to_crlf(range);
     }
     character_encoding effective = encoding != encoding_undefined ? encoding : text.encoding;

@@ -5,6 +5,7 @@
 
 #include "core/text/character_encoding.h"
 #include "core/text/substring.h"
+#include "corvane/operations/commands/decoded_line_endings.h"
 #include "ostrel/attributes/attribute_values.h"
 #include "ostrel/content/text_stats.h"
 
@@ -33,8 +34,7 @@ struct decoded_text {
     uint64_t byte_size = 0;
     character_encoding encoding = encoding_undefined;
     bool newline_added = false; // the LF before the 0 was added by decoding
-    // 0 decoded as read; 1 every CR removed before decoding; 2 CRLF and lone CR became LF.
-    uint32_t line_ending_mode = 0;
+    decoded_line_endings line_ending_mode = decoded_line_endings::kept;
 };
 
 // The two versions of one file for staging and discarding hunks; both null for other commands.

@@ -1,4 +1,4 @@
-// The working-directory id, mode kinds and key equality.
+// The working-directory id and key equality.
 #include "corvane/operations/commands/file_diff_key.h"
 
 ostrel::object_id working_directory_id() {
@@ -9,19 +9,6 @@ ostrel::object_id working_directory_id() {
 
 bool is_working_directory_id(const ostrel::object_id& id) {
     return id == working_directory_id();
-}
-
-uint32_t file_mode_kind(uint32_t git_mode) {
-    switch (git_mode) {
-    case 0100755:
-        return file_mode_kind_executable;
-    case 0160000:
-        return file_mode_kind_submodule;
-    case 0120000:
-        return file_mode_kind_symlink;
-    default:
-        return file_mode_kind_regular;
-    }
 }
 
 bool operator==(const file_diff_key& a, const file_diff_key& b) {

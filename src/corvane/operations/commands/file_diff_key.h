@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/text/character_encoding.h"
+#include "corvane/operations/commands/file_mode_kind.h"
 #include "ostrel/content/text_stats.h"
 #include "ostrel/io/file_system.h"
 #include "ostrel/objects/object_id.h"
@@ -15,16 +16,6 @@
 ostrel::object_id working_directory_id();
 bool is_working_directory_id(const ostrel::object_id& id);
 
-// What a git file mode says about the file: 4 executable (100755), 16 submodule (160000), 2
-// symbolic link (120000), else 0.
-enum : uint32_t {
-    file_mode_kind_regular = 0,
-    file_mode_kind_symlink = 2,
-    file_mode_kind_executable = 4,
-    file_mode_kind_submodule = 16,
-};
-uint32_t file_mode_kind(uint32_t git_mode);
-
 struct file_diff_key {
     // Relative to the work tree, '/'-separated; either may be empty.
     std::string old_path;
@@ -33,8 +24,8 @@ struct file_diff_key {
     ostrel::object_id new_id; // working_directory_id() for a diff against the work tree
     // Changes when a working file's content may have changed; only for telling keys apart.
     uint64_t stamp = 0;
-    uint32_t old_mode_kind = file_mode_kind_regular;
-    uint32_t new_mode_kind = file_mode_kind_regular;
+    file_mode_kind old_mode_kind = file_mode_kind::regular;
+    file_mode_kind new_mode_kind = file_mode_kind::regular;
     character_encoding old_encoding = encoding_undefined;
     character_encoding new_encoding = encoding_undefined;
     ostrel::newline_normalisation newline = ostrel::newline_normalisation::none;

@@ -310,10 +310,24 @@ using drop_stash_payload = stash_index_of<git_command_kind::drop_stash>;
 
 // The mode a file is given, numbered as the diff's mode kinds.
 enum class file_mode_change : int32_t {
-    regular = file_mode_kind_regular,
-    symbolic_link = file_mode_kind_symlink,
-    executable = file_mode_kind_executable,
+    regular = int32_t(file_mode_kind::regular),
+    symbolic_link = int32_t(file_mode_kind::symlink),
+    executable = int32_t(file_mode_kind::executable),
 };
+
+// A submodule's kind is no mode a file can be given: like a regular file's, it asks for a plain file.
+inline file_mode_change file_mode_change_to(file_mode_kind kind) {
+    switch (kind) {
+    case file_mode_kind::symlink:
+        return file_mode_change::symbolic_link;
+    case file_mode_kind::executable:
+        return file_mode_change::executable;
+    case file_mode_kind::regular:
+    case file_mode_kind::submodule:
+        return file_mode_change::regular;
+    }
+    return file_mode_change::regular;
+}
 
 // update_file_mode: any mode but a symbolic link or executable gives a plain file. With the
 // working-directory id the work tree's file changes instead of the index entry.

@@ -105,7 +105,7 @@ patch_operation::prepared stage_hunk_operation::prepare(const patch_repository&,
     if (!encode_sides(texts_, old_bytes, new_bytes, result))
         return prepared::stop;
     // The index holds the file with LF line ends when decoding removed the work tree's CRs.
-    const bool drop_cr = !unstaging && texts_.new_text.line_ending_mode == 1;
+    const bool drop_cr = !unstaging && texts_.new_text.line_ending_mode == decoded_line_endings::cr_removed;
     std::vector<uint8_t> rebuilt;
     if (unstaging) {
         apply_selected_lines(bytes_of(old_bytes), bytes_of(new_bytes), bounds_, rebuilt, false);

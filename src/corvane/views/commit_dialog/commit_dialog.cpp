@@ -430,13 +430,11 @@ working_row_callbacks make_commit_dialog_callbacks(const browse_page_post& post)
         post_message(post, m::confirm_git_command{std::string("Discard ") + what + key.path() + "?",
                                                   "Confirm Discard", "Discard", std::move(command)});
     };
-    c.set_file_mode = [post](const ostrel::object_id& id, uint32_t mode, const std::string& path,
+    c.set_file_mode = [post](const ostrel::object_id& id, file_mode_kind mode, const std::string& path,
                              resize_delay_action action) {
         if (action == resize_delay_action::plain_click)
             post_message(post, m::set_resize_commit_sections{false, std::nullopt});
-        // The diff's mode kinds share their numbers with the changes; a submodule's is none of them
-        // and, like a regular file's, asks for a plain file.
-        post_command(post, {file_mode_payload{id, static_cast<file_mode_change>(mode), path}});
+        post_command(post, {file_mode_payload{id, file_mode_change_to(mode), path}});
     };
     c.hunk_context = [post](const file_diff_key& key, uint64_t hunk, int32_t lines, bool above) {
         post_message(post, m::expand_hunk_context{key, int64_t(hunk), lines, above});

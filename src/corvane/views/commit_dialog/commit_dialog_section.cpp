@@ -25,6 +25,16 @@ double vertical_margins(const control& c) {
     return 0;
 }
 
+const char* header_theme_class(disclosure_button_style style) {
+    switch (style) {
+    case disclosure_button_style::toggle:
+        return "file_diff_header";
+    case disclosure_button_style::none:
+        return "file_diff_header close";
+    }
+    return "file_diff_header close";
+}
+
 } // namespace
 
 commit_dialog_section_control::~commit_dialog_section_control() {
@@ -231,13 +241,12 @@ bool commit_dialog_section_builder::accepts(control* existing) {
 }
 
 std::unique_ptr<file_diff_builder> render_section_header(std::string label, const char* theme_class,
-                                                         int32_t disclosure_style,
+                                                         disclosure_button_style disclosure_style,
                                                          std::function<void(bool)> on_toggle, bool collapsed,
                                                          std::unique_ptr<control_builder> first,
                                                          std::unique_ptr<control_builder> second) {
-    auto row = std::make_unique<file_diff_header_builder>(
-        std::make_unique<label_builder>(std::move(label)), on_toggle,
-        disclosure_style == 0 ? "file_diff_header" : "file_diff_header close");
+    auto row = std::make_unique<file_diff_header_builder>(std::make_unique<label_builder>(std::move(label)),
+                                                          on_toggle, header_theme_class(disclosure_style));
     row->right_action = std::move(first);
     row->second_right_action = std::move(second);
     auto diff = std::make_unique<file_diff_builder>(std::string(), std::move(row), nullptr,

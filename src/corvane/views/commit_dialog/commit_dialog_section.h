@@ -3,6 +3,7 @@
 // between its descendants and that area so that nothing lands under the sticky header.
 #pragma once
 
+#include "corvane/views/commit_dialog/disclosure_button_style.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/builders/containers/scrollable_container.h"
 #include "ui/widgets/scroll/scroll_target.h"
@@ -94,10 +95,10 @@ protected:
 };
 
 // The header row of a section: a label over a file diff header with up to two buttons, as a
-// bodiless file diff with the given theme class. disclosure_style 0 gives it a collapse toggle
-// look ("file_diff_header"), any other value "file_diff_header close". theme_class is not copied.
+// bodiless file diff with the given theme class. The toggle style gives it a collapse toggle look
+// ("file_diff_header"), none "file_diff_header close". theme_class is not copied.
 std::unique_ptr<file_diff_builder> render_section_header(std::string label, const char* theme_class,
-                                                         int32_t disclosure_style,
+                                                         disclosure_button_style disclosure_style,
                                                          std::function<void(bool)> on_toggle, bool collapsed,
                                                          std::unique_ptr<control_builder> first,
                                                          std::unique_ptr<control_builder> second);

@@ -3,6 +3,7 @@
 // clicks post.
 #pragma once
 
+#include "corvane/views/commit_dialog/disclosure_button_style.h"
 #include "corvane/views/commit_dialog/working_rows_context.h"
 #include "ui/builders/protocol/control_builder.h"
 
@@ -26,9 +27,6 @@ struct working_row_callbacks {
     diff_file_mode_callback set_file_mode;
     diff_expand_context_callback hunk_context;
 };
-
-// 0 gives a row its collapse toggle; any other value none.
-enum class disclosure_button_style : int32_t { toggle = 0, none = 1 };
 
 // The staged row's "Unstage": the row path, and a rename's old path too, so that neither side of
 // the rename stays staged.

@@ -206,8 +206,8 @@ std::unique_ptr<control_builder> section(std::string label, const char* theme, d
                                          std::unique_ptr<control_builder> first,
                                          std::unique_ptr<control_builder> second,
                                          std::unique_ptr<control_builder> body) {
-    auto header = render_section_header(std::move(label), theme, int32_t(style), toggle, !open,
-                                        std::move(first), std::move(second));
+    auto header = render_section_header(std::move(label), theme, style, toggle, !open, std::move(first),
+                                        std::move(second));
     return std::make_unique<commit_dialog_section_builder>(std::move(header), std::move(body),
                                                            std::move(toggle));
 }

@@ -34,7 +34,7 @@ void expect_key(const file_diff_key& actual, const file_diff_key& expected, cons
 }
 
 file_diff_key key(std::string old_path, std::string new_path, ostrel::object_id old_id,
-                  ostrel::object_id new_id, uint64_t stamp, uint32_t old_kind, uint32_t new_kind,
+                  ostrel::object_id new_id, uint64_t stamp, file_mode_kind old_kind, file_mode_kind new_kind,
                   character_encoding old_encoding, character_encoding new_encoding,
                   ostrel::newline_normalisation newline, bool full_context, ostrel::size_limit limit) {
     file_diff_key k;
@@ -107,14 +107,14 @@ TEST(file_keys_test, every_member_per_source) {
     commit_entry.new_mode = 0120000;
     commit_entry.encoding = static_cast<uint32_t>(latin);
     expect_key(commit_file_diff_key(sets, "full", commit_entry),
-               key("old.sh", "new.sh", id_of(1), id_of(2), 0, 4, 2, latin, latin, nl::none, true,
-                   ostrel::size_limit::diff),
+               key("old.sh", "new.sh", id_of(1), id_of(2), 0, file_mode_kind::executable,
+                   file_mode_kind::symlink, latin, latin, nl::none, true, ostrel::size_limit::diff),
                "commit");
     ostrel::diff_summary_entry submodule = changed_file("lib", 1, 2);
     submodule.new_mode = 0160000;
     expect_key(staged_file_diff_key(sets, "k", submodule),
-               key("lib", "lib", id_of(1), id_of(2), 0, 0, 16, utf8, utf8, nl::none, false,
-                   ostrel::size_limit::automatic_diff),
+               key("lib", "lib", id_of(1), id_of(2), 0, file_mode_kind::regular, file_mode_kind::submodule,
+                   utf8, utf8, nl::none, false, ostrel::size_limit::automatic_diff),
                "staged");
 
     ostrel::unmerged_file conflict;
@@ -126,14 +126,15 @@ TEST(file_keys_test, every_member_per_source) {
     conflict.encoding = static_cast<uint32_t>(latin);
     conflict.newline_normalisation = 3;
     expect_key(unmerged_file_diff_key(sets, "k", conflict),
-               key("c.txt", "c.txt", id_of(2), working_directory_id(), 42, 0, 4, latin, latin, nl::text_auto,
-                   false, ostrel::size_limit::automatic_diff),
+               key("c.txt", "c.txt", id_of(2), working_directory_id(), 42, file_mode_kind::regular,
+                   file_mode_kind::executable, latin, latin, nl::text_auto, false,
+                   ostrel::size_limit::automatic_diff),
                "unmerged");
     conflict.path = "c.gif";
     conflict.ours.mode = 0160000;
     expect_key(unmerged_file_diff_key(sets, "full", conflict),
-               key("c.gif", "c.gif", id_of(2), id_of(3), 42, 0, 0, latin, latin, nl::text_auto, true,
-                   ostrel::size_limit::large_object),
+               key("c.gif", "c.gif", id_of(2), id_of(3), 42, file_mode_kind::regular, file_mode_kind::regular,
+                   latin, latin, nl::text_auto, true, ostrel::size_limit::large_object),
                "unmerged image");
 
     ostrel::working_diff_entry modified = working_file("m.txt", true);
@@ -143,8 +144,9 @@ TEST(file_keys_test, every_member_per_source) {
     modified.new_encoding = utf8;
     modified.newline_normalisation = 4;
     expect_key(modified_file_diff_key(sets, "k", modified),
-               key("m.txt", "m.txt", id_of(7), working_directory_id(), 99, 4, 2, latin, utf8,
-                   nl::autocrlf_true, false, ostrel::size_limit::automatic_diff),
+               key("m.txt", "m.txt", id_of(7), working_directory_id(), 99, file_mode_kind::executable,
+                   file_mode_kind::symlink, latin, utf8, nl::autocrlf_true, false,
+                   ostrel::size_limit::automatic_diff),
                "modified");
     modified.new_id = id_of(9); // a submodule's moved commit
     EXPECT_EQ(modified_file_diff_key(sets, "k", modified).new_id, id_of(9));
@@ -157,8 +159,8 @@ TEST(file_keys_test, every_member_per_source) {
     untracked.new_encoding = latin;
     untracked.newline_normalisation = 2;
     expect_key(untracked_file_diff_key(sets, "full", untracked),
-               key("n.txt", "n.txt", zero, working_directory_id(), 99, 0, 0, utf8, latin, nl::text_set, true,
-                   ostrel::size_limit::diff),
+               key("n.txt", "n.txt", zero, working_directory_id(), 99, file_mode_kind::regular,
+                   file_mode_kind::regular, utf8, latin, nl::text_set, true, ostrel::size_limit::diff),
                "untracked");
 }
 
@@ -176,10 +178,10 @@ TEST(file_keys_test, key_equality_leaves_out_full_context) {
     b = a;
     b.limit = ostrel::size_limit::diff;
     EXPECT_FALSE(a == b);
-    EXPECT_EQ(file_mode_kind(0100644), 0u);
-    EXPECT_EQ(file_mode_kind(0100755), 4u);
-    EXPECT_EQ(file_mode_kind(0120000), 2u);
-    EXPECT_EQ(file_mode_kind(0160000), 16u);
+    EXPECT_EQ(file_mode_kind_of(0100644), file_mode_kind::regular);
+    EXPECT_EQ(file_mode_kind_of(0100755), file_mode_kind::executable);
+    EXPECT_EQ(file_mode_kind_of(0120000), file_mode_kind::symlink);
+    EXPECT_EQ(file_mode_kind_of(0160000), file_mode_kind::submodule);
 }
 
 TEST(file_keys_test, escape_query_string_quotes_backslashes_and_double_quotes) {

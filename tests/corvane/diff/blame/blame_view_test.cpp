@@ -78,7 +78,8 @@ protected:
     std::unique_ptr<blame_builder> builder_for(const std::string& text, const blame_data* blame,
                                                const ostrel::object_id& commit, uint64_t line = 0) {
         auto file = std::make_shared<lexed_file>();
-        lex_lines(substring(text), encoding_utf8, 0, text.size(), make_plain_text_syntax(), *file);
+        lex_lines(substring(text), encoding_utf8, decoded_line_endings::kept, text.size(),
+                  make_plain_text_syntax(), *file);
         return render_blame_contents([this](browse_page_message&& m) { posted.push_back(std::move(m)); },
                                      "a.txt", line, commit, blame, file, graph_handle(graph),
                                      clock_format::twenty_four_hour, &environment);

@@ -201,10 +201,10 @@ linear_container_builder& column_of(control_builder& b) {
 
 TEST_F(diff_container_view, the_boxes_above_the_hunks_call_their_callbacks) {
     std::vector<std::string> calls;
-    const diff_file_mode_callback file_mode = [&](const ostrel::object_id& id, uint32_t mode,
+    const diff_file_mode_callback file_mode = [&](const ostrel::object_id& id, file_mode_kind mode,
                                                   const std::string& path, resize_delay_action delay) {
-        calls.push_back(std::to_string(id.bytes[19]) + " " + std::to_string(mode) + " " + path + " " +
-                        std::to_string(int(delay)));
+        calls.push_back(std::to_string(id.bytes[19]) + " " + std::to_string(uint32_t(mode)) + " " + path +
+                        " " + std::to_string(int(delay)));
     };
     const diff_load_callback load = [&] { calls.push_back("load"); };
     struct row {
@@ -213,9 +213,10 @@ TEST_F(diff_container_view, the_boxes_above_the_hunks_call_their_callbacks) {
         const char* caption;
         const char* call;
     } rows[] = {
-        {"stage", key_of(id_of(1), working_directory_id(), 0, file_mode_kind_symlink), "Stage hunk",
-         "1 2 f.txt 1"},
-        {"unstage", key_of(id_of(1), id_of(2), file_mode_kind_executable, 0), "Unstage hunk", "2 4 f.txt 0"},
+        {"stage", key_of(id_of(1), working_directory_id(), file_mode_kind::regular, file_mode_kind::symlink),
+         "Stage hunk", "1 2 f.txt 1"},
+        {"unstage", key_of(id_of(1), id_of(2), file_mode_kind::executable, file_mode_kind::regular),
+         "Unstage hunk", "2 4 f.txt 0"},
     };
     for (const row& r : rows) {
         file_diff shown;

@@ -39,7 +39,7 @@ TEST(diff_description, the_first_description_that_applies_is_chosen) {
         diff_description expected;
     } rows[] = {
         {"gitlink",
-         key_of(id_of(1), id_of(2), file_mode_kind_submodule, file_mode_kind_submodule),
+         key_of(id_of(1), id_of(2), file_mode_kind::submodule, file_mode_kind::submodule),
          diff_of("", ""),
          {kind::text, "<submodule updated " + hex1 + " \u2192 " + hex2 + ">"}},
         {"binary",
@@ -65,11 +65,11 @@ TEST(diff_description, the_first_description_that_applies_is_chosen) {
         {"white space shown", key_of(id_of(1), id_of(2)), diff_of("a b\n", "a  b\n"), {}},
         {"changed lines", key_of(id_of(1), id_of(2)), diff_of("a\n", "b\n", {.ignore_whitespace = true}), {}},
         {"executable bit against the work tree",
-         key_of(id_of(1), working_directory_id(), 0, file_mode_kind_executable),
+         key_of(id_of(1), working_directory_id(), file_mode_kind::regular, file_mode_kind::executable),
          diff_of("a\n", "a\n"),
          {kind::text, "<contents unchanged>"}},
         {"executable bit against a commit",
-         key_of(id_of(1), id_of(2), 0, file_mode_kind_executable),
+         key_of(id_of(1), id_of(2), file_mode_kind::regular, file_mode_kind::executable),
          diff_of("a\n", "a\n"),
          {}},
         {"mixed line ends under the text attribute",
@@ -93,13 +93,14 @@ TEST(diff_description, a_mode_change_counts_unless_a_side_is_missing_or_only_the
         bool changed;
         const char* text;
     } rows[] = {
-        {key_of(id_of(1), id_of(2), 0, file_mode_kind_executable), true,
+        {key_of(id_of(1), id_of(2), file_mode_kind::regular, file_mode_kind::executable), true,
          "Normal File \u2192 Executable File"},
-        {key_of(id_of(1), working_directory_id(), 0, file_mode_kind_executable), false, nullptr},
-        {key_of(id_of(1), working_directory_id(), 0, file_mode_kind_symlink), true,
+        {key_of(id_of(1), working_directory_id(), file_mode_kind::regular, file_mode_kind::executable), false,
+         nullptr},
+        {key_of(id_of(1), working_directory_id(), file_mode_kind::regular, file_mode_kind::symlink), true,
          "Normal File \u2192 Symbolic Link"},
-        {key_of({}, id_of(2), 0, file_mode_kind_symlink), false, nullptr},
-        {key_of(id_of(1), {}, file_mode_kind_submodule, 0), false, nullptr},
+        {key_of({}, id_of(2), file_mode_kind::regular, file_mode_kind::symlink), false, nullptr},
+        {key_of(id_of(1), {}, file_mode_kind::submodule, file_mode_kind::regular), false, nullptr},
         {key_of(id_of(1), id_of(2)), false, nullptr},
     };
     for (const row& r : rows) {

@@ -84,14 +84,14 @@ protected:
         return container();
     }
     merge_container_control& container() const { return static_cast<merge_container_control&>(*tool); }
-    std::string merged() const { return container().pane_view(merge_pane_merged).buffer().text(); }
-    TextBuffer& merged_buffer() const { return container().pane_view(merge_pane_merged).buffer(); }
+    std::string merged() const { return container().pane_view(merge_pane::merged).buffer().text(); }
+    TextBuffer& merged_buffer() const { return container().pane_view(merge_pane::merged).buffer(); }
     void caret_at(int64_t position) {
-        container().pane_view(merge_pane_merged).selection()->regions() =
+        container().pane_view(merge_pane::merged).selection()->regions() =
             region_set_from_region(text_region{position, position, -1.0});
     }
     int64_t caret() const {
-        return container().pane_view(merge_pane_merged).selection()->regions().regions.back().b;
+        return container().pane_view(merge_pane::merged).selection()->regions().regions.back().b;
     }
     bool run(const char* name) {
         std::vector<std::unique_ptr<command>> commands;
@@ -141,12 +141,12 @@ TEST_F(merge_tool, using_hunks_cycles_through_left_both_right_and_nothing) {
     make(base_text, left_text, right_text);
     merge_container_control& c = container();
     const struct {
-        uint32_t side;
+        merge_pane side;
         const char* hunk;
-    } steps[] = {{merge_pane_left, "B-left\n"},
-                 {merge_pane_right, "B-left\nB-right\n"},
-                 {merge_pane_left, "B-right\n"},
-                 {merge_pane_right, ""}};
+    } steps[] = {{merge_pane::left, "B-left\n"},
+                 {merge_pane::right, "B-left\nB-right\n"},
+                 {merge_pane::left, "B-right\n"},
+                 {merge_pane::right, ""}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.hunk);
         c.use_hunk(step.side, 0);
@@ -160,7 +160,7 @@ TEST_F(merge_tool, using_hunks_cycles_through_left_both_right_and_nothing) {
 
 TEST_F(merge_tool, a_side_without_lines_empties_the_hunk) {
     make("a\nb\nc\n", "a\nc\n", "a\nB\nc\n");
-    container().use_hunk(merge_pane_left, 0);
+    container().use_hunk(merge_pane::left, 0);
     EXPECT_EQ(merged(), "a\nc\n");
     EXPECT_EQ(status(), (merge_status{true, 1, 1}));
 }
@@ -168,9 +168,9 @@ TEST_F(merge_tool, a_side_without_lines_empties_the_hunk) {
 TEST_F(merge_tool, undo_brings_the_conflict_label_back_and_redo_takes_it_again) {
     make(base_text, left_text, right_text);
     merge_container_control& c = container();
-    TextBufferView& view = c.pane_view(merge_pane_merged);
+    TextBufferView& view = c.pane_view(merge_pane::merged);
     const atom* key = merge_container_control::hunk_key(0);
-    c.use_hunk(merge_pane_left, 0);
+    c.use_hunk(merge_pane::left, 0);
     EXPECT_EQ(status(), (merge_status{true, 2, 1}));
     EXPECT_EQ(merged_buffer().phantom_region(key).a, -1);
     EXPECT_EQ(statuses.back(), status()) << "the change handling reports the status";
@@ -202,7 +202,7 @@ TEST_F(merge_tool, taking_a_side_resolves_everything_and_undo_restores) {
     int64_t b = 0, e = 0;
     ASSERT_TRUE(container().hunk_region(1, b, e));
     EXPECT_EQ(merged().substr(size_t(b), size_t(e - b)), "H-left\n") << "the regions follow the side's lines";
-    merged_buffer().undo(&container().pane_view(merge_pane_merged));
+    merged_buffer().undo(&container().pane_view(merge_pane::merged));
     EXPECT_EQ(merged(), merged_text);
     EXPECT_EQ(status().resolved, 0u);
     ASSERT_TRUE(run("take_theirs"));
@@ -221,7 +221,7 @@ TEST_F(merge_tool, the_nearest_hunk_wins_and_the_earlier_on_a_tie) {
     ASSERT_TRUE(run("use_right_hunk"));
     EXPECT_EQ(merged(), "a\nB1\nc\nd\ne\nf\ng\nH2\ni\n");
     // A selection is not a caret: nothing happens.
-    container().pane_view(merge_pane_merged).selection()->regions() =
+    container().pane_view(merge_pane::merged).selection()->regions() =
         region_set_from_region(text_region{0, 2, -1.0});
     run("use_left_hunk");
     EXPECT_EQ(merged(), "a\nB1\nc\nd\ne\nf\ng\nH2\ni\n");
@@ -397,10 +397,10 @@ TEST_F(merge_tool, a_new_line_in_a_hunk_moves_the_later_boundaries_in_every_pane
         << "the stretch before the hunk took the typed line";
     for (size_t k = 1; k < after.size(); ++k)
         EXPECT_EQ(after[k].counts[3], before[k].counts[3]) << k;
-    for (uint32_t pane = 0; pane < 4; ++pane) {
+    for (merge_pane pane : every_merge_pane) {
         const std::vector<fluid_chunk>& chunks = c.pane_handler(pane).chunks();
         ASSERT_EQ(chunks.size(), after.size());
-        EXPECT_EQ(chunks[0].lines[3], uint64_t(after[0].counts[3])) << "pane " << pane;
+        EXPECT_EQ(chunks[0].lines[3], uint64_t(after[0].counts[3])) << "pane " << pane_column(pane);
     }
     // Text after the last hunk leaves the last segment alone.
     merged_buffer().begin_edit("insert");
@@ -412,8 +412,8 @@ TEST_F(merge_tool, a_new_line_in_a_hunk_moves_the_later_boundaries_in_every_pane
 TEST_F(merge_tool, the_panes_draw_their_hunk_edges_and_the_side_buttons_sit_on_their_hunks) {
     make(base_text, left_text, right_text);
     merge_container_control& c = container();
-    for (uint32_t pane : {merge_pane_left, merge_pane_merged, merge_pane_right}) {
-        SCOPED_TRACE(pane);
+    for (merge_pane pane : {merge_pane::left, merge_pane::merged, merge_pane::right}) {
+        SCOPED_TRACE(pane_column(pane));
         test_support::recording_render_context context;
         merge_pane_text_control& text = c.pane_text_control(pane);
         text.draw(context, text.local_rect());
@@ -426,11 +426,11 @@ TEST_F(merge_tool, the_panes_draw_their_hunk_edges_and_the_side_buttons_sit_on_t
     }
     // The left pane joins itself: straight lines.
     test_support::recording_render_context context;
-    c.pane_text_control(merge_pane_left).draw(context, c.pane_text_control(merge_pane_left).local_rect());
-    const std::vector<merge_border_segment>& left = c.pane_text_control(merge_pane_left).border_segments();
+    c.pane_text_control(merge_pane::left).draw(context, c.pane_text_control(merge_pane::left).local_rect());
+    const std::vector<merge_border_segment>& left = c.pane_text_control(merge_pane::left).border_segments();
     EXPECT_LT(left[0].start.y, left[1].start.y) << "a hunk's top above its bottom";
 
-    auto& side = static_cast<merge_side_text_control&>(c.pane_text_control(merge_pane_right));
+    auto& side = static_cast<merge_side_text_control&>(c.pane_text_control(merge_pane::right));
     ASSERT_EQ(side.hunk_buttons().size(), 3u);
     EXPECT_EQ(side.hunk_buttons()[0].button->tool_tip, "Use this hunk");
     const rect first = side.hunk_buttons()[0].button->bounds();
@@ -447,8 +447,8 @@ TEST_F(merge_tool, the_panes_draw_their_hunk_edges_and_the_side_buttons_sit_on_t
 // of over the text the button offers.
 TEST_F(merge_tool, the_use_hunk_tip_opens_under_the_hunk_it_offers) {
     make("a\nb\nc\nd\ne\n", "a\nL1\nL2\nL3\ne\n", "a\nR1\nR2\nR3\ne\n");
-    for (uint32_t pane : {merge_pane_left, merge_pane_right}) {
-        SCOPED_TRACE(pane);
+    for (merge_pane pane : {merge_pane::left, merge_pane::right}) {
+        SCOPED_TRACE(pane_column(pane));
         auto& side = static_cast<merge_side_text_control&>(container().pane_text_control(pane));
         ASSERT_EQ(side.hunk_buttons().size(), 1u);
         const merge_side_text_control::hunk_button& button = side.hunk_buttons()[0];

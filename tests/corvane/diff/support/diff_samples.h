@@ -19,8 +19,9 @@ inline ostrel::object_id id_of(uint8_t last) {
     return id;
 }
 
-inline file_diff_key key_of(ostrel::object_id old_id, ostrel::object_id new_id, uint32_t old_mode = 0,
-                            uint32_t new_mode = 0) {
+inline file_diff_key key_of(ostrel::object_id old_id, ostrel::object_id new_id,
+                            file_mode_kind old_mode = file_mode_kind::regular,
+                            file_mode_kind new_mode = file_mode_kind::regular) {
     file_diff_key key;
     key.old_path = key.new_path = "f.txt";
     key.old_id = old_id;

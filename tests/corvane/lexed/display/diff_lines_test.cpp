@@ -298,12 +298,12 @@ TEST(diff_display_lines, encodings_and_line_ends_are_reconciled_before_comparing
     crlf.newline = ostrel::newline_normalisation::text_auto;
     const lexed_diff line_ends = diff_of(environment, "a\nb\n", "a\r\nb\r\n", crlf);
     EXPECT_FALSE(line_ends.has_changes);
-    EXPECT_EQ(line_ends.new_side.newline_mode, 1u);
+    EXPECT_EQ(line_ends.new_side.newline_mode, decoded_line_endings::cr_removed);
     EXPECT_EQ(line_ends.new_side.byte_size, 6u);
 
     const lexed_diff both_crlf = diff_of(environment, "a\r\nb\r\n", "a\r\nc\r\n");
-    EXPECT_EQ(both_crlf.old_side.newline_mode, 2u);
-    EXPECT_EQ(both_crlf.new_side.newline_mode, 2u);
+    EXPECT_EQ(both_crlf.old_side.newline_mode, decoded_line_endings::normalised);
+    EXPECT_EQ(both_crlf.new_side.newline_mode, decoded_line_endings::normalised);
 }
 
 // A shown diff lives as long as its file is selected: what it holds must stay a fixed multiple of

@@ -55,7 +55,7 @@ TEST_F(package_environment_test, syntax_by_name_then_first_line_then_plain_text)
     EXPECT_EQ(syntax_path_for_file("notes", "words\n", *environment), plain_text_syntax_path);
     const SP<Syntax> plain = load_syntax_for_file("notes", "words\n", *environment);
     lexed_file file;
-    lex_lines("words\n", encoding_utf8, 0, 6, plain, file);
+    lex_lines("words\n", encoding_utf8, decoded_line_endings::kept, 6, plain, file);
     EXPECT_EQ(lexed_test::dump_file(file), "words\\n\n");
 }
 

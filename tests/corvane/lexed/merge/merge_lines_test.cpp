@@ -54,11 +54,11 @@ TEST(merge_lines, line_ends_are_converted_only_when_every_side_is_crlf) {
     lexed_merge merge;
     build_merge_lines(merge, "a\r\nb\r\n", "a\r\nB\r\n", "x\r\na\r\nb\r\n", encoding_utf8,
                       environment.syntax);
-    EXPECT_EQ(merge.ours.newline_mode, 2u);
+    EXPECT_EQ(merge.ours.newline_mode, decoded_line_endings::normalised);
     EXPECT_EQ(dump_file(merge.merged), "x\\n\na\\n\nB\\n\n");
     build_merge_lines(merge, "a\r\nb\r\n", "a\nB\n", "x\r\na\r\nb\r\n", encoding_utf8, environment.syntax);
-    EXPECT_EQ(merge.ours.newline_mode, 0u);
-    EXPECT_EQ(merge.base.newline_mode, 0u);
+    EXPECT_EQ(merge.ours.newline_mode, decoded_line_endings::kept);
+    EXPECT_EQ(merge.base.newline_mode, decoded_line_endings::kept);
     EXPECT_NE(dump_file(merge.base).find("\\r"), std::string::npos);
 }
 

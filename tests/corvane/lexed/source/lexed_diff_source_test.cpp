@@ -136,7 +136,8 @@ TEST(lexed_diff_source, large_file_pointers_show_the_stored_file_when_it_is_ther
         lexed_source_fixture fixture(repository);
         EXPECT_EQ(new_text_of(fixture.diff("big.bin.txt", no_side, blob)), dump_file([&] {
                       lexed_file file;
-                      lex_lines(pointer, encoding_utf8, 0, pointer.size(), fixture.environment.syntax, file);
+                      lex_lines(pointer, encoding_utf8, decoded_line_endings::kept, pointer.size(),
+                                fixture.environment.syntax, file);
                       return file;
                   }()));
     }
@@ -237,7 +238,7 @@ TEST(lexed_diff_source, merges_and_blobs) {
                                   ostrel::object_id_from_hex(theirs_hex.data(), theirs_hex.data() + 40),
                                   [&](std::shared_ptr<lexed_merge> got) { merge = std::move(got); });
     ASSERT_TRUE(pump_until(fixture.harness.runner, [&] { return merge != nullptr; }));
-    EXPECT_EQ(merge->ours.newline_mode, 2u);
+    EXPECT_EQ(merge->ours.newline_mode, decoded_line_endings::normalised);
     EXPECT_EQ(dump_file(merge->merged), "a\\n\nB\\n\nc\\n\nd\\n\n");
     EXPECT_NE(dump_file(merge->ours).find("B=diff.inserted.merge-left"), std::string::npos)
         << dump_file(merge->ours);
@@ -249,7 +250,7 @@ TEST(lexed_diff_source, merges_and_blobs) {
                                  [&](std::shared_ptr<lexed_file> got) { blob = std::move(got); });
     ASSERT_TRUE(pump_until(fixture.harness.runner, [&] { return blob != nullptr; }));
     EXPECT_EQ(dump_file(*blob), "a\\n\nb\\n\nc\\n\n");
-    EXPECT_EQ(blob->newline_mode, 2u);
+    EXPECT_EQ(blob->newline_mode, decoded_line_endings::normalised);
 }
 
 TEST(lexed_diff_source, cancelled_requests_never_call_back) {

@@ -11,26 +11,29 @@ using lexed_test::dump_file;
 using lexed_test::plain_environment;
 
 TEST(lex_lines, decodes_detects_and_splits_lines) {
+    using enum decoded_line_endings;
     struct lex_case {
         const char* name;
         std::string bytes;
         character_encoding requested;
-        uint32_t mode;
+        decoded_line_endings mode;
         std::string lines;
         character_encoding reported;
         bool newline_added;
     } const cases[] = {
-        {"empty text", "", encoding_utf8, 0, "\\n\n", encoding_undefined, true},
-        {"ASCII", "a\nb\n", encoding_utf8, 0, "a\\n\nb\\n\n", encoding_undefined, false},
-        {"UTF-8", "\xC3\xA9t\xC3\xA9", encoding_utf8, 0, "\xC3\xA9t\xC3\xA9\\n\n", encoding_utf8, true},
-        {"UTF-8 with its mark", "\xEF\xBB\xBFx\n", encoding_utf8, 0, "x\\n\n", encoding_utf8_with_bom, false},
-        {"invalid UTF-8 falls back to Windows-1252", "caf\xE9\n", encoding_utf8, 0, "caf\xC3\xA9\\n\n",
+        {"empty text", "", encoding_utf8, kept, "\\n\n", encoding_undefined, true},
+        {"ASCII", "a\nb\n", encoding_utf8, kept, "a\\n\nb\\n\n", encoding_undefined, false},
+        {"UTF-8", "\xC3\xA9t\xC3\xA9", encoding_utf8, kept, "\xC3\xA9t\xC3\xA9\\n\n", encoding_utf8, true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFx\n", encoding_utf8, kept, "x\\n\n", encoding_utf8_with_bom,
+         false},
+        {"invalid UTF-8 falls back to Windows-1252", "caf\xE9\n", encoding_utf8, kept, "caf\xC3\xA9\\n\n",
          encoding_windows_1252, false},
-        {"invalid UTF-8, undefined encoding", "\x80\n", encoding_undefined, 0, "\xE2\x82\xAC\\n\n",
+        {"invalid UTF-8, undefined encoding", "\x80\n", encoding_undefined, kept, "\xE2\x82\xAC\\n\n",
          encoding_windows_1252, false},
-        {"CRLF and lone CR become LF in mode 2", "a\r\nb\r", encoding_utf8, 2, "a\\n\nb\\n\n",
+        {"CRLF and lone CR become LF when normalised", "a\r\nb\r", encoding_utf8, normalised, "a\\n\nb\\n\n",
          encoding_undefined, false},
-        {"CRs stay in mode 0", "a\r\nb\r", encoding_utf8, 0, "a\\r\\n\nb\\r\\n\n", encoding_undefined, true},
+        {"CRs stay when kept", "a\r\nb\r", encoding_utf8, kept, "a\\r\\n\nb\\r\\n\n", encoding_undefined,
+         true},
     };
     plain_environment environment;
     for (const lex_case& c : cases) {
@@ -53,7 +56,7 @@ TEST(lex_lines, tokens_cover_every_line_and_point_into_the_shared_text) {
     for (int i = 0; i < 50; ++i)
         text += std::string(size_t(i * 13 % 300), 'x') + " y\t\n";
     lexed_file file;
-    lex_lines(text, encoding_utf8, 0, text.size(), environment.syntax, file);
+    lex_lines(text, encoding_utf8, decoded_line_endings::kept, text.size(), environment.syntax, file);
     ASSERT_EQ(file.lines.size(), 50u);
     const char32_t* expected = file.text->data();
     for (const lexed_line& line : file.lines) {

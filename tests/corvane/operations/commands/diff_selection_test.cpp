@@ -211,7 +211,7 @@ decoded_text decode_file(const std::string& bytes, character_encoding encoding, 
     out.byte_size = bytes.size();
     if (crlf_removed) {
         normalise_line_endings_in_string(text);
-        out.line_ending_mode = 2;
+        out.line_ending_mode = decoded_line_endings::normalised;
     }
     if (!text.empty() && text.back() != U'\n') {
         text.push_back(U'\n');

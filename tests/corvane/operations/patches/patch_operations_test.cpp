@@ -80,13 +80,15 @@ lines with_selection(lines base, const lines& source, const bounds_list& bounds)
     return base;
 }
 
-// A version of the file as the diff views decode it (ASCII text): mode 1 drops every CR, mode 2
-// turns CRLF into LF.
-decoded_text decoded_of(const std::string& bytes, uint32_t mode) {
+// A version of the file as the diff views decode it (ASCII text): cr_removed drops every CR,
+// normalised turns CRLF into LF.
+decoded_text decoded_of(const std::string& bytes, decoded_line_endings mode) {
     decoded_text text;
     std::string kept;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && (mode == 1 || (mode == 2 && i + 1 < bytes.size() && bytes[i + 1] == '\n')))
+        if (bytes[i] == '\r' &&
+            (mode == decoded_line_endings::cr_removed ||
+             (mode == decoded_line_endings::normalised && i + 1 < bytes.size() && bytes[i + 1] == '\n')))
             continue;
         kept += bytes[i];
     }
@@ -161,15 +163,16 @@ protected:
     }
 
     // The two sides as the diff views decode them.
-    static file_diff_texts texts_of(const std::string& old_bytes, uint32_t old_mode,
-                                    const std::string& new_bytes, uint32_t new_mode) {
+    static file_diff_texts texts_of(const std::string& old_bytes, decoded_line_endings old_mode,
+                                    const std::string& new_bytes, decoded_line_endings new_mode) {
         file_diff_texts texts;
         texts.old_text = decoded_of(old_bytes, old_mode);
         texts.new_text = decoded_of(new_bytes, new_mode);
         return texts;
     }
     static file_diff_texts changed_texts() {
-        return texts_of(joined_lines(base_lines()), 0, joined_lines(changed_lines()), 0);
+        return texts_of(joined_lines(base_lines()), decoded_line_endings::kept, joined_lines(changed_lines()),
+                        decoded_line_endings::kept);
     }
 
     static file_diff_key work_tree_key(const git_repository& repository) {
@@ -279,7 +282,8 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
         crlf_work_tree_over_lf_index(repository);
         auto harness = open(repository);
         const file_diff_texts texts =
-            texts_of(joined_lines(base_lines()), 0, joined_lines(changed_lines(), "\r\n"), 1);
+            texts_of(joined_lines(base_lines()), decoded_line_endings::kept,
+                     joined_lines(changed_lines(), "\r\n"), decoded_line_endings::cr_removed);
         const bounds_list all = {hunk_a, hunk_b, hunk_c};
         const auto log = run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), all), texts);
         ASSERT_TRUE(log->result.success) << log->result.message << log->output;
@@ -292,7 +296,8 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
         changed_repository(repository, "\r\n");
         auto harness = open(repository);
         const file_diff_texts texts =
-            texts_of(joined_lines(base_lines(), "\r\n"), 2, joined_lines(changed_lines(), "\r\n"), 2);
+            texts_of(joined_lines(base_lines(), "\r\n"), decoded_line_endings::normalised,
+                     joined_lines(changed_lines(), "\r\n"), decoded_line_endings::normalised);
         const auto log =
             run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_b}), texts);
         ASSERT_TRUE(log->result.success) << log->result.message << log->output;
@@ -310,7 +315,8 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
         crlf_work_tree_over_lf_index(repository);
         auto harness = open(repository);
         file_diff_texts texts =
-            texts_of(joined_lines(base_lines()), 0, joined_lines(changed_lines(), "\r\n"), 1);
+            texts_of(joined_lines(base_lines()), decoded_line_endings::kept,
+                     joined_lines(changed_lines(), "\r\n"), decoded_line_endings::cr_removed);
         texts.eol = c.eol;
         file_diff_key key = work_tree_key(repository);
         key.newline = ostrel::newline_normalisation::text_set;

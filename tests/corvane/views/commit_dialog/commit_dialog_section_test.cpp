@@ -73,8 +73,9 @@ struct section_fixture {
     SP<commit_dialog_section_control> section;
 
     explicit section_fixture(bool inside = true) {
-        auto header = render_section_header("Working Directory", "expand_all_diff_control working", 0,
-                                            nullptr, false, nullptr, nullptr);
+        auto header =
+            render_section_header("Working Directory", "expand_all_diff_control working",
+                                  disclosure_button_style::toggle, nullptr, false, nullptr, nullptr);
         commit_dialog_section_builder builder(std::move(header), std::make_unique<sized_builder>(276),
                                               nullptr);
         section = static_cast<commit_dialog_section_control*>(builder.create().get());
@@ -161,8 +162,9 @@ TEST_F(commit_dialog_section, outside_a_scroll_area_nothing_pins_and_queries_ans
 TEST_F(commit_dialog_section, toggling_brings_a_scrolled_away_top_back) {
     int toggled = 0;
     section_fixture f;
-    commit_dialog_section_builder builder(render_section_header("Staged", "expand_all_diff_control staged", 0,
-                                                                nullptr, false, nullptr, nullptr),
+    commit_dialog_section_builder builder(render_section_header("Staged", "expand_all_diff_control staged",
+                                                                disclosure_button_style::toggle, nullptr,
+                                                                false, nullptr, nullptr),
                                           std::make_unique<sized_builder>(276), [&](bool) { ++toggled; });
     control* old_header = f.section->header();
     control* old_body = f.section->body();
@@ -185,8 +187,10 @@ TEST_F(commit_dialog_section, toggling_brings_a_scrolled_away_top_back) {
 }
 
 TEST_F(commit_dialog_section, header_theme_by_disclosure_style_and_missing_parts) {
-    auto open = render_section_header("a", "x", 0, nullptr, false, nullptr, nullptr);
-    auto closing = render_section_header("a", "x", 1, nullptr, false, nullptr, nullptr);
+    auto open =
+        render_section_header("a", "x", disclosure_button_style::toggle, nullptr, false, nullptr, nullptr);
+    auto closing =
+        render_section_header("a", "x", disclosure_button_style::none, nullptr, false, nullptr, nullptr);
     EXPECT_STREQ(static_cast<file_diff_header_builder&>(*open->header).theme_class, "file_diff_header");
     EXPECT_STREQ(static_cast<file_diff_header_builder&>(*closing->header).theme_class,
                  "file_diff_header close");

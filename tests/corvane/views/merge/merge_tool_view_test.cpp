@@ -226,7 +226,7 @@ TEST_F(merge_tool_git, resolving_and_saving_a_real_conflict_stages_it) {
         ASSERT_FALSE(repo.git({"ls-files", "-u"}).empty());
 
         merge_container_control& tool_control = open(repo, c.normalisation, c.eol);
-        TextBufferView& merged = tool_control.pane_view(merge_pane_merged);
+        TextBufferView& merged = tool_control.pane_view(merge_pane::merged);
         ASSERT_EQ(tool_control.status().conflicts, 2u);
         ASSERT_TRUE(run("use_left_hunk"));
         ASSERT_TRUE(run("use_right_hunk"));

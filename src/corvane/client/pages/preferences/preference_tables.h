@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/json/json_value.h"
+#include "corvane/client/messages/preferences_page_section.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,17 +21,6 @@ struct pref_type_data {
 
     bool accepts(value_kind kind) const { return (types >> uint32_t(kind)) & 1u; }
 };
-
-enum class preferences_page_section : int32_t {
-    general = 0,
-    layout = 1,
-    diffs = 2,
-    commits = 3,
-    commit_messages = 4,
-    editor = 5,
-    advanced = 6,
-};
-inline constexpr int32_t preferences_section_count = 7;
 
 // A value of a key with its caption; a caption only (not offered as a choice) for the booleans
 // shown as words without a list to pick from.

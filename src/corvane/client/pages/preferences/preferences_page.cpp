@@ -135,8 +135,9 @@ void preferences_page::on(preferences_messages::close_window&, std::vector<app_e
 }
 
 void preferences_page::on(preferences_messages::show_section& m, std::vector<app_effect>*) {
-    if (m.section >= 0 && m.section < preferences_section_count)
-        section_ = m.section;
+    const int32_t section = int32_t(m.section);
+    if (section >= 0 && section < preferences_section_count)
+        section_ = section;
 }
 
 std::unique_ptr<control_builder> preferences_page::render(const repo_client_context&,
@@ -154,7 +155,7 @@ std::unique_ptr<control_builder> preferences_page::render(const repo_client_cont
     table->selection.add_range(section_, section_ + 1);
     table->on_selection_changed = [post](int32_t cursor, const index_set&) {
         if (post && cursor >= 0 && cursor < preferences_section_count)
-            post(preferences_messages::show_section{cursor});
+            post(preferences_messages::show_section{preferences_page_section(cursor)});
     };
     auto left = themed("preferences_panel_left",
                        std::make_unique<scroll_area_builder>(std::make_unique<scrollable_container_builder>(

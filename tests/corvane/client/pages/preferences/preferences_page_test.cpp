@@ -207,17 +207,17 @@ TEST_F(preferences_fixture, messages_select_sections_and_ask_to_close) {
         message.payload = m;
         page.update(context, changes, &effects, posts, std::move(message));
     };
-    send(preferences_messages::show_section{4});
+    send(preferences_messages::show_section{preferences_page_section::commit_messages});
     EXPECT_EQ(page.section(), 4);
-    send(preferences_messages::show_section{7});
-    send(preferences_messages::show_section{-1});
+    send(preferences_messages::show_section{preferences_page_section(7)});
+    send(preferences_messages::show_section{preferences_page_section(-1)});
     EXPECT_EQ(page.section(), 4) << "sections stay within 0 to 6";
     EXPECT_TRUE(effects.empty());
     send(preferences_messages::close_window{});
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<close_window_effect>(effects[0].payload));
     for (int32_t section = 0; section < preferences_section_count; ++section) {
-        send(preferences_messages::show_section{section});
+        send(preferences_messages::show_section{preferences_page_section(section)});
         EXPECT_NE(page.render(context, changes, posts), nullptr);
     }
 }
