@@ -3,6 +3,7 @@
 #include "core/fs/path.h"
 #include "corvane/app/settings/external_tools.h"
 #include "corvane/app/shell/main_application.h"
+#include "corvane/operations/settings/preference_defaults.h"
 #include "platform/loop/frame_stats.h"
 #include "platform/menu/px_menu.h"
 #include "platform/window/log_flags.h"
@@ -16,12 +17,12 @@ void main_application::apply_global_settings() {
     const settings* s = services_.settings.get();
     if (!s)
         return;
-    s->get_string("git_binary", tools_.git_binary);
-    s->get_string("ssh_path", tools_.ssh_path);
-    s->get_string("editor_path", tools_.editor_path);
+    s->get_string(prefs::git_binary.key, tools_.git_binary);
+    s->get_string(prefs::ssh_path.key, tools_.ssh_path);
+    s->get_string(prefs::editor_path.key, tools_.editor_path);
     if (tools_.editor_path.empty())
         tools_.editor_path = find_quillon_executable();
-    s->get_string("editor_wait_args", tools_.editor_wait_args);
+    s->get_string(prefs::editor_wait_args.key, tools_.editor_wait_args);
     const value* environment = nullptr;
     if (s->find("git_env", environment) && environment->is_object()) {
         for (const auto& [name, variable] : environment->members()) {
@@ -30,12 +31,12 @@ void main_application::apply_global_settings() {
         }
     }
     std::string editor;
-    if (s->get_string("editor_path", editor) && !editor.empty())
+    if (s->get_string(prefs::editor_path.key, editor) && !editor.empty())
         tools_.editor_executable = from_native_path(substring(editor));
-    s->get_string("editor_argument_format", tools_.editor_argument_format);
+    s->get_string(prefs::editor_argument_format.key, tools_.editor_argument_format);
 
-    bool hide_menu = false;
-    s->get_bool("hide_menu", hide_menu);
+    bool hide_menu = prefs::hide_menu.default_value;
+    s->get_bool(prefs::hide_menu.key, hide_menu);
     for (window* w : windows_) {
         if (root_control* root = root_control_of(w)) {
             for (const SP<repo_client_control>& tab : root->tabs())

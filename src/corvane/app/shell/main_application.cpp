@@ -16,6 +16,7 @@
 #include "corvane/client/service/repository_service.h"
 #include "corvane/commands/dialogs/git_user_window.h"
 #include "corvane/commands/dialogs/gitflow_config_window.h"
+#include "corvane/operations/settings/preference_defaults.h"
 #include "corvane/page_render/frame/page_controls.h"
 #include "corvane/page_render/root/browse_page_render.h"
 #include "corvane/palette/commands/command_loader.h"
@@ -308,9 +309,9 @@ window* main_application::build_root_control(const std::string& position, const 
         }
         px_restore_window_placement(w->native_window(), position.c_str(), full, workspace);
     }
-    bool hide_menu = false;
+    bool hide_menu = prefs::hide_menu.default_value;
     if (services_.settings)
-        services_.settings->get_bool("hide_menu", hide_menu);
+        services_.settings->get_bool(prefs::hide_menu.key, hide_menu);
     if (w->native_window())
         px_set_menu_bar_hidden(w->native_window(), hide_menu);
     windows_.push_back(w);

@@ -17,6 +17,7 @@
 #include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/lexed/environment/package_lexing_environment.h"
+#include "corvane/operations/settings/preference_defaults.h"
 #include "corvane/palette/commands/command_loader.h"
 #include "platform/menu/px_menu.h"
 #include "platform/px_dialog.h"
@@ -172,7 +173,7 @@ void app_loader::on_resources_ready() {
 
 void app_loader::on_settings_loaded() {
     substring acceleration;
-    if (preferences() && preferences()->get_substring("hardware_acceleration", acceleration) &&
+    if (preferences() && preferences()->get_substring(prefs::hardware_acceleration.key, acceleration) &&
         acceleration.equals_nocase("opengl") && window_factory_)
         window_factory_->base_flags |= px_window_opengl;
 }

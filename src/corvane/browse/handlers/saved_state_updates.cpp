@@ -2,6 +2,7 @@
 #include "corvane/browse/handlers/saved_state_updates.h"
 
 #include "corvane/browse/model/browse_page.h"
+#include "corvane/operations/settings/preference_defaults.h"
 
 #include <cctype>
 
@@ -17,6 +18,19 @@ void read_bool(const value::object& state, const char* key, bool& field) {
 const value* find_key(const value::object& state, const char* key) {
     auto found = state.find(key);
     return found == state.end() ? nullptr : &found->second;
+}
+
+// A preference is read only when present with its record's type; anything else leaves the field.
+void read_preference(const value::object& values, const prefs::bool_preference& pref, bool& field) {
+    read_bool(values, pref.key, field);
+}
+
+bool read_preference(const value::object& values, const prefs::string_preference& pref, std::string& field) {
+    const value* found = find_key(values, pref.key);
+    if (!found || !found->is_string())
+        return false;
+    field = found->string_value();
+    return true;
 }
 
 bool is_commit_hex(const std::string& text) {
@@ -63,7 +77,8 @@ void restore_page_state(saved_state_parts page, const value::object& state) {
         layout.side_bar_state = *saved;
     if (const value* saved = find_key(state, "command_history"))
         page.command_history().command_history_state = *saved;
-    read_bool(state, "ignore_diff_white_space", page.file_view().ignore_diff_white_space);
+    // The page keeps its own choice under the preference's key.
+    read_bool(state, prefs::ignore_diff_white_space.key, page.file_view().ignore_diff_white_space);
     if (const value* message = find_key(state, "commit_message"); message && message->is_string())
         page.message().commit_message = message->string_value();
     if (const value* excluded = find_key(state, "excluded_refs"); excluded && excluded->is_object()) {
@@ -101,8 +116,8 @@ void load_page_settings(settings_parts page, const value::object& values, browse
     browse_layout_state& layout = page.layout();
     browse_file_view_state& file_view = page.file_view();
     browse_location_state& location = page.location();
-    bool expand = false;
-    read_bool(values, "expand_merge_commits_by_default", expand);
+    bool expand = prefs::expand_merge_commits_by_default.default_value;
+    read_preference(values, prefs::expand_merge_commits_by_default, expand);
     if (expand != history.history.expand_merges_by_default) {
         history.history.expand_merges_by_default = expand;
         rebuild_keeping_selection(
@@ -110,33 +125,34 @@ void load_page_settings(settings_parts page, const value::object& values, browse
             nullptr);
     }
     std::string side_bar_layout = "locations_as_column";
-    if (const value* v = find_key(values, "side_bar_layout"); v && v->is_string())
+    if (const value* v = find_key(values, prefs::side_bar_layout.key); v && v->is_string())
         side_bar_layout = v->string_value();
     layout.locations_as_column = side_bar_layout == "locations_as_column" || side_bar_layout == "columns";
     layout.commit_graph_as_column =
         side_bar_layout == "commit_graph_as_column" || side_bar_layout == "columns";
     const bool previous = file_view.ignore_diff_white_space_default;
-    read_bool(values, "ignore_diff_white_space", file_view.ignore_diff_white_space_default);
+    read_preference(values, prefs::ignore_diff_white_space, file_view.ignore_diff_white_space_default);
     if (file_view.ignore_diff_white_space_default != previous || !file_view.settings_loaded)
         file_view.ignore_diff_white_space = file_view.ignore_diff_white_space_default;
-    location.time_format = clock_format::system;
-    location.display_author_date = false;
-    read_bool(values, "display_author_date", location.display_author_date);
-    if (const value* v = find_key(values, "time_format"); v && v->is_string())
-        location.time_format = v->string_value() == "24h"   ? clock_format::twenty_four_hour
-                               : v->string_value() == "12h" ? clock_format::twelve_hour
-                                                            : clock_format::system;
-    page.command_history().always_show_command_status = false;
-    read_bool(values, "always_show_command_status", page.command_history().always_show_command_status);
-    if (const value* v = find_key(values, "image_diff_style"); v && v->is_string()) {
-        if (v->string_value() == "side-by-side")
+    location.display_author_date = prefs::display_author_date.default_value;
+    read_preference(values, prefs::display_author_date, location.display_author_date);
+    std::string time_format = prefs::time_format.default_value;
+    read_preference(values, prefs::time_format, time_format);
+    location.time_format = time_format == "24h"   ? clock_format::twenty_four_hour
+                           : time_format == "12h" ? clock_format::twelve_hour
+                                                  : clock_format::system;
+    page.command_history().always_show_command_status = prefs::always_show_command_status.default_value;
+    read_preference(values, prefs::always_show_command_status,
+                    page.command_history().always_show_command_status);
+    // Without the key the style in use stays.
+    if (std::string style; read_preference(values, prefs::image_diff_style, style)) {
+        if (style == "side-by-side")
             file_view.image_diff_state.set_default_style(image_diff_side_by_side);
-        else if (v->string_value() == "onion-skin")
+        else if (style == "onion-skin")
             file_view.image_diff_state.set_default_style(image_diff_onion_skin);
     }
-    std::string highlighting = "invalid_signature";
-    if (const value* v = find_key(values, "signature_error_highlighting"); v && v->is_string())
-        highlighting = v->string_value();
+    std::string highlighting = prefs::signature_error_highlighting.default_value;
+    read_preference(values, prefs::signature_error_highlighting, highlighting);
     file_view.highlight_unsigned = highlighting == "no_signature";
     file_view.highlight_missing_key = highlighting == "no_signature" || highlighting == "no_public_key";
     file_view.settings_loaded = true;

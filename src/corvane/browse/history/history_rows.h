@@ -4,6 +4,7 @@
 
 #include "corvane/browse/history/history_lanes.h"
 #include "corvane/browse/records/browse_page_changes.h"
+#include "corvane/operations/settings/preference_defaults.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -30,7 +31,7 @@ public:
     std::vector<commit_summary*> start_commits;
     std::unordered_set<const commit_summary*> heads; // commits that head a visible ref
     std::unordered_map<const commit_summary*, int32_t> visibility;
-    bool expand_merges_by_default = false;
+    bool expand_merges_by_default = prefs::expand_merge_commits_by_default.default_value;
     std::unordered_map<const commit_summary*, bool> merge_expansion;
     std::vector<commit_summary*> all_commits; // every commit received, in graph order
 

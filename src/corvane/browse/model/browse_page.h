@@ -27,6 +27,7 @@
 #include "corvane/operations/graph/graph_handle.h"
 #include "corvane/operations/graph/locked_graph.h"
 #include "corvane/operations/reads/load_tree_operation.h"
+#include "corvane/operations/settings/preference_defaults.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
 #include "ostrel/layout/repository_files.h"
@@ -77,7 +78,7 @@ struct browse_location_state {
     // The working directory came from the repository's "core.worktree".
     bool worktree_from_config = false;
     clock_format time_format = clock_format::system; // the "time_format" setting
-    bool display_author_date = false;
+    bool display_author_date = prefs::display_author_date.default_value;
     // The repository configuration of the last snapshot.
     SP<ostrel::config> repository_config{new ostrel::config};
     std::string user_name;
@@ -335,8 +336,8 @@ struct browse_file_view_state {
     image_diff_table image_diff_state;
     bool settings_loaded = false;
     // The setting's value, and the page's own (the user may toggle it).
-    bool ignore_diff_white_space_default = false;
-    bool ignore_diff_white_space = false;
+    bool ignore_diff_white_space_default = prefs::ignore_diff_white_space.default_value;
+    bool ignore_diff_white_space = prefs::ignore_diff_white_space.default_value;
     bool highlight_missing_key = false;
     bool highlight_unsigned = false;
     // By file key: a recorded collapse flag, with the keys in the order they were recorded.
@@ -399,7 +400,7 @@ private:
 struct browse_command_history_state {
     command_history_ring command_history;
     bool command_status_visible = false;
-    bool always_show_command_status = false;
+    bool always_show_command_status = prefs::always_show_command_status.default_value;
     int32_t command_history_row = -1;
     value command_history_state;
     // The edit-commit command whose rewrite the selection last followed to its replacement: a commit

@@ -1,6 +1,7 @@
 // The saved page state the application keeps per tab, and the list of used commit messages.
 #include "corvane/browse/model/browse_page.h"
 
+#include "corvane/operations/settings/preference_defaults.h"
 #include "ostrel/objects/object_id.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ void browse_page::save_layout_state(value::object& state) const {
         state["sidebar"] = side_bar_state;
     // Only a choice that departs from the setting is the page's own.
     if (ignore_diff_white_space != ignore_diff_white_space_default)
-        state["ignore_diff_white_space"] = value(ignore_diff_white_space);
+        state[prefs::ignore_diff_white_space.key] = value(ignore_diff_white_space);
     if (!command_history_state.is_null())
         state["command_history"] = command_history_state;
 }

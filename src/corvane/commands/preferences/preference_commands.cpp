@@ -4,13 +4,13 @@
 #include "core/text/inline_buffer.h"
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/operations/settings/preference_defaults.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 
 namespace {
 
 constexpr std::string_view settings_suffix = ".velvane-settings";
-constexpr const char* diff_settings = "Diff.velvane-settings";
 
 // The settings file the arguments name: "file", by default the preferences. Empty when "file"
 // is no plain settings file name.
@@ -112,10 +112,10 @@ const char* set_word_wrap_command::caption(const value& args, inline_buffer* buf
 
 void set_word_wrap_command::run(const value& args) {
     if (const value* wrap = find_member(args, "word_wrap"))
-        store(files_, diff_settings, "word_wrap", *wrap, false);
+        store(files_, prefs::word_wrap.file, prefs::word_wrap.key, *wrap, false);
 }
 
 bool set_word_wrap_command::is_checked(const value& args) const {
     const value* wrap = find_member(args, "word_wrap");
-    return wrap && holds(files_, diff_settings, "word_wrap", *wrap);
+    return wrap && holds(files_, prefs::word_wrap.file, prefs::word_wrap.key, *wrap);
 }

@@ -4,6 +4,7 @@
 
 #include "core/concurrency/work_queue.h"
 #include "corvane/diff/hunks/hunk_text.h"
+#include "corvane/operations/settings/preference_defaults.h"
 #include "platform/px_platform.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t default_min_chars = 80;
 // Room per column for the line numbers and the change mark.
 constexpr int32_t column_extra_chars = 4;
 
@@ -37,8 +37,8 @@ double automatic_diff_style_threshold(text_control_environment& environment) {
     const SP<settings> values = diff_view_settings(environment.settings_files, std::string());
     const SP<TextBufferView> view = make_sp<TextBufferView>(environment.create_buffer(), environment.views);
     view->options(values, false);
-    int32_t min_chars = default_min_chars;
-    values->get_int("auto_diff_style_min_chars", min_chars);
+    auto min_chars = int32_t(prefs::auto_diff_style_min_chars.default_value);
+    values->get_int(prefs::auto_diff_style_min_chars.key, min_chars);
     UnicodeFont* font = view->settings_record.layout.base_font;
     const float char_width = font ? font->char_width() : 0.0f;
     return double(2.0f * float(min_chars + column_extra_chars) * char_width);

@@ -5,6 +5,7 @@
 #include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/client/messages/repo_client_context.h"
 #include "corvane/diff/file/file_diff_header.h"
+#include "corvane/operations/settings/preference_defaults.h"
 #include "corvane/page_render/frame/blame_sections.h"
 #include "corvane/page_render/frame/commit_details_section.h"
 #include "corvane/page_render/frame/header_body_container.h"
@@ -204,9 +205,9 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
             return keyed_details(std::move(key), render_search_message_banner(call));
         if (mode == ui_mode::blame)
             return std::make_unique<noop_builder>();
-        bool message_at_top = true;
+        bool message_at_top = prefs::render_commit_dialog_message_at_top.default_value;
         if (call.preferences)
-            call.preferences->get_bool("render_commit_dialog_message_at_top", message_at_top);
+            call.preferences->get_bool(prefs::render_commit_dialog_message_at_top.key, message_at_top);
         return keyed_details(std::move(key), std::make_unique<header_body_container_builder>(
                                                  nullptr, render_commit_dialog_tabs(call),
                                                  render_commit_dialog(call, message_at_top)));

@@ -6,6 +6,7 @@
 #include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/client/messages/repo_client_context.h"
 #include "corvane/commands/create/create_commands.h"
+#include "corvane/operations/settings/preference_defaults.h"
 #include "corvane/page_render/frame/details_panel.h"
 #include "corvane/page_render/frame/main_container.h"
 #include "corvane/page_render/frame/page_frame_queries.h"
@@ -37,7 +38,7 @@ side_bar_column make_column(int32_t column, std::vector<side_bar_tab_kind> modes
 
 file_diff_style read_diff_style(const browse_file_view_state& page, const settings* preferences) {
     std::string style;
-    if (!preferences || !preferences->get_string("diff_style", style))
+    if (!preferences || !preferences->get_string(prefs::diff_style.key, style))
         return diff_style_from_setting(page, nullptr);
     return diff_style_from_setting(page, &style);
 }

@@ -20,7 +20,7 @@ std::string quoted(const std::string& text) {
 } // namespace
 
 void show_restart_note(const pref_type_data& pref) {
-    if (pref.name == "hardware_acceleration")
+    if (pref.name == prefs::hardware_acceleration.key)
         px_show_message(nullptr, restart_note_text);
 }
 

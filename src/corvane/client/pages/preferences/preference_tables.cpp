@@ -10,211 +10,148 @@
 
 namespace {
 
-constexpr uint32_t kinds(std::initializer_list<value_kind> list) {
-    uint32_t set = 0;
-    for (value_kind k : list)
-        set |= 1u << uint32_t(k);
-    return set;
-}
-
-constexpr uint32_t string_kind = kinds({value_kind::string});
-constexpr uint32_t integer_kind = kinds({value_kind::integer});
-constexpr uint32_t boolean_kind = kinds({value_kind::boolean});
-
-const char* const preferences_file = "Preferences.velvane-settings";
-
 // Each preference the page shows, all it says of it in one place: the sections list their keys in
 // this order.
 const preference_record records[] = {
-    {.key = "theme",
+    {.preference = prefs::theme,
      .section = preferences_page_section::general,
-     .types = string_kind,
      .help = "Controls the look of the application",
      .values = {{"\"Corvane.velvane-theme\"", "Light (Corvane.velvane-theme)"},
                 {"\"Corvane Dark.velvane-theme\"", "Dark (Corvane Dark.velvane-theme)"},
                 {"\"auto\"", "Auto – switches to match the OS appearance"}}},
-    {.key = "font_face", .section = preferences_page_section::general, .types = string_kind},
-    {.key = "font_size", .section = preferences_page_section::general, .types = integer_kind},
-    {.key = "tab_size",
+    {.preference = prefs::font_face, .section = preferences_page_section::general},
+    {.preference = prefs::font_size, .section = preferences_page_section::general},
+    {.preference = prefs::tab_size,
      .section = preferences_page_section::general,
-     .types = integer_kind,
      .help = "The number of spaces a tab is equivalent to"},
-    {.key = "translate_tabs_to_spaces",
+    {.preference = prefs::translate_tabs_to_spaces,
      .section = preferences_page_section::general,
-     .types = boolean_kind,
      .title = "Tab Translation",
      .help = "Whether spaces replace tab when typing",
      .values = {{"false", "Don't translate tabs"}, {"true", "Translate tabs to spaces"}}},
-    {.key = "side_bar_layout",
+    {.preference = prefs::side_bar_layout,
      .section = preferences_page_section::layout,
-     .types = string_kind,
      .values = {{"\"tabs\"", "One column"},
                 {"\"commit_graph_as_column\"", "Two columns, files on left"},
                 {"\"locations_as_column\"", "Two columns, files on right"},
                 {"\"columns\"", "Three columns"}}},
-    {.key = "render_commit_dialog_message_at_top",
+    {.preference = prefs::render_commit_dialog_message_at_top,
      .section = preferences_page_section::layout,
-     .types = boolean_kind,
      .title = "Commit Creation Message Position",
-     .default_text = "true",
      .help = "Whether the commit message is displayed at the top or bottom of the commit creation page",
      .values = {{"true", "Top"}, {"false", "Bottom"}}},
-    {.key = "hide_menu",
+    {.preference = prefs::hide_menu,
      .section = preferences_page_section::layout,
-     .types = boolean_kind,
      .title = "Application Menu Visibility",
-     .default_text = "false",
      .help = "Controls the visibility of the application menu.\nNote: using a themed title bar will hide "
              "the menu irrespective of this setting.",
      .values = {{"false", "Always visible"}, {"true", "Hidden unless Alt is pressed"}}},
-    {.key = "themed_title_bar",
+    {.preference = prefs::themed_title_bar,
      .section = preferences_page_section::layout,
-     .types = boolean_kind,
      .title = "Themed Title Bar",
-     .default_text = "true",
      .help = "Enables theming of the title bar to match the selected theme.",
      .values = {{"false", "Disabled"}, {"true", "Enabled"}}},
-    {.key = "diff_style",
+    {.preference = prefs::diff_style,
      .section = preferences_page_section::diffs,
-     .types = string_kind,
      .title = "Text Diff Style",
-     .default_text = "\"auto\"",
      .values = {{"\"auto\"", "Auto - select diff layout based on available width"},
                 {"\"inline\"", "Inline"},
-                {"\"side-by-side\"", "Side by side"}},
-     .file = preferences_file},
-    {.key = "image_diff_style",
+                {"\"side-by-side\"", "Side by side"}}},
+    {.preference = prefs::image_diff_style,
      .section = preferences_page_section::diffs,
-     .types = string_kind,
      .title = "Default Image Diff Style",
-     .default_text = "\"side-by-side\"",
-     .values = {{"\"side-by-side\"", "Side by side"}, {"\"onion-skin\"", "Onion skin"}},
-     .file = preferences_file},
-    {.key = "auto_diff_style_min_chars",
+     .values = {{"\"side-by-side\"", "Side by side"}, {"\"onion-skin\"", "Onion skin"}}},
+    {.preference = prefs::auto_diff_style_min_chars,
      .section = preferences_page_section::diffs,
-     .types = integer_kind,
      .title = "Auto Diff Layout Minimum Characters",
-     .default_text = "80",
-     .help = "The minimum number of visible characters required for side-by-side diffs to display",
-     .file = preferences_file},
-    {.key = "word_wrap",
+     .help = "The minimum number of visible characters required for side-by-side diffs to display"},
+    {.preference = prefs::word_wrap,
      .section = preferences_page_section::diffs,
-     .types = kinds({value_kind::boolean, value_kind::string}),
      .values = {{"\"auto\"", "Auto - apply word wrapping to text files only"},
                 {"true", "Enabled"},
                 {"false", "Disabled"}}},
-    {.key = "draw_white_space",
+    {.preference = prefs::draw_white_space,
      .section = preferences_page_section::diffs,
-     .types = string_kind,
      .title = "Whitespace Visibility",
-     .default_text = "\"selection\"",
      .help = "Determines whether white space characters are visible in diffs",
      .values = {{"\"selection\"", "Visible in selection"},
                 {"\"all\"", "Always visible"},
                 {"\"none\"", "Never visible"}}},
-    {.key = "ignore_diff_white_space",
+    {.preference = prefs::ignore_diff_white_space,
      .section = preferences_page_section::diffs,
-     .types = boolean_kind,
      .title = "Show Whitespace Changes",
-     .default_text = "false",
      .help = "Whether to show whitespace changes in diffs",
-     .values = {{"false", "Show"}, {"true", "Hide"}},
-     .file = preferences_file},
-    {.key = "signature_error_highlighting",
+     .values = {{"false", "Show"}, {"true", "Hide"}}},
+    {.preference = prefs::signature_error_highlighting,
      .section = preferences_page_section::commits,
-     .types = string_kind,
      .title = "Commit Signature Error Highlighting",
-     .default_text = "\"invalid_signature\"",
      .help = "Used to set which signature states should be highlighted as an error",
      .values = {{"\"invalid_signature\"", "Invalid Signature"},
                 {"\"no_public_key\"", "Invalid Signature, or Missing Public Key"},
                 {"\"no_signature\"", "No Signature, Invalid Signature, or Missing Public Key"}}},
-    {.key = "expand_merge_commits_by_default",
+    {.preference = prefs::expand_merge_commits_by_default,
      .section = preferences_page_section::commits,
-     .types = boolean_kind,
      .title = "Merge Commit Display",
-     .default_text = "false",
      .help = "Whether merge commits are expanded or collapsed by default",
      .values = {{"false", "Collapse by default"}, {"true", "Expand by default"}}},
-    {.key = "display_author_date",
+    {.preference = prefs::display_author_date,
      .section = preferences_page_section::commits,
-     .types = boolean_kind,
      .title = "Commit Date Display",
-     .default_text = "false",
      .values = {{"true", "Author date", false}, {"false", "Commit date", false}}},
-    {.key = "time_format",
+    {.preference = prefs::time_format,
      .section = preferences_page_section::commits,
-     .types = string_kind,
-     .default_text = "\"system\"",
      .help = "Display time in either 12 hour or 24 hour format",
      .values = {{"\"system\"", "System"}, {"\"12h\"", "12 hour"}, {"\"24h\"", "24 hour"}}},
-    {.key = "spell_check",
+    {.preference = prefs::spell_check,
      .section = preferences_page_section::commit_messages,
-     .types = boolean_kind,
      .values = {{"true", "Enabled", false}, {"false", "Disabled", false}}},
-    {.key = "dictionary",
+    {.preference = prefs::dictionary,
      .section = preferences_page_section::commit_messages,
-     .types = string_kind,
      .help = "The dictionary file for commit message spell checking"},
-    {.key = "rulers",
+    {.preference = prefs::rulers,
      .section = preferences_page_section::commit_messages,
-     .types = kinds({value_kind::string, value_kind::array}),
      .help = "The columns that rulers are displayed in for the commit message\ne.g: 50, 72 will display a "
              "ruler in columns 50 and 72"},
-    {.key = "editor_path",
+    {.preference = prefs::editor_path,
      .section = preferences_page_section::editor,
-     .types = string_kind,
-     .default_text = "Quillon or System Default",
+     .default_caption = "Quillon or System Default",
      .help = "Path to the editor for opening files\nWhen not set, Quillon or the system default is used",
      .path = true},
-    {.key = "editor_argument_format",
+    {.preference = prefs::editor_argument_format,
      .section = preferences_page_section::editor,
-     .types = string_kind,
-     .default_text = "\"${file}:${line}:${col}\"",
      .help =
          "The editors command-line argument format.\ne.g: \"${file}:${line}:${col}\", \"${file} "
          "+${line}:${col}\", or \"${file} --line ${line}\"\nCheck the editor documentation for command-line "
          "formatting arguments"},
-    {.key = "editor_wait_args",
+    {.preference = prefs::editor_wait_args,
      .section = preferences_page_section::editor,
-     .types = string_kind,
-     .default_text = "\"--wait\"",
      .help = "The editors command-line argument used to wait for the files to be closed before "
              "returning.\ne.g: \"--wait\"\nCheck the editor documentation for the correct wait "
              "argument."},
-    {.key = "hardware_acceleration",
+    {.preference = prefs::hardware_acceleration,
      .section = preferences_page_section::advanced,
-     .types = string_kind,
-     .default_text = "\"none\"",
      .help = "Enables hardware accelerated rendering.\nThis moves rendering to your GPU, "
              "allowing for faster rendering at higher resolutions.",
      .values = {{"\"none\"", "Disabled"}, {"\"opengl\"", "Enabled - OpenGL"}}},
-    {.key = "trim_trailing_white_space_on_save",
+    {.preference = prefs::trim_trailing_white_space_on_save,
      .section = preferences_page_section::advanced,
-     .types = boolean_kind,
-     .default_text = "false",
      .help = "Trim trailing white space when saving while resolving merge conflicts",
      .values = {{"false", "Disabled"}, {"true", "Enabled"}}},
-    {.key = "always_show_command_status",
+    {.preference = prefs::always_show_command_status,
      .section = preferences_page_section::advanced,
-     .types = boolean_kind,
      .title = "Show Command Status",
-     .default_text = "false",
      .help = "Show the status of a git command, including the output",
      .values = {{"false", "Only on failure"}, {"true", "Always"}}},
-    {.key = "git_binary",
+    {.preference = prefs::git_binary,
      .section = preferences_page_section::advanced,
-     .types = string_kind,
-     .default_text = "bundled",
      .help = "Which Git binary to use for Git commands.\nUse \"system\" for the system version, or "
              "\"bundled\" for the bundled version.",
      .values = {{"\"system\"", "System"}, {"\"bundled\"", "Bundled"}},
      .path = true},
-    {.key = "ssh_path",
+    {.preference = prefs::ssh_path,
      .section = preferences_page_section::advanced,
-     .types = string_kind,
      .title = "SSH Path",
-     .default_text = "None",
+     .default_caption = "None",
      .help = "Used to set the GIT_SSH environment variable.\nWhen set, Git will run this program instead "
              "of ssh.",
      .path = true},
@@ -222,7 +159,7 @@ const preference_record records[] = {
 
 const preference_record* find_record(const std::string& key) {
     for (const preference_record& record : records) {
-        if (key == record.key)
+        if (key == record.preference.key)
             return &record;
     }
     return nullptr;
@@ -238,6 +175,21 @@ std::string strip_both_ends(std::string text, char c) {
 
 } // namespace
 
+shown_preference::shown_preference(const prefs::bool_preference& typed)
+    : key(typed.key), types(prefs::kinds({value_kind::boolean})), file(typed.file),
+      default_value(typed.default_value) {}
+
+shown_preference::shown_preference(const prefs::int_preference& typed)
+    : key(typed.key), types(prefs::kinds({value_kind::integer})), file(typed.file),
+      default_value(typed.default_value) {}
+
+shown_preference::shown_preference(const prefs::string_preference& typed)
+    : key(typed.key), types(prefs::kinds({value_kind::string})), file(typed.file),
+      default_value(typed.default_value) {}
+
+shown_preference::shown_preference(const prefs::layered_preference& typed)
+    : key(typed.key), types(typed.value_kinds), file(typed.file) {}
+
 std::span<const preference_record> preference_records() {
     return records;
 }
@@ -245,24 +197,24 @@ std::span<const preference_record> preference_records() {
 const preference_section_items& preference_section(int32_t section) {
     static const std::vector<preference_section_items> sections = [] {
         std::vector<preference_section_items> out = {
-            {"General", preferences_file, {}},
-            {"Layout", preferences_file, {}},
-            {"Diffs", "Diff.velvane-settings", {}},
-            {"Commits", preferences_file, {}},
-            {"Commit Messages", "Commit Message.velvane-settings", {}},
-            {"Editor", preferences_file, {}},
-            {"Advanced", preferences_file, {}},
+            {"General", prefs::preferences_file, {}},
+            {"Layout", prefs::preferences_file, {}},
+            {"Diffs", prefs::diff_file, {}},
+            {"Commits", prefs::preferences_file, {}},
+            {"Commit Messages", prefs::commit_message_file, {}},
+            {"Editor", prefs::preferences_file, {}},
+            {"Advanced", prefs::preferences_file, {}},
         };
         for (const preference_record& record : records)
-            out[size_t(record.section)].keys.push_back(record.key);
+            out[size_t(record.section)].keys.push_back(record.preference.key);
         return out;
     }();
     return sections[size_t(std::clamp(section, 0, preferences_section_count - 1))];
 }
 
 const char* preference_file_of(const std::string& key, int32_t section) {
-    if (const preference_record* record = find_record(key); record && record->file)
-        return record->file;
+    if (const preference_record* record = find_record(key))
+        return record->preference.file;
     return preference_section(section).file;
 }
 
@@ -270,7 +222,7 @@ std::optional<pref_type_data> preference_type(const std::string& key) {
     const preference_record* record = find_record(key);
     if (!record)
         return std::nullopt;
-    return pref_type_data{key, record->types};
+    return pref_type_data{key, record->preference.types};
 }
 
 std::string preference_title(const std::string& key) {
@@ -358,8 +310,15 @@ const value* inherited_value(const settings& values, const std::string& key) {
 
 std::string preference_default_text(const pref_type_data& pref, const settings& values,
                                     const settings* preferences) {
-    if (const preference_record* record = find_record(pref.name); record && record->default_text)
-        return record->default_text;
+    if (const preference_record* record = find_record(pref.name)) {
+        const value& typed = record->preference.default_value;
+        if (record->path && typed.is_string())
+            return typed.string_value();
+        if (!typed.is_null())
+            return json_text(typed);
+        if (record->default_caption)
+            return record->default_caption;
+    }
     if (const value* inherited = inherited_value(values, pref.name))
         return json_text(*inherited);
     if (preferences) {

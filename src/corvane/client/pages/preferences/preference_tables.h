@@ -5,6 +5,7 @@
 
 #include "core/json/json_value.h"
 #include "corvane/client/messages/preferences_page_section.h"
+#include "corvane/operations/settings/preference_defaults.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,16 +31,28 @@ struct preference_value {
     bool choice = true;
 };
 
-struct preference_record {
+// A typed preference record as the page reads it: its key, the value kinds it accepts (bit k:
+// value_kind k), the file it is kept in and its default (null for a default the layers give).
+struct shown_preference {
+    shown_preference(const prefs::bool_preference& typed);
+    shown_preference(const prefs::int_preference& typed);
+    shown_preference(const prefs::string_preference& typed);
+    shown_preference(const prefs::layered_preference& typed);
+
     const char* key;
+    uint32_t types;
+    const char* file;
+    value default_value;
+};
+
+struct preference_record {
+    shown_preference preference;
     preferences_page_section section;
-    uint32_t types;                     // bit k: value_kind k
-    const char* title = nullptr;        // null: made from the key
-    const char* default_text = nullptr; // the fixed default shown; null: inherited
-    const char* help = nullptr;         // "\n" between lines; null: none
-    std::vector<preference_value> values;
-    const char* file = nullptr; // null: the section's file
-    bool path = false;          // a program's path, with a "Browse..." button
+    const char* title = nullptr;           // null: made from the key
+    const char* default_caption = nullptr; // shown for a key without a default value
+    const char* help = nullptr;            // "\n" between lines; null: none
+    std::vector<preference_value> values = {};
+    bool path = false; // a program's path, with a "Browse..." button; its default shows as plain text
 };
 
 // Every preference the page shows, in display order within each section.
@@ -53,8 +66,8 @@ struct preference_section_items {
 
 // The section's title, file and keys in display order; section in 0..6.
 const preference_section_items& preference_section(int32_t section);
-// The settings file a key is read and written in: its section's, except for the keys the "Diffs"
-// section shows from "Preferences.velvane-settings".
+// The settings file a key is read and written in: its typed record's (the "Diffs" section shows
+// some keys kept in "Preferences.velvane-settings"); the section's for a key the page does not show.
 const char* preference_file_of(const std::string& key, int32_t section);
 // The key's accepted kinds; nothing for a key the page does not show.
 std::optional<pref_type_data> preference_type(const std::string& key);
@@ -73,8 +86,8 @@ bool is_path_preference(const std::string& key);
 std::string preference_value_caption(const pref_type_data& pref, const std::string& json_text);
 // The JSON text of the first value of the key whose caption is exactly the text; nothing otherwise.
 std::optional<std::string> preference_value_of_caption(const std::string& key, const std::string& caption);
-// The fixed default text; else the JSON text of what the settings object inherits; else of what the
-// layered preferences inherit; else empty.
+// The default's JSON text (a path's as plain text) or its caption; else the JSON text of what the
+// settings object inherits; else of what the layered preferences inherit; else empty.
 std::string preference_default_text(const pref_type_data& pref, const settings& values,
                                     const settings* preferences);
 

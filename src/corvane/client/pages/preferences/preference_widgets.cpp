@@ -73,7 +73,7 @@ std::unique_ptr<control_builder> render_text_input(const pref_type_data& pref, c
     field->multi_line = false;
     field->sync_text = true;
     field->settings_file = "Preferences Widget.velvane-settings";
-    if (pref.name == "git_binary")
+    if (pref.name == prefs::git_binary.key)
         field->second_settings_file = "Preferences Widget - Git Binary.velvane-settings";
     field->on_modified = [pref, values](const std::string& text) {
         set_preference_text(pref, text, *values);

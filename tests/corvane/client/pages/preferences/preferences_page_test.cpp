@@ -222,8 +222,27 @@ TEST_F(preferences_fixture, messages_select_sections_and_ask_to_close) {
     }
 }
 
-// The packages as shipped: each fixed default the page shows is what the file the key is kept in
-// gives it, so the page never tells of a default the program does not use.
+TEST_F(preferences_fixture, the_default_shown_comes_from_the_typed_record_else_from_the_layers) {
+    const SP<settings> prefs = load("Preferences.velvane-settings");
+    const struct {
+        const char* key;
+        const char* shown;
+    } rows[] = {
+        {prefs::diff_style.key, "\"auto\""}, // typed text, as JSON
+        {prefs::editor_argument_format.key, "\"${file}:${line}:${col}\""},
+        {prefs::auto_diff_style_min_chars.key, "80"}, // typed number
+        {prefs::render_commit_dialog_message_at_top.key, "true"},
+        {prefs::git_binary.key, "bundled"}, // a path's default as plain text
+        {prefs::ssh_path.key, "None"},      // no default value: the caption
+        {prefs::font_size.key, "11"},       // a layered default: what the packages give
+        {prefs::theme.key, ""},             // set in the user's own file only
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(preference_default_text(type(r.key), *prefs, prefs.get()), r.shown) << r.key;
+}
+
+// The packages as shipped: each typed default is the shipped value in the key's own file, so the
+// readers, the page and the files agree on it; a key without one is left to the files.
 class shipped_preferences_test : public resource_fixture {
 protected:
     void SetUp() override { mount({{"Packages/", CORVANE_SOURCE_DIR "/res", {}}}); }
@@ -231,22 +250,24 @@ protected:
     settings_loader settings_files{loader, nullptr};
 };
 
-TEST_F(shipped_preferences_test, each_fixed_default_is_the_shipped_value_in_the_keys_own_file) {
+TEST_F(shipped_preferences_test, each_typed_default_is_the_shipped_value_in_the_keys_own_file) {
     for (const preference_record& record : preference_records()) {
-        SCOPED_TRACE(record.key);
-        if (!record.default_text)
-            continue;
-        const json_parse_result parsed = parse_json(record.default_text);
-        if (!parsed.ok()) {
-            // Only a program's path shows a caption ("bundled", "None") in place of a value.
-            EXPECT_TRUE(record.path) << record.default_text;
+        const shown_preference& pref = record.preference;
+        SCOPED_TRACE(pref.key);
+        const SP<settings> layered = settings_files.load(pref.file);
+        const value* found = layered->get(pref.key);
+        if (record.default_caption) {
+            // The caption tells what happens while the key is unset, so no file may set it.
+            EXPECT_TRUE(pref.default_value.is_null());
+            EXPECT_TRUE(record.path);
+            EXPECT_EQ(found, nullptr) << pref.file << ": " << json_text(*found);
             continue;
         }
-        const char* file = preference_file_of(record.key, int32_t(record.section));
-        const SP<settings> layered = settings_files.load(file);
-        const value* found = layered->get(record.key);
-        ASSERT_NE(found, nullptr) << file << " has no " << record.key;
-        EXPECT_TRUE(found->equals(parsed.document)) << file << ": " << json_text(*found);
+        ASSERT_NE(found, nullptr) << pref.file << " has no " << pref.key;
+        if (!pref.default_value.is_null()) {
+            EXPECT_TRUE(found->equals(pref.default_value))
+                << pref.file << ": " << json_text(*found) << ", typed " << json_text(pref.default_value);
+        }
     }
 }
 
@@ -259,19 +280,22 @@ TEST(preference_tables_test, each_key_is_shown_once_and_kept_in_its_file) {
     }
     ASSERT_EQ(shown.size(), preference_records().size());
     for (const preference_record& record : preference_records())
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), record.key), 1) << record.key;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), record.preference.key), 1) << record.preference.key;
     const std::vector<std::string> diffs(preference_section(2).keys.begin(),
                                          preference_section(2).keys.end());
-    EXPECT_EQ(diffs, (std::vector<std::string>{"diff_style", "image_diff_style", "auto_diff_style_min_chars",
-                                               "word_wrap", "draw_white_space", "ignore_diff_white_space"}));
-    for (const char* key :
-         {"diff_style", "image_diff_style", "auto_diff_style_min_chars", "ignore_diff_white_space"})
+    EXPECT_EQ(diffs,
+              (std::vector<std::string>{prefs::diff_style.key, prefs::image_diff_style.key,
+                                        prefs::auto_diff_style_min_chars.key, prefs::word_wrap.key,
+                                        prefs::draw_white_space.key, prefs::ignore_diff_white_space.key}));
+    for (const char* key : {prefs::diff_style.key, prefs::image_diff_style.key,
+                            prefs::auto_diff_style_min_chars.key, prefs::ignore_diff_white_space.key})
         EXPECT_STREQ(preference_file_of(key, 2), "Preferences.velvane-settings") << key;
-    for (const char* key : {"word_wrap", "draw_white_space"})
+    for (const char* key : {prefs::word_wrap.key, prefs::draw_white_space.key})
         EXPECT_STREQ(preference_file_of(key, 2), "Diff.velvane-settings") << key;
-    EXPECT_STREQ(preference_file_of("rulers", 4), "Commit Message.velvane-settings");
-    EXPECT_TRUE(is_path_preference("git_binary"));
-    EXPECT_FALSE(is_path_preference("theme"));
+    EXPECT_STREQ(preference_file_of(prefs::rulers.key, 4), "Commit Message.velvane-settings");
+    EXPECT_STREQ(preference_file_of("not_shown", 4), "Commit Message.velvane-settings") << "the section's";
+    EXPECT_TRUE(is_path_preference(prefs::git_binary.key));
+    EXPECT_FALSE(is_path_preference(prefs::theme.key));
 }
 
 } // namespace
