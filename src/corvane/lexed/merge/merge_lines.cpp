@@ -36,7 +36,7 @@ void replace_tokens(lexed_file& file, std::vector<lexed_token> tokens) {
     for (uint64_t at = 0; at < file.tokens.size(); ++at) {
         const lexed_token token = file.tokens[at];
         if (token.end > token.begin && token.end[-1] == U'\n') {
-            file.lines.push_back({first, at + 1});
+            file.lines.push_back({uint32_t(first), uint32_t(at + 1)});
             first = at + 1;
         }
     }

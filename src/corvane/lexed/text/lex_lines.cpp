@@ -234,7 +234,7 @@ void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mo
         const uint64_t first = out.tokens.size();
         for (const token_run& run : runs)
             out.tokens.push_back(token_of(run));
-        out.lines.push_back({first, out.tokens.size()});
+        out.lines.push_back({uint32_t(first), uint32_t(out.tokens.size())});
         state = next;
         line = line_end;
     }

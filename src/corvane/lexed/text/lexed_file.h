@@ -122,10 +122,11 @@ private:
     std::unordered_map<const lexer_state*, uint32_t> state_slots_;
 };
 
-// A line's tokens: [first_token, end_token) of the file's token list.
+// A line's tokens: [first_token, end_token) of the file's token list. A text of tens of megabytes
+// has a million lines, and token numbers fit 32 bits as the list's own state entries keep them.
 struct lexed_line {
-    uint64_t first_token = 0;
-    uint64_t end_token = 0;
+    uint32_t first_token = 0;
+    uint32_t end_token = 0;
 };
 
 struct lexed_file {
