@@ -147,17 +147,26 @@ std::vector<token_run> widened_runs(const std::vector<lexed_token>& tokens, std:
     std::vector<token_run> runs;
     runs.reserve(tokens.size());
     char32_t* out = scratch.data();
-    for (const lexed_token& token : tokens) {
-        if (token.size() > 0)
-            token.text->copy(token.begin, token.end, out);
-        token_run run;
-        run.begin = out;
-        run.end = out += token.size();
-        run.scope = token.scope;
-        run.state = token.state;
-        run.branch_flag = uint8_t(token.flags & 0xFF);
-        run.lexed_line = (token.flags & 0x100) ? 1 : 0;
-        runs.push_back(run);
+    for (size_t at = 0; at < tokens.size();) {
+        // Neighbouring tokens of one text are copied as one stretch: most tokens are a few code
+        // points long.
+        size_t stretch_end = at + 1;
+        while (stretch_end < tokens.size() && tokens[stretch_end].text == tokens[at].text &&
+               tokens[stretch_end].begin == tokens[stretch_end - 1].end)
+            ++stretch_end;
+        if (tokens[stretch_end - 1].end > tokens[at].begin)
+            tokens[at].text->copy(tokens[at].begin, tokens[stretch_end - 1].end, out);
+        for (; at < stretch_end; ++at) {
+            const lexed_token& token = tokens[at];
+            token_run run;
+            run.begin = out;
+            run.end = out += token.size();
+            run.scope = token.scope;
+            run.state = token.state;
+            run.branch_flag = uint8_t(token.flags & 0xFF);
+            run.lexed_line = (token.flags & 0x100) ? 1 : 0;
+            runs.push_back(run);
+        }
     }
     return runs;
 }
