@@ -15,20 +15,6 @@
 
 #include <vector>
 
-namespace {
-
-// The lexed file's runs as the token storage takes them: already lexed.
-std::vector<token_run> runs_of(const lexed_file& file) {
-    std::vector<token_run> runs;
-    runs.reserve(file.tokens.size());
-    for (const lexed_token& t : file.tokens) {
-        runs.push_back(token_run_of(t));
-    }
-    return runs;
-}
-
-} // namespace
-
 SP<control> blame_builder::make() {
     if (!environment || !file)
         return nullptr;
@@ -36,7 +22,9 @@ SP<control> blame_builder::make() {
     const std::string syntax_path = describe_syntax(*syntax).path;
     SP<settings> values = diff_view_settings(environment->settings_files, syntax_path);
 
-    std::vector<token_run> runs = runs_of(*file);
+    std::vector<char32_t> code_points;
+    std::vector<token_run> runs =
+        widened_runs(std::vector<lexed_token>(file->tokens.begin(), file->tokens.end()), code_points);
     SP<TextBuffer> buffer = environment->create_buffer();
     buffer->set_storage(TokenStorage::create_from_runs(syntax, runs.data(), runs.size()));
     SP<TextBufferView> view = make_sp<TextBufferView>(buffer, environment->views);

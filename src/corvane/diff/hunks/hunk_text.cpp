@@ -17,23 +17,12 @@ namespace {
 size_t line_feeds(const std::vector<lexed_token>& tokens) {
     size_t count = 0;
     for (const lexed_token& t : tokens)
-        for (const char32_t* c = t.begin; c != t.end; ++c)
-            count += *c == U'\n';
+        for (uint32_t at = t.begin; at != t.end; ++at)
+            count += t.text->at(at) == U'\n';
     return count;
 }
 
 } // namespace
-
-token_run token_run_of(const lexed_token& t) {
-    token_run run;
-    run.begin = t.begin;
-    run.end = t.end;
-    run.scope = t.scope;
-    run.state = t.state;
-    run.branch_flag = uint8_t(t.flags & 0xFF);
-    run.lexed_line = (t.flags & 0x100) ? 1 : 0;
-    return run;
-}
 
 SP<settings> layered_view_settings(settings_loader* loader, const std::string& syntax_path,
                                    const std::string& view_file) {
@@ -71,10 +60,8 @@ bool has_closing_row(const std::vector<lexed_token>& tokens, size_t number_count
 SP<TextBufferView> make_hunk_view(text_control_environment& environment, const SP<settings>& values,
                                   const SP<Syntax>& syntax, const std::vector<lexed_token>& tokens,
                                   bool keep_closing_line) {
-    std::vector<token_run> runs;
-    runs.reserve(tokens.size());
-    for (const lexed_token& t : tokens)
-        runs.push_back(token_run_of(t));
+    std::vector<char32_t> code_points;
+    std::vector<token_run> runs = widened_runs(tokens, code_points);
     if (!keep_closing_line) {
         while (!runs.empty() && runs.back().begin == runs.back().end)
             runs.pop_back();

@@ -21,8 +21,6 @@ SP<settings> layered_view_settings(settings_loader* loader, const std::string& s
 SP<settings> diff_view_settings(settings_loader* loader, const std::string& syntax_path);
 // The same for a hunk of the syntax (none: plain text).
 SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax);
-// A lexed token as the token storage takes it: already lexed.
-token_run token_run_of(const lexed_token& t);
 
 // A view on a new read-only buffer holding the tokens, lines ending in their line feed. The final
 // line feed is left out unless keep_closing_line: a buffer shows an empty line after it, which

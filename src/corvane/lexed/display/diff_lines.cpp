@@ -18,7 +18,7 @@ namespace {
 uint64_t line_position(const lexed_file& file, uint64_t line) {
     if (line >= file.lines.size() || !file.text)
         return 0;
-    return uint64_t(file.tokens[file.lines[line].first_token].begin - file.text->data());
+    return file.tokens[file.lines[line].first_token].begin;
 }
 
 struct inline_scopes {
@@ -43,8 +43,9 @@ void mark_changed_characters(const lexed_file& old_file, const lexed_file& new_f
                              const diff_display_hunk& hunk, bool ignore_whitespace, int layout,
                              std::vector<lexed_token>& old_tokens, size_t old_first, scope_adder& old_scope,
                              std::vector<lexed_token>& new_tokens, size_t new_first, scope_adder& new_scope) {
-    const code_point_range removed = old_file.compared_text(hunk.old_start, hunk.old_count);
-    const code_point_range added = new_file.compared_text(hunk.new_start, hunk.new_count);
+    std::vector<char32_t> old_scratch, new_scratch;
+    const code_point_range removed = old_file.compared_text(hunk.old_start, hunk.old_count, old_scratch);
+    const code_point_range added = new_file.compared_text(hunk.new_start, hunk.new_count, new_scratch);
     if (removed.size() == 0 && added.size() == 0)
         return;
     const std::vector<char_diff_hunk> changes = intra_line_diff(removed, added, ignore_whitespace, layout);
@@ -324,8 +325,11 @@ substring bytes_view(const std::vector<uint8_t>& bytes) {
 
 decoded_text decoded_side(const lexed_file& file) {
     decoded_text text;
-    if (file.text)
-        text.text = std::make_shared<std::vector<uint32_t>>(file.text->begin(), file.text->end());
+    if (file.text) {
+        text.text = std::make_shared<std::vector<uint32_t>>(file.text->size());
+        for (size_t at = 0; at < file.text->size(); ++at)
+            (*text.text)[at] = uint32_t(file.text->at(at));
+    }
     text.stats = file.text_stats;
     text.byte_size = file.byte_size;
     text.encoding = file.encoding;

@@ -15,7 +15,8 @@ std::vector<indexed_symbol> symbols_of(const lexed_file& file, symbol_index_sett
     runs.reserve(file.tokens.size());
     for (const lexed_token& token : file.tokens)
         runs.push_back({int64_t(token.size()), token.scope});
-    const std::u32string text(file.text->data(), file.text->size() - 1);
+    std::u32string text(file.text->size() - 1, U'\0');
+    file.text->copy(0, text.size(), text.data());
     std::vector<indexed_symbol> symbols = index_symbols(text, runs, settings);
     std::stable_sort(symbols.begin(), symbols.end(), [](const indexed_symbol& a, const indexed_symbol& b) {
         return a.region.a < b.region.a;

@@ -35,8 +35,8 @@ void replace_tokens(lexed_file& file, std::vector<lexed_token> tokens) {
     uint64_t first = 0;
     for (uint64_t at = 0; at < file.tokens.size(); ++at) {
         const lexed_token token = file.tokens[at];
-        if (token.end > token.begin && token.end[-1] == U'\n') {
-            file.lines.push_back({first, at + 1});
+        if (token.ends_line()) {
+            file.lines.push_back({uint32_t(first), uint32_t(at + 1)});
             first = at + 1;
         }
     }
@@ -85,7 +85,9 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
         for (uint64_t line = region.base_start; line < region.base_start + region.base_count; ++line)
             append_scoped_line(out.base, line, base_line, base_side.tokens);
         base_side.next = region.base_start + region.base_count;
-        const code_point_range base_text = out.base.compared_text(region.base_start, region.base_count);
+        std::vector<char32_t> base_scratch, side_scratch;
+        const code_point_range base_text =
+            out.base.compared_text(region.base_start, region.base_count, base_scratch);
 
         struct side_part {
             merge_side& side;
@@ -99,7 +101,7 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
              theirs_char},
         };
         for (const side_part& part : parts) {
-            const code_point_range text = part.side.file->compared_text(part.start, part.count);
+            const code_point_range text = part.side.file->compared_text(part.start, part.count, side_scratch);
             const size_t first = part.side.tokens.size();
             for (uint64_t line = part.start; line < part.start + part.count; ++line) {
                 if (part.taken)

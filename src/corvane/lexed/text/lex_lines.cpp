@@ -36,8 +36,13 @@ std::vector<char32_t> decode_code_points(substring bytes, character_encoding& en
     return text;
 }
 
-lexed_token token_of(const token_run& run) {
-    return {run.begin, run.end, run.scope, run.state,
+// A run the lexer cut from the code points at `begin`, as offsets into them.
+lexed_token token_of(const token_run& run, const char32_t* begin) {
+    return {nullptr,
+            uint32_t(run.begin - begin),
+            uint32_t(run.end - begin),
+            run.scope,
+            run.state,
             uint16_t(run.branch_flag | (run.lexed_line ? 0x100 : 0))};
 }
 
@@ -46,8 +51,9 @@ lexed_token token_of(const token_run& run) {
 lexed_token lexed_token_list::operator[](size_t at) const {
     const packed_token& packed = tokens_[at];
     lexed_token token;
-    token.begin = text_ + packed.begin;
-    token.end = text_ + (at + 1 < tokens_.size() ? tokens_[at + 1].begin : end_);
+    token.text = text_;
+    token.begin = packed.begin;
+    token.end = at + 1 < tokens_.size() ? tokens_[at + 1].begin : end_;
     token.scope = scopes_[packed.word >> flag_bits];
     token.state = (packed.word & has_state) ? state_of(at) : nullptr;
     token.flags = uint16_t(packed.word & flag_mask & ~has_state);
@@ -90,14 +96,14 @@ uint32_t lexed_token_list::packed_word(const lexed_token& token) {
 }
 
 void lexed_token_list::push_back(const lexed_token& token) {
-    assert((tokens_.empty() || token.begin == text_ + end_) && "tokens cover the text without gaps");
+    assert((tokens_.empty() || token.begin == end_) && "tokens cover the text without gaps");
     packed_token packed;
-    packed.begin = uint32_t(token.begin - text_);
+    packed.begin = token.begin;
     packed.word = packed_word(token);
     if (token.state)
         state_entries_.push_back({uint32_t(tokens_.size()), state_slot(token.state)});
     tokens_.push_back(packed);
-    end_ = uint32_t(token.end - text_);
+    end_ = token.end;
 }
 
 void lexed_token_list::set(size_t at, const lexed_token& token) {
@@ -133,25 +139,57 @@ void lexed_token_list::shrink_to_fit() {
     state_entries_.shrink_to_fit();
 }
 
-std::pair<const char32_t*, const char32_t*> lexed_file::line_range_text(uint64_t first, uint64_t end) const {
-    if (!text || lines.empty())
-        return {nullptr, nullptr};
-    end = std::min<uint64_t>(end, lines.size());
-    if (first >= end)
-        return {nullptr, nullptr};
-    const lexed_token begin_token = tokens[lines[first].first_token];
-    const lexed_token last_token = tokens[lines[end - 1].end_token - 1];
-    return {begin_token.begin, last_token.end};
+std::vector<token_run> widened_runs(const std::vector<lexed_token>& tokens, std::vector<char32_t>& scratch) {
+    size_t size = 0;
+    for (const lexed_token& token : tokens)
+        size += token.size();
+    scratch.resize(size);
+    std::vector<token_run> runs;
+    runs.reserve(tokens.size());
+    char32_t* out = scratch.data();
+    for (size_t at = 0; at < tokens.size();) {
+        // Neighbouring tokens of one text are copied as one stretch: most tokens are a few code
+        // points long.
+        size_t stretch_end = at + 1;
+        while (stretch_end < tokens.size() && tokens[stretch_end].text == tokens[at].text &&
+               tokens[stretch_end].begin == tokens[stretch_end - 1].end)
+            ++stretch_end;
+        if (tokens[stretch_end - 1].end > tokens[at].begin)
+            tokens[at].text->copy(tokens[at].begin, tokens[stretch_end - 1].end, out);
+        for (; at < stretch_end; ++at) {
+            const lexed_token& token = tokens[at];
+            token_run run;
+            run.begin = out;
+            run.end = out += token.size();
+            run.scope = token.scope;
+            run.state = token.state;
+            run.branch_flag = uint8_t(token.flags & 0xFF);
+            run.lexed_line = (token.flags & 0x100) ? 1 : 0;
+            runs.push_back(run);
+        }
+    }
+    return runs;
 }
 
-code_point_range lexed_file::compared_text(uint64_t start, uint64_t count) const {
+std::pair<uint64_t, uint64_t> lexed_file::line_range_text(uint64_t first, uint64_t end) const {
+    if (!text || lines.empty())
+        return {0, 0};
+    end = std::min<uint64_t>(end, lines.size());
+    if (first >= end)
+        return {0, 0};
+    return {tokens[lines[first].first_token].begin, tokens[lines[end - 1].end_token - 1].end};
+}
+
+code_point_range lexed_file::compared_text(uint64_t start, uint64_t count,
+                                           std::vector<char32_t>& scratch) const {
     const auto [begin, end] = line_range_text(start, start + count);
-    if (!begin)
+    if (begin == end)
         return {};
-    const char32_t* stop = end;
-    if (newline_added && start + count >= lines.size() && stop > begin)
+    uint64_t stop = end;
+    if (newline_added && start + count >= lines.size())
         --stop;
-    return {begin, stop};
+    const char32_t* widened = text->widened(begin, stop, scratch);
+    return {widened, widened + (stop - begin)};
 }
 
 bool has_binary_probe_nul(substring bytes) {
@@ -182,12 +220,11 @@ void lex_lines(substring bytes, character_encoding encoding, decoded_line_ending
         out.newline_added = true;
     }
     text.push_back(0);
-    out.text = std::make_shared<std::vector<char32_t>>(std::move(text));
     out.syntax = syntax;
-    out.tokens.rebase(out.text->data());
 
-    const char32_t* const begin = out.text->data();
-    const char32_t* const end = begin + out.text->size() - 1;
+    // Lexed in the decoded code points; the file keeps them narrow when they fit.
+    const char32_t* const begin = text.data();
+    const char32_t* const end = begin + text.size() - 1;
     // Room for a token per few characters up front: growing a list of hundreds of thousands of
     // tokens step by step copies it again and again.
     out.lines.reserve(size_t(std::count(begin, end, U'\n')));
@@ -220,7 +257,7 @@ void lex_lines(substring bytes, character_encoding encoding, decoded_line_ending
                     const lexed_line dropped = out.lines.back();
                     out.lines.pop_back();
                     const lexed_token first = out.tokens[dropped.first_token];
-                    start = first.begin - begin;
+                    start = first.begin;
                     state = first.state ? first.state : lexer.initial_state();
                     out.tokens.truncate(dropped.first_token);
                 }
@@ -233,14 +270,16 @@ void lex_lines(substring bytes, character_encoding encoding, decoded_line_ending
         branches.reset_transient();
         const uint64_t first = out.tokens.size();
         for (const token_run& run : runs)
-            out.tokens.push_back(token_of(run));
-        out.lines.push_back({first, out.tokens.size()});
+            out.tokens.push_back(token_of(run, begin));
+        out.lines.push_back({uint32_t(first), uint32_t(out.tokens.size())});
         state = next;
         line = line_end;
     }
     // The room reserved above is kept only as long as lexing needs it: the file stays loaded as
     // long as it is shown, and a text of short tokens leaves most of that room unused.
     out.tokens.shrink_to_fit();
+    out.text = std::make_shared<lexed_text>(std::move(text));
+    out.tokens.rebase(out.text.get());
 }
 
 const scope_name* with_scope(Syntax& syntax, const scope_name* path, substring scope) {

@@ -5,6 +5,7 @@
 #include "core/diff/char_diff.h"
 #include "core/memory/ref_counted.h"
 #include "core/text/character_encoding.h"
+#include "corvane/lexed/text/lexed_text.h"
 #include "corvane/operations/commands/decoded_line_endings.h"
 #include "ostrel/content/text_stats.h"
 #include "text/storage/lexing/syntax_lexer.h"
@@ -18,20 +19,28 @@
 #include <utility>
 #include <vector>
 
-// One token, copied from the lexer's runs: code points of the shared text and a scope path.
+// One token, copied from the lexer's runs: code points [begin, end) of its file's text and a
+// scope path.
 struct lexed_token {
-    const char32_t* begin = nullptr;
-    const char32_t* end = nullptr;
+    const lexed_text* text = nullptr;
+    uint32_t begin = 0;
+    uint32_t end = 0;
     const scope_name* scope = nullptr;
     // Carried unchanged from the lexer: the state at the start of a line, on its first run.
     const lexer_state* state = nullptr;
     uint16_t flags = 0; // the run's branch flag, and 0x100 on the first run of a lexed line
 
     size_t size() const { return size_t(end - begin); }
+    // The token's last code point is a line feed.
+    bool ends_line() const { return end > begin && text->at(end - 1) == U'\n'; }
 };
 
+// The tokens as the token storage takes them, already lexed: their code points widened one after
+// another into scratch, which the runs point into.
+std::vector<token_run> widened_runs(const std::vector<lexed_token>& tokens, std::vector<char32_t>& scratch);
+
 // A file's tokens, kept packed: a text of tens of megabytes has millions of them, and a lexed_token
-// is four pointers. The tokens cover the text without gaps, each beginning where the one before
+// takes 40 bytes. The tokens cover the text without gaps, each beginning where the one before
 // ends, so a token keeps only its first code point (an offset into the text set with rebase) and
 // one word with its scope's number in a table of the distinct scope paths and its flags; the
 // line-start states sit in a table of their own, numbered the same way. Each token reads back as a
@@ -71,7 +80,7 @@ public:
     };
 
     // The text every token's code points lie in; its size must stay below 2^32 code points.
-    void rebase(const char32_t* text) { text_ = text; }
+    void rebase(const lexed_text* text) { text_ = text; }
 
     size_t size() const { return tokens_.size(); }
     bool empty() const { return tokens_.empty(); }
@@ -111,7 +120,7 @@ private:
     uint32_t packed_word(const lexed_token& token);
     const lexer_state* state_of(size_t at) const;
 
-    const char32_t* text_ = nullptr;
+    const lexed_text* text_ = nullptr;
     std::vector<packed_token> tokens_;
     uint32_t end_ = 0; // where the last token ends
     // The distinct scope paths; slot 0 is none.
@@ -123,15 +132,16 @@ private:
     std::unordered_map<const lexer_state*, uint32_t> state_slots_;
 };
 
-// A line's tokens: [first_token, end_token) of the file's token list.
+// A line's tokens: [first_token, end_token) of the file's token list. A text of tens of megabytes
+// has a million lines, and token numbers fit 32 bits as the list's own state entries keep them.
 struct lexed_line {
-    uint64_t first_token = 0;
-    uint64_t end_token = 0;
+    uint32_t first_token = 0;
+    uint32_t end_token = 0;
 };
 
 struct lexed_file {
     // The code points; always ends with a line feed and then a 0 that belongs to no line.
-    std::shared_ptr<std::vector<char32_t>> text;
+    std::shared_ptr<lexed_text> text;
     lexed_token_list tokens;
     // One per line; a line ends after its line feed.
     std::vector<lexed_line> lines;
@@ -143,9 +153,10 @@ struct lexed_file {
     ostrel::text_stats text_stats;
     SP<Syntax> syntax;
 
-    // Code points of lines [first, end) (clamped to the file), as a pointer range into text.
-    std::pair<const char32_t*, const char32_t*> line_range_text(uint64_t first, uint64_t end) const;
+    // Code points of lines [first, end) (clamped to the file), as offsets into text; equal when
+    // there are none.
+    std::pair<uint64_t, uint64_t> line_range_text(uint64_t first, uint64_t end) const;
     // Lines [start, start + count) as the character comparison reads them: without a line feed
-    // that lexing appended.
-    code_point_range compared_text(uint64_t start, uint64_t count) const;
+    // that lexing appended. The range lies in text, or in scratch when text is narrow.
+    code_point_range compared_text(uint64_t start, uint64_t count, std::vector<char32_t>& scratch) const;
 };

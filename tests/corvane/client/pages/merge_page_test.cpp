@@ -37,7 +37,7 @@ protected:
     static std::string text_of(const lexed_file& file) {
         std::string out;
         for (size_t i = 0; i + 1 < file.text->size(); ++i)
-            out += char((*file.text)[i]);
+            out += char(file.text->at(i));
         return out;
     }
 

@@ -50,7 +50,9 @@ TEST(repository_service_lexed_provider, merges_and_blobs_arrive_lexed) {
     ASSERT_TRUE(rig.blobs[0].first == file);
     const lexed_file& lexed = *rig.blobs[0].second;
     EXPECT_EQ(lexed.lines.size(), 2u);
-    EXPECT_EQ(std::u32string(lexed.text->begin(), lexed.text->end() - 1), U"a\nb\n");
+    std::u32string text(lexed.text->size() - 1, U'\0');
+    lexed.text->copy(0, text.size(), text.data());
+    EXPECT_EQ(text, U"a\nb\n");
 }
 
 TEST(repository_service_lexed_provider, a_diff_given_up_is_never_delivered) {

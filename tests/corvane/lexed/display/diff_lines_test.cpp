@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -186,8 +187,8 @@ TEST(diff_display_lines, whitespace_toggle_recomputes_hunks_from_the_lexed_text)
 std::vector<std::u32string> token_rows(const std::vector<lexed_token>& tokens) {
     std::vector<std::u32string> rows(1);
     for (const lexed_token& token : tokens) {
-        rows.back().append(token.begin, token.end);
-        if (token.end > token.begin && token.end[-1] == U'\n')
+        rows.back().append(lexed_test::token_text(token));
+        if (token.ends_line())
             rows.emplace_back();
     }
     rows.pop_back();
@@ -196,7 +197,7 @@ std::vector<std::u32string> token_rows(const std::vector<lexed_token>& tokens) {
 
 std::u32string line_text(const lexed_file& file, int32_t line) {
     const auto [begin, end] = file.line_range_text(uint64_t(line), uint64_t(line) + 1);
-    return begin ? std::u32string(begin, end) : std::u32string();
+    return begin == end ? std::u32string() : lexed_test::code_points(*file.text, begin, end);
 }
 
 // A box's text is built when the box is shown, from the hunks it was made of: every row must hold
@@ -266,6 +267,53 @@ TEST(diff_display_lines, every_box_shows_the_lines_its_rows_name) {
     diff.hunks.clear();
     EXPECT_TRUE(inline_block_tokens(diff, 0).empty());
     EXPECT_TRUE(side_by_side_block_tokens(diff, 0).new_tokens.empty());
+}
+
+// A side with a code point above 255 keeps four bytes per code point, any other one byte: the same
+// diff with U+00E9 where the other has U+0100 (both letters, so the character diff cuts words
+// alike) must give the same lines, tokens, scopes and changed characters, whichever sides are wide.
+TEST(diff_display_lines, narrow_and_wide_sides_give_the_same_diff) {
+    const std::string narrow_letter = "\xC3\xA9", wide_letter = "\xC4\x80";
+    const auto widened = [&](std::string text) {
+        for (size_t at = text.find(narrow_letter); at != std::string::npos;
+             at = text.find(narrow_letter, at + wide_letter.size()))
+            text.replace(at, narrow_letter.size(), wide_letter);
+        return text;
+    };
+    const auto widened_code_points = [](std::vector<uint32_t> text) {
+        std::replace(text.begin(), text.end(), uint32_t(0xE9), uint32_t(0x100));
+        return text;
+    };
+    const std::string plain_old = numbered_text(20, {{8, "eight old"}, {15, "fifteen"}});
+    const std::string plain_new = numbered_text(20, {{8, "eight new"}, {16, "sixteen"}});
+    struct width_case {
+        const char* name;
+        std::string old_text, new_text;
+    } const cases[] = {
+        {"both sides", numbered_text(20, {{6, "six \xC3\xA9"}, {8, "eight \xC3\xA9 old"}, {15, "fifteen"}}),
+         numbered_text(20, {{6, "six \xC3\xA9"}, {8, "eight \xC3\xA9 n\xC3\xA9w"}, {16, "\xC3\xA9\xC3\xA9"}},
+                       false)},
+        {"the new side", plain_old, numbered_text(20, {{8, "eight \xC3\xA9w"}, {16, "\xC3\xA9 sixteen"}})},
+        {"the old side", numbered_text(20, {{8, "\xC3\xA9ight old"}, {15, "fifteen \xC3\xA9"}}), plain_new},
+    };
+    plain_environment environment;
+    for (const width_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const lexed_diff narrow = diff_of(environment, c.old_text, c.new_text);
+        const lexed_diff wide = diff_of(environment, widened(c.old_text), widened(c.new_text));
+        ASSERT_TRUE(narrow.old_side.text && narrow.new_side.text && wide.old_side.text && wide.new_side.text);
+        EXPECT_FALSE(narrow.old_side.text->wide() || narrow.new_side.text->wide());
+        EXPECT_EQ(wide.old_side.text->wide(), c.old_text != widened(c.old_text));
+        EXPECT_EQ(wide.new_side.text->wide(), c.new_text != widened(c.new_text));
+        EXPECT_EQ(widened(lexed_test::dump_file(narrow.old_side)), lexed_test::dump_file(wide.old_side));
+        EXPECT_EQ(widened(lexed_test::dump_file(narrow.new_side)), lexed_test::dump_file(wide.new_side));
+        ASSERT_FALSE(narrow.inline_blocks.empty());
+        EXPECT_EQ(widened(dump_blocks(narrow)), dump_blocks(wide));
+        EXPECT_EQ(widened_code_points(*decoded_side(narrow.old_side).text),
+                  *decoded_side(wide.old_side).text);
+        EXPECT_EQ(widened_code_points(*decoded_side(narrow.new_side).text),
+                  *decoded_side(wide.new_side).text);
+    }
 }
 
 TEST(diff_display_lines, binary_and_limited_sides_are_not_lexed) {

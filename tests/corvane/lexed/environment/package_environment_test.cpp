@@ -83,7 +83,7 @@ TEST_F(package_environment_test, diff_tokens_keep_the_syntax_scopes_and_boxes_na
     for (lexed_file* side : {&diff.old_side, &diff.new_side}) {
         for (size_t at = 0; at < side->tokens.size(); ++at) {
             lexed_token token = side->tokens[at];
-            if (std::u32string(token.begin, token.end).rfind(U"build", 0) == 0) {
+            if (lexed_test::token_text(token).rfind(U"build", 0) == 0) {
                 std::lock_guard<std::mutex> hold(syntax->lock());
                 token.scope = with_scope(*syntax, token.scope, "entity.name.function");
                 side->tokens.set(at, token);

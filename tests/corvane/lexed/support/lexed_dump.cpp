@@ -45,7 +45,7 @@ std::vector<std::pair<size_t, size_t>> rows_of(const std::vector<lexed_token>& t
     std::vector<std::pair<size_t, size_t>> rows;
     size_t first = 0;
     for (size_t at = 0; at < tokens.size(); ++at)
-        if (tokens[at].end > tokens[at].begin && tokens[at].end[-1] == U'\n') {
+        if (tokens[at].ends_line()) {
             rows.emplace_back(first, at + 1);
             first = at + 1;
         }
@@ -57,7 +57,21 @@ std::string number_text(int32_t number) {
     return std::string(text.size() < 3 ? 3 - text.size() : 0, ' ') + text;
 }
 
+std::string utf8_of(const std::u32string& text) {
+    return utf8_of(text.data(), text.data() + text.size());
+}
+
 } // namespace
+
+std::u32string code_points(const lexed_text& text, uint64_t begin, uint64_t end) {
+    std::u32string out(end - begin, U'\0');
+    text.copy(begin, end, out.data());
+    return out;
+}
+
+std::u32string token_text(const lexed_token& token) {
+    return code_points(*token.text, token.begin, token.end);
+}
 
 plain_environment::plain_environment() : syntax(make_plain_text_syntax()) {}
 
@@ -91,11 +105,12 @@ std::string describe_tokens(const std::vector<lexed_token>& tokens, size_t first
     std::string out;
     for (size_t at = first; at < last;) {
         size_t end = at + 1;
-        while (end < last && tokens[end].scope == tokens[at].scope &&
+        while (end < last && tokens[end].scope == tokens[at].scope && tokens[end].text == tokens[at].text &&
                tokens[end].begin == tokens[end - 1].end)
             ++end;
         const std::string scope = scope_text(tokens[at].scope);
-        out += (at == first ? "" : " | ") + utf8_of(tokens[at].begin, tokens[end - 1].end) +
+        out += (at == first ? "" : " | ") +
+               utf8_of(code_points(*tokens[at].text, tokens[at].begin, tokens[end - 1].end)) +
                (scope.empty() ? "" : "=" + scope);
         at = end;
     }

@@ -27,6 +27,10 @@ public:
     mutable std::atomic<int> first_line_probes{0};
 };
 
+// Code points [begin, end) of a lexed text, and a token's own.
+std::u32string code_points(const lexed_text& text, uint64_t begin, uint64_t end);
+std::u32string token_text(const lexed_token& token);
+
 // "text=scope path" per run of tokens of one scope, the shared leading scope ("text.plain") dropped.
 std::string describe_tokens(const std::vector<lexed_token>& tokens, size_t first, size_t last);
 // The lines of a lexed file, one per line.

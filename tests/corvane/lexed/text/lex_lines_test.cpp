@@ -45,8 +45,8 @@ TEST(lex_lines, decodes_detects_and_splits_lines) {
         EXPECT_EQ(file.newline_mode, c.mode) << c.name;
         EXPECT_EQ(file.byte_size, c.bytes.size()) << c.name;
         ASSERT_TRUE(file.text) << c.name;
-        EXPECT_EQ(file.text->back(), 0u) << c.name;
-        EXPECT_EQ((*file.text)[file.text->size() - 2], U'\n') << c.name;
+        EXPECT_EQ(file.text->at(file.text->size() - 1), 0u) << c.name;
+        EXPECT_EQ(file.text->at(file.text->size() - 2), U'\n') << c.name;
     }
 }
 
@@ -58,16 +58,62 @@ TEST(lex_lines, tokens_cover_every_line_and_point_into_the_shared_text) {
     lexed_file file;
     lex_lines(text, encoding_utf8, decoded_line_endings::kept, text.size(), environment.syntax, file);
     ASSERT_EQ(file.lines.size(), 50u);
-    const char32_t* expected = file.text->data();
+    uint64_t expected = 0;
     for (const lexed_line& line : file.lines) {
         ASSERT_LT(line.first_token, line.end_token);
         for (uint64_t at = line.first_token; at < line.end_token; ++at) {
+            EXPECT_EQ(file.tokens[at].text, file.text.get());
             EXPECT_EQ(file.tokens[at].begin, expected);
             expected = file.tokens[at].end;
         }
-        EXPECT_EQ(expected[-1], U'\n');
+        EXPECT_EQ(file.text->at(expected - 1), U'\n');
     }
-    EXPECT_EQ(expected, file.text->data() + file.text->size() - 1);
+    EXPECT_EQ(expected, file.text->size() - 1);
+}
+
+// A file keeps its code points at one byte each only while every one is below 256; either way
+// they read back the same: whole, as the tokens' runs, and as the lines the character diff
+// compares, which leave out a line feed that lexing appended.
+TEST(lex_lines, code_points_stay_narrow_only_while_all_are_below_256) {
+    struct width_case {
+        const char* name;
+        std::string bytes;
+        std::u32string code_points; // without the closing 0
+        std::u32string compared;    // all lines
+        bool wide;
+    } const cases[] = {
+        {"empty text", "", U"\n", U"", false},
+        {"ASCII, line feed appended", "a\tb\nc", U"a\tb\nc\n", U"a\tb\nc", false},
+        {"U+00FF, the last narrow one", "\xC3\xBF\n", U"\u00FF\n", U"\u00FF\n", false},
+        {"Windows-1252 below 256", "caf\xE9\n", U"caf\u00E9\n", U"caf\u00E9\n", false},
+        {"U+0100, the first wide one", "x\n\xC4\x80", U"x\n\u0100\n", U"x\n\u0100", true},
+        {"Windows-1252 above 255", "\x80\n", U"\u20AC\n", U"\u20AC\n", true},
+        {"an astral code point", "\xF0\x9F\x98\x80 ok\n", U"\U0001F600 ok\n", U"\U0001F600 ok\n", true},
+    };
+    plain_environment environment;
+    for (const width_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lexed_file file;
+        lex_lines(c.bytes, encoding_utf8, 0, c.bytes.size(), environment.syntax, file);
+        ASSERT_TRUE(file.text);
+        EXPECT_EQ(file.text->wide(), c.wide);
+        EXPECT_EQ(lexed_test::code_points(*file.text, 0, file.text->size()), c.code_points + U'\0');
+
+        std::vector<char32_t> scratch;
+        const std::vector<token_run> runs =
+            widened_runs(std::vector<lexed_token>(file.tokens.begin(), file.tokens.end()), scratch);
+        std::u32string from_runs;
+        for (const token_run& run : runs)
+            from_runs.append(run.begin, run.end);
+        EXPECT_EQ(from_runs, c.code_points);
+
+        const code_point_range compared = file.compared_text(0, file.lines.size(), scratch);
+        EXPECT_EQ(std::u32string(compared.begin, compared.end), c.compared);
+        if (file.lines.size() > 1) {
+            const code_point_range last = file.compared_text(file.lines.size() - 1, 1, scratch);
+            EXPECT_EQ(std::u32string(last.begin, last.end), c.compared.substr(c.compared.rfind(U'\n') + 1));
+        }
+    }
 }
 
 // The list keeps tokens packed: what goes in must come out, the line-start states of the tokens
@@ -79,13 +125,13 @@ TEST(lexed_token_list, tokens_read_back_as_stored_through_replacing_and_cutting)
                                   reinterpret_cast<const scope_name*>(0x2000)};
     const lexer_state* states[] = {reinterpret_cast<const lexer_state*>(0x3000),
                                    reinterpret_cast<const lexer_state*>(0x4000)};
-    const char32_t* at = text.data();
-    std::vector<lexed_token> stored = {{at, at + 3, scopes[1], states[0], 0x100},
-                                       {at + 3, at + 7, scopes[2], nullptr, 1},
-                                       {at + 7, at + 9, scopes[0], states[1], 0x100},
-                                       {at + 9, at + 11, scopes[1], nullptr, 0}};
+    const lexed_text shared(std::vector<char32_t>(text.begin(), text.end()));
+    std::vector<lexed_token> stored = {{&shared, 0, 3, scopes[1], states[0], 0x100},
+                                       {&shared, 3, 7, scopes[2], nullptr, 1},
+                                       {&shared, 7, 9, scopes[0], states[1], 0x100},
+                                       {&shared, 9, 11, scopes[1], nullptr, 0}};
     lexed_token_list list;
-    list.rebase(text.data());
+    list.rebase(&shared);
     for (const lexed_token& token : stored)
         list.push_back(token);
     const auto expect_tokens = [&](const char* step) {
@@ -93,6 +139,7 @@ TEST(lexed_token_list, tokens_read_back_as_stored_through_replacing_and_cutting)
         size_t index = 0;
         for (const lexed_token token : list) {
             const lexed_token& want = stored[index++];
+            EXPECT_EQ(token.text, &shared) << step << " token " << index;
             EXPECT_EQ(token.begin, want.begin) << step << " token " << index;
             EXPECT_EQ(token.end, want.end) << step << " token " << index;
             EXPECT_EQ(token.scope, want.scope) << step << " token " << index;
@@ -113,7 +160,7 @@ TEST(lexed_token_list, tokens_read_back_as_stored_through_replacing_and_cutting)
     stored.resize(2);
     expect_tokens("cut");
     // A token pushed where a cut one was has no state of the cut one.
-    stored.push_back({at + 7, at + 9, scopes[2], nullptr, 0});
+    stored.push_back({&shared, 7, 9, scopes[2], nullptr, 0});
     list.push_back(stored.back());
     expect_tokens("pushed again");
 }
