@@ -21,6 +21,38 @@ function(corvane_batch_sources target)
   endforeach()
 endfunction()
 
+# corvane_batch_apart(<target> [<globs>...])
+# Compiles the files the globs name together, in one batch of their own beside the target's other
+# batches: files that clash with the others (X11's macros, say) but not with each other, and that
+# would each parse the same costly headers again if compiled alone.
+function(corvane_batch_apart target)
+  if(NOT ARGN)
+    return()
+  endif()
+  set(apart)
+  foreach(g ${ARGN})
+    file(GLOB_RECURSE own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
+    if(NOT own)
+      message(FATAL_ERROR "${target}: UNITY_APART ${g} matches no file")
+    endif()
+    list(APPEND apart ${own})
+  endforeach()
+  list(REMOVE_DUPLICATES apart)
+  list(SORT apart)
+  if(NOT CORVANE_UNITY_BUILD)
+    return()
+  endif()
+  set(content "")
+  foreach(f ${apart})
+    string(APPEND content "#include \"${f}\"\n")
+  endforeach()
+  set(batch "${CMAKE_CURRENT_BINARY_DIR}/${target}_apart.cxx")
+  file(GENERATE OUTPUT "${batch}" CONTENT "${content}")
+  set_source_files_properties(${apart} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE "${batch}")
+  set_source_files_properties("${batch}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON GENERATED ON)
+endfunction()
+
 # corvane_instrument_as_test_code(<target>)
 # In the address-sanitizer tree, the target's own files (tests and their helpers) are checked by
 # AddressSanitizer only; the undefined-behaviour checks stay on every file of the libraries and
@@ -81,12 +113,14 @@ function(corvane_library target)
 endfunction()
 
 # corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...]
-#                    [UNITY [UNITY_EXCLUDE <globs>...]] [SLOW_SUITES <suites>...])
+#                    [UNITY [UNITY_EXCLUDE <globs>...] [UNITY_APART <globs>...]]
+#                    [SLOW_SUITES <suites>...])
 # One GoogleTest executable from the given globs, searched in the folder and its subfolders (default:
 # every *.cpp), each suite registered with CTest as one entry, except SLOW_SUITES (every suite when
-# "*"), whose tests are entries of their own. UNITY compiles the files in batches (corvane_batch_sources).
+# "*"), whose tests are entries of their own. UNITY compiles the files in batches (corvane_batch_sources),
+# the UNITY_APART ones in one batch of their own (corvane_batch_apart).
 function(corvane_test_suite target)
-  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE;SLOW_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE;UNITY_APART;SLOW_SUITES" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES *.cpp)
   endif()
@@ -100,7 +134,8 @@ function(corvane_test_suite target)
   endif()
   add_executable(${target} ${sources})
   if(ARG_UNITY)
-    corvane_batch_sources(${target} ${ARG_UNITY_EXCLUDE})
+    corvane_batch_sources(${target} ${ARG_UNITY_EXCLUDE} ${ARG_UNITY_APART})
+    corvane_batch_apart(${target} ${ARG_UNITY_APART})
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/tools)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
