@@ -21,6 +21,38 @@ function(corvane_batch_sources target)
   endforeach()
 endfunction()
 
+# corvane_batch_apart(<target> [<globs>...])
+# Compiles the files the globs name together, in one batch of their own beside the target's other
+# batches: files that clash with the others (X11's macros, say) but not with each other, and that
+# would each parse the same costly headers again if compiled alone.
+function(corvane_batch_apart target)
+  if(NOT ARGN)
+    return()
+  endif()
+  set(apart)
+  foreach(g ${ARGN})
+    file(GLOB_RECURSE own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
+    if(NOT own)
+      message(FATAL_ERROR "${target}: UNITY_APART ${g} matches no file")
+    endif()
+    list(APPEND apart ${own})
+  endforeach()
+  list(REMOVE_DUPLICATES apart)
+  list(SORT apart)
+  if(NOT CORVANE_UNITY_BUILD)
+    return()
+  endif()
+  set(content "")
+  foreach(f ${apart})
+    string(APPEND content "#include \"${f}\"\n")
+  endforeach()
+  set(batch "${CMAKE_CURRENT_BINARY_DIR}/${target}_apart.cxx")
+  file(GENERATE OUTPUT "${batch}" CONTENT "${content}")
+  set_source_files_properties(${apart} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE "${batch}")
+  set_source_files_properties("${batch}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON GENERATED ON)
+endfunction()
+
 # corvane_instrument_as_test_code(<target>)
 # In the address-sanitizer tree, the target's own files (tests and their helpers) are checked by
 # AddressSanitizer only; the undefined-behaviour checks stay on every file of the libraries and
@@ -29,9 +61,14 @@ endfunction()
 # two-core machine, and their records (2.8 MB a batch of tests) are memory the leak checker scans
 # at the end of every test process. A header's inline function that a test file also compiles may
 # run as the test file's copy, without those checks.
+#
+# The test files' memory accesses are checked by calls into the sanitizer's runtime rather than by
+# the checks inlined at each access: the same checks, in a sixth less compile time of a test batch
+# (the libraries, whose code the tests spend their time in, keep the faster inline checks).
 function(corvane_instrument_as_test_code target)
   if(CORVANE_SANITIZE STREQUAL "address")
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined
+                                             --param=asan-instrumentation-with-call-threshold=0)
   endif()
 endfunction()
 
@@ -81,12 +118,14 @@ function(corvane_library target)
 endfunction()
 
 # corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...]
-#                    [UNITY [UNITY_EXCLUDE <globs>...]] [SLOW_SUITES <suites>...])
+#                    [UNITY [UNITY_EXCLUDE <globs>...] [UNITY_APART <globs>...]]
+#                    [SLOW_SUITES <suites>...])
 # One GoogleTest executable from the given globs, searched in the folder and its subfolders (default:
 # every *.cpp), each suite registered with CTest as one entry, except SLOW_SUITES (every suite when
-# "*"), whose tests are entries of their own. UNITY compiles the files in batches (corvane_batch_sources).
+# "*"), whose tests are entries of their own. UNITY compiles the files in batches (corvane_batch_sources),
+# the UNITY_APART ones in one batch of their own (corvane_batch_apart).
 function(corvane_test_suite target)
-  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE;SLOW_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE;UNITY_APART;SLOW_SUITES" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES *.cpp)
   endif()
@@ -100,7 +139,11 @@ function(corvane_test_suite target)
   endif()
   add_executable(${target} ${sources})
   if(ARG_UNITY)
-    corvane_batch_sources(${target} ${ARG_UNITY_EXCLUDE})
+    corvane_batch_sources(${target} ${ARG_UNITY_EXCLUDE} ${ARG_UNITY_APART})
+    corvane_batch_apart(${target} ${ARG_UNITY_APART})
+    if(CORVANE_UNITY_BUILD)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${CORVANE_TEST_UNITY_BATCH_SIZE})
+    endif()
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/tools)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)

@@ -27,7 +27,7 @@ using test_support::temp_dir;
 using test_support::write_file;
 
 // Counts whole-file reads and remembers how the last one was asked for.
-class counting_file_system final : public ostrel_test::forwarding_file_system {
+class read_counting_file_system final : public ostrel_test::forwarding_file_system {
 public:
     result<mem_region_ptr> read_file(substring path, bool follow_symlinks, read_mode mode,
                                      size_limit limit) override {
@@ -61,7 +61,7 @@ void age(const std::string& path) {
 // which each case changes one at a time.
 struct fixture {
     temp_dir work_tree;
-    counting_file_system fs;
+    read_counting_file_system fs;
     posix_file_system store_fs;
     SP<object_store> store = make_sp<object_store>(&store_fs);
     content_cache cache;

@@ -38,10 +38,6 @@ public:
     std::atomic<bool> listed_on_scheduler{false};
 };
 
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(working_tree_scan_concurrency, parallel_listing_reports_every_change_once) {
     temp_dir dir;
     const std::string work = dir.path();

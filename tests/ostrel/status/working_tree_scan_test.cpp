@@ -73,7 +73,7 @@ git -c core.quotePath=false --no-optional-locks status --porcelain=v2 --no-renam
     --untracked-files=all --ignored=matching --ignore-submodules=dirty
 )";
 
-struct fixture {
+struct scan_fixture {
     temp_dir folder;
     std::string work_tree;
     std::string output;                 // what the script printed before git's status
@@ -106,7 +106,7 @@ std::vector<std::string> parse_git_status(const std::string& text) {
     return lines;
 }
 
-void make_fixture(fixture& f, const std::string& script) {
+void make_fixture(scan_fixture& f, const std::string& script) {
     f.work_tree = f.folder / "repo";
     const command_output run =
         run_command({"bash", "-c", std::string(script_prelude) + script + script_status}, f.folder.path(), "",
@@ -438,7 +438,7 @@ forge "${p#./}/k$f" size 0 "${p#./}/e$f" size 0
 TEST(working_tree_scan, agrees_with_git_status) {
     for (const status_case& c : status_cases) {
         SCOPED_TRACE(c.name);
-        fixture f;
+        scan_fixture f;
         make_fixture(f, c.script);
         if (testing::Test::HasFatalFailure())
             return;
@@ -479,7 +479,7 @@ const working_diff_entry* find_change(const scan_output& out, const std::string&
 // walk never enters its folder. git calls a submodule replaced by a file a type change; the scan
 // reports it deleted.
 TEST(working_tree_scan, submodules_are_compared_by_their_head_commit) {
-    fixture f;
+    scan_fixture f;
     make_fixture(f, R"sh(git init -q ../source
 echo one > ../source/file; git -C ../source add file; git -C ../source commit -q -m one
 echo two > ../source/file; git -C ../source commit -q -am two
@@ -524,7 +524,7 @@ echo "moved $(git -C moved rev-parse HEAD)"; echo "still $(git -C still rev-pars
 // Field by field, the records of an untracked file, a modification and a deletion; and how the
 // times an index records decide.
 TEST(working_tree_scan, records_carry_ids_times_kinds_and_encodings) {
-    fixture f;
+    scan_fixture f;
     make_fixture(f, R"sh(mkdir sub
 printf '*.txt text eol=crlf\n' > sub/.gitattributes
 printf '*.u16 working-tree-encoding=UTF-16LE\n*.latin encoding=ISO-8859-1\n' > .gitattributes
@@ -602,7 +602,7 @@ echo "w.u16 $(git rev-parse :w.u16)"; echo "gone $(git rev-parse HEAD:sub/gone.t
 // Conflicted paths never become changes; their records get the working file's stat digest (none
 // when the file is gone) and the path's encoding and line-end attributes.
 TEST(working_tree_scan, completes_the_records_of_conflicted_paths) {
-    fixture f;
+    scan_fixture f;
     make_fixture(f, R"(printf 'both text eol=crlf\n' > .gitattributes
 echo base > both; echo base > gone; echo base > clean-file
 git add -A; git commit -q -m base
@@ -629,7 +629,7 @@ rm gone
 // and the ignored paths: collapsed folders with their '/', ".git" entries without it, keys
 // lower-cased under core.ignorecase.
 TEST(working_tree_scan, lists_entered_folders_and_ignored_paths) {
-    fixture f;
+    scan_fixture f;
     make_fixture(f, R"(printf 'build/\n*.log\nkept/\n' > .gitignore
 mkdir -p a/b a-z kept/deeper build/x was-file-holder untracked/inner
 echo t > a/b/t; echo k > kept/t; echo w > was-file; echo s > a-z/s
@@ -649,7 +649,7 @@ mkdir -p with-tracked; echo t > with-tracked/t; git add with-tracked/t; git init
     EXPECT_EQ(out.ignored_files, (std::vector<std::string>{"a/x.log", "kept/u"}));
     EXPECT_EQ(status_lines(out), expected_lines(f.git_lines, {{"? was-file/inner", ""}}));
 
-    fixture folded;
+    scan_fixture folded;
     make_fixture(folded, R"(git config core.ignorecase true
 printf 'build/\n*.log\n' > .gitignore; mkdir -p Build Logs; echo b > Build/b; echo l > Logs/A.LOG
 )");

@@ -28,6 +28,7 @@
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/impl/window_list.h"
+#include "ui/window/support/window_test_controls.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -38,15 +39,11 @@
 
 namespace {
 
+using test_support::closing_owner;
 using test_support::on_path;
 using test_support::pump_until;
 using test_support::window_dump;
 using test_support::xvfb_session;
-
-struct closing_owner : window_handler {
-    void close_request(std::function<void(bool)> reply) override { reply(true); }
-    void window_destroyed(window&) override {}
-};
 
 void key(Display* peer, KeySym k, bool shift = false) {
     const KeyCode shift_code = XKeysymToKeycode(peer, XK_Shift_L);

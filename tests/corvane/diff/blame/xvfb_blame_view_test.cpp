@@ -21,6 +21,7 @@
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/support/headless_capture.h"
+#include "ui/window/support/window_test_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -36,21 +37,12 @@
 
 namespace {
 
+using test_support::closing_owner;
 using test_support::on_path;
+using test_support::painted_root;
 using test_support::pump_until;
 using test_support::window_dump;
 using test_support::xvfb_session;
-
-struct closing_owner : window_handler {
-    void close_request(std::function<void(bool)> reply) override { reply(true); }
-    void window_destroyed(window&) override { ++destroyed; }
-    int destroyed = 0;
-};
-
-struct painted_root : control {
-    int draws = 0;
-    void draw(px_render_context&, rect) override { ++draws; }
-};
 
 ostrel::object_id filled(uint8_t byte) {
     ostrel::object_id id;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void expect_color(color actual, color expected, const std::string& what) {
+void expect_global_color(color actual, color expected, const std::string& what) {
     EXPECT_NEAR(actual.r, expected.r, 2e-3) << what;
     EXPECT_NEAR(actual.g, expected.g, 2e-3) << what;
     EXPECT_NEAR(actual.b, expected.b, 2e-3) << what;
@@ -55,11 +55,11 @@ const char* const default_popup_tail = "html { background-color: color(var(--bac
 
 TEST(scheme_globals, unloaded_defaults_give_invisibles_a_visible_colour) {
     scheme_globals g;
-    expect_color(g.invisibles, color{0.65f, 0.65f, 0.65f, 1}, "0.35 foreground over 0.65 background");
-    expect_color(g.redish, color{1, 0, 0, 1}, "pure hue");
-    expect_color(g.bluish, hsl_to_color(color{0.6f, 1, 0.5f, 1}), "pure hue");
+    expect_global_color(g.invisibles, color{0.65f, 0.65f, 0.65f, 1}, "0.35 foreground over 0.65 background");
+    expect_global_color(g.redish, color{1, 0, 0, 1}, "pure hue");
+    expect_global_color(g.bluish, hsl_to_color(color{0.6f, 1, 0.5f, 1}), "pure hue");
     EXPECT_FALSE(color_is_set(g.inactive_selection_style.foreground));
-    expect_color(g.find_area_style.background, color{1, 231 / 255.0f, 146 / 255.0f, 1}, "find area");
+    expect_global_color(g.find_area_style.background, color{1, 231 / 255.0f, 146 / 255.0f, 1}, "find area");
 }
 
 TEST(scheme_globals, globals_table) {
@@ -74,11 +74,11 @@ TEST(scheme_globals, globals_table) {
          {},
          [&](const loaded& l) {
              const scheme_globals& g = l.styler->globals;
-             expect_color(g.background, color{1, 1, 1, 1}, "background");
-             expect_color(g.foreground, color{0, 0, 0, 1}, "foreground");
-             expect_color(g.accent, blue_rule, "accent is the scheme's own blue");
-             expect_color(g.shadow, color{0.5f, 0.5f, 0.5f, 1}, "shadow");
-             expect_color(g.invisibles, color{0.65f, 0.65f, 0.65f, 1}, "invisibles");
+             expect_global_color(g.background, color{1, 1, 1, 1}, "background");
+             expect_global_color(g.foreground, color{0, 0, 0, 1}, "foreground");
+             expect_global_color(g.accent, blue_rule, "accent is the scheme's own blue");
+             expect_global_color(g.shadow, color{0.5f, 0.5f, 0.5f, 1}, "shadow");
+             expect_global_color(g.invisibles, color{0.65f, 0.65f, 0.65f, 1}, "invisibles");
              EXPECT_EQ(g.appearance, "light");
              EXPECT_EQ(g.popup_css.find(default_popup_tail), g.popup_css.find("} ") + 2);
              EXPECT_NE(g.phantom_css.find("background-color: #00000000"), std::string::npos);
@@ -89,8 +89,8 @@ TEST(scheme_globals, globals_table) {
          {{"background", "#00000080"}},
          [](const loaded& l) {
              const scheme_globals& g = l.styler->globals;
-             expect_color(g.background, color{0, 0, 0, 1}, "opaque");
-             expect_color(g.gutter, color{0, 0, 0, 1}, "gutter");
+             expect_global_color(g.background, color{0, 0, 0, 1}, "opaque");
+             expect_global_color(g.gutter, color{0, 0, 0, 1}, "gutter");
              EXPECT_EQ(g.shadow_width, 8);
              EXPECT_EQ(g.appearance, "dark");
          }},
@@ -101,10 +101,11 @@ TEST(scheme_globals, globals_table) {
          {{"background", "#ffffff"}, {"selection", "#3366cc"}},
          [](const loaded& l) {
              const scheme_globals& g = l.styler->globals;
-             expect_color(g.inactive_selection_style.background, color{0.6f, 0.7f, 0.9f, 1}, "inactive");
-             expect_color(g.inactive_selection_border, color{0.6f, 0.7f, 0.9f, 1}, "inactive border");
-             expect_color(g.selection_border, color{0.15f, 0.3f, 0.6f, 1}, "75 % of the value");
-             expect_color(g.block_caret, color{0.2f, 0.4f, 0.8f, 1}, "block caret from the selection");
+             expect_global_color(g.inactive_selection_style.background, color{0.6f, 0.7f, 0.9f, 1},
+                                 "inactive");
+             expect_global_color(g.inactive_selection_border, color{0.6f, 0.7f, 0.9f, 1}, "inactive border");
+             expect_global_color(g.selection_border, color{0.15f, 0.3f, 0.6f, 1}, "75 % of the value");
+             expect_global_color(g.block_caret, color{0.2f, 0.4f, 0.8f, 1}, "block caret from the selection");
          }},
         {"square corner with radius",
          {{"block_caret_corner_style", "square"}, {"block_caret_corner_radius", "4"}},
@@ -150,29 +151,29 @@ TEST(scheme_globals, globals_table) {
          {{"foreground", "#000000"}, {"caret", "#ff0000"}},
          [](const loaded& l) {
              const scheme_globals& g = l.styler->globals;
-             expect_color(g.gutter_foreground, color{0.5f, 0.5f, 0.5f, 1}, "gutter foreground");
-             expect_color(g.gutter_foreground_highlight, color{0.15f, 0.15f, 0.15f, 1}, "highlighted");
-             expect_color(g.rulers, color{0.75f, 0.75f, 0.75f, 1}, "rulers");
-             expect_color(g.guide, color{0.85f, 0.85f, 0.85f, 1}, "guide");
-             expect_color(g.stack_guide, color{0.65f, 0.65f, 0.65f, 1}, "stack guide");
-             expect_color(g.block_caret_border, color{1, 0, 0, 0.5f}, "caret with half alpha");
-             expect_color(g.minimap_border, color{1, 0.5f, 0.5f, 1}, "minimap border");
-             expect_color(g.highlight_style.background, color{1, 0.25f, 0.25f, 1}, "highlight");
-             expect_color(g.find_area_style.foreground, color{1, 0.25f, 0.25f, 0.3f}, "find area");
-             expect_color(g.brackets_style.base_foreground, color{1, 0.35f, 0.35f, 1},
-                          "brackets underline colour");
+             expect_global_color(g.gutter_foreground, color{0.5f, 0.5f, 0.5f, 1}, "gutter foreground");
+             expect_global_color(g.gutter_foreground_highlight, color{0.15f, 0.15f, 0.15f, 1}, "highlighted");
+             expect_global_color(g.rulers, color{0.75f, 0.75f, 0.75f, 1}, "rulers");
+             expect_global_color(g.guide, color{0.85f, 0.85f, 0.85f, 1}, "guide");
+             expect_global_color(g.stack_guide, color{0.65f, 0.65f, 0.65f, 1}, "stack guide");
+             expect_global_color(g.block_caret_border, color{1, 0, 0, 0.5f}, "caret with half alpha");
+             expect_global_color(g.minimap_border, color{1, 0.5f, 0.5f, 1}, "minimap border");
+             expect_global_color(g.highlight_style.background, color{1, 0.25f, 0.25f, 1}, "highlight");
+             expect_global_color(g.find_area_style.foreground, color{1, 0.25f, 0.25f, 0.3f}, "find area");
+             expect_global_color(g.brackets_style.base_foreground, color{1, 0.35f, 0.35f, 1},
+                                 "brackets underline colour");
          }},
         {"unreadable laid-over colour gives the background",
          {{"background", "#102030"}, {"misspelling", "nonsense"}},
          [](const loaded& l) {
-             expect_color(l.styler->globals.misspelling, l.styler->globals.background, "misspelling");
+             expect_global_color(l.styler->globals.misspelling, l.styler->globals.background, "misspelling");
          }},
         {"brackets options with underline only",
          {{"brackets_options", "underline"}, {"brackets_foreground", "#00ff00"}},
          [](const loaded& l) {
              const scope_style& s = l.styler->globals.brackets_style;
              EXPECT_FALSE(color_is_set(s.foreground));
-             expect_color(s.base_foreground, color{0, 1, 0, 1}, "base");
+             expect_global_color(s.base_foreground, color{0, 1, 0, 1}, "base");
              EXPECT_EQ(s.underline, underline_kind::underline);
          }},
         {"brackets options bold and underline; tags stippled",
@@ -181,7 +182,7 @@ TEST(scheme_globals, globals_table) {
           {"tags_options", "glow"}},
          [](const loaded& l) {
              const scheme_globals& g = l.styler->globals;
-             expect_color(g.brackets_style.foreground, color{0, 1, 0, 1}, "foreground takes the base");
+             expect_global_color(g.brackets_style.foreground, color{0, 1, 0, 1}, "foreground takes the base");
              EXPECT_EQ(g.brackets_style.bold, 1);
              EXPECT_EQ(g.tags_style.underline, underline_kind::none) << "options clear the underline";
              EXPECT_EQ(g.bracket_contents_style.underline, underline_kind::underline);
@@ -208,11 +209,11 @@ TEST(scheme_globals, named_colours_from_variables_and_the_css_block) {
     ASSERT_TRUE(l.variables.add("--greenish", "rgb(0, 128, 0)"));
     load(l, {{"background", "#ffffff"}, {"foreground", "#000000"}}, {{"string", color{0.9f, 0.1f, 0.2f, 1}}});
     const scheme_globals& g = l.styler->globals;
-    expect_color(g.redish, color{1, 0, 0, 1}, "from the variable, not the rule");
+    expect_global_color(g.redish, color{1, 0, 0, 1}, "from the variable, not the rule");
     EXPECT_EQ(g.popup_css.rfind("html { --background: #ffffff; --foreground: #000000; --accent: ", 0), 0u);
     EXPECT_NE(g.popup_css.find("; --redish: #ff0000; --orangish: "), std::string::npos);
     EXPECT_NE(g.sheet_css.find("--greenish: #008000; "), std::string::npos);
-    expect_color(g.line_diff_added, color{0, 128 / 255.0f, 0, 1}, "greenish over the gutter");
+    expect_global_color(g.line_diff_added, color{0, 128 / 255.0f, 0, 1}, "greenish over the gutter");
 }
 
 TEST(scheme_globals, diff_placeholders_follow_the_background) {
@@ -222,9 +223,10 @@ TEST(scheme_globals, diff_placeholders_follow_the_background) {
         load(l, {{"background", background}});
         const bool dark = background[1] == '2';
         const std::vector<rule_style>& rules = l.styler->rule_styles;
-        expect_color(rules[0].background, with_alpha_for_test(l.styler->globals.redish, 0.15f), "deleted");
-        expect_color(rules[3].background, with_alpha_for_test(l.styler->globals.greenish, 0.3f),
-                     "inserted char");
+        expect_global_color(rules[0].background, with_alpha_for_test(l.styler->globals.redish, 0.15f),
+                            "deleted");
+        expect_global_color(rules[3].background, with_alpha_for_test(l.styler->globals.greenish, 0.3f),
+                            "inserted char");
         EXPECT_EQ(rules[1].lightness_op, dark ? adjust_op::add : adjust_op::subtract);
         EXPECT_FLOAT_EQ(rules[1].lightness_amount, dark ? 0.1f : 0.3f);
         EXPECT_FLOAT_EQ(rules[2].lightness_amount, dark ? 0.05f : 0.2f);
@@ -236,11 +238,11 @@ TEST(scheme_globals, region_rules_except_the_scheme_own) {
     load(l, {{"selection", "#000000"}}, {{"region.redish", color{0.5f, 0, 0, 1}}});
     ASSERT_EQ(l.styler->rule_count(), 4u + 1u + 7u);
     const scope_style* own = l.styler->resolve(substring("region.redish"));
-    expect_color(own->foreground, color{0.5f, 0, 0, 1}, "the scheme's rule stays");
+    expect_global_color(own->foreground, color{0.5f, 0, 0, 1}, "the scheme's rule stays");
     const scope_style* blue = l.styler->resolve(substring("region.bluish"));
-    expect_color(blue->foreground, l.styler->globals.bluish, "generated");
+    expect_global_color(blue->foreground, l.styler->globals.bluish, "generated");
     color half = color_lerp(0.5f, l.styler->globals.bluish, color{0, 0, 0, 1});
-    expect_color(blue->background, half, "halfway to the selection");
+    expect_global_color(blue->background, half, "halfway to the selection");
 }
 
 TEST(scheme_globals, integers) {

@@ -7,6 +7,7 @@
 #include "text/view/clipboard/view_to_html.h"
 #include "text/view/render/palette_colour.h"
 #include "text/view/support/editing_script.h"
+#include "text/view/support/scheme_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ namespace {
 
 using test_support::editing_fixture;
 
-color rgb(uint32_t v) {
-    return color::from_rgba8({((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16) | 0xFF000000u});
-}
+using test_support::rgb;
 
 rule_style coloured(uint32_t v) {
     rule_style s;

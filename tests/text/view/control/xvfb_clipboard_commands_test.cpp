@@ -27,6 +27,7 @@
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/window_test_controls.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <X11/extensions/XTest.h>
@@ -45,17 +46,8 @@ using test_support::on_path;
 using test_support::pump_until;
 using test_support::xvfb_session;
 
-constexpr int scene_width = 320;
-constexpr int scene_height = 120;
-
-struct backdrop final : control {
-    int draws = 0;
-    void draw(px_render_context& context, rect) override {
-        ++draws;
-        rect r = local_rect();
-        context.draw_rect(&r, rect_style{rgba8{0xFFE8E4DC}});
-    }
-};
+constexpr int clipboard_scene_width = 320;
+constexpr int clipboard_scene_height = 120;
 
 // One multi-line field filling the window.
 struct clipboard_scene {
@@ -64,14 +56,14 @@ struct clipboard_scene {
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
     token_renderer_factory renderers;
-    SP<backdrop> root = make_sp<backdrop>();
+    SP<test_support::painted_backdrop> root = make_sp<test_support::painted_backdrop>(0xFFE8E4DCu);
     SP<skyline_widget_control> text;
     SP<scroll_area_control> area;
 
     clipboard_scene() {
         environment.views.fonts = environment.font_factory.get();
         environment.views.layouts = &renderers;
-        root->set_bounds({0, 0, scene_width, scene_height});
+        root->set_bounds({0, 0, clipboard_scene_width, clipboard_scene_height});
         SP<settings> values = make_sp<settings>();
         values->set("font_face", value("DejaVu Sans Mono"));
         values->set("font_size", value(9));
@@ -79,7 +71,7 @@ struct clipboard_scene {
         values->set("word_wrap", value(false));
         text = make_sp<skyline_widget_control>(environment, 1, values, true);
         area = make_sp<scroll_area_control>(text.get(), text.get());
-        area->set_bounds({10, 10, scene_width - 10, scene_height - 10});
+        area->set_bounds({10, 10, clipboard_scene_width - 10, clipboard_scene_height - 10});
         root->add_child(area.get());
     }
     ~clipboard_scene() { root->remove_child(area.get()); }
@@ -127,8 +119,8 @@ TEST(xvfb_clipboard_commands, another_client_reads_our_copy_and_supplies_pastes)
     ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
     install_raster_renderer();
     clipboard_scene scene;
-    window* w =
-        factory.create_window(nullptr, scene_width, scene_height, "Corvane clipboard", 0, scene.root.get());
+    window* w = factory.create_window(nullptr, clipboard_scene_width, clipboard_scene_height,
+                                      "Corvane clipboard", 0, scene.root.get());
     ASSERT_NE(w, nullptr);
     w->set_handler(&owner);
     w->show();
@@ -169,7 +161,8 @@ TEST(xvfb_clipboard_commands, another_client_reads_our_copy_and_supplies_pastes)
     scene.select(0, 0);
     // Far right of the first line: the paste lands at its end, whatever the font's advance.
     const vec2 origin = px_client_to_screen(w->native_window());
-    XTestFakeMotionEvent(peer, -1, int(origin.x) + scene_width - 20, int(origin.y) + 16, CurrentTime);
+    XTestFakeMotionEvent(peer, -1, int(origin.x) + clipboard_scene_width - 20, int(origin.y) + 16,
+                         CurrentTime);
     XTestFakeButtonEvent(peer, 2, True, CurrentTime);
     XTestFakeButtonEvent(peer, 2, False, CurrentTime);
     XSync(peer, False);

@@ -19,6 +19,7 @@
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/window_test_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,12 @@
 
 namespace {
 
+using test_support::closing_owner;
 using test_support::on_path;
+using test_support::painted_root;
 using test_support::pump_until;
 using test_support::text_control_scene;
 using test_support::xvfb_session;
-
-// Counts its paints: the window is on the screen once it drew.
-struct painted_root : control {
-    int draws = 0;
-    void draw(px_render_context&, rect) override { ++draws; }
-};
-
-struct closing_owner : window_handler {
-    void close_request(std::function<void(bool)> reply) override { reply(true); }
-    void window_destroyed(window&) override { ++destroyed; }
-    int destroyed = 0;
-};
 
 void key(Display* peer, KeySym k, KeySym modifier = NoSymbol) {
     if (modifier != NoSymbol)

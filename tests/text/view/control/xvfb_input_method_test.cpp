@@ -23,6 +23,7 @@
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/window_test_controls.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <X11/extensions/XTest.h>
@@ -38,17 +39,6 @@ using test_support::on_path;
 using test_support::pump_until;
 using test_support::xvfb_session;
 
-struct backdrop final : control {
-    int draws = 0;
-    void draw(px_render_context& context, rect) override {
-        ++draws;
-        rect r = local_rect();
-        rect_style style;
-        style.color = rgba8{0xFFFFFFFF};
-        context.draw_rect(&r, style);
-    }
-};
-
 // One multi-line field in a shown, focused window.
 struct field_scene {
     default_file_system files{px_main_queue, 1};
@@ -56,7 +46,7 @@ struct field_scene {
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
     token_renderer_factory renderers;
-    SP<backdrop> root = make_sp<backdrop>();
+    SP<test_support::painted_backdrop> root = make_sp<test_support::painted_backdrop>(0xFFFFFFFFu);
     SP<skyline_widget_control> field;
     recording_owner owner;
     default_window_factory factory{nullptr, nullptr, nullptr};

@@ -23,6 +23,7 @@
 #include "ui/window/menu/menu_style.h"
 #include "ui/window/menu/menu_windows.h"
 #include "ui/window/support/menu_test_support.h"
+#include "ui/window/support/window_test_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -35,22 +36,13 @@
 
 namespace {
 
+using test_support::closing_owner;
 using test_support::on_path;
+using test_support::painted_root;
 using test_support::pump_until;
 using test_support::text_control_scene;
 using test_support::window_dump;
 using test_support::xvfb_session;
-
-struct closing_owner : window_handler {
-    void close_request(std::function<void(bool)> reply) override { reply(true); }
-    void window_destroyed(window&) override { ++destroyed; }
-    int destroyed = 0;
-};
-
-struct painted_root : control {
-    int draws = 0;
-    void draw(px_render_context&, rect) override { ++draws; }
-};
 
 // Rejects one word and offers one correction for it.
 struct one_misspelling : spelling_dictionary {

@@ -12,6 +12,7 @@
 #include "text/view/support/text_control_scene.h"
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/window_test_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,13 @@
 
 namespace {
 
+using test_support::closing_owner;
 using test_support::on_path;
+using test_support::painted_root;
 using test_support::pump_until;
 using test_support::text_control_scene;
 using test_support::window_dump;
 using test_support::xvfb_session;
-
-struct closing_owner : window_handler {
-    void close_request(std::function<void(bool)> reply) override { reply(true); }
-    void window_destroyed(window&) override { ++destroyed; }
-    int destroyed = 0;
-};
-
-// Counts its paints: the window is on the screen once it drew.
-struct painted_root : control {
-    int draws = 0;
-    void draw(px_render_context&, rect) override { ++draws; }
-};
 
 // Pixels of the window's client area on the screen more than 3 levels from the headless rendering;
 // first describes the first of them.

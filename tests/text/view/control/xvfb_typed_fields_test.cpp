@@ -27,6 +27,7 @@
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/window_test_controls.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <X11/extensions/XTest.h>
@@ -45,18 +46,8 @@ using test_support::pump_until;
 using test_support::window_dump;
 using test_support::xvfb_session;
 
-constexpr int scene_width = 320;
-constexpr int scene_height = 150;
-
-// A grey backdrop that counts its paints: the window is on the screen once it drew.
-struct backdrop final : control {
-    int draws = 0;
-    void draw(px_render_context& context, rect) override {
-        ++draws;
-        rect r = local_rect();
-        context.draw_rect(&r, rect_style{rgba8{0xFFE8E4DC}});
-    }
-};
+constexpr int fields_scene_width = 320;
+constexpr int fields_scene_height = 150;
 
 // The two fields on the running platform's main queue, with no packages mounted: the settings are
 // the fields' own.
@@ -66,7 +57,7 @@ struct typed_fields_scene {
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
     token_renderer_factory renderers;
-    SP<backdrop> root = make_sp<backdrop>();
+    SP<test_support::painted_backdrop> root = make_sp<test_support::painted_backdrop>(0xFFE8E4DCu);
     SP<skyline_widget_control> line;
     SP<text_line_control> frame;
     SP<skyline_widget_control> area_text;
@@ -75,14 +66,14 @@ struct typed_fields_scene {
     typed_fields_scene() {
         environment.views.fonts = environment.font_factory.get();
         environment.views.layouts = &renderers;
-        root->set_bounds({0, 0, scene_width, scene_height});
+        root->set_bounds({0, 0, fields_scene_width, fields_scene_height});
         line = make_sp<skyline_widget_control>(environment, 0, field_settings(), true);
         frame = new_text_line_control(line);
-        frame->set_bounds({10, 10, scene_width - 10, 34});
+        frame->set_bounds({10, 10, fields_scene_width - 10, 34});
         root->add_child(frame.get());
         area_text = make_sp<skyline_widget_control>(environment, 1, field_settings(), true);
         area = make_sp<scroll_area_control>(area_text.get(), area_text.get());
-        area->set_bounds({10, 46, scene_width - 10, scene_height - 10});
+        area->set_bounds({10, 46, fields_scene_width - 10, fields_scene_height - 10});
         root->add_child(area.get());
     }
     ~typed_fields_scene() {
@@ -126,8 +117,8 @@ TEST(xvfb_typed_fields, typed_keys_reach_the_focused_field_and_show_on_the_scree
         ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
         install_raster_renderer();
         typed_fields_scene scene;
-        window* w =
-            factory.create_window(nullptr, scene_width, scene_height, "Corvane fields", 0, scene.root.get());
+        window* w = factory.create_window(nullptr, fields_scene_width, fields_scene_height, "Corvane fields",
+                                          0, scene.root.get());
         ASSERT_NE(w, nullptr);
         w->set_handler(&owner);
         w->show();
@@ -173,13 +164,13 @@ TEST(xvfb_typed_fields, typed_keys_reach_the_focused_field_and_show_on_the_scree
     }
     EXPECT_EQ(line_text, "abcde") << "the single-line field drops the line break";
     EXPECT_EQ(area_text, "one\ntw");
-    ASSERT_LE(origin.x + scene_width, shot->width());
-    ASSERT_LE(origin.y + scene_height, shot->height());
+    ASSERT_LE(origin.x + fields_scene_width, shot->width());
+    ASSERT_LE(origin.y + fields_scene_height, shot->height());
     std::vector<uint32_t> pixels;
-    for (int y = 0; y < scene_height; ++y)
-        for (int x = 0; x < scene_width; ++x)
+    for (int y = 0; y < fields_scene_height; ++y)
+        for (int x = 0; x < fields_scene_width; ++x)
             pixels.push_back(0xFF000000u | shot->rgb(int(origin.x) + x, int(origin.y) + y));
-    test_support::check_against_golden("typed_fields", pixels, scene_width, scene_height);
+    test_support::check_against_golden("typed_fields", pixels, fields_scene_width, fields_scene_height);
 }
 
 } // namespace

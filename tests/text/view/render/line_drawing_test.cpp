@@ -13,6 +13,7 @@
 #include "text/view/render/region_painting.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/support/display_dump.h"
+#include "text/view/support/scheme_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@ using test_support::check_display_golden;
 using test_support::logging_font;
 using test_support::recording_render_context;
 
-color rgb(uint32_t v) {
-    return color::from_rgba8({((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16) | 0xFF000000u});
-}
+using test_support::rgb;
 
 rule_style foreground(uint32_t v) {
     rule_style s;

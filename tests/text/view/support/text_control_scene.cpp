@@ -8,15 +8,14 @@
 #include "text/view/environment/standard_text_control_parts.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/render/token_renderer_factory.h"
+#include "text/view/support/scheme_colors.h"
 #include "ui/resources/settings/settings.h"
 
 namespace test_support {
 
 namespace {
 
-color rgb(uint32_t v) {
-    return color::from_rgba8({((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16) | 0xFF000000u});
-}
+using test_support::rgb;
 
 const char32_t* const fixture_file = U"// Sums the numbers below a limit.\n"
                                      U"/* Loops count up\n"

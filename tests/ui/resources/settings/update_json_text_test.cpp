@@ -12,6 +12,7 @@
 
 namespace {
 
+using test_support::shown;
 using test_support::without_commas;
 
 value json(const std::string& text) {
@@ -23,12 +24,6 @@ value json(const std::string& text) {
 std::string update(const value& v, const std::string& old_text) {
     inline_buffer out;
     return update_json_text(v, substring(old_text), out).to_string();
-}
-
-std::string shown(const value& v) {
-    inline_buffer out;
-    v.write_json(out);
-    return out.str();
 }
 
 // Saving an unchanged value again only adds the trailing commas the merge writes after members and

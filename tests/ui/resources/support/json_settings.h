@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/json/json_reader.h"
+#include "core/text/inline_buffer.h"
 #include "ui/resources/settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,13 @@ inline SP<settings> layer(const char* values) {
     SP<settings> s = make_sp<settings>();
     s->assign(json(values));
     return s;
+}
+
+// The value as compact JSON text.
+inline std::string shown(const value& v) {
+    inline_buffer out;
+    v.write_json(out);
+    return out.str();
 }
 
 // The text without its commas, to compare texts that differ only in trailing commas.

@@ -12,12 +12,7 @@
 namespace {
 
 using test_support::json;
-
-std::string shown(const value& v) {
-    inline_buffer out;
-    v.write_json(out);
-    return out.str();
-}
+using test_support::shown;
 
 struct merge_case {
     const char* name;

@@ -174,14 +174,14 @@ TEST(tab_strip_layout, natural_slots_lie_end_to_end) {
     EXPECT_DOUBLE_EQ(tab_strip_layout().total_width(), 0);
 }
 
-uint32_t test_seed() {
+uint32_t tab_strip_seed() {
     if (const char* text = std::getenv("CORVANE_TAB_STRIP_SEED"))
         return uint32_t(std::strtoul(text, nullptr, 10));
     return std::random_device()();
 }
 
 TEST(tab_strip_layout, random_strips_fill_the_target_and_never_run_backwards) {
-    const uint32_t seed = test_seed();
+    const uint32_t seed = tab_strip_seed();
     std::cout << "CORVANE_TAB_STRIP_SEED=" << seed << "\n";
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
