@@ -22,6 +22,7 @@
 #include "platform/state/platform_state.h"
 #include "platform/state/window_record.h"
 #include "platform/vec2_math.h"
+#include "platform/window/window_placement.h"
 
 namespace {
 
@@ -186,9 +187,9 @@ px_window_t* px_create_window(std::unique_ptr<px_window_event_handler> handler, 
         gl_window_setup(window, gl_config);
     if (menu_bar_shown(window) && !px_main_menu().children.empty()) {
         px_set_menu_bar(window, px_main_menu());
-        // The client area keeps the size asked for: the frame grows by the bar.
-        if (px_window_alive(window) && window->client_height != client_height)
-            backend.place_window(window, std::nullopt, vec2{double(client_width), double(client_height)});
+        // The client area keeps the size asked for: the frame grows by the bar, as far as the
+        // screens let it (a size already cut to them gives the bar its room instead).
+        keep_within_the_screens(window, client_width, client_height);
     }
     return px_window_alive(window) ? window : nullptr;
 }

@@ -109,12 +109,16 @@ TEST_F(start_limits, saved_window_sizes_past_every_screen_start_to_windows_withi
     for (const auto* repository : {a.get(), b.get()}) {
         const Window w = wait_for_window(user.peer(), repository->path() + " - Corvane");
         ASSERT_NE(w, 0u) << repository->path();
-        // The client area: the menu bar above it comes on top of the size asked for.
         const screen_area area = client_area(user.peer(), w);
         EXPECT_GT(area.width, 100);
         EXPECT_LE(area.width, screen_width) << repository->path();
         EXPECT_GT(area.height, 100);
         EXPECT_LE(area.height, screen_height) << repository->path();
+        // The whole window, its menu bar above the client area included, fits as well.
+        XWindowAttributes whole{};
+        ASSERT_TRUE(XGetWindowAttributes(user.peer(), w, &whole));
+        EXPECT_LE(whole.width, screen_width) << repository->path();
+        EXPECT_LE(whole.height, screen_height) << repository->path();
     }
 }
 
