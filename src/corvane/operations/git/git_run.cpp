@@ -6,7 +6,6 @@
 #include "core/fs/path.h"
 #include "core/system/process.h"
 #include "corvane/operations/git/git_binary.h"
-#include "corvane/operations/operations/operation_result.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -188,7 +187,8 @@ git_run_result run_git(const git_run& run) {
     int32_t exit_code = 1;
     const bool reaped = child.reap(exit_code);
     if (out_of_memory) {
-        outcome.failure = out_of_memory_text;
+        // The words every work item the memory ran out under ends with.
+        outcome.failure = "Out of memory";
     } else if (!reaped || exit_code != 0) {
         char text[64];
         std::snprintf(text, sizeof text, "git failed with exit code %d", exit_code);
