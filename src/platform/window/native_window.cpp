@@ -358,6 +358,9 @@ void destroy_window_record(px_window_t* window, bool quit_when_last) {
             window->owner->enabled = true;
         window->owner = nullptr;
     }
+    // A modal window answers the code that showed it, which decides what comes next: closing it
+    // never ends the program, even as the only window (an error box before the first window).
+    const bool answers_its_caller = window->flags & px_window_modal;
     std::unique_ptr<px_window_t> record = unregister_window(window);
     window->handler.reset();
     px_cancel_timeout(window->timeout);
@@ -365,6 +368,6 @@ void destroy_window_record(px_window_t* window, bool quit_when_last) {
     gl_window_teardown(window);
     px_state.backend->destroy_window(window);
     record.reset();
-    if (quit_when_last && px_window_list.empty())
+    if (quit_when_last && !answers_its_caller && px_window_list.empty())
         px_quit();
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -123,7 +126,8 @@ TEST_F(start_limits, saved_window_sizes_past_every_screen_start_to_windows_withi
 }
 
 // The loader's I/O worker opened each of these for reading, which waits for a writer that never
-// comes; the start waited for the loader for ever.
+// comes; the start waited for the loader for ever. Now each is refused unread, and once the
+// boxes that say so are answered the window comes.
 TEST_F(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
     auto repository = make_history_repository("r");
     const std::string user_package = folders.packages_directory + "/User";
@@ -137,7 +141,23 @@ TEST_F(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
           folders.state_directory + "/Auto Save Session.velvane_session"})
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
     background_program corvane({"corvane", repository->path()});
-    EXPECT_NE(wait_for_window(user.peer(), repository->path() + " - Corvane"), 0u);
+    const std::string title = repository->path() + " - Corvane";
+    Display* d = user.peer();
+    int boxes = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!window_titled(d, title) && std::chrono::steady_clock::now() < deadline) {
+        // The box in front has the keyboard.
+        if (window_titled(d, "Corvane")) {
+            const KeyCode enter = XKeysymToKeycode(d, XK_Return);
+            XTestFakeKeyEvent(d, enter, True, CurrentTime);
+            XTestFakeKeyEvent(d, enter, False, CurrentTime);
+            XSync(d, False);
+            ++boxes;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(window_titled(d, title));
+    EXPECT_GT(boxes, 0) << "the refused files were not reported";
 }
 
 // The session written at the end is larger than the limit: the write fails and says so, the
