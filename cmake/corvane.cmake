@@ -117,15 +117,16 @@ function(corvane_library target)
   endif()
 endfunction()
 
-# corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...]
-#                    [UNITY [UNITY_EXCLUDE <globs>...] [UNITY_APART <globs>...]]
+# corvane_test_suite(<executable> [SOURCES <globs>...] [EXCLUDE <subfolders>...] [DEPS <targets>...]
+#                    [LABELS <labels>...] [UNITY [UNITY_EXCLUDE <globs>...] [UNITY_APART <globs>...]]
 #                    [SLOW_SUITES <suites>...])
 # One GoogleTest executable from the given globs, searched in the folder and its subfolders (default:
-# every *.cpp), each suite registered with CTest as one entry, except SLOW_SUITES (every suite when
-# "*"), whose tests are entries of their own. UNITY compiles the files in batches (corvane_batch_sources),
-# the UNITY_APART ones in one batch of their own (corvane_batch_apart).
+# every *.cpp) but those EXCLUDE names (another executable's), each suite registered with CTest as
+# one entry, except SLOW_SUITES (every suite when "*"), whose tests are entries of their own. UNITY
+# compiles the files in batches (corvane_batch_sources), the UNITY_APART ones in one batch of their
+# own (corvane_batch_apart).
 function(corvane_test_suite target)
-  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE;UNITY_APART;SLOW_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;EXCLUDE;DEPS;LABELS;UNITY_EXCLUDE;UNITY_APART;SLOW_SUITES" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES *.cpp)
   endif()
@@ -134,6 +135,9 @@ function(corvane_test_suite target)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${g})
   endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

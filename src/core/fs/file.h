@@ -105,6 +105,8 @@ bool ignore_inodes();
 // Follow symbolic links.
 bool is_file(const char* path);
 bool is_directory(const char* path);
+// Something other than a regular file is there: a folder, a FIFO, a device or a socket.
+bool is_special_file(const char* path);
 // -1 when the path is no readable file.
 int64_t file_size(const char* path);
 bool stat_path(const char* path, file_info& out);

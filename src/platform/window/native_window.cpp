@@ -22,6 +22,7 @@
 #include "platform/state/platform_state.h"
 #include "platform/state/window_record.h"
 #include "platform/vec2_math.h"
+#include "platform/window/window_placement.h"
 
 namespace {
 
@@ -186,9 +187,9 @@ px_window_t* px_create_window(std::unique_ptr<px_window_event_handler> handler, 
         gl_window_setup(window, gl_config);
     if (menu_bar_shown(window) && !px_main_menu().children.empty()) {
         px_set_menu_bar(window, px_main_menu());
-        // The client area keeps the size asked for: the frame grows by the bar.
-        if (px_window_alive(window) && window->client_height != client_height)
-            backend.place_window(window, std::nullopt, vec2{double(client_width), double(client_height)});
+        // The client area keeps the size asked for: the frame grows by the bar, as far as the
+        // screens let it (a size already cut to them gives the bar its room instead).
+        keep_within_the_screens(window, client_width, client_height);
     }
     return px_window_alive(window) ? window : nullptr;
 }
@@ -357,6 +358,9 @@ void destroy_window_record(px_window_t* window, bool quit_when_last) {
             window->owner->enabled = true;
         window->owner = nullptr;
     }
+    // A modal window answers the code that showed it, which decides what comes next: closing it
+    // never ends the program, even as the only window (an error box before the first window).
+    const bool answers_its_caller = window->flags & px_window_modal;
     std::unique_ptr<px_window_t> record = unregister_window(window);
     window->handler.reset();
     px_cancel_timeout(window->timeout);
@@ -364,6 +368,6 @@ void destroy_window_record(px_window_t* window, bool quit_when_last) {
     gl_window_teardown(window);
     px_state.backend->destroy_window(window);
     record.reset();
-    if (quit_when_last && px_window_list.empty())
+    if (quit_when_last && !answers_its_caller && px_window_list.empty())
         px_quit();
 }

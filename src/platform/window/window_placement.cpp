@@ -58,30 +58,41 @@ const backend_monitor* nearest_monitor(const std::vector<backend_monitor>& monit
     return best;
 }
 
-// No window is larger than the monitors together: a side that passes their bounding box (a
-// session saved on a larger set-up, or a damaged one) is cut to it and moved inside it. Every
-// pixel of a window costs memory in its surfaces.
-pixel_rect within_the_screens(pixel_rect r, const std::vector<backend_monitor>& monitors) {
+// What a window adds around its client area: the window manager's frame, and its menu bar above.
+frame_extents around_the_client(const px_window_t* window) {
+    frame_extents around = px_state.backend->extents();
+    if (window)
+        around.top += window->menu_bar_height;
+    return around;
+}
+
+// No window is larger than the monitors together: a client area whose whole window (the client
+// area with what is around it) passes their bounding box on a side (a session saved on a larger
+// set-up, or a damaged one) is cut so that the whole window fills that side. Every pixel of a
+// window costs memory in its surfaces.
+pixel_rect within_the_screens(pixel_rect r, const std::vector<backend_monitor>& monitors,
+                              const frame_extents& around) {
     if (monitors.empty())
         return r;
     pixel_rect screens = monitors.front().bounds;
     for (const backend_monitor& monitor : monitors)
         screens = unite_pixel_rects(screens, monitor.bounds);
-    if (r.width() > screens.width()) {
-        r.x0 = screens.x0;
-        r.x1 = screens.x1;
+    if (int64_t(r.width()) + around.left + around.right > screens.width()) {
+        r.x0 = screens.x0 + around.left;
+        r.x1 = std::max(r.x0, screens.x1 - around.right);
     }
-    if (r.height() > screens.height()) {
-        r.y0 = screens.y0;
-        r.y1 = screens.y1;
+    if (int64_t(r.height()) + around.top + around.bottom > screens.height()) {
+        r.y0 = screens.y0 + around.top;
+        r.y1 = std::max(r.y0, screens.y1 - around.bottom);
     }
     return r;
 }
 
 // A rectangle that shows on no monitor moves, keeping its size, into the work area of the nearest
 // one, so a session saved with another monitor set-up never opens its windows out of reach.
-pixel_rect onto_nearest_work_area(pixel_rect r, const std::vector<backend_monitor>& monitors) {
-    r = within_the_screens(r, monitors);
+pixel_rect onto_nearest_work_area(pixel_rect r, const std::vector<backend_monitor>& monitors,
+                                  const frame_extents& around) {
+    r = within_the_screens(r, monitors, around);
     for (const backend_monitor& monitor : monitors) {
         if (!intersect_pixel_rects(r, monitor.bounds).empty())
             return r;
@@ -120,6 +131,16 @@ void place(px_window_t* window, pixel_rect r) {
 }
 
 } // namespace
+
+void keep_within_the_screens(px_window_t* window, int width, int height) {
+    if (!px_window_alive(window))
+        return;
+    const pixel_rect kept = within_the_screens(pixel_rect{0, 0, width, height}, px_state.backend->monitors(),
+                                               around_the_client(window));
+    if (kept.width() != window->client_width || kept.height() != window->client_height)
+        px_state.backend->place_window(window, std::nullopt,
+                                       vec2{double(kept.width()), double(kept.height())});
+}
 
 void follow_restored_rect(px_window_t* window) {
     if (window->full_screen || window->minimized || maximized(window))
@@ -259,7 +280,8 @@ vec2 px_size_within_the_screens(vec2 size) {
         return p >= 0 ? int(std::min(p, double(INT_MAX / 2))) : (p < 0 ? 0 : INT_MAX / 2);
     };
     const pixel_rect asked{0, 0, pixels(size.x), pixels(size.y)};
-    const pixel_rect cut = within_the_screens(asked, px_state.backend->monitors());
+    const pixel_rect cut =
+        within_the_screens(asked, px_state.backend->monitors(), around_the_client(nullptr));
     return {cut.width() < asked.width() ? cut.width() / scale : size.x,
             cut.height() < asked.height() ? cut.height() / scale : size.y};
 }
@@ -307,7 +329,7 @@ void px_restore_window_placement(px_window_t* window, const char* text, bool app
                  int(placement_pixels(fields->restored_top, scale)),
                  int(placement_pixels(fields->restored_right, scale)),
                  int(placement_pixels(fields->restored_bottom, scale))};
-    r = onto_nearest_work_area(r, px_state.backend->monitors());
+    r = onto_nearest_work_area(r, px_state.backend->monitors(), around_the_client(window));
     window->restored = r;
     window->has_restored = true;
     window->show_state = px_show_command(fields->show_command);

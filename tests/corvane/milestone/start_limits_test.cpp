@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -109,17 +112,22 @@ TEST_F(start_limits, saved_window_sizes_past_every_screen_start_to_windows_withi
     for (const auto* repository : {a.get(), b.get()}) {
         const Window w = wait_for_window(user.peer(), repository->path() + " - Corvane");
         ASSERT_NE(w, 0u) << repository->path();
-        // The client area: the menu bar above it comes on top of the size asked for.
         const screen_area area = client_area(user.peer(), w);
         EXPECT_GT(area.width, 100);
         EXPECT_LE(area.width, screen_width) << repository->path();
         EXPECT_GT(area.height, 100);
         EXPECT_LE(area.height, screen_height) << repository->path();
+        // The whole window, its menu bar above the client area included, fits as well.
+        XWindowAttributes whole{};
+        ASSERT_TRUE(XGetWindowAttributes(user.peer(), w, &whole));
+        EXPECT_LE(whole.width, screen_width) << repository->path();
+        EXPECT_LE(whole.height, screen_height) << repository->path();
     }
 }
 
 // The loader's I/O worker opened each of these for reading, which waits for a writer that never
-// comes; the start waited for the loader for ever.
+// comes; the start waited for the loader for ever. Now each is refused unread, and once the
+// boxes that say so are answered the window comes.
 TEST_F(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
     auto repository = make_history_repository("r");
     const std::string user_package = folders.packages_directory + "/User";
@@ -133,7 +141,23 @@ TEST_F(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
           folders.state_directory + "/Auto Save Session.velvane_session"})
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
     background_program corvane({"corvane", repository->path()});
-    EXPECT_NE(wait_for_window(user.peer(), repository->path() + " - Corvane"), 0u);
+    const std::string title = repository->path() + " - Corvane";
+    Display* d = user.peer();
+    int boxes = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!window_titled(d, title) && std::chrono::steady_clock::now() < deadline) {
+        // The box in front has the keyboard.
+        if (window_titled(d, "Corvane")) {
+            const KeyCode enter = XKeysymToKeycode(d, XK_Return);
+            XTestFakeKeyEvent(d, enter, True, CurrentTime);
+            XTestFakeKeyEvent(d, enter, False, CurrentTime);
+            XSync(d, False);
+            ++boxes;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(window_titled(d, title));
+    EXPECT_GT(boxes, 0) << "the refused files were not reported";
 }
 
 // The session written at the end is larger than the limit: the write fails and says so, the

@@ -207,6 +207,16 @@ TEST_F(native_windows, closing_a_window_during_a_frame_tick_skips_nothing) {
     EXPECT_EQ(third_log.frames, 1);
 }
 
+// Destroying the last window ends the loop, unless it was a modal box: its caller goes on (an
+// error box shown at start, before the first window).
+TEST_F(native_windows, only_the_last_window_that_is_not_a_modal_box_ends_the_loop_when_destroyed) {
+    handler_log& log = new_log();
+    px_destroy_window(open_window(log, 100, 50, rgba8{0xFF000000}, px_window_dialog | px_window_modal));
+    EXPECT_TRUE(pump()) << "the loop ended with the box";
+    px_destroy_window(open_window(log, 100, 50));
+    EXPECT_FALSE(pump());
+}
+
 TEST_F(native_windows, a_batch_applies_placements_then_states_then_activates_the_last) {
     handler_log& log = new_log();
     px_window_t* a = open_window(log, 100, 50);

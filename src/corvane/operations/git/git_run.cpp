@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -164,19 +165,31 @@ git_run_result run_git(const git_run& run) {
         child.kill_group(); // nobody would end stray helpers: the reads below end at once instead
 
     char buffer[output_read_size];
+    bool out_of_memory = false;
     for (;;) {
         const int64_t n = child.read_output(buffer, sizeof buffer);
         if (n <= 0)
             break;
-        outcome.output.append(buffer, static_cast<size_t>(n));
-        if (run.on_output)
-            run.on_output(run.output_prefix ? *run.output_prefix + outcome.output : outcome.output);
+        // Output the memory cannot hold ends the run here, with git stopped: the watcher and the
+        // child must still be waited for, since both point into this frame.
+        try {
+            outcome.output.append(buffer, static_cast<size_t>(n));
+            if (run.on_output)
+                run.on_output(run.output_prefix ? *run.output_prefix + outcome.output : outcome.output);
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+            child.kill_group();
+            break;
+        }
     }
     if (watcher.ok())
         join_thread(watcher.value());
     int32_t exit_code = 1;
     const bool reaped = child.reap(exit_code);
-    if (!reaped || exit_code != 0) {
+    if (out_of_memory) {
+        // The words every work item the memory ran out under ends with.
+        outcome.failure = "Out of memory";
+    } else if (!reaped || exit_code != 0) {
         char text[64];
         std::snprintf(text, sizeof text, "git failed with exit code %d", exit_code);
         outcome.failure = text;

@@ -35,7 +35,8 @@ struct git_run {
 struct git_run_result {
     std::string output;  // this run's output, standard output and standard error interleaved
                          // (unless the run asked for standard output only)
-    std::string failure; // empty when git ran and exited with 0
+    std::string failure; // empty when git ran and exited with 0; "Out of memory" when its
+                         // output outgrew the memory (git is then stopped)
 };
 
 // Blocks until git has ended and its output is read.

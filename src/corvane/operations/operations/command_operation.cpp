@@ -3,6 +3,8 @@
 
 #include "core/concurrency/work_queue.h"
 
+#include <new>
+
 void command_operation::cancel() {
     listener_.reset();
     cancelled_.store(true, std::memory_order_release);
@@ -35,7 +37,13 @@ void command_operation::run_frame(std::unique_ptr<command_operation> operation, 
         if (running->listener_)
             running->listener_->started();
     });
-    work();
+    // Work the memory ran out under fails alone, and its listener hears so: the operation must
+    // live on until finished is delivered, as started and the output posted meanwhile point at it.
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        operation->result_.set_error(out_of_memory_text);
+    }
     delivery.post([finished = std::move(operation)] {
         if (finished->listener_)
             finished->listener_->finished(finished->result_);

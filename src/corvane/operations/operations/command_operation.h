@@ -56,7 +56,8 @@ private:
 // On the command queue, once: runs the operation's frame around `operation->work(delivery,
 // inputs...)`. The frame owns the operation: a skipped one is freed at once, any other by the
 // delivery that tells the listener it finished (or by the delivery queue when it drops that item
-// unrun, which happens only once every caller is gone).
+// unrun, which happens only once every caller is gone). Work that runs out of memory finishes as a
+// failure with out_of_memory_text.
 template <class operation_type, class... input_types>
 void run_command_operation(std::unique_ptr<operation_type> operation, work_queue& delivery,
                            const input_types&... inputs) {

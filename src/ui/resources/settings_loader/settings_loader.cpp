@@ -10,6 +10,7 @@
 #include "core/text/inline_buffer.h"
 #include "ui/resources/errors/load_error.h"
 #include "ui/resources/loader/resource_loader.h"
+#include "ui/resources/loader/special_files.h"
 #include "ui/resources/settings/update_json_text.h"
 #include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/settings_loader/settings_changes.h"
@@ -79,11 +80,13 @@ private:
 };
 
 // The files of a name in load order: package by package, each followed by its platform variant,
-// the user's own file last.
-std::vector<std::string> settings_files(resource_loader& resources, substring file_name) {
+// the user's own file last. Those that are not regular files are reported and left out.
+std::vector<std::string> settings_files(const settings_loader_state& state, substring file_name) {
     memory_arena arena(4096, 65536);
     std::vector<file_info> found;
-    resources.find_resource(file_name, false, found, arena);
+    state.resources->find_resource(file_name, false, found, arena);
+    for (const std::string& path : take_special_files(*state.resources, file_name, found))
+        state.report(not_a_regular_file_error("load settings", path));
     std::vector<std::string> paths;
     paths.reserve(found.size());
     for (const file_info& info : found)
@@ -130,7 +133,7 @@ SP<settings> settings_loader::load(substring file_name) {
     if (const auto found = state_->layers.find(user_path); found != state_->layers.end())
         return found->second;
     resource_loader& resources = *state_->resources;
-    const std::vector<std::string> paths = settings_files(resources, file_name);
+    const std::vector<std::string> paths = settings_files(*state_, file_name);
     SP<settings> previous;
     for (const std::string& path : paths) {
         inline_buffer text;
@@ -160,7 +163,7 @@ void settings_loader::load_async(substring file_name, std::unique_ptr<load_setti
     resource_loader& resources = *state_->resources;
     auto group = std::make_shared<settings_load_group>();
     group->callback = std::move(callback);
-    const std::vector<std::string> paths = settings_files(resources, file_name);
+    const std::vector<std::string> paths = settings_files(*state_, file_name);
     // Every layer is in its chain and in the map before any read can finish.
     std::vector<SP<settings>> layers;
     SP<settings> previous;

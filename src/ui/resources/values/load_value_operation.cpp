@@ -6,6 +6,7 @@
 #include "core/memory/memory_arena.h"
 #include "core/text/inline_buffer.h"
 #include "ui/resources/loader/resource_loader.h"
+#include "ui/resources/loader/special_files.h"
 #include "ui/resources/values/json_read_callback.h"
 #include "ui/resources/values/merge_by_id.h"
 
@@ -48,6 +49,8 @@ void load_value_operation::read_all(resource_loader& loader) {
     memory_arena arena(4096, 65536);
     std::vector<file_info> found;
     loader.find_resource(substring(name_), true, found, arena);
+    for (const std::string& path : take_special_files(loader, substring(name_), found))
+        errors_.push_back(not_a_regular_file_error("parse file", path));
     // Every slot exists before the first read starts: the reads write into them.
     values_.resize(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,6 +270,39 @@ TEST_F(settings_loader_test, a_file_past_the_bounds_is_refused_and_the_values_be
     rescan_all();
     EXPECT_EQ(text_of(settings_files.load("Fits.velvane-settings"), "a"), "4");
     EXPECT_TRUE(target.take().empty());
+}
+
+// A FIFO or a folder in the user file's place is refused as what it is, in the synchronous and the
+// asynchronous load alike; the shipped values beneath stay in force.
+TEST_F(settings_loader_test, a_fifo_or_a_folder_in_place_of_the_user_file_is_not_a_regular_file) {
+    write_file(dir / "shipped/Default/Odd.velvane-settings", "{\"a\": 1}");
+    const std::string odd = dir / "user/User/Odd.velvane-settings";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0); }},
+        {"folder", [&] { fs::create_directories(odd); }},
+    };
+    for (bool asynchronous : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asynchronous ? ", asynchronous" : ""));
+            fs::remove_all(odd);
+            c.make();
+            rescan_all();
+            settings_loader files{loader, &target};
+            SP<settings> top;
+            if (asynchronous) {
+                files.load_async("Odd.velvane-settings", std::make_unique<loaded_flag>(&top));
+                ASSERT_TRUE(pump_until([&] { return top; }));
+            } else {
+                top = files.load("Odd.velvane-settings");
+            }
+            EXPECT_EQ(text_of(top, "a"), "1");
+            EXPECT_EQ(target.take(), std::vector<std::string>{"Error trying to load settings: Not a regular "
+                                                              "file in Packages/User/Odd.velvane-settings"});
+        }
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 
 namespace resources_test {
 namespace {
@@ -151,6 +152,28 @@ TEST_F(value_files, the_synchronous_reader_merges_what_it_can_and_logs_the_rest)
     value again;
     EXPECT_FALSE(load_resource_values("Context.velvane-menu", &loader, again));
     EXPECT_TRUE(log.contains("Unable to open Packages/Zeta/Context.velvane-menu"));
+}
+
+// A FIFO or a folder in place of a key map, pointer map or menu is refused unread, each named in
+// the load error; the other files of the name still combine.
+TEST_F(value_files, a_fifo_or_a_folder_in_place_of_a_file_is_not_a_regular_file) {
+    package_file("Default/Default.velvane-keymap", "[1]");
+    package_file("Default/Main.velvane-menu", "[2]");
+    mount_packages();
+    const std::string keymap = dir / "packages/User/Default.velvane-keymap";
+    const std::string menu = dir / "packages/User/Main.velvane-menu";
+    std::filesystem::create_directories(dir / "packages/User");
+    ASSERT_EQ(mkfifo(keymap.c_str(), 0600), 0);
+    std::filesystem::create_directories(menu);
+    rescan_all();
+    const loaded keys = load("Default.velvane-keymap", false);
+    EXPECT_EQ(keys.combined, "[1]");
+    EXPECT_EQ(keys.errors, std::vector<std::string>{"Error trying to parse file: Not a regular file in "
+                                                    "Packages/User/Default.velvane-keymap"});
+    const loaded menus = load("Main.velvane-menu", true);
+    EXPECT_EQ(menus.combined, "[2]");
+    EXPECT_EQ(menus.errors, std::vector<std::string>{"Error trying to parse file: Not a regular file in "
+                                                     "Packages/User/Main.velvane-menu"});
 }
 
 TEST(menu_items, accepted_entries_are_appended_to_the_children) {

@@ -128,6 +128,32 @@ TEST_F(menu_windows, the_bar_sits_above_the_client_area_which_gives_up_its_heigh
     EXPECT_EQ(client_height(owner), 150 + bar);
 }
 
+// The whole window, its bar and the window manager's caption counted, stays within the screens: a
+// new window of a size cut to them and a saved placement past them both give the bar and the
+// caption their room out of the client area.
+TEST_F(menu_windows, a_window_cut_to_the_screens_fits_them_with_its_bar_and_caption) {
+    const int bar = int(menu_line_height());
+    const int caption = 30;
+    px_headless_config config; // one 1920 x 1080 monitor
+    config.frame_top = caption;
+    px_headless_configure(config);
+    int x, y, width, height;
+
+    const vec2 cut = px_size_within_the_screens({30000, 1e308});
+    SP<test_control> tall_root(new test_control("tall", nullptr, rgba8{0xFF203040}));
+    window_impl* tall = open(tall_root.get(), cut.x, cut.y);
+    ASSERT_NE(tall, nullptr);
+    px_headless_client_rect(tall->native_window(), &x, &y, &width, &height);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(caption + bar + height, 1080);
+
+    px_restore_window_placement(owner, "0,0,1,-1,-1,-1,-1,65000,-65000,-65000,65000", false, false);
+    pump();
+    px_headless_client_rect(owner, &x, &y, &width, &height);
+    EXPECT_EQ((std::vector<int>{x, y - bar - caption, width, caption + bar + height}),
+              (std::vector<int>{0, 0, 1920, 1080}));
+}
+
 // The headings' ink stays inside the band, centred in it: text runs are placed by their top, not
 // their baseline, which would push the letters down under the client area.
 TEST_F(menu_windows, heading_text_is_drawn_whole_inside_the_bar) {

@@ -7,6 +7,7 @@
 #include "core/json/json_reader.h"
 #include "core/memory/memory_arena.h"
 #include "ui/resources/loader/resource_loader.h"
+#include "ui/resources/loader/special_files.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/theme/compile/theme_compiler.h"
 #include "ui/resources/theme/load/base_theme.h"
@@ -101,6 +102,8 @@ void load_theme_operation::load_level(const std::string& name, bool first_only) 
     memory_arena arena(4096, 65536);
     std::vector<file_info> found;
     loader_.find_resource(substring(name), true, found, arena);
+    for (const std::string& path : take_special_files(loader_, substring(name), found))
+        add_error(not_a_regular_file_error("parse file", path));
     if (first_only && found.size() > 1)
         found.resize(1);
     theme_level& level = levels_.emplace_back();

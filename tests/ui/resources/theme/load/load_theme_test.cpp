@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -88,6 +90,21 @@ TEST_F(load_theme_test, an_extends_chain_compiles_from_the_base_up_with_the_user
     EXPECT_TRUE(theme_has_source(*theme, "Packages/User/B.velvane-theme"));
     EXPECT_FALSE(theme_has_source(*theme, "Packages/Default/Other.velvane-theme"));
     EXPECT_FALSE(theme_has_source(*theme, "Packages/Default/a.velvane-theme"));
+}
+
+// A FIFO in place of the user's theme and a folder in place of the theme it extends are refused
+// unread, each named in the load error; the shipped files of both still compile.
+TEST_F(load_theme_test, a_fifo_or_a_folder_in_place_of_a_theme_is_not_a_regular_file) {
+    put("shipped/Default/A.velvane-theme", R"({"extends": "B.velvane-theme", "rules": [{"class": "t_a"}]})");
+    put("shipped/Default/B.velvane-theme", R"([{"class": "t_b"}])");
+    std::filesystem::create_directories(dir / "user/User/B.velvane-theme");
+    const std::string fifo = dir / "user/User/A.velvane-theme";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const SP<compiled_theme> theme = load("A.velvane-theme");
+    EXPECT_EQ(own_rules(*theme), (strings{"t_b", "t_a"}));
+    EXPECT_EQ(test_support::dump_errors(theme->load_errors),
+              "Error trying to parse file: Not a regular file in Packages/User/A.velvane-theme\n"
+              "Error trying to parse file: Not a regular file in Packages/User/B.velvane-theme\n");
 }
 
 TEST_F(load_theme_test, a_theme_that_extends_itself_is_read_twice_and_reports_the_cycle_once) {
