@@ -94,7 +94,8 @@ TEST(lex_lines, code_points_stay_narrow_only_while_all_are_below_256) {
     for (const width_case& c : cases) {
         SCOPED_TRACE(c.name);
         lexed_file file;
-        lex_lines(c.bytes, encoding_utf8, 0, c.bytes.size(), environment.syntax, file);
+        lex_lines(c.bytes, encoding_utf8, decoded_line_endings::kept, c.bytes.size(), environment.syntax,
+                  file);
         ASSERT_TRUE(file.text);
         EXPECT_EQ(file.text->wide(), c.wide);
         EXPECT_EQ(lexed_test::code_points(*file.text, 0, file.text->size()), c.code_points + U'\0');
