@@ -8,6 +8,7 @@
 #include "core/text/inline_buffer.h"
 #include "corvane/app/crash/crash_generation.h"
 #include "corvane/app/crash/crash_report.h"
+#include "corvane/app/support/child_process_waits.h"
 #include "corvane/app/support/crash_id_form.h"
 #include "corvane/app/support/fake_crash_server.h"
 #include "support/run_command.h"
@@ -85,32 +86,8 @@ struct pure_derived final : pure_base {
     void act() override {}
 };
 
-// Waits at most timeout_ms for the child; kills it when it does not end. The wait status.
-int wait_bounded(pid_t child, int timeout_ms = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the child did not end in time";
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status;
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
+using test_support::files_in;
+using test_support::wait_bounded;
 
 mode_t mode_of(const std::string& path) {
     struct stat status {};

@@ -7,6 +7,7 @@
 #include "corvane/app/out_of_memory/failing_allocation.h"
 #include "corvane/app/session/session_files.h"
 #include "corvane/app/support/application_fixture.h"
+#include "corvane/app/support/child_process_waits.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "support/temp_dir.h"
 
@@ -37,32 +38,8 @@ void prepare_child() {
     setrlimit(RLIMIT_CORE, &none);
 }
 
-// The wait status of the child, killed when it has not ended after ten seconds.
-int wait_bounded(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the child did not end in time";
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status;
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
+using test_support::files_in;
+using test_support::wait_bounded;
 
 value parse(const std::string& text) {
     json_parse_result parsed = parse_json(substring(text));
