@@ -22,6 +22,9 @@ struct source_location {
     }
 };
 
+// The error of a work item the memory ran out under: that work ends, the program goes on.
+inline constexpr const char* out_of_memory_text = "Out of memory";
+
 // What went wrong, for callers that act on it; the message stays the text people read.
 enum class error_kind : uint8_t {
     unspecified,

@@ -1,6 +1,7 @@
 // Running one git process: environment, log lines, the watcher thread, streamed output.
 #include "corvane/operations/git/git_run.h"
 
+#include "core/base/error.h"
 #include "core/base/log.h"
 #include "core/concurrency/thread.h"
 #include "core/fs/path.h"
@@ -187,8 +188,7 @@ git_run_result run_git(const git_run& run) {
     int32_t exit_code = 1;
     const bool reaped = child.reap(exit_code);
     if (out_of_memory) {
-        // The words every work item the memory ran out under ends with.
-        outcome.failure = "Out of memory";
+        outcome.failure = out_of_memory_text;
     } else if (!reaped || exit_code != 0) {
         char text[64];
         std::snprintf(text, sizeof text, "git failed with exit code %d", exit_code);

@@ -35,7 +35,7 @@ struct git_run {
 struct git_run_result {
     std::string output;  // this run's output, standard output and standard error interleaved
                          // (unless the run asked for standard output only)
-    std::string failure; // empty when git ran and exited with 0; "Out of memory" when its
+    std::string failure; // empty when git ran and exited with 0; out_of_memory_text when its
                          // output outgrew the memory (git is then stopped)
 };
 

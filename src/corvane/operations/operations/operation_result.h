@@ -1,11 +1,10 @@
 // The outcome every operation and clone hands to its callback.
 #pragma once
 
+#include "core/base/error.h"
+
 #include <string>
 #include <utility>
-
-// The error of a work item the memory ran out under: that work ends, the program goes on.
-inline constexpr const char* out_of_memory_text = "Out of memory";
 
 struct operation_result {
     bool success = true;
