@@ -5,9 +5,9 @@
 // (diff_MB) and after it is shown (shown_MB) as heap bytes in use, and the process's resident
 // size once the heap has given back its free pages (resident_MB), with the same figures per byte
 // of the new text (shown_per_byte). Goal: shown_per_byte a small multiple of the text; the two
-// sides' code points alone are 1 byte per byte each, 4 in a text with one of 256 or above
-// (code_points_MB); the blocks keep only their rows' numbers and kinds (blocks_MB), their tokens
-// being built when a box is shown.
+// sides' code points alone are 1 byte per byte each, 4 only in the few blocks of 256 code points
+// that hold one of 256 or above (code_points_MB); the blocks keep only their rows' numbers and kinds
+// (blocks_MB), their tokens being built when a box is shown.
 #include "corvane/lexed/display/diff_lines.h"
 #include "platform/px_window.h"
 #include "support/diff_body.h"

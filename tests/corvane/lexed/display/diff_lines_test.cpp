@@ -228,8 +228,9 @@ TEST(diff_display_lines, every_box_shows_the_lines_its_rows_name) {
     for (const options_case& c : cases) {
         SCOPED_TRACE(c.name);
         lexed_diff diff = diff_of(environment, old_text, new_text, c.options);
-        if (c.widen_hunk >= 0)
+        if (c.widen_hunk >= 0) {
             ASSERT_TRUE(widen_hunk_context(diff, c.widen_hunk, true, 5, nullptr));
+        }
         ASSERT_FALSE(diff.inline_blocks.empty());
         for (size_t index = 0; index < diff.inline_blocks.size(); ++index) {
             SCOPED_TRACE("inline box " + std::to_string(index));

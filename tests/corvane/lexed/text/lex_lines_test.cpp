@@ -71,10 +71,11 @@ TEST(lex_lines, tokens_cover_every_line_and_point_into_the_shared_text) {
     EXPECT_EQ(expected, file.text->size() - 1);
 }
 
-// A file keeps its code points at one byte each only while every one is below 256; either way
-// they read back the same: whole, as the tokens' runs, and as the lines the character diff
-// compares, which leave out a line feed that lexing appended.
-TEST(lex_lines, code_points_stay_narrow_only_while_all_are_below_256) {
+// A file whose code points are all below 256 keeps them at one byte each, and one with a code
+// point of 256 or above says it is wide; either way they read back the same: whole, as the tokens'
+// runs, and as the lines the character diff compares, which leave out a line feed that lexing
+// appended.
+TEST(lex_lines, code_points_read_back_the_same_narrow_or_wide) {
     struct width_case {
         const char* name;
         std::string bytes;
