@@ -25,6 +25,14 @@ public:
     // non-null pointer and size 0.
     virtual void file_read(substring path, const char* data, uint64_t size) = 0;
     virtual void main_file_read(substring path, const char* data, uint64_t size) = 0;
+
+    // Why the phases got no bytes (none when they got some): the reader sets it before the first
+    // phase, so both phases can tell a missing file from a FIFO or a folder in its place.
+    read_failure failure() const { return failure_; }
+    void set_failure(read_failure failure) { failure_ = failure; }
+
+private:
+    read_failure failure_ = read_failure::none;
 };
 
 class stat_file_callback {

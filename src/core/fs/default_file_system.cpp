@@ -128,7 +128,9 @@ public:
 
     void work(io_worker_context& context) override {
         auto result = std::make_unique<read_file_result>(this);
-        if (read_file_into_array(path_.c_str(), limit_, result->data, result->size)) {
+        const read_failure failure =
+            try_read_file_into_array(path_.c_str(), limit_, result->data, result->size);
+        if (failure == read_failure::none) {
             // A non-null pointer tells an empty file from a failure.
             if (!result->data)
                 result->data = std::make_unique<char[]>(1);
@@ -136,6 +138,8 @@ public:
             result->data.reset();
             result->size = 0;
         }
+        // Set before either phase runs; the main phase comes after the worker's through the queue.
+        callback().set_failure(failure);
         result_helper::deliver(std::move(result), context);
     }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -226,23 +227,38 @@ int64_t stream_size(FILE* stream) {
 
 namespace {
 
-// Opens the file and measures it for a whole-file read: null (nothing left open) when it cannot be
-// opened, is not a regular file, or its size is unknown or above limit. The open does not block:
-// a FIFO or a device put in a file's place is refused instead of waiting for a writer for ever.
-file_stream open_for_whole_read(const char* path, uint64_t limit, size_t& length) {
+read_failure open_failure(int error) {
+    return error == ENOENT || error == ENOTDIR ? read_failure::not_found : read_failure::failed;
+}
+
+// Opens the file and measures it for a whole-file read: null (nothing left open, and why in
+// failure) when it cannot be opened, is not a regular file, or its size is unknown or above limit.
+// The open does not block: a FIFO or a device put in a file's place is refused instead of waiting
+// for a writer for ever, and what the file is comes from the opened descriptor, not from a stat
+// of the name that another process could change in between.
+file_stream open_for_whole_read(const char* path, uint64_t limit, size_t& length, read_failure& failure) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        failure = open_failure(errno);
         return nullptr;
     }
     struct stat status {};
-    FILE* opened = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "rb") : nullptr;
+    const bool examined = fstat(fd, &status) == 0;
+    if (!examined || !S_ISREG(status.st_mode)) {
+        failure = examined ? read_failure::not_a_regular_file : read_failure::failed;
+        close(fd);
+        return nullptr;
+    }
+    FILE* opened = fdopen(fd, "rb");
     if (opened == nullptr) {
+        failure = read_failure::failed;
         close(fd);
         return nullptr;
     }
     file_stream stream(opened);
     const int64_t size = stream_size(stream.get());
     if (size < 0 || static_cast<uint64_t>(size) > limit) {
+        failure = read_failure::too_large;
         return nullptr;
     }
     length = static_cast<size_t>(size);
@@ -257,40 +273,52 @@ bool read_all_and_close(file_stream stream, char* out, size_t length) {
 
 } // namespace
 
-bool read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char[]>& data, uint64_t& size) {
+read_failure try_read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char[]>& data,
+                                      uint64_t& size) {
     data.reset();
     size = 0;
     size_t length = 0;
-    file_stream stream = open_for_whole_read(path, limit, length);
+    read_failure failure = read_failure::none;
+    file_stream stream = open_for_whole_read(path, limit, length, failure);
     if (stream == nullptr) {
-        return false;
+        return failure;
     }
     auto bytes = std::make_unique_for_overwrite<char[]>(length);
     if (!read_all_and_close(std::move(stream), bytes.get(), length)) {
-        return false;
+        return read_failure::failed;
     }
     data = std::move(bytes);
     size = length;
-    return true;
+    return read_failure::none;
 }
 
-bool read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t limit) {
+bool read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char[]>& data, uint64_t& size) {
+    return try_read_file_into_array(path, limit, data, size) == read_failure::none;
+}
+
+read_failure try_read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t limit) {
     size_t length = 0;
-    file_stream stream = open_for_whole_read(path, limit, length);
+    read_failure failure = read_failure::none;
+    file_stream stream = open_for_whole_read(path, limit, length, failure);
     if (stream == nullptr) {
-        return false;
+        return failure;
     }
     buffer.resize(length);
     if (!read_all_and_close(std::move(stream), buffer.data(), length)) {
         buffer.resize(0);
-        return false;
+        return read_failure::failed;
     }
-    return true;
+    return read_failure::none;
+}
+
+bool read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t limit) {
+    return try_read_file_into_buffer(path, buffer, limit) == read_failure::none;
 }
 
 bool read_file_to_string(const char* path, std::string& text, uint64_t limit) {
     size_t length = 0;
-    file_stream stream = open_for_whole_read(path, limit, length);
+    read_failure failure = read_failure::none;
+    file_stream stream = open_for_whole_read(path, limit, length, failure);
     if (stream == nullptr) {
         return false;
     }
@@ -515,11 +543,6 @@ bool is_file(const char* path) {
 bool is_directory(const char* path) {
     struct stat status {};
     return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool is_special_file(const char* path) {
-    struct stat status {};
-    return stat(path, &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 int64_t file_size(const char* path) {

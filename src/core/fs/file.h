@@ -45,12 +45,30 @@ file_stream open_file(const char* path, const char* mode);
 // Seeks to the end and back to the start; -1 when the size is unknown or 2 GiB or more.
 int64_t stream_size(FILE* stream);
 
+// Why a whole-file read gave no bytes.
+enum class read_failure : uint8_t {
+    none,
+    // Nothing of that name, or a folder on the way is missing.
+    not_found,
+    // A folder, a FIFO, a device or a socket stands in the file's place.
+    not_a_regular_file,
+    // Larger than the limit, or of 2 GiB or more.
+    too_large,
+    // There, but it could not be opened or read whole.
+    failed,
+};
+
 // Whole-file reads fail rather than truncate: a file larger than limit (or of 2 GiB or more), a
 // file that cannot be opened, anything but a regular file (a FIFO is refused without waiting for
 // a writer) and a short read all give false.
 bool read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char[]>& data, uint64_t& size);
 // The buffer is untouched when the file cannot be opened or is too large; emptied on a short read.
 bool read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t limit);
+// The same reads, saying why they gave nothing: the file is opened once, without blocking, and
+// what it is comes from that open descriptor.
+read_failure try_read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char[]>& data,
+                                      uint64_t& size);
+read_failure try_read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t limit);
 // The string is untouched on failure.
 bool read_file_to_string(const char* path, std::string& text, uint64_t limit);
 
@@ -105,8 +123,6 @@ bool ignore_inodes();
 // Follow symbolic links.
 bool is_file(const char* path);
 bool is_directory(const char* path);
-// Something other than a regular file is there: a folder, a FIFO, a device or a socket.
-bool is_special_file(const char* path);
 // -1 when the path is no readable file.
 int64_t file_size(const char* path);
 bool stat_path(const char* path, file_info& out);

@@ -3,6 +3,7 @@
 #include "core/base/log.h"
 #include "core/fs/default_file_system.h"
 
+#include "core/support/fifo_watchdog.h"
 #include "core/support/io_test_support.h"
 #include "support/temp_dir.h"
 
@@ -122,6 +123,59 @@ TEST_F(file_system_test, callback_read_delivers_on_the_worker_then_on_the_main_q
                                                          "main on test_main " + c.path + " " + c.data,
                                                          "destroyed on test_main"}))
             << c.path;
+    }
+}
+
+// Records the failure each phase sees.
+class failure_read : public read_file_callback {
+public:
+    explicit failure_read(call_log& log) : log_(log) {}
+    void file_read(substring, const char*, uint64_t) override { log_.add(name(failure())); }
+    void main_file_read(substring, const char*, uint64_t) override { log_.add(name(failure())); }
+
+    static std::string name(read_failure failure) {
+        switch (failure) {
+        case read_failure::none:
+            return "none";
+        case read_failure::not_found:
+            return "not found";
+        case read_failure::not_a_regular_file:
+            return "not a regular file";
+        case read_failure::too_large:
+            return "too large";
+        case read_failure::failed:
+            return "failed";
+        }
+        return "?";
+    }
+
+private:
+    call_log& log_;
+};
+
+// Both phases learn why a read gave nothing; a FIFO is refused at once, not read when a writer
+// comes.
+TEST_F(file_system_test, callback_reads_say_why_they_gave_nothing) {
+    write_file(dir / "text", "hello");
+    write_file(dir / "large", std::string(100, 'x'));
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        const char* failure;
+    } cases[] = {
+        {dir / "text", "none"},       {dir / "missing", "not found"},
+        {fifo, "not a regular file"}, {dir / "folder", "not a regular file"},
+        {dir / "large", "too large"},
+    };
+    default_file_system files(main_queue, 2);
+    for (const auto& c : cases) {
+        fifo_watchdog watchdog(c.path);
+        call_log log;
+        files.read_file(c.path, std::make_unique<failure_read>(log), 50, 0);
+        ASSERT_TRUE(main.run_until([&] { return log.count() == 2; }));
+        EXPECT_EQ(log.taken(), (std::vector<std::string>{c.failure, c.failure})) << c.path;
     }
 }
 

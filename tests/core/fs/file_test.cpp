@@ -4,6 +4,7 @@
 #include "core/fs/file.h"
 #include "core/fs/path.h"
 #include "core/memory/memory_arena.h"
+#include "core/support/fifo_watchdog.h"
 #include "core/text/inline_buffer.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -133,29 +134,55 @@ TEST(read_file, whole_reads_refuse_anything_but_a_regular_file_without_waiting) 
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     mkdir((dir / "folder").c_str(), 0700);
     for (const std::string& path : {fifo, dir / "folder", std::string("/dev/null")}) {
-        std::atomic<bool> finished{false};
-        std::thread watchdog([&] {
-            for (int tick = 1; !finished.load(); ++tick) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                if (tick % 300 != 0 || finished.load())
-                    continue;
-                ADD_FAILURE() << path << " blocked a read";
-                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
-                    close(writer);
-            }
-        });
         std::string text = "unchanged";
         inline_buffer buffer;
         std::unique_ptr<char[]> data;
         uint64_t size = 0;
-        EXPECT_FALSE(read_file_to_string(path.c_str(), text, 1000)) << path;
-        EXPECT_FALSE(read_file_into_buffer(path.c_str(), buffer, 1000)) << path;
-        EXPECT_FALSE(read_file_into_array(path.c_str(), 1000, data, size)) << path;
-        finished = true;
-        watchdog.join();
+        {
+            fifo_watchdog watchdog(path);
+            EXPECT_FALSE(read_file_to_string(path.c_str(), text, 1000)) << path;
+            EXPECT_FALSE(read_file_into_buffer(path.c_str(), buffer, 1000)) << path;
+            EXPECT_FALSE(read_file_into_array(path.c_str(), 1000, data, size)) << path;
+        }
         EXPECT_EQ(text, "unchanged");
     }
+}
+
+// Each way a whole read can give nothing has its own reason, the same from both reads; a FIFO's
+// comes at once.
+TEST(read_file, whole_reads_say_why_they_gave_nothing) {
+    temp_dir dir;
+    write_file(dir / "text", "0123456789");
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    mkdir((dir / "folder").c_str(), 0700);
+    const struct {
+        std::string path;
+        read_failure expected;
+    } cases[] = {
+        {dir / "text", read_failure::none},
+        {dir / "missing", read_failure::not_found},
+        {dir / "text/below", read_failure::not_found},
+        {fifo, read_failure::not_a_regular_file},
+        {dir / "folder", read_failure::not_a_regular_file},
+        {"/dev/null", read_failure::not_a_regular_file},
+        {dir / "big", read_failure::too_large},
+    };
+    write_file(dir / "big", std::string(11, 'x'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fifo_watchdog watchdog(c.path);
+        inline_buffer buffer;
+        std::unique_ptr<char[]> data;
+        uint64_t size = 0;
+        EXPECT_EQ(try_read_file_into_buffer(c.path.c_str(), buffer, 10), c.expected);
+        EXPECT_EQ(try_read_file_into_array(c.path.c_str(), 10, data, size), c.expected);
+        EXPECT_EQ(data != nullptr, c.expected == read_failure::none);
+    }
+    // There, but it cannot be opened: a link that leads to itself.
+    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+    inline_buffer buffer;
+    EXPECT_EQ(try_read_file_into_buffer((dir / "loop").c_str(), buffer, 10), read_failure::failed);
 }
 
 TEST(read_file, files_of_two_gibibytes_or_more_are_refused) {

@@ -136,11 +136,13 @@ TEST_F(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
     for (const std::string& path :
          {user_package + "/Preferences.velvane-settings", user_package + "/Default.velvane-keymap",
           user_package + "/Default.velvane-mousemap", user_package + "/Main.velvane-menu",
-          user_package + "/Default.velvane-theme", user_package + "/Ondrel.velvane-color-scheme",
+          user_package + "/Corvane.velvane-theme", user_package + "/Ondrel.velvane-color-scheme",
           folders.state_directory + "/Session.velvane_session",
           folders.state_directory + "/Auto Save Session.velvane_session"})
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
-    background_program corvane({"corvane", repository->path()});
+    test_support::temp_dir scratch;
+    const std::string output = scratch / "fifos.log";
+    background_program corvane({"corvane", "--debug", repository->path()}, output);
     const std::string title = repository->path() + " - Corvane";
     Display* d = user.peer();
     int boxes = 0;
@@ -158,6 +160,14 @@ TEST_F(start_limits, fifos_in_place_of_the_user_files_start_to_a_window) {
     }
     EXPECT_TRUE(window_titled(d, title));
     EXPECT_GT(boxes, 0) << "the refused files were not reported";
+    // Each refused file is named as what it is.
+    const std::string log = test_support::read_file(output);
+    for (const char* name :
+         {"Preferences.velvane-settings", "Default.velvane-keymap", "Default.velvane-mousemap",
+          "Main.velvane-menu", "Corvane.velvane-theme", "Ondrel.velvane-color-scheme"})
+        EXPECT_NE(log.find(std::string("Not a regular file in Packages/User/") + name), std::string::npos)
+            << name << "\n"
+            << log;
 }
 
 // The session written at the end is larger than the limit: the write fails and says so, the

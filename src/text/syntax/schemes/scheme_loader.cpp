@@ -16,6 +16,7 @@
 #include "text/syntax/values/plist_reader.h"
 #include "ui/resources/errors/load_error.h"
 #include "ui/resources/loader/resource_loader.h"
+#include "ui/resources/loader/special_files.h"
 
 #include <algorithm>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint64_t scheme_read_limit = uint64_t(1) << 30;
 const char* const json_extension = "velvane-color-scheme";
+const char* const json_load_action = "parse velvane-color-scheme";
 
 bool is_json_scheme(substring path) {
     const substring extension = path_extension(path);
@@ -93,11 +95,18 @@ void update_fallbacks(const scheme_rule& rule, std::vector<scope_fallback>& fall
     }
 }
 
+// The colour-scheme file refused as what stands in its place.
+[[noreturn]] void throw_not_a_regular_file(const std::string& path) {
+    throw ParseException(format_load_error(not_a_regular_file_error(json_load_action, path)), -1, path);
+}
+
 // Every file of that name, package by package with the user's last.
 std::vector<std::string> find_scheme_files(resource_loader& loader, substring path) {
     memory_arena arena(4096, 65536);
     std::vector<file_info> found;
     loader.find_resource(path_file_name(path), false, found, arena);
+    if (const auto folder = user_folder_in_place(loader, path_file_name(path), found))
+        throw_not_a_regular_file(*folder);
     std::vector<std::string> out;
     for (const file_info& file : found)
         out.push_back(file.path.to_string());
@@ -230,11 +239,14 @@ std::vector<scope_fallback> make_scope_fallbacks() {
 void read_color_scheme_json(resource_loader& loader, const std::string& path, scheme_document& document,
                             std::vector<scope_fallback>& fallbacks) {
     inline_buffer bytes;
-    if (!loader.read_file(substring(path), bytes, scheme_read_limit))
+    const read_failure failure = loader.try_read_file(substring(path), bytes, scheme_read_limit);
+    if (failure == read_failure::not_a_regular_file)
+        throw_not_a_regular_file(path);
+    if (failure != read_failure::none)
         throw ParseException("Unable to read " + path, -1, path);
     json_parse_result parsed = parse_json(bytes.view());
     if (!parsed) {
-        load_error error{"parse velvane-color-scheme", parsed.error->message, {}};
+        load_error error{json_load_action, parsed.error->message, {}};
         error.add_location(path, parsed.error->line, parsed.error->column);
         throw ParseException(format_load_error(error), -1, path);
     }

@@ -46,15 +46,25 @@ void catalogue_resource_volume::set_folder_filter(const file_pattern_filter& fil
     catalogue_->set_folder_filter(anchor_path_patterns(filter, catalogue_->root_path()));
 }
 
-bool catalogue_resource_volume::read_file(substring path, inline_buffer& out, uint64_t limit) {
+read_failure catalogue_resource_volume::missing_file_failure(substring path) const {
+    // Listings hold files only, so a folder of the file's name is never found as one; the mirror
+    // still knows it is there.
+    return catalogue_->find_directory(catalogue_->full_path(path)) ? read_failure::not_a_regular_file
+                                                                   : read_failure::not_found;
+}
+
+read_failure catalogue_resource_volume::read_file(substring path, inline_buffer& out, uint64_t limit) {
     const catalogue_file* file = find(path);
-    return file && read_file_into_buffer(stored_path(*file).c_str(), out, limit);
+    if (!file)
+        return missing_file_failure(path);
+    return try_read_file_into_buffer(stored_path(*file).c_str(), out, limit);
 }
 
 void catalogue_resource_volume::read_file_async(substring path, std::unique_ptr<read_file_callback> callback,
                                                 uint64_t limit) {
     const catalogue_file* file = find(path);
     if (!file) {
+        callback->set_failure(missing_file_failure(path));
         callback->file_read(path, nullptr, 0);
         callback->main_file_read(path, nullptr, 0);
         return;

@@ -18,7 +18,7 @@ public:
                               substring prefix);
 
     void set_folder_filter(const file_pattern_filter& filter) override;
-    bool read_file(substring path, inline_buffer& out, uint64_t limit) override;
+    read_failure read_file(substring path, inline_buffer& out, uint64_t limit) override;
     void read_file_async(substring path, std::unique_ptr<read_file_callback> callback,
                          uint64_t limit) override;
     bool exists(substring path) override;
@@ -46,6 +46,8 @@ public:
 private:
     ~catalogue_resource_volume() override;
     const catalogue_file* find(substring path) const;
+    // Why a path that is no file of the mirror cannot be read.
+    read_failure missing_file_failure(substring path) const;
     // The file's path on disk, spelled as the disk spells it.
     std::string stored_path(const catalogue_file& file) const;
     std::string resource_path(const catalogue_file& file) const;

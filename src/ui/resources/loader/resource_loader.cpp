@@ -56,6 +56,12 @@ substring mount_name(const std::string& prefix) {
     return substring(prefix.data(), prefix.empty() ? 0 : prefix.size() - 1);
 }
 
+// What a read that every mount failed says: the failure of the highest-priority mount that had
+// something of that path, since the others not having it says nothing about what is there.
+read_failure more_telling(read_failure kept, read_failure next) {
+    return kept == read_failure::not_found ? next : kept;
+}
+
 // Tries the mounts a path falls under until one succeeds, the highest priority first.
 template <class Try>
 bool route(const std::vector<volume_mount>& mounts, substring path, Try attempt) {
@@ -86,6 +92,7 @@ private:
         }
         void main_file_read(substring, const char* data, uint64_t size) override {
             if (!data) {
+                operation_->note_failure(failure());
                 operation_->try_next();
                 return;
             }
@@ -95,6 +102,8 @@ private:
     private:
         read_file_async_operation* operation_;
     };
+
+    void note_failure(read_failure failure) { failure_ = more_telling(failure_, failure); }
 
     void finish(const char* data, uint64_t size) {
         callback_->main_file_read(path_, data, size);
@@ -109,11 +118,13 @@ private:
     int64_t last_write_time_;
     std::string path_;
     std::vector<volume_mount> mounts_;
+    read_failure failure_ = read_failure::not_found;
 };
 
 void read_file_async_operation::try_next() {
     for (;;) {
         if (next_ == 0) {
+            callback_->set_failure(failure_);
             callback_->file_read(path_, nullptr, 0);
             callback_->main_file_read(path_, nullptr, 0);
             delete this;
@@ -267,25 +278,32 @@ void resource_loader::set_folder_filter(const file_pattern_filter& filter) {
 // Single files ---------------------------------------------------------------------------------------
 
 bool resource_loader::read_file(substring path, inline_buffer& out, uint64_t limit) {
+    return try_read_file(path, out, limit) == read_failure::none;
+}
+
+read_failure resource_loader::try_read_file(substring path, inline_buffer& out, uint64_t limit) {
     SP<file_data> entry;
     if (startup_cache_lookup(path, entry) && entry->content.size() <= limit) {
         file_info info;
         if (stat(path, info) && entry->matches(info.size, info.last_write_time)) {
             entry->hits.fetch_add(1, std::memory_order_relaxed);
             out.append(entry->content.data(), entry->content.size());
-            return true;
+            return read_failure::none;
         }
     }
     const size_t start = out.size();
+    read_failure failure = read_failure::not_found;
     const bool read = route(mounts_, path, [&](const volume_mount& mount, substring volume_path) {
-        return mount.volume->read_file(volume_path, out, limit);
+        const read_failure attempt = mount.volume->read_file(volume_path, out, limit);
+        failure = more_telling(failure, attempt);
+        return attempt == read_failure::none;
     });
     if (!read)
-        return false;
+        return failure;
     file_info info;
     if (stat(path, info))
         startup_cache_store(path, out.data() + start, out.size() - start, info.last_write_time, info.size);
-    return true;
+    return read_failure::none;
 }
 
 void resource_loader::read_file_async(substring path, std::unique_ptr<read_file_callback> callback,

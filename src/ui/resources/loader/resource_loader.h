@@ -64,7 +64,11 @@ public:
                        std::unique_ptr<resources_scanned_callback> scanned);
 
     bool read_file(substring path, inline_buffer& out, uint64_t limit);
-    // Both phases get no bytes when no mount can read the file.
+    // The same, saying why nothing was read: the failure of the highest-priority mount that has
+    // something of that path (a folder of the name counts), not_found when none has.
+    read_failure try_read_file(substring path, inline_buffer& out, uint64_t limit);
+    // Both phases get no bytes when no mount can read the file, and the callback's failure is set
+    // as try_read_file would say it.
     void read_file_async(substring path, std::unique_ptr<read_file_callback> callback, uint64_t limit);
     bool stat(substring path, file_info& out);
     bool exists(substring path, const resource_volume* excluded = nullptr);

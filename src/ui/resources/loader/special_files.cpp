@@ -5,31 +5,18 @@
 
 #include <algorithm>
 
-namespace {
-
-bool is_special(resource_loader& loader, substring path) {
-    inline_buffer real;
-    return loader.real_path(path, real) && is_special_file(real.c_str());
-}
-
-} // namespace
-
-std::vector<std::string> take_special_files(resource_loader& loader, substring name,
-                                            std::vector<file_info>& found) {
-    std::vector<std::string> special;
-    const std::string user_path = "Packages/User/" + name.to_string();
-    bool user_file_found = false;
-    const auto refused = [&](const file_info& file) {
-        user_file_found = user_file_found || file.path == substring(user_path);
-        if (!is_special(loader, file.path))
-            return false;
-        special.push_back(file.path.to_string());
-        return true;
-    };
-    found.erase(std::remove_if(found.begin(), found.end(), refused), found.end());
-    if (!user_file_found && is_special(loader, substring(user_path)))
-        special.push_back(user_path);
-    return special;
+std::optional<std::string> user_folder_in_place(resource_loader& loader, substring name,
+                                                const std::vector<file_info>& found) {
+    std::string user_path = "Packages/User/" + name.to_string();
+    const bool listed = std::any_of(found.begin(), found.end(),
+                                    [&](const file_info& file) { return file.path == substring(user_path); });
+    if (listed)
+        return std::nullopt;
+    // Nothing is listed under the path, so no bytes can come back: only the reason is wanted.
+    inline_buffer nothing;
+    if (loader.try_read_file(substring(user_path), nothing, 0) != read_failure::not_a_regular_file)
+        return std::nullopt;
+    return user_path;
 }
 
 load_error not_a_regular_file_error(const char* action, const std::string& path) {

@@ -45,12 +45,16 @@ public:
 
     // On the I/O worker: touches nothing but this callback (and reports a parse error from here).
     void file_read(substring path, const char* data, uint64_t size) override {
+        if (failure() == read_failure::not_a_regular_file)
+            return;
         const substring text = data ? substring(data, data + size) : substring();
         parsed_ = state_->parse(path, text, value_);
     }
 
     void main_file_read(substring path, const char* data, uint64_t) override {
-        if (!data && state_->refuse_if_too_large(path))
+        if (failure() == read_failure::not_a_regular_file)
+            state_->report(not_a_regular_file_error("load settings", path.to_string()));
+        else if (!data && state_->refuse_if_too_large(path))
             parsed_ = false;
         if (parsed_) {
             if (value_.is_object()) {
@@ -80,13 +84,14 @@ private:
 };
 
 // The files of a name in load order: package by package, each followed by its platform variant,
-// the user's own file last. Those that are not regular files are reported and left out.
+// the user's own file last. A folder in place of the user's file is reported here; any other file
+// that is not a regular one is reported by its read.
 std::vector<std::string> settings_files(const settings_loader_state& state, substring file_name) {
     memory_arena arena(4096, 65536);
     std::vector<file_info> found;
     state.resources->find_resource(file_name, false, found, arena);
-    for (const std::string& path : take_special_files(*state.resources, file_name, found))
-        state.report(not_a_regular_file_error("load settings", path));
+    if (const auto folder = user_folder_in_place(*state.resources, file_name, found))
+        state.report(not_a_regular_file_error("load settings", *folder));
     std::vector<std::string> paths;
     paths.reserve(found.size());
     for (const file_info& info : found)
@@ -137,11 +142,16 @@ SP<settings> settings_loader::load(substring file_name) {
     SP<settings> previous;
     for (const std::string& path : paths) {
         inline_buffer text;
-        const bool read = resources.read_file(path, text, settings_file_limit);
+        const read_failure failure = resources.try_read_file(path, text, settings_file_limit);
+        const bool read = failure == read_failure::none;
         if (!read)
             text.resize(0);
         value parsed;
         previous = chain_layer(*state_, path, previous);
+        if (failure == read_failure::not_a_regular_file) {
+            state_->report(not_a_regular_file_error("load settings", path));
+            continue;
+        }
         if ((read || !state_->refuse_if_too_large(path)) &&
             state_->parse(path, substring(text.data(), text.data() + text.size()), parsed) &&
             parsed.is_object())

@@ -18,11 +18,14 @@ constexpr std::uint64_t value_file_limit = json_resource_limit;
 
 class load_value_operation::read_callback final : public json_read_callback {
 public:
-    read_callback(load_value_operation* operation, value* slot)
-        : json_read_callback(slot), operation_(operation) {}
+    read_callback(load_value_operation* operation, std::size_t index)
+        : json_read_callback(&operation->values_[index]), operation_(operation), index_(index) {}
 
     void main_file_read(substring path, const char*, uint64_t) override {
-        if (!parsed_) {
+        if (failure() == read_failure::not_a_regular_file) {
+            operation_->errors_.push_back(not_a_regular_file_error("parse file", path.to_string()));
+            operation_->refused_[index_] = true;
+        } else if (!parsed_) {
             load_error error;
             error.action = "parse file";
             error.message = message_;
@@ -34,6 +37,7 @@ public:
 
 private:
     load_value_operation* operation_;
+    std::size_t index_;
 };
 
 void load_value_operation::start(substring name, bool merge_by_ids, resource_loader& loader,
@@ -49,14 +53,14 @@ void load_value_operation::read_all(resource_loader& loader) {
     memory_arena arena(4096, 65536);
     std::vector<file_info> found;
     loader.find_resource(substring(name_), true, found, arena);
-    for (const std::string& path : take_special_files(loader, substring(name_), found))
-        errors_.push_back(not_a_regular_file_error("parse file", path));
+    if (const auto folder = user_folder_in_place(loader, substring(name_), found))
+        errors_.push_back(not_a_regular_file_error("parse file", *folder));
     // Every slot exists before the first read starts: the reads write into them.
     values_.resize(found.size());
+    refused_.resize(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         ++pending_;
-        loader.read_file_async(found[i].path, std::make_unique<read_callback>(this, &values_[i]),
-                               value_file_limit);
+        loader.read_file_async(found[i].path, std::make_unique<read_callback>(this, i), value_file_limit);
     }
     release();
 }
@@ -70,10 +74,17 @@ void load_value_operation::release() {
 }
 
 value load_value_operation::combine() {
-    if (values_.size() == 1)
-        return std::move(values_[0]);
+    // A refused file counts as one that was never there.
+    std::vector<value*> kept;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (!refused_[i])
+            kept.push_back(&values_[i]);
+    }
+    if (kept.size() == 1)
+        return std::move(*kept[0]);
     value combined = value::make_array();
-    for (const value& v : values_) {
+    for (const value* file_value : kept) {
+        const value& v = *file_value;
         if (!v.is_array()) {
             log_stream() << "top level value must be an array";
             continue;

@@ -45,6 +45,8 @@ private:
     // Reads not finished yet, plus one while they are being started.
     std::int32_t pending_ = 1;
     std::vector<value> values_;
+    // Set for each file whose read found no regular file: left out of the combination.
+    std::vector<bool> refused_;
     std::vector<load_error> errors_;
 };
 

@@ -28,9 +28,10 @@ inline constexpr uint64_t json_resource_limit = uint64_t{64} << 20;
 class resource_volume : public ref_counted {
 public:
     virtual void set_folder_filter(const file_pattern_filter& filter) = 0;
-    // The whole file when it is known and at most limit bytes.
-    virtual bool read_file(substring path, inline_buffer& out, uint64_t limit) = 0;
-    // Both phases run with no bytes when the file is unknown or unreadable.
+    // The whole file when it is known and at most limit bytes; otherwise why not.
+    virtual read_failure read_file(substring path, inline_buffer& out, uint64_t limit) = 0;
+    // Both phases run with no bytes, and the callback's failure set, when the file is unknown or
+    // unreadable.
     // Reports to a read_file_callback, the file system's listener interface: its phases belong
     // together.
     virtual void read_file_async(substring path, std::unique_ptr<read_file_callback> callback,

@@ -8,6 +8,14 @@
 
 namespace {
 
+// Why an entry gave no bytes.
+read_failure entry_failure(const zip_catalogue& catalogue, substring path, uint64_t limit) {
+    const zip_entry* entry = catalogue.find_entry(path);
+    if (!entry)
+        return read_failure::not_found;
+    return entry->size > limit ? read_failure::too_large : read_failure::failed;
+}
+
 // Inflates one entry on a worker; both phases of the caller's callback get the bytes, or null.
 class zip_read_file_result final : public result_helper {
 public:
@@ -35,7 +43,9 @@ public:
     void run(io_worker_context& context) override {
         std::unique_ptr<char[]> data;
         uint64_t size = 0;
-        catalogue_->read_entry(path_, limit_, data, size);
+        callback_->set_failure(catalogue_->read_entry(path_, limit_, data, size)
+                                   ? read_failure::none
+                                   : entry_failure(*catalogue_, path_, limit_));
         // The result owns the callback from here, so that it dies on the main thread.
         result_helper::deliver(
             std::make_unique<zip_read_file_result>(path_, std::move(callback_), std::move(data), size),
@@ -54,8 +64,9 @@ private:
 zip_catalogue_resource_volume::zip_catalogue_resource_volume(io_scheduler& scheduler)
     : catalogue_(new zip_catalogue()), scheduler_(scheduler) {}
 
-bool zip_catalogue_resource_volume::read_file(substring path, inline_buffer& out, uint64_t limit) {
-    return catalogue_->read_entry(path, out, limit);
+read_failure zip_catalogue_resource_volume::read_file(substring path, inline_buffer& out, uint64_t limit) {
+    return catalogue_->read_entry(path, out, limit) ? read_failure::none
+                                                    : entry_failure(*catalogue_, path, limit);
 }
 
 void zip_catalogue_resource_volume::read_file_async(substring path,

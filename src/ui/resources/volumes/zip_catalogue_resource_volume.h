@@ -13,7 +13,7 @@ public:
     explicit zip_catalogue_resource_volume(io_scheduler& scheduler);
 
     void set_folder_filter(const file_pattern_filter&) override {}
-    bool read_file(substring path, inline_buffer& out, uint64_t limit) override;
+    read_failure read_file(substring path, inline_buffer& out, uint64_t limit) override;
     void read_file_async(substring path, std::unique_ptr<read_file_callback> callback,
                          uint64_t limit) override;
     bool exists(substring path) override;

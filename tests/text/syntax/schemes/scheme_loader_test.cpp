@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,10 +88,14 @@ std::string dump(const SelectorStyler& styler) {
 class scheme_loader_test : public resources_test::resource_fixture {
 public:
     // Mounts a fresh packages folder and loads path: the dump, or "error: " what " @line:column".
-    std::string load(const package_files& package, const std::string& path) {
+    // prepare may put more into the folder before it is mounted.
+    std::string load(const package_files& package, const std::string& path,
+                     const std::function<void(const std::string& root)>& prepare = {}) {
         const std::string root = dir / ("packages" + std::to_string(++mounts_));
         for (const auto& [name, text] : package)
             test_support::write_file(root + "/" + name, text);
+        if (prepare)
+            prepare(root);
         mount({{"Packages/", root, {}}});
         SP<SelectorStyler> styler = make_sp<SelectorStyler>();
         try {
@@ -273,6 +281,34 @@ TEST_F(scheme_loader_test, load_errors) {
                 << c.name << ": " << got;
         else
             EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+// A FIFO or a folder in place of the user's scheme is refused as what it is, under the scheme's
+// own load error; the FIFO is not waited on for a writer.
+TEST_F(scheme_loader_test, a_fifo_or_a_folder_in_place_of_a_scheme_is_not_a_regular_file) {
+    const package_files shipped = {
+        {"A/Mono.velvane-color-scheme", R"j({"globals": {"background": "#202020"}})j"}};
+    const std::string refused = "error: Error trying to parse velvane-color-scheme: Not a regular file in "
+                                "Packages/User/Mono.velvane-color-scheme @-1:-1";
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"fifo",
+         [](const std::string& root) {
+             std::filesystem::create_directories(root + "/User");
+             ASSERT_EQ(mkfifo((root + "/User/Mono.velvane-color-scheme").c_str(), 0600), 0);
+         }},
+        {"folder",
+         [](const std::string& root) {
+             std::filesystem::create_directories(root + "/User/Mono.velvane-color-scheme");
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(load(shipped, "Packages/A/Mono.velvane-color-scheme", c.make), refused) << c.name;
+        // Alone, with no shipped file beneath, it is named the same way.
+        EXPECT_EQ(load({}, "Packages/A/Mono.velvane-color-scheme", c.make), refused) << c.name;
     }
 }
 

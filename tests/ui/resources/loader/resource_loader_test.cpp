@@ -2,6 +2,7 @@
 
 #include "core/fs/async_file_system.h"
 #include "core/fs/file.h"
+#include "core/support/fifo_watchdog.h"
 #include "core/text/inline_buffer.h"
 #include "support/log_capture.h"
 #include "ui/resources/loader/catalogue_resource_volume.h"
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 namespace resources_test {
 namespace {
@@ -59,6 +62,51 @@ TEST_F(two_mounts, later_mount_wins_and_a_failed_read_falls_through) {
     // A file that vanished from disk behind the mirror falls through as well.
     std::filesystem::remove(dir / "installed/Default/x.json");
     EXPECT_EQ(read("Packages/Default/x.json"), "low");
+}
+
+// Keeps the failure of the main-thread phase.
+class failure_capture final : public read_file_callback {
+public:
+    explicit failure_capture(std::optional<read_failure>* result) : result_(result) {}
+    void file_read(substring, const char*, uint64_t) override {}
+    void main_file_read(substring, const char*, uint64_t) override { *result_ = failure(); }
+
+private:
+    std::optional<read_failure>* result_;
+};
+
+// Both reads say why nothing came: the mount that has something of the path decides, a FIFO is
+// refused without waiting for a writer, and a folder of the name is no file either.
+TEST_F(two_mounts, a_failed_read_says_why) {
+    ASSERT_EQ(mkfifo((dir / "installed/Default/fifo.json").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "installed/Default/y.json").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "installed/Default/folder.json");
+    rescan_all();
+    const fifo_watchdog fifo_unblocker(dir / "installed/Default/fifo.json");
+    const fifo_watchdog shadow_unblocker(dir / "installed/Default/y.json");
+    const struct {
+        const char* path;
+        uint64_t limit;
+        read_failure expected;
+    } cases[] = {
+        {"Packages/Default/x.json", 100, read_failure::none},
+        {"Packages/Default/missing.json", 100, read_failure::not_found},
+        {"Cache/x.json", 100, read_failure::not_found},
+        {"Packages/Default/fifo.json", 100, read_failure::not_a_regular_file},
+        {"Packages/Default/folder.json", 100, read_failure::not_a_regular_file},
+        {"Packages/Default/x.json", 2, read_failure::too_large},
+        // The FIFO refused above, the shipped file below still reads.
+        {"Packages/Default/y.json", 100, read_failure::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+        inline_buffer bytes;
+        EXPECT_EQ(loader.try_read_file(c.path, bytes, c.limit), c.expected);
+        std::optional<read_failure> failure;
+        loader.read_file_async(c.path, std::make_unique<failure_capture>(&failure), c.limit);
+        ASSERT_TRUE(pump_until([&] { return failure.has_value(); }));
+        EXPECT_EQ(*failure, c.expected);
+    }
 }
 
 TEST_F(two_mounts, find_resources_lists_each_path_once_where_it_first_appears_with_the_latest_stats) {

@@ -35,6 +35,8 @@ public:
     // Every finished read ends here; the last one goes on along the chain or compiles.
     void read_finished();
     void add_error(load_error error) { errors_.push_back(std::move(error)); }
+    // A file of the level being read that was no regular file: it is left out of the level.
+    void refuse(const theme_file& file) { refused_.push_back(&file); }
 
 private:
     void load_level(const std::string& name, bool first_only);
@@ -43,6 +45,7 @@ private:
     // A path of the last level that an earlier level read too.
     std::optional<std::string> repeated_path() const;
     void compile();
+    void drop_refused_files();
 
     SP<compiled_theme> theme_;
     SP<settings> current_;
@@ -52,6 +55,7 @@ private:
     // Each level's files are read into place; a new level is only added once every read is done.
     std::vector<theme_level> levels_;
     std::vector<load_error> errors_;
+    std::vector<const theme_file*> refused_;
 };
 
 // Parses on the reading thread into its own file's slot; reports a parse failure on the main thread.
@@ -61,13 +65,18 @@ public:
         : operation_(operation), file_(file) {}
 
     void file_read(substring, const char* data, uint64_t size) override {
+        if (failure() == read_failure::not_a_regular_file)
+            return;
         json_parse_result parsed = parse_json(data ? substring(data, size) : substring());
         file_.document = std::move(parsed.document);
         error_ = parsed.error;
     }
 
     void main_file_read(substring, const char*, uint64_t) override {
-        if (error_) {
+        if (failure() == read_failure::not_a_regular_file) {
+            operation_.add_error(not_a_regular_file_error("parse file", file_.path));
+            operation_.refuse(file_);
+        } else if (error_) {
             load_error error;
             error.action = "parse file";
             error.message = error_->message ? error_->message : "";
@@ -102,8 +111,8 @@ void load_theme_operation::load_level(const std::string& name, bool first_only) 
     memory_arena arena(4096, 65536);
     std::vector<file_info> found;
     loader_.find_resource(substring(name), true, found, arena);
-    for (const std::string& path : take_special_files(loader_, substring(name), found))
-        add_error(not_a_regular_file_error("parse file", path));
+    if (const auto folder = user_folder_in_place(loader_, substring(name), found))
+        add_error(not_a_regular_file_error("parse file", *folder));
     if (first_only && found.size() > 1)
         found.resize(1);
     theme_level& level = levels_.emplace_back();
@@ -140,9 +149,24 @@ std::optional<std::string> load_theme_operation::repeated_path() const {
     return std::nullopt;
 }
 
+void load_theme_operation::drop_refused_files() {
+    if (refused_.empty())
+        return;
+    theme_level& level = levels_.back();
+    level.erase(std::remove_if(level.begin(), level.end(),
+                               [&](const theme_file& file) {
+                                   return std::find(refused_.begin(), refused_.end(), &file) !=
+                                          refused_.end();
+                               }),
+                level.end());
+    refused_.clear();
+}
+
 void load_theme_operation::read_finished() {
     if (--pending_reads_ != 0)
         return;
+    // Every read of the last level is in, so no callback holds its files any more.
+    drop_refused_files();
     const std::string extended = levels_.empty() ? std::string() : extended_name();
     if (!extended.empty()) {
         if (std::optional<std::string> repeated = repeated_path()) {
