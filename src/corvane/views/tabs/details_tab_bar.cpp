@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -715,9 +716,9 @@ private:
             pointers.push_back(&builders.back());
         }
         std::vector<size_t> match = match_children(old, pointers);
-        const std::vector<control*> retaken = retake_dropped_tabs
-                                                  ? retake_unmatched_tabs(strip, old, pointers, match)
-                                                  : std::vector<control*>();
+        const std::vector<control*> retaken =
+            retake_dropped_tabs ? retake_unmatched_tabs(strip, old, pointers, match, first, was)
+                                : std::vector<control*>();
         // What each taken child was made from: the old tab at its old place.
         const bool same_menus = strip.shown_menus == menus_;
         for (size_t position = 0; position < count; ++position) {
@@ -754,27 +755,29 @@ private:
         return retaken;
     }
 
-    // Gives each tab no builder took, but a focused one, to the next builder of a tab that took none,
-    // under that builder's key, taking it out of the strip until it is placed; answers them.
-    static std::vector<control*> retake_unmatched_tabs(file_tab_strip_control& strip,
-                                                       const std::vector<SP<control>>& old,
-                                                       std::span<control_builder* const> builders,
-                                                       std::vector<size_t>& match) {
+    // Gives each tab no builder took, but a focused one, to a builder of a tab that took none, under
+    // that builder's key, taking it out of the strip until it is placed; answers them. A tab goes
+    // first to a builder whose tab shows the same badge, which its update then keeps rather than
+    // making the badge anew; what is left goes in order.
+    std::vector<control*> retake_unmatched_tabs(file_tab_strip_control& strip,
+                                                const std::vector<SP<control>>& old,
+                                                std::span<control_builder* const> builders,
+                                                std::vector<size_t>& match, size_t first,
+                                                const strip_before& was) const {
         std::vector<bool> taken(old.size(), false);
         for (const size_t from : match)
             if (from != no_child)
                 taken[from] = true;
         const control* focused = strip.focused_child();
+        const auto free_tab = [&](size_t from) {
+            return !taken[from] && !old[from]->key().empty() && old[from].get() != focused;
+        };
+        const auto shape_of_old = [&](size_t from) {
+            const file_tab_look* look = was.look_of(was.first + from / 2, strip.shown);
+            return look ? std::optional(std::pair(look->badge, look->path_variable)) : std::nullopt;
+        };
         std::vector<control*> retaken;
-        size_t from = 0;
-        for (size_t position = 1; position < builders.size(); position += 2) {
-            if (match[position] != no_child)
-                continue;
-            while (from < old.size() &&
-                   (taken[from] || old[from]->key().empty() || old[from].get() == focused))
-                ++from;
-            if (from == old.size())
-                break;
+        const auto retake = [&](size_t position, size_t from) {
             // Brought up to date out of the strip, as a made tab is: a tab selected in place would
             // scroll itself into view at once.
             strip.remove_child(old[from].get());
@@ -782,6 +785,26 @@ private:
             match[position] = from;
             taken[from] = true;
             retaken.push_back(old[from].get());
+        };
+        for (size_t position = 1; position < builders.size(); position += 2) {
+            if (match[position] != no_child)
+                continue;
+            const file_tab_look& look = strip.shown[first + position / 2];
+            for (size_t from = 0; from < old.size(); ++from)
+                if (free_tab(from) && shape_of_old(from) == std::pair(look.badge, look.path_variable)) {
+                    retake(position, from);
+                    break;
+                }
+        }
+        size_t from = 0;
+        for (size_t position = 1; position < builders.size(); position += 2) {
+            if (match[position] != no_child)
+                continue;
+            while (from < old.size() && !free_tab(from))
+                ++from;
+            if (from == old.size())
+                break;
+            retake(position, from);
         }
         return retaken;
     }
