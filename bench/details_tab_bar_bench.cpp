@@ -1,10 +1,10 @@
 // The commit dialog's tab bar over 2,000 and 20,000 modified files: each iteration renders the bar's
 // builder from the page and reconciles the control made by the first render with it, as every page
-// render does; a render that selects a file far along a bar made unscrolled, so the strip makes the
-// tabs around it; and the first render, which makes the first tabs. Goals: under 16 ms a render; a
-// render that changes no file reads each file's tab once and makes nothing for it; and the render
-// that selects a far file dearer than the unscrolled one only by the tabs it makes, by as much over
-// 2,000 files as over 20,000.
+// render does; a render that selects a file far along a bar made unscrolled, so the strip brings in
+// the tabs around it on the controls of those it drops; and the first render, which makes the first
+// tabs. Goals: under 16 ms a render; a render that changes no file reads each file's tab once and
+// makes nothing for it; and the render that selects a far file dearer than the unscrolled one only
+// by the tabs it brings in and drops, by as much over 2,000 files as over 20,000.
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/details_tab_bar.h"
 #include "ui/builders/protocol/control_builder.h"
@@ -62,8 +62,9 @@ void commit_dialog_tab_bar_unscrolled(benchmark::State& state) {
 }
 
 // A render that selects the file in the middle of a bar first made with the Summary tab selected:
-// the strip makes the tabs around the selected one so that it can scroll into view. Each iteration
-// starts from a bar made anew, off the clock.
+// the strip brings in the tabs around the selected one so that it can scroll into view. Each
+// iteration starts from a bar made anew and rendered once unchanged, off the clock: as in the steady
+// rows, the timed render follows a render of the same page, not the making of every control.
 void commit_dialog_tab_bar_scrolled(benchmark::State& state) {
     const auto modified_files = static_cast<int>(state.range(0));
     browse_page page;
@@ -73,6 +74,7 @@ void commit_dialog_tab_bar_scrolled(benchmark::State& state) {
         state.PauseTiming();
         page.details_view = file_selection_target::none();
         SP<control> bar = render_commit_dialog_tabs(page, page.details_view, nullptr, post)->create();
+        render_into(bar, page, post);
         page.details_view = {section_modified, modified_files / 2};
         state.ResumeTiming();
         render_into(bar, page, post);

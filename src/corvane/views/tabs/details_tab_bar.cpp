@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -266,8 +268,15 @@ public:
     // Rooms of the given widths for the tabs before and after the made ones, where there are any.
     void set_rooms(double before, double after);
 
-    // Makes the separator and the tab of shown[k] as the strip shows them.
-    std::pair<SP<control>, SP<control>> make_tab(size_t k) const;
+    // The separator and the tab of shown[k] as the strip shows them: made, or the given controls of
+    // another tab's (either may be null) brought up to date through the builders, the tab taking
+    // the key of shown[k] so that later renders find it.
+    std::pair<SP<control>, SP<control>> make_tab(size_t k, control* old_separator = nullptr,
+                                                 control* old_tab = nullptr) const;
+
+    // Puts the made children in this order after the room before them, moving only those out of
+    // place.
+    void place_made(const std::vector<SP<control>>& made);
 
     // Where tab k starts from the first child's start, a room spreading its width evenly on its
     // tabs; k = the number of tabs: the strip's length.
@@ -276,6 +285,11 @@ public:
     // Makes the tabs of [new_first, new_end) that lack controls and drops the others, the rooms
     // growing and shrinking by the width of what went and came so that the tabs left do not move.
     void move_window(size_t new_first, size_t new_end);
+
+    // Makes the tabs of [new_first, new_end), none of them made, out of the controls of the made
+    // ones, each brought up to date for its new tab; only the surplus is made or dropped. A focused
+    // tab is never taken for another file. Answers the width of the new tabs.
+    double remake_window(size_t new_first, size_t new_end);
 
     // --- scroll_target: the scroll area says what it shows of the strip ---
     void set_scroller(scroller*) override {}
@@ -332,13 +346,33 @@ void file_tab_strip_control::set_rooms(double before, double after) {
     centre_all();
 }
 
-std::pair<SP<control>, SP<control>> file_tab_strip_control::make_tab(size_t k) const {
+std::pair<SP<control>, SP<control>> file_tab_strip_control::make_tab(size_t k, control* old_separator,
+                                                                     control* old_tab) const {
     const auto tab = static_cast<int32_t>(k);
-    SP<control> separator = render_tab_separator(file_tab_separator_shown(tab, shown_selected))->create();
-    std::unique_ptr<control_builder> builder =
+    const std::unique_ptr<control_builder> separator =
+        render_tab_separator(file_tab_separator_shown(tab, shown_selected));
+    const std::unique_ptr<control_builder> builder =
         render_file_tab(shown[k], place_of_file_tab(tab, shown_selected, shown.size()), shown_menus, post);
     builder->key = file_tab_key_of(shown[k]);
-    return {std::move(separator), builder->create()};
+    if (old_tab)
+        old_tab->set_key(builder->key);
+    return {create_or_update_child(separator.get(), old_separator),
+            create_or_update_child(builder.get(), old_tab)};
+}
+
+void file_tab_strip_control::place_made(const std::vector<SP<control>>& made) {
+    const size_t offset = made_offset();
+    for (size_t position = 0; position < made.size(); ++position) {
+        control* child = made[position].get();
+        const std::vector<SP<control>>& ordered = ordered_children();
+        const size_t at = offset + position;
+        if (at < ordered.size() && ordered[at].get() == child)
+            continue;
+        if (child->parent() == this)
+            move_child(child, static_cast<int32_t>(at));
+        else
+            insert_child(child, static_cast<int32_t>(at));
+    }
 }
 
 double file_tab_strip_control::position_of(size_t k) {
@@ -410,10 +444,7 @@ void file_tab_strip_control::move_window(size_t new_first, size_t new_end) {
         // length.
         const double total = position_of(n);
         before = position_of(new_first);
-        drop_range(first, end);
-        first = end = new_first;
-        const double made = make_range(new_first, new_end, made_offset());
-        end = new_end;
+        const double made = remake_window(new_first, new_end);
         after = total - before - made;
     } else {
         if (new_first > first)
@@ -428,6 +459,38 @@ void file_tab_strip_control::move_window(size_t new_first, size_t new_end) {
         end = new_end;
     }
     set_rooms(before, after);
+}
+
+double file_tab_strip_control::remake_window(size_t new_first, size_t new_end) {
+    const std::vector<SP<control>> old = made_controls();
+    const control* focused = focused_child();
+    std::vector<SP<control>> made;
+    made.reserve(2 * (new_end - new_first));
+    // The made children alternate: a separator, then its tab.
+    size_t old_tab = 1;
+    for (size_t k = new_first; k < new_end; ++k) {
+        const size_t separator = 2 * (k - new_first);
+        while (old_tab < old.size() && old[old_tab].get() == focused)
+            old_tab += 2;
+        control* const tab = old_tab < old.size() ? old[old_tab].get() : nullptr;
+        // Brought up to date out of the strip, as a made tab is: a tab selected in place would scroll
+        // itself into view at once.
+        if (tab)
+            remove_child(tab);
+        auto [new_separator, new_tab] =
+            make_tab(k, separator < old.size() ? old[separator].get() : nullptr, tab);
+        old_tab += 2;
+        made.push_back(std::move(new_separator));
+        made.push_back(std::move(new_tab));
+    }
+    remove_children_not_in(*this, old, made);
+    first = new_first;
+    end = new_end;
+    place_made(made);
+    double width = 0;
+    for (const SP<control>& child : made)
+        width += width_of(*child);
+    return width;
 }
 
 void file_tab_strip_control::set_visible_rect(const rect& visible, const rect&) {
@@ -576,7 +639,10 @@ public:
                                   strip.shown.begin() + std::min(strip.end, strip.shown.size()));
             update_looks(strip.shown, *tabs_, changed_from);
         }
-        reconcile_strip(strip, old, first, count, was);
+        // A window moved clear of the made tabs keeps none of them by key unless files moved: the
+        // tabs it dropped are brought up to date for the new ones rather than dropped and made anew.
+        const std::vector<control*> retaken =
+            reconcile_strip(strip, old, first, count, was, /*retake_dropped_tabs=*/!overlaps);
         strip.first = first;
         strip.end = end;
         strip.shown_selected = selected_;
@@ -584,10 +650,12 @@ public:
         const double tab_width = strip.measure_tab_width();
         strip.set_rooms(before >= 0 ? before : tab_width * double(first),
                         after >= 0 ? after : tab_width * double(n - end));
-        // A selected tab made anew scrolls itself into view only once the strip has laid it out.
+        // A selected tab made anew, or taken over from another file, scrolls itself into view only once
+        // the strip has laid it out.
         control* const selected = strip.selected_control();
-        if (selected &&
-            std::none_of(old.begin(), old.end(), [&](const SP<control>& c) { return c.get() == selected; })) {
+        const bool was_made =
+            std::any_of(old.begin(), old.end(), [&](const SP<control>& c) { return c.get() == selected; });
+        if (selected && (!was_made || std::find(retaken.begin(), retaken.end(), selected) != retaken.end())) {
             strip.reveal_selected = true;
             strip.reveal_tries_ = 0;
             strip.mark_layout_dirty();
@@ -624,9 +692,12 @@ private:
 
     // Brings the made children up to date through the shared keyed reconcile: each tab whose file
     // had a tab keeps that tab's control, wherever the file moved, and each separator the one at its
-    // place; a child the last update left as this one would make it is not touched.
-    void reconcile_strip(file_tab_strip_control& strip, const std::vector<SP<control>>& old, size_t first,
-                         size_t count, const strip_before& was) {
+    // place; a child the last update left as this one would make it is not touched. With
+    // retake_dropped_tabs, a tab no file kept is given, in order, to a tab that found none, taking
+    // its key, unless it is focused. Answers the controls so given.
+    std::vector<control*> reconcile_strip(file_tab_strip_control& strip, const std::vector<SP<control>>& old,
+                                          size_t first, size_t count, const strip_before& was,
+                                          bool retake_dropped_tabs) {
         const std::vector<file_tab_look>& tabs = strip.shown;
         std::vector<strip_child_builder> builders;
         builders.reserve(count);
@@ -644,7 +715,10 @@ private:
             }
             pointers.push_back(&builders.back());
         }
-        const std::vector<size_t> match = match_children(old, pointers);
+        std::vector<size_t> match = match_children(old, pointers);
+        const std::vector<control*> retaken =
+            retake_dropped_tabs ? retake_unmatched_tabs(strip, old, pointers, match, first, was)
+                                : std::vector<control*>();
         // What each taken child was made from: the old tab at its old place.
         const bool same_menus = strip.shown_menus == menus_;
         for (size_t position = 0; position < count; ++position) {
@@ -663,7 +737,8 @@ private:
                 continue;
             }
             const file_tab_look* old_look = was.look_of(size_t(old_k), tabs);
-            if (!old_look)
+            // A tab taken over from another file is the real builder's to judge.
+            if (!old_look || old_look->mode != tabs[size_t(k)].mode || old_look->path != tabs[size_t(k)].path)
                 continue;
             const file_tab_look& look = tabs[size_t(k)];
             // render_file_tab wraps a tab in a context container exactly when it sets a path.
@@ -676,20 +751,62 @@ private:
         }
         const std::vector<SP<control>> made = reconcile_matched(old, pointers, match);
         remove_children_not_in(strip, old, made);
-        // Then the children in the builders' order after the room before them, moving only those out
-        // of place.
-        const size_t offset = strip.made_offset();
-        for (size_t position = 0; position < made.size(); ++position) {
-            control* child = made[position].get();
-            const std::vector<SP<control>>& ordered = strip.ordered_children();
-            const size_t at = offset + position;
-            if (at < ordered.size() && ordered[at].get() == child)
+        strip.place_made(made);
+        return retaken;
+    }
+
+    // Gives each tab no builder took, but a focused one, to a builder of a tab that took none, under
+    // that builder's key, taking it out of the strip until it is placed; answers them. A tab goes
+    // first to a builder whose tab shows the same badge, which its update then keeps rather than
+    // making the badge anew; what is left goes in order.
+    std::vector<control*> retake_unmatched_tabs(file_tab_strip_control& strip,
+                                                const std::vector<SP<control>>& old,
+                                                std::span<control_builder* const> builders,
+                                                std::vector<size_t>& match, size_t first,
+                                                const strip_before& was) const {
+        std::vector<bool> taken(old.size(), false);
+        for (const size_t from : match)
+            if (from != no_child)
+                taken[from] = true;
+        const control* focused = strip.focused_child();
+        const auto free_tab = [&](size_t from) {
+            return !taken[from] && !old[from]->key().empty() && old[from].get() != focused;
+        };
+        const auto shape_of_old = [&](size_t from) {
+            const file_tab_look* look = was.look_of(was.first + from / 2, strip.shown);
+            return look ? std::optional(std::pair(look->badge, look->path_variable)) : std::nullopt;
+        };
+        std::vector<control*> retaken;
+        const auto retake = [&](size_t position, size_t from) {
+            // Brought up to date out of the strip, as a made tab is: a tab selected in place would
+            // scroll itself into view at once.
+            strip.remove_child(old[from].get());
+            old[from]->set_key(builders[position]->key);
+            match[position] = from;
+            taken[from] = true;
+            retaken.push_back(old[from].get());
+        };
+        for (size_t position = 1; position < builders.size(); position += 2) {
+            if (match[position] != no_child)
                 continue;
-            if (child->parent() == &strip)
-                strip.move_child(child, static_cast<int32_t>(at));
-            else
-                strip.insert_child(child, static_cast<int32_t>(at));
+            const file_tab_look& look = strip.shown[first + position / 2];
+            for (size_t from = 0; from < old.size(); ++from)
+                if (free_tab(from) && shape_of_old(from) == std::pair(look.badge, look.path_variable)) {
+                    retake(position, from);
+                    break;
+                }
         }
+        size_t from = 0;
+        for (size_t position = 1; position < builders.size(); position += 2) {
+            if (match[position] != no_child)
+                continue;
+            while (from < old.size() && !free_tab(from))
+                ++from;
+            if (from == old.size())
+                break;
+            retake(position, from);
+        }
+        return retaken;
     }
 
     std::unique_ptr<file_tab_list> tabs_;

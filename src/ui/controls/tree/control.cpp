@@ -233,6 +233,10 @@ rect control::visible_bounds_in_window() const {
 // A root passes the rectangle to its window; a detached control that is not a root drops it; a
 // child moves it into its parent's coordinates, clamped to its own bounds.
 void control::invalidate_rect(rect r) {
+    // Every ancestor clips the rectangle, so an empty one stays empty up to the window, which
+    // ignores it: a child never laid out, or out of its scroll area's view, stops here.
+    if (!(r.x0 < r.x1) || !(r.y0 < r.y1))
+        return;
     if (!parent_) {
         if (window_ && window_->get_root_control() == this)
             window_->invalidate(r);

@@ -761,3 +761,226 @@ TEST_F(details_tab_bar_test, files_changed_away_from_the_made_tabs_show_when_the
         EXPECT_GT(compared, 10u);
     }
 }
+
+// The strip's child that holds a file tab; null for the Summary tab.
+control* strip_child_of(control& tab) {
+    for (control* at = &tab; at->parent(); at = at->parent())
+        if (at->parent()->class_text() && std::string(at->parent()->class_text()) == "file_tabs_container")
+            return at;
+    return nullptr;
+}
+
+control_key strip_key_of(control& tab) {
+    control* held = strip_child_of(tab);
+    return held ? held->key() : control_key();
+}
+
+// The separator before a file tab: '|' shown, '.' hidden, '?' none.
+char separator_before(control& tab) {
+    control* held = strip_child_of(tab);
+    auto* strip = held ? dynamic_cast<linear_container_control*>(held->parent()) : nullptr;
+    if (!strip)
+        return '?';
+    const std::vector<SP<control>>& children = strip->ordered_children();
+    for (size_t i = 1; i < children.size(); ++i)
+        if (children[i].get() == held) {
+            const std::vector<control*> separators = by_class(*children[i - 1], "tab_separator");
+            return separators.size() != 1 ? '?' : separators[0]->visible() ? '|' : '.';
+        }
+    return '?';
+}
+
+// Each made file tab of a bar by the (section, index) its click selects: how it shows with its tool
+// tip and the separator before it, and its key.
+std::map<std::pair<int32_t, int32_t>, std::pair<std::string, control_key>>
+made_tabs(control& bar, std::vector<browse_page_message>& posted) {
+    const bar_parts parts = parts_of(bar);
+    const std::vector<file_selection_target> targets = click_targets(parts, posted);
+    std::map<std::pair<int32_t, int32_t>, std::pair<std::string, control_key>> out;
+    for (size_t i = 0; i < parts.buttons.size(); ++i)
+        if (strip_child_of(*parts.buttons[i]))
+            out[{targets[i].section, targets[i].index}] = {separator_before(*parts.buttons[i]) +
+                                                               std::string(" ") + parts.tabs[i] + " tip " +
+                                                               parts.buttons[i]->tool_tip,
+                                                           strip_key_of(*parts.buttons[i])};
+    return out;
+}
+
+// The tabs both bars made show, select and are keyed alike; answers how many were compared.
+size_t expect_made_alike(control& updated, control& fresh, std::vector<browse_page_message>& posted) {
+    const auto made = made_tabs(fresh, posted);
+    size_t compared = 0;
+    for (const auto& [target, tab] : made_tabs(updated, posted)) {
+        const auto found = made.find(target);
+        if (found == made.end())
+            continue;
+        EXPECT_EQ(tab.first, found->second.first);
+        EXPECT_TRUE(tab.second == found->second.second) << tab.first;
+        ++compared;
+    }
+    return compared;
+}
+
+// The file tabs' buttons of a bar, without the Summary tab.
+std::vector<button_control*> file_tab_buttons(control& bar) {
+    std::vector<button_control*> buttons = parts_of(bar).buttons;
+    std::erase_if(buttons, [](button_control* tab) { return strip_key_of(*tab).empty(); });
+    return buttons;
+}
+
+// A selection far from the made tabs brings the controls of the tabs it drops up to date for the tabs
+// around it, rather than making them anew: each then shows, selects and is keyed as in a bar made for
+// that selection, so that the next renders find them by key, and a change to the files shows in them.
+TEST_F(details_tab_bar_test, a_far_selection_takes_over_the_controls_of_the_tabs_it_drops) {
+    constexpr size_t file_count = 3000;
+    const std::vector<std::string> paths = numbered_paths(file_count, 10000);
+    std::vector<std::string> renamed = paths;
+    renamed[2990] = "lib/moved.c";
+    listed_files files;
+    files.set(paths, {"staged.c"}, paths[2503]);
+    files.page.details_view = {section_none, -1};
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+
+    enum class controls { taken_over, kept, any };
+    const struct {
+        const char* what;
+        std::function<void(listed_files&)> change;
+        file_selection_target selected;
+        controls tabs;
+    } steps[] = {
+        {"a far file selected, beside one deleted",
+         [](listed_files&) {},
+         {section_modified, 2500},
+         controls::taken_over},
+        {"the next file selected", [](listed_files&) {}, {section_modified, 2501}, controls::kept},
+        {"back near the start", [](listed_files&) {}, {section_modified, 3}, controls::taken_over},
+        {"the staged file at the end", [](listed_files&) {}, {section_staged, 0}, controls::taken_over},
+        {"a file renamed among the tabs just taken over",
+         [&](listed_files& f) { f.set(renamed, {"staged.c"}, paths[2503]); },
+         {section_staged, 0},
+         controls::any},
+        {"a file near the start deleted as the one beside it is selected",
+         [&](listed_files& f) { f.set(renamed, {"staged.c"}, paths[1]); },
+         {section_modified, 2},
+         controls::taken_over},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::vector<button_control*> before = file_tab_buttons(*bar);
+        step.change(files);
+        files.page.details_view = step.selected;
+        std::unique_ptr<control_builder> again =
+            render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post);
+        ASSERT_TRUE(again->can_update(bar.get()));
+        again->update(*bar);
+        const SP<control> fresh =
+            render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+        const std::vector<button_control*> after = file_tab_buttons(*bar);
+        const size_t alike = expect_made_alike(*bar, *fresh, posted);
+        EXPECT_EQ(describe_tab(*parts_of(*bar).buttons[0]), describe_tab(*parts_of(*fresh).buttons[0]));
+        if (step.tabs == controls::kept)
+            EXPECT_EQ(after, before);
+        if (step.tabs != controls::taken_over) {
+            EXPECT_GT(alike, 10u);
+            continue;
+        }
+        // The window moved to tabs not made, which a bar made for the page makes too; they are on the
+        // controls it had as far as they go.
+        EXPECT_EQ(alike, after.size());
+        size_t taken_over = 0;
+        for (button_control* tab : after)
+            taken_over += std::count(before.begin(), before.end(), tab);
+        EXPECT_EQ(taken_over, std::min(after.size(), before.size()));
+    }
+}
+
+// The focused tab is never taken over for another file: selections far from it and back leave the
+// focus on no other file's tab, and the focused control shows its own file throughout.
+TEST_F(details_tab_bar_test, a_far_selection_and_back_never_moves_the_focused_tab_to_another_file) {
+    constexpr size_t file_count = 3000;
+    const std::vector<std::string> paths = numbered_paths(file_count, 10000);
+    listed_files files;
+    files.set(paths, {});
+    files.page.details_view = {section_modified, 5};
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+    const std::vector<button_control*> made = file_tab_buttons(*bar);
+    ASSERT_GT(made.size(), 5u);
+    // Held here: the strip may drop it.
+    const SP<button_control> focused(made[5]);
+    ASSERT_EQ(focused->tool_tip, paths[5]);
+    focus(*focused, bar.get());
+    const auto focused_leaf = [&] {
+        control* at = bar.get();
+        while (at->focused_child())
+            at = at->focused_child();
+        return at;
+    };
+
+    for (const int32_t selected : {2500, 5, 1500, 6}) {
+        SCOPED_TRACE(selected);
+        files.page.details_view = {section_modified, selected};
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->update(*bar);
+        EXPECT_EQ(focused->tool_tip, paths[5]);
+        EXPECT_EQ(describe_tab(*focused).rfind("file10005.c", 0), 0u) << describe_tab(*focused);
+        if (auto* leaf = dynamic_cast<button_control*>(focused_leaf()))
+            EXPECT_EQ(leaf->tool_tip, paths[5]);
+        const SP<control> fresh =
+            render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+        EXPECT_GT(expect_made_alike(*bar, *fresh, posted), 10u);
+    }
+}
+
+// Scrolled far, the strip brings the controls of the tabs it drops up to date for the tabs it makes,
+// but the focused one: each shows and selects its own file, and is keyed so that a render selecting
+// one of them finds them all.
+TEST_F(details_tab_bar_test, a_strip_scrolled_far_takes_over_the_controls_of_the_tabs_it_drops) {
+    constexpr size_t file_count = 3000;
+    const std::vector<std::string> paths = numbered_paths(file_count, 10000);
+    listed_files files;
+    files.set(paths, {});
+    files.page.details_view = {section_none, -1};
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+    bar->set_bounds({0, 0, 900, 40});
+    lay_out(*bar);
+    std::vector<scroll_area_control*> areas;
+    collect_in_layout_order(*bar, areas);
+    ASSERT_EQ(areas.size(), 1u);
+    scroll_area_control& area = *areas[0];
+    const std::vector<button_control*> before = file_tab_buttons(*bar);
+    ASSERT_GT(before.size(), 3u);
+    const SP<button_control> focused(before[2]);
+    focus(*focused, bar.get());
+
+    area.scroll_to({0.5 * area.target_size().x, 0}, false, true);
+    lay_out(*bar);
+    const bar_parts parts = parts_of(*bar);
+    const std::vector<file_selection_target> targets = click_targets(parts, posted);
+    const std::vector<button_control*> after = file_tab_buttons(*bar);
+    ASSERT_EQ(after.size() + 1, parts.buttons.size());
+    size_t taken_over = 0;
+    for (size_t k = 1; k < parts.buttons.size(); ++k) {
+        const file_selection_target& target = targets[k];
+        ASSERT_EQ(target.section, section_modified);
+        ASSERT_GT(target.index, 100);
+        const std::string& path = paths[size_t(target.index)];
+        EXPECT_EQ(parts.tabs[k], path.substr(4) + " [M:Modified] (tab)");
+        EXPECT_EQ(parts.buttons[k]->tool_tip, path);
+        EXPECT_NE(parts.buttons[k], focused.get());
+        taken_over += std::count(before.begin(), before.end(), parts.buttons[k]);
+    }
+    EXPECT_EQ(parts.separators, std::string(after.size(), '|'));
+    EXPECT_EQ(taken_over, std::min(after.size(), before.size() - 1));
+    EXPECT_EQ(focused->tool_tip, paths[2]);
+    EXPECT_EQ(describe_tab(*focused), "file10002.c [M:Modified] (tab)");
+
+    // A render selecting a tab among them keeps every one, found by its key.
+    files.page.details_view = targets[after.size() / 2 + 1];
+    render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->update(*bar);
+    EXPECT_EQ(file_tab_buttons(*bar), after);
+    const SP<control> fresh =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+    EXPECT_GT(expect_made_alike(*bar, *fresh, posted), 10u);
+}
