@@ -9,6 +9,7 @@
 #include "corvane/operations/git/git_binary.h"
 #include "corvane/operations/operations/update_file_mode_operation.h"
 #include "corvane/operations/patches/patch_operations.h"
+#include "corvane/operations/source/hand_back.h"
 #include "corvane/operations/source/queued_operation.h"
 #include "corvane/operations/source/repository_trust.h"
 #include "ostrel/config/config_locations.h"
@@ -108,11 +109,7 @@ rescan_operation* ostrel_repository_source::rescan(uint32_t flags, rescan_operat
         if (!owned->is_cancelled()) {
             owned->run(*repository_);
             publish_stores();
-            delivery_.post([delivered = queued_operation<rescan_operation>(owned.release())]() mutable {
-                const std::unique_ptr<rescan_operation> taken(delivered.take());
-                if (!taken->is_cancelled())
-                    taken->deliver();
-            });
+            hand_back(delivery_, std::move(owned));
         }
         after_operation();
     });
@@ -148,12 +145,7 @@ void ostrel_repository_source::post_read(queued_operation<read_repository_operat
         if (!owned->is_cancelled()) {
             published_stores held = stores();
             run_read_operation(*owned, *held.objects, held.attributes.get());
-            delivery_.post(
-                [delivered = queued_operation<read_repository_operation>(owned.release())]() mutable {
-                    const std::unique_ptr<read_repository_operation> taken(delivered.take());
-                    if (!taken->is_cancelled())
-                        taken->deliver();
-                });
+            hand_back(delivery_, std::move(owned));
         }
         after_operation();
     });
