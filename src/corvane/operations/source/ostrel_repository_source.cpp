@@ -193,11 +193,12 @@ ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
                                            verify_signature_operation::callback done) {
     release_.cancel_pending();
     auto* operation = new verify_signature_operation(commit_id, *settings_, std::move(done));
-    command_queue_.post([this, operation] {
-        if (operation->is_cancelled())
-            delete operation;
-        else
-            operation->run(git_dir_, delivery_);
+    command_queue_.post([this, queued = queued_operation<verify_signature_operation>(operation)]() mutable {
+        std::unique_ptr<verify_signature_operation> owned(queued.take());
+        if (!owned->is_cancelled()) {
+            owned->run(git_dir_);
+            hand_back(delivery_, std::move(owned));
+        }
         after_operation();
     });
     return operation;

@@ -1,8 +1,9 @@
-// A tab's rescan or read whose result cannot be handed back to the delivery queue for lack of
-// memory: the tab still hears that the work ended (failed, out of memory), once there is memory for
-// that, and the next work of the same kind runs as usual.
+// A tab's rescan, read or signature check whose result cannot be handed back to the delivery
+// queue for lack of memory: the tab still hears that the work ended (failed, out of memory), once
+// there is memory for that, and the next work of the same kind runs as usual.
 #include "core/base/log.h"
 #include "corvane/app/out_of_memory/failing_allocation.h"
+#include "corvane/operations/operations/verify_signature_operation.h"
 #include "corvane/operations/source/source_test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -38,6 +40,16 @@ const work_kind kinds[] = {
          harness.source->load_commit(
              test_support::id_of(repo, "HEAD"),
              [&into](const operation_result& result, const commit&) { into = result; });
+     }},
+    // A check answers with a status and a text (for this unsigned commit: no response); one that
+    // could not be made for lack of memory says so in the text.
+    {"signature check", "git_queue",
+     [](source_harness& harness, const test_support::git_repository& repo, delivered_result& into) {
+         harness.source->verify_signature(
+             test_support::id_of(repo, "HEAD"),
+             [&into](std::pair<ostrel::signature_verify_status, std::string>&& answer) {
+                 into = operation_result{answer.second != out_of_memory_text, answer.second};
+             });
      }},
 };
 
