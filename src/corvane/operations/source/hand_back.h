@@ -3,15 +3,12 @@
 #pragma once
 
 #include "core/base/error.h"
+#include "core/concurrency/memory_retry.h"
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/source/queued_operation.h"
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <new>
 #include <string>
-#include <thread>
 
 // The failure is made without memory: the text fits the string's own buffer.
 static_assert(std::char_traits<char>::length(out_of_memory_text) <= std::string().capacity());
@@ -34,32 +31,26 @@ private:
 // On the queue thread that ran the operation, which owns it until here. When the memory for the
 // hand-back runs out, the operation fails with out_of_memory_text instead (dropping what it had
 // made) and that failure is handed back. While the delivery queue has no room even for that, the
-// thread tries again after a pause, until it fits or the caller cancelled: the queue thread waits
-// for memory rather than its caller waiting for ever.
+// thread tries again until it fits or the caller cancelled (the caller has then forgotten the
+// operation, which goes with the item, or here when there is none).
 template <class Operation>
 void hand_back(work_queue& delivery, std::unique_ptr<Operation> finished) {
     Operation* const operation = finished.get();
     std::unique_ptr<work_item> item;
     bool failed = false;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        try {
+    retry_until_memory_allows(
+        [&] {
             if (!item) {
                 item = std::make_unique<delivery_item<Operation>>(operation);
                 finished.release();
             }
-            if (delivery.try_post(item))
-                return;
-        } catch (const std::bad_alloc&) {
-        }
-        if (!failed) {
-            operation->fail(out_of_memory_text);
-            failed = true;
-        }
-        // The caller has forgotten the operation: freed here, by the item when there is one.
-        if (operation->is_cancelled())
-            return;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
-    }
+            return delivery.try_post(item);
+        },
+        [&] {
+            if (!failed) {
+                operation->fail(out_of_memory_text);
+                failed = true;
+            }
+            return operation->is_cancelled();
+        });
 }
