@@ -1,8 +1,9 @@
-// A tab's rescan, read or signature check whose result cannot be handed back to the delivery
-// queue for lack of memory: the tab still hears that the work ended (failed, out of memory), once
-// there is memory for that, and the next work of the same kind runs as usual.
+// A tab's rescan, read, command or signature check whose result cannot be handed back to the
+// delivery queue for lack of memory: the tab still hears that the work ended (failed, out of
+// memory), once there is memory for that, and the next work of the same kind runs as usual.
 #include "core/base/log.h"
 #include "corvane/app/out_of_memory/failing_allocation.h"
+#include "corvane/operations/operations/exec_operation.h"
 #include "corvane/operations/operations/verify_signature_operation.h"
 #include "corvane/operations/source/source_test_support.h"
 
@@ -10,10 +11,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,15 @@ using test_support::failing_allocations;
 using test_support::source_harness;
 
 using delivered_result = std::optional<operation_result>;
+
+// Hands a command's result over when it finished.
+struct finished_events final : run_command_events {
+    explicit finished_events(delivered_result& into) : result(into) {}
+    void started() override {}
+    void output(const std::string&) override {}
+    void finished(const operation_result& finished_with) override { result = finished_with; }
+    delivered_result& result;
+};
 
 // One kind of work a tab hands to the source: the thread it runs on and how it is asked for.
 struct work_kind {
@@ -40,6 +52,13 @@ const work_kind kinds[] = {
          harness.source->load_commit(
              test_support::id_of(repo, "HEAD"),
              [&into](const operation_result& result, const commit&) { into = result; });
+     }},
+    // What the command's listener hears when it finished.
+    {"command", "git_queue",
+     [](source_harness& harness, const test_support::git_repository&, delivered_result& into) {
+         harness.source->queue_command(std::make_unique<exec_operation>(
+             std::vector<std::string>{"git", "--version"}, std::vector<environment_variable>{},
+             harness.settings, std::make_unique<finished_events>(into)));
      }},
     // A check answers with a status and a text (for this unsigned commit: no response); one that
     // could not be made for lack of memory says so in the text.
@@ -94,11 +113,11 @@ protected:
     test_support::git_repository repo;
 };
 
-// The work itself fits; only the room its result needs in the delivery queue does not. The queue,
-// emptied once the source's threads are idle (the pack release armed after the first rescan is the
-// last thing they post), is filled to its capacity (which grows by doubling from 8 entries), so that
-// the hand-back must grow it by megabytes while the work asks for far less. Draining the queue
-// makes room again.
+// The work itself fits; only the room its result (a command's start, first) needs in the delivery
+// queue does not. The queue, emptied once the source's threads are idle (the pack release armed
+// after the first rescan is the last thing they post), is filled to its capacity (which grows by
+// doubling from 8 entries), so that the hand-back must grow it by megabytes while the work asks for
+// far less. Draining the queue makes room again.
 TEST_F(hand_back_out_of_memory, a_result_without_room_in_the_delivery_queue_is_delivered_as_failed) {
     for (const work_kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
