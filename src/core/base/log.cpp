@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -164,6 +165,11 @@ void log_printf(const char* format, ...) {
 }
 
 log_stream::~log_stream() {
-    const std::string text = stream_.str();
-    log_with_location(function_, file_, line_, text.c_str());
+    // A line logged where the memory ran out (often to say so) is lost rather than ending the
+    // program: the destructor must not throw.
+    try {
+        const std::string text = stream_.str();
+        log_with_location(function_, file_, line_, text.c_str());
+    } catch (const std::bad_alloc&) {
+    }
 }

@@ -2,6 +2,7 @@
 #include "core/concurrency/work_queue.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -19,19 +20,34 @@ work_queue::~work_queue() {
 
 void work_queue::post(work_item* item, int32_t delay_ms) {
     std::unique_ptr<work_item> owned(item);
+    if (!try_post(owned, delay_ms))
+        throw std::bad_alloc();
+}
+
+bool work_queue::try_post(std::unique_ptr<work_item>& item, int32_t delay_ms) noexcept {
     const int64_t due = delay_ms == 0 ? 0 : clock_.now_ms() + int64_t(delay_ms);
     {
         mutex_lock hold(mutex_);
+        // The room is made before the item moves in, so that a failed growth leaves it with the
+        // caller; the growth stays geometric.
+        if (entries_.size() == entries_.capacity()) {
+            try {
+                entries_.reserve(entries_.empty() ? 8 : 2 * entries_.capacity());
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
         if (!entries_.empty() && entries_.back().due != 0) {
             auto at = std::upper_bound(entries_.begin(), entries_.end(), due, due_before);
-            entries_.insert(at, queue_entry{due, std::move(owned)});
+            entries_.insert(at, queue_entry{due, std::move(item)});
         } else {
-            entries_.push_back(queue_entry{due, std::move(owned)});
+            entries_.push_back(queue_entry{due, std::move(item)});
         }
     }
     // After the unlock, so that the woken thread does not run into the held lock.
     if (work_queue_runner* r = runner())
         r->wake();
+    return true;
 }
 
 void work_queue::take_due(std::vector<queue_entry>& out, int64_t& next_due) {

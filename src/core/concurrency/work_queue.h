@@ -76,6 +76,9 @@ public:
     void post(F&& function, int32_t delay_ms = 0) {
         post(new function_item<std::decay_t<F>>(std::forward<F>(function)), delay_ms);
     }
+    // Takes the item when the queue has room for it; when the memory for that room ran out the
+    // item stays with the caller, who may try again, and the answer is false.
+    bool try_post(std::unique_ptr<work_item>& item, int32_t delay_ms = 0) noexcept;
 
     // Moves the due entries into out (which must be empty), in queue order: every immediate
     // entry, then the timed entries whose tick has come. next_due is the earliest tick left,

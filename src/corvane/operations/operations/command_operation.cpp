@@ -1,6 +1,7 @@
 // The command frame: started, the work, finished.
 #include "corvane/operations/operations/command_operation.h"
 
+#include "core/concurrency/memory_retry.h"
 #include "core/concurrency/work_queue.h"
 
 #include <new>
@@ -29,23 +30,37 @@ void command_operation::post_message(work_queue& delivery, std::string text) {
 }
 
 void command_operation::run_frame(std::unique_ptr<command_operation> operation, work_queue& delivery,
-                                  const std::function<void()>& work) {
+                                  void (*work)(void* context), void* context) {
     if (operation->when_cancelled_ == cancel_before_run::skips && operation->cancelled())
         return;
     command_operation* running = operation.get();
-    delivery.post([running] {
-        if (running->listener_)
-            running->listener_->started();
-    });
-    // Work the memory ran out under fails alone, and its listener hears so: the operation must
-    // live on until finished is delivered, as started and the output posted meanwhile point at it.
+    // Work the memory ran out under, or whose start could not be told, fails alone, and its
+    // listener hears so: the operation must live on until finished is delivered, as started and
+    // the output posted meanwhile point at it.
     try {
-        work();
+        delivery.post([running] {
+            if (running->listener_)
+                running->listener_->started();
+        });
+        work(context);
     } catch (const std::bad_alloc&) {
-        operation->result_.set_error(out_of_memory_text);
+        running->result_.set_error(out_of_memory_text);
     }
-    delivery.post([finished = std::move(operation)] {
+    // Finished is what frees the operation and what the tab waits for: without memory to post it
+    // the command fails as out of memory, and the thread waits for memory to tell that.
+    auto finish = [finished = std::move(operation)] {
         if (finished->listener_)
             finished->listener_->finished(finished->result_);
-    });
+    };
+    std::unique_ptr<work_item> item;
+    retry_until_memory_allows(
+        [&] {
+            if (!item)
+                item = std::make_unique<function_item<decltype(finish)>>(std::move(finish));
+            return delivery.try_post(item);
+        },
+        [&] {
+            running->result_.set_error(out_of_memory_text);
+            return false;
+        });
 }

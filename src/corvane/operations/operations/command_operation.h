@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,9 +43,10 @@ protected:
     operation_result result_;
 
 private:
-    // std::function: the one call of the operation's work, made inside the frame.
+    // The one call of the operation's work, made inside the frame: a plain function with its
+    // context, so that nothing is allocated before the frame catches a failed allocation.
     static void run_frame(std::unique_ptr<command_operation> operation, work_queue& delivery,
-                          const std::function<void()>& work);
+                          void (*work)(void* context), void* context);
 
     std::unique_ptr<run_command_events> listener_;
     std::atomic<bool> cancelled_{false};
@@ -57,10 +57,14 @@ private:
 // inputs...)`. The frame owns the operation: a skipped one is freed at once, any other by the
 // delivery that tells the listener it finished (or by the delivery queue when it drops that item
 // unrun, which happens only once every caller is gone). Work that runs out of memory finishes as a
-// failure with out_of_memory_text.
+// failure with out_of_memory_text, and so does a command whose start or finish the memory cannot
+// hold in the delivery queue; finished waits for the memory to be posted.
 template <class operation_type, class... input_types>
 void run_command_operation(std::unique_ptr<operation_type> operation, work_queue& delivery,
                            const input_types&... inputs) {
     operation_type& running = *operation;
-    command_operation::run_frame(std::move(operation), delivery, [&] { running.work(delivery, inputs...); });
+    auto work = [&] { running.work(delivery, inputs...); };
+    command_operation::run_frame(
+        std::move(operation), delivery, [](void* context) { (*static_cast<decltype(work)*>(context))(); },
+        &work);
 }

@@ -23,8 +23,7 @@ void rescan_operation::run(ostrel::repository& repository) {
         }
         repository.snapshot(snapshot_);
     } catch (const std::bad_alloc&) {
-        snapshot_ = {};
-        result_.set_error(out_of_memory_text);
+        fail(out_of_memory_text);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace ostrel {
 class repository;
@@ -27,6 +29,12 @@ public:
     bool dropped_from_queue() { return hand_over_.mark_dropped(); }
     // On the command queue.
     void run(ostrel::repository& repository);
+    // On the command queue, when the memory ran out (in the run or while handing it back): the
+    // rescan ends as failed with the text, without a snapshot.
+    void fail(std::string text) {
+        snapshot_ = {};
+        result_.set_error(std::move(text));
+    }
     // On the delivery queue.
     void deliver();
 

@@ -1,8 +1,9 @@
 // The signature check.
 #include "corvane/operations/operations/verify_signature_operation.h"
 
-#include "core/concurrency/work_queue.h"
 #include "corvane/operations/git/git_run.h"
+
+#include <new>
 
 ostrel::signature_verify_status signature_status_of(const std::string& output) {
     using ostrel::signature_verify_status;
@@ -17,29 +18,33 @@ ostrel::signature_verify_status signature_status_of(const std::string& output) {
 
 void verify_signature_operation::cancel() {
     callback_ = nullptr;
-    cancelled_.store(true, std::memory_order_release);
+    if (hand_over_.mark_cancelled())
+        delete this;
 }
 
-void verify_signature_operation::run(const std::string& git_dir, work_queue& delivery) {
-    git_run run;
-    run.arguments = {"git", "verify-commit", "--raw", ostrel::to_hex(commit_id_)};
-    run.working_directory = git_dir;
-    run.settings = &settings_;
-    run.on_output = [this, &delivery](const std::string& output) {
-        delivery.post([this, output] {
+void verify_signature_operation::run(const std::string& git_dir) {
+    // A check the memory ran out under fails alone.
+    try {
+        git_run run;
+        run.arguments = {"git", "verify-commit", "--raw", ostrel::to_hex(commit_id_)};
+        run.working_directory = git_dir;
+        run.settings = &settings_;
+        run.on_output = [this](const std::string& output) {
             status_ = signature_status_of(output);
             text_ = output;
-        });
-    };
-    // Runner failures leave the status as the output made it, except that a good signature counts
-    // only when git itself accepted it: with SSH signatures git prints the good signature and then
-    // fails when no allowed signer matches.
-    const bool failed = !run_git(run).failure.empty();
-    delivery.post([this, failed] {
+        };
+        // Runner failures leave the status as the output made it, except that a good signature
+        // counts only when git itself accepted it: with SSH signatures git prints the good
+        // signature and then fails when no allowed signer matches.
+        const bool failed = !run_git(run).failure.empty();
         if (failed && status_ == ostrel::signature_verify_status::valid)
             status_ = ostrel::signature_verify_status::invalid;
-        if (callback_)
-            callback_({status_, text_});
-        delete this;
-    });
+    } catch (const std::bad_alloc&) {
+        fail(out_of_memory_text);
+    }
+}
+
+void verify_signature_operation::deliver() {
+    if (callback_)
+        callback_({status_, text_});
 }

@@ -5,13 +5,10 @@
 #include "corvane/operations/operations/repository_operation.h"
 #include "ostrel/objects/object_id.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
-
-class work_queue;
 
 namespace ostrel {
 
@@ -38,10 +35,20 @@ public:
 
     // Drops the callback; a run already under way goes on to its end.
     void cancel() override;
-    bool is_cancelled() const { return cancelled_.load(std::memory_order_acquire); }
-    // On the command queue: runs git in the git directory, posts every output update and then the
-    // delivery, which frees the operation.
-    void run(const std::string& git_dir, work_queue& delivery);
+    bool is_cancelled() const { return hand_over_.is_cancelled(); }
+    // A queue dropped the item holding this operation unrun; true when the caller has already
+    // cancelled it, and the dropper frees it.
+    bool dropped_from_queue() { return hand_over_.mark_dropped(); }
+    // On the command queue: runs git in the git directory; the status and text follow its output.
+    void run(const std::string& git_dir);
+    // On the command queue, when the memory ran out (in the run or while handing it back): the
+    // check ends unable to validate, the text saying why.
+    void fail(std::string text) {
+        status_ = ostrel::signature_verify_status::validation_failed;
+        text_ = std::move(text);
+    }
+    // On the delivery queue.
+    void deliver();
 
 private:
     ostrel::object_id commit_id_;
@@ -49,5 +56,5 @@ private:
     callback callback_;
     ostrel::signature_verify_status status_ = ostrel::signature_verify_status::validation_failed;
     std::string text_ = "Unable to verify: no response";
-    std::atomic<bool> cancelled_{false};
+    queue_hand_over hand_over_;
 };

@@ -4,6 +4,7 @@
 
 #include "core/base/log.h"
 #include "core/concurrency/clock.h"
+#include "core/concurrency/memory_retry.h"
 #include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/graph/ancestry.h"
@@ -342,19 +343,25 @@ void load_commit_graph_operation::run(work_queue& delivery) {
         wake_.wait();
         if (stopped())
             break;
-        commit_graph_request request;
-        {
-            mutex_lock hold(request_lock_);
-            request = request_;
-            request_waiting_.store(false, std::memory_order_release);
-        }
         // A walk the memory ran out under ends there: the graph keeps what it had loaded, the tab
-        // hears that the loader is idle, and the next request walks again.
+        // hears that the loader is idle (once there is memory to tell it), and the next request
+        // walks again.
         try {
+            commit_graph_request request;
+            {
+                mutex_lock hold(request_lock_);
+                request = request_;
+                request_waiting_.store(false, std::memory_order_release);
+            }
             process(delivery, request);
         } catch (const std::bad_alloc&) {
             log_stream() << "Loading the commit graph ran out of memory";
-            post_idle(delivery);
+            retry_until_memory_allows(
+                [&] {
+                    post_idle(delivery);
+                    return true;
+                },
+                [&] { return stopped(); });
         }
     }
 }

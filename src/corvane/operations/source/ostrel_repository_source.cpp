@@ -9,6 +9,7 @@
 #include "corvane/operations/git/git_binary.h"
 #include "corvane/operations/operations/update_file_mode_operation.h"
 #include "corvane/operations/patches/patch_operations.h"
+#include "corvane/operations/source/hand_back.h"
 #include "corvane/operations/source/queued_operation.h"
 #include "corvane/operations/source/repository_trust.h"
 #include "ostrel/config/config_locations.h"
@@ -108,11 +109,7 @@ rescan_operation* ostrel_repository_source::rescan(uint32_t flags, rescan_operat
         if (!owned->is_cancelled()) {
             owned->run(*repository_);
             publish_stores();
-            delivery_.post([delivered = queued_operation<rescan_operation>(owned.release())]() mutable {
-                const std::unique_ptr<rescan_operation> taken(delivered.take());
-                if (!taken->is_cancelled())
-                    taken->deliver();
-            });
+            hand_back(delivery_, std::move(owned));
         }
         after_operation();
     });
@@ -148,12 +145,7 @@ void ostrel_repository_source::post_read(queued_operation<read_repository_operat
         if (!owned->is_cancelled()) {
             published_stores held = stores();
             run_read_operation(*owned, *held.objects, held.attributes.get());
-            delivery_.post(
-                [delivered = queued_operation<read_repository_operation>(owned.release())]() mutable {
-                    const std::unique_ptr<read_repository_operation> taken(delivered.take());
-                    if (!taken->is_cancelled())
-                        taken->deliver();
-                });
+            hand_back(delivery_, std::move(owned));
         }
         after_operation();
     });
@@ -201,11 +193,12 @@ ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
                                            verify_signature_operation::callback done) {
     release_.cancel_pending();
     auto* operation = new verify_signature_operation(commit_id, *settings_, std::move(done));
-    command_queue_.post([this, operation] {
-        if (operation->is_cancelled())
-            delete operation;
-        else
-            operation->run(git_dir_, delivery_);
+    command_queue_.post([this, queued = queued_operation<verify_signature_operation>(operation)]() mutable {
+        std::unique_ptr<verify_signature_operation> owned(queued.take());
+        if (!owned->is_cancelled()) {
+            owned->run(git_dir_);
+            hand_back(delivery_, std::move(owned));
+        }
         after_operation();
     });
     return operation;
