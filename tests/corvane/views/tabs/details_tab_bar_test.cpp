@@ -592,6 +592,23 @@ void lay_out(control& bar) {
         bar.update_layout();
 }
 
+// The bar of the files with no file selected, 900 wide and laid out.
+SP<control> laid_out_unselected_bar(listed_files& files, const browse_page_post& post) {
+    files.page.details_view = {section_none, -1};
+    const SP<control> bar =
+        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
+    bar->set_bounds({0, 0, 900, 40});
+    lay_out(*bar);
+    return bar;
+}
+
+// The bar's scroll area, when it has exactly one.
+scroll_area_control* only_scroll_area(control& bar) {
+    std::vector<scroll_area_control*> areas;
+    collect_in_layout_order(bar, areas);
+    return areas.size() == 1 ? areas[0] : nullptr;
+}
+
 // The strip of 20,000 files made after a far selection or a scroll: only the tabs around the view,
 // each file's in order, and the selected one inside the view.
 TEST_F(details_tab_bar_test, a_strip_of_many_files_makes_only_the_tabs_around_the_view) {
@@ -600,15 +617,10 @@ TEST_F(details_tab_bar_test, a_strip_of_many_files_makes_only_the_tabs_around_th
     const std::vector<std::string> paths = numbered_paths(file_count, 100000);
     listed_files files;
     files.set(paths, {});
-    files.page.details_view = {section_none, -1};
-    const SP<control> bar =
-        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
-    bar->set_bounds({0, 0, 900, 40});
-    lay_out(*bar);
-    std::vector<scroll_area_control*> areas;
-    collect_in_layout_order(*bar, areas);
-    ASSERT_EQ(areas.size(), 1u);
-    scroll_area_control& area = *areas[0];
+    const SP<control> bar = laid_out_unselected_bar(files, post);
+    scroll_area_control* const only_area = only_scroll_area(*bar);
+    ASSERT_TRUE(only_area);
+    scroll_area_control& area = *only_area;
 
     // The file tabs made: consecutive files, each selecting its own; answers the first one's index.
     const auto made_run = [&](const std::string& what) {
@@ -940,15 +952,10 @@ TEST_F(details_tab_bar_test, a_strip_scrolled_far_takes_over_the_controls_of_the
     const std::vector<std::string> paths = numbered_paths(file_count, 10000);
     listed_files files;
     files.set(paths, {});
-    files.page.details_view = {section_none, -1};
-    const SP<control> bar =
-        render_commit_dialog_tabs(files.page, files.page.details_view, nullptr, post)->create();
-    bar->set_bounds({0, 0, 900, 40});
-    lay_out(*bar);
-    std::vector<scroll_area_control*> areas;
-    collect_in_layout_order(*bar, areas);
-    ASSERT_EQ(areas.size(), 1u);
-    scroll_area_control& area = *areas[0];
+    const SP<control> bar = laid_out_unselected_bar(files, post);
+    scroll_area_control* const only_area = only_scroll_area(*bar);
+    ASSERT_TRUE(only_area);
+    scroll_area_control& area = *only_area;
     const std::vector<button_control*> before = file_tab_buttons(*bar);
     ASSERT_GT(before.size(), 3u);
     const SP<button_control> focused(before[2]);
