@@ -3,6 +3,7 @@
 
 #include "core/base/log.h"
 #include "core/concurrency/clock.h"
+#include "core/concurrency/memory_retry.h"
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/commit_matcher.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -54,6 +56,14 @@ query_node skip_merges_for_file_searches(query_node tree) {
         return tree;
     return query_node::binary_term(kind::and_, query_node::parent_count_term(kind::max_parents, 1),
                                    std::move(tree));
+}
+
+// The query as the passes walk it.
+query_node parsed_query(const std::string& query) {
+    query_node tree = parse_commit_query(query, nullptr, nullptr);
+    tree = skip_merges_for_file_searches(std::move(tree));
+    order_query_terms(tree);
+    return tree;
 }
 
 // Visits not's operand and both operands of and and or, left before right.
@@ -150,25 +160,34 @@ void filter_commit_graph_operation::choose_root(const query_node& tree,
 
 void filter_commit_graph_operation::run(work_queue& delivery) {
     set_thread_name("filter_commit_graph");
-    query_node tree = parse_commit_query(query_, nullptr, nullptr);
-    tree = skip_merges_for_file_searches(std::move(tree));
-    order_query_terms(tree);
-    // The search's copy-on-start tree: file terms rewrite the copies the candidates carry.
-    auto shared = std::make_shared<query_node>(std::move(tree));
+    // The search's copy-on-start tree, made by the first pass with the memory for it: file terms
+    // rewrite the copies the candidates carry.
+    std::shared_ptr<query_node> shared;
 
     wake_.wait();
     bool first_request = true;
     while (!stopped()) {
-        filter_commit_graph_request request;
-        {
-            mutex_lock hold(request_lock_);
-            request = request_;
+        first_chunk_ = true;
+        // A pass the memory ran out under ends there: what it found and had not delivered is
+        // dropped, the page hears that the search is complete (once there is memory to tell it),
+        // and the next request searches again.
+        try {
+            filter_commit_graph_request request;
+            {
+                mutex_lock hold(request_lock_);
+                request = request_;
+            }
+            if (!shared)
+                shared = std::make_shared<query_node>(parsed_query(query_));
+            if (first_request) {
+                choose_root(*shared, request);
+                first_request = false;
+            }
+            run_pass(delivery, *shared, request);
+        } catch (const std::bad_alloc&) {
+            log_stream() << "A history search ran out of memory and ended";
+            end_failed_pass(delivery);
         }
-        if (first_request) {
-            choose_root(*shared, request);
-            first_request = false;
-        }
-        run_pass(delivery, *shared, request);
         if (stopped())
             break;
         wake_.wait();
@@ -275,14 +294,13 @@ void filter_commit_graph_operation::run_pass(work_queue& delivery, query_node& t
     }
 
     double chunk_clock = clock_();
-    bool first_chunk = true;
     std::vector<commit_summary*> pending;
     std::vector<filter_commit_data> pending_data;
     auto deliver_chunk = [&] {
-        post(delivery, first_chunk, false, std::move(pending), std::move(pending_data));
+        post(delivery, first_chunk_, false, std::move(pending), std::move(pending_data));
         pending = {};
         pending_data = {};
-        first_chunk = false;
+        first_chunk_ = false;
         chunk_clock = clock_();
     };
 
@@ -303,8 +321,8 @@ void filter_commit_graph_operation::run_pass(work_queue& delivery, query_node& t
             pending.push_back(node);
             pending_data.push_back(std::move(data));
         }
-        if ((matched || first_chunk) && (first_chunk || !pending.empty()) &&
-            clock_() - chunk_clock > (first_chunk ? first_chunk_seconds : next_chunk_seconds))
+        if ((matched || first_chunk_) && (first_chunk_ || !pending.empty()) &&
+            clock_() - chunk_clock > (first_chunk_ ? first_chunk_seconds : next_chunk_seconds))
             deliver_chunk();
 
         const uint32_t parents = node->parent_count;
@@ -322,7 +340,18 @@ void filter_commit_graph_operation::run_pass(work_queue& delivery, query_node& t
     }
     pass.heap.clear();
     if (!stopped())
-        post(delivery, first_chunk, true, std::move(pending), std::move(pending_data));
+        post(delivery, first_chunk_, true, std::move(pending), std::move(pending_data));
+}
+
+// While even the ending cannot be posted, the thread tries again until it can or the search is
+// cancelled.
+void filter_commit_graph_operation::end_failed_pass(work_queue& delivery) {
+    retry_until_memory_allows(
+        [&] {
+            post(delivery, first_chunk_, true, {}, {});
+            return true;
+        },
+        [&] { return stopped(); });
 }
 
 // Each side of a merge follows the file by its own tree: parent 0 with the merge's, each further

@@ -99,6 +99,8 @@ private:
     void store_details(commit_summary& node, const ostrel::commit& parsed);
     void post(work_queue& delivery, bool first_chunk, bool complete, std::vector<commit_summary*> commits,
               std::vector<filter_commit_data> data);
+    // Ends a pass that ran out of memory as complete, with no more matches.
+    void end_failed_pass(work_queue& delivery);
 
     filter_commit_graph_callback callback_;
     operation_result result_;
@@ -111,6 +113,8 @@ private:
     // The same as stopped_, in the form tree comparisons and rename detection poll.
     volatile uint8_t stop_flag_ = 0;
     std::atomic<uint8_t> loader_idle_{0};
+    // Whether the current pass has delivered nothing yet; the search thread's own.
+    bool first_chunk_ = true;
     mutex request_lock_;
     filter_commit_graph_request request_;
     semaphore wake_{0};
