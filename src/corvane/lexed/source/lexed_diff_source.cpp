@@ -9,6 +9,7 @@
 #include "corvane/lexed/text/lex_lines.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/reads/lfs_pointer.h"
+#include "corvane/operations/source/hand_back.h"
 #include "corvane/operations/source/repository_source.h"
 #include "platform/image/image_decode.h"
 #include "text/syntax/symbols/symbol_index.h"
@@ -117,6 +118,22 @@ void decode_side(const std::string& bytes, std::shared_ptr<std::vector<uint32_t>
     pixels = std::move(decoded);
 }
 
+// Tells the log what ran out of memory, if there is memory left for saying so.
+void log_out_of_memory(const char* what, const std::string& path) noexcept {
+    try {
+        log_stream() << what << path << " ran out of memory";
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// A diff that shows no text: its file could not be read.
+file_diff unreadable_diff() {
+    file_diff failure;
+    failure.diff = std::make_shared<lexed_diff>();
+    failure.diff->limit_state = diff_limit_unreadable;
+    return failure;
+}
+
 } // namespace
 
 lexed_diff_source::lexed_diff_source(work_queue& results, repository_source* source,
@@ -128,23 +145,13 @@ lexed_diff_source::~lexed_diff_source() {
     runner_.join();
 }
 
-template <typename Result>
-void lexed_diff_source::deliver(request<Result>* operation, Result result) {
-    results_.post(
-        [operation = std::unique_ptr<request<Result>>(operation), result = std::move(result)]() mutable {
-            if (!operation->cancelled())
-                operation->done_(std::move(result));
-            // The callback goes with the request, on the requester's thread.
-        });
-}
-
 lexed_diff_source::operation*
 lexed_diff_source::request_diff(const std::string& path, const ostrel::object_id& old_id,
                                 character_encoding old_encoding, const ostrel::object_id& new_id,
                                 character_encoding new_encoding, ostrel::newline_normalisation newline,
                                 bool ignore_whitespace, uint64_t first_line, uint64_t end_line,
                                 bool entire_file, ostrel::size_limit limit, operation::callback done) {
-    auto* created = new operation(std::move(done));
+    auto* created = new operation(std::move(done), unreadable_diff());
     queue_.post([=, this, owned = std::unique_ptr<operation>(created)]() mutable {
         // Empty when the request was cancelled on the way.
         const auto build = [&]() -> std::optional<file_diff> {
@@ -178,18 +185,17 @@ lexed_diff_source::request_diff(const std::string& path, const ostrel::object_id
             }
             return result;
         };
-        std::optional<file_diff> result;
         try {
-            result = build();
+            std::optional<file_diff> result = build();
+            if (!result)
+                return;
+            owned->result_ = std::move(*result);
         } catch (const std::bad_alloc&) {
             // The memory ran out over this file: its diff is not shown, and the program goes on.
-            log_stream() << "The diff of " << path << " ran out of memory";
-            result.emplace();
-            result->diff = std::make_shared<lexed_diff>();
-            result->diff->limit_state = diff_limit_unreadable;
+            log_out_of_memory("The diff of ", path);
+            owned->fail(out_of_memory_text);
         }
-        if (result)
-            deliver(owned.release(), std::move(*result));
+        hand_back(results_, std::move(owned));
     });
     return created;
 }
@@ -199,22 +205,29 @@ lexed_diff_source::merge_operation* lexed_diff_source::request_merge(const std::
                                                                      const ostrel::object_id& ours,
                                                                      const ostrel::object_id& theirs,
                                                                      merge_operation::callback done) {
-    auto* created = new merge_operation(std::move(done));
+    auto* created = new merge_operation(std::move(done), nullptr);
     queue_.post([=, this, owned = std::unique_ptr<merge_operation>(created)]() mutable {
         if (owned->cancelled())
             return;
-        const std::string base_bytes = blob_bytes(source_->find_object(base, ostrel::size_limit::object));
-        const std::string ours_bytes = blob_bytes(source_->find_object(ours, ostrel::size_limit::object));
-        const std::string theirs_bytes = blob_bytes(source_->find_object(theirs, ostrel::size_limit::object));
-        if (owned->cancelled())
-            return;
-        const std::string& sample =
-            !base_bytes.empty() ? base_bytes : (!ours_bytes.empty() ? ours_bytes : theirs_bytes);
-        const SP<Syntax> syntax = load_syntax_for_file(path, sample, *environment_);
-        const character_encoding encoding = source_->get_attributes(path).encoding;
-        auto merge = std::make_shared<lexed_merge>();
-        build_merge_lines(*merge, base_bytes, ours_bytes, theirs_bytes, encoding, syntax);
-        deliver(owned.release(), std::move(merge));
+        try {
+            const std::string base_bytes = blob_bytes(source_->find_object(base, ostrel::size_limit::object));
+            const std::string ours_bytes = blob_bytes(source_->find_object(ours, ostrel::size_limit::object));
+            const std::string theirs_bytes =
+                blob_bytes(source_->find_object(theirs, ostrel::size_limit::object));
+            if (owned->cancelled())
+                return;
+            const std::string& sample =
+                !base_bytes.empty() ? base_bytes : (!ours_bytes.empty() ? ours_bytes : theirs_bytes);
+            const SP<Syntax> syntax = load_syntax_for_file(path, sample, *environment_);
+            const character_encoding encoding = source_->get_attributes(path).encoding;
+            auto merge = std::make_shared<lexed_merge>();
+            build_merge_lines(*merge, base_bytes, ours_bytes, theirs_bytes, encoding, syntax);
+            owned->result_ = std::move(merge);
+        } catch (const std::bad_alloc&) {
+            log_out_of_memory("The merge of ", path);
+            owned->fail(out_of_memory_text);
+        }
+        hand_back(results_, std::move(owned));
     });
     return created;
 }
@@ -222,23 +235,29 @@ lexed_diff_source::merge_operation* lexed_diff_source::request_merge(const std::
 lexed_diff_source::blob_operation* lexed_diff_source::request_blob(const std::string& path,
                                                                    const ostrel::object_id& commit,
                                                                    blob_operation::callback done) {
-    auto* created = new blob_operation(std::move(done));
+    auto* created = new blob_operation(std::move(done), nullptr);
     queue_.post([=, this, owned = std::unique_ptr<blob_operation>(created)]() mutable {
         if (owned->cancelled())
             return;
-        const std::string bytes = blob_bytes(source_->find_file_at_commit(path, commit));
-        if (owned->cancelled())
-            return;
-        const SP<Syntax> syntax = load_syntax_for_file(path, bytes, *environment_);
-        auto file = std::make_shared<lexed_file>();
-        const ostrel::path_attributes attributes = source_->get_attributes(path);
-        // The repository stores a file with a working-tree encoding in UTF-8.
-        const character_encoding encoding = attributes.encoding != encoding_undefined &&
-                                                    attributes.working_tree_encoding == encoding_undefined
-                                                ? attributes.encoding
-                                                : encoding_utf8;
-        lex_lines(bytes, encoding, decoded_line_endings::normalised, bytes.size(), syntax, *file);
-        deliver(owned.release(), std::move(file));
+        try {
+            const std::string bytes = blob_bytes(source_->find_file_at_commit(path, commit));
+            if (owned->cancelled())
+                return;
+            const SP<Syntax> syntax = load_syntax_for_file(path, bytes, *environment_);
+            auto file = std::make_shared<lexed_file>();
+            const ostrel::path_attributes attributes = source_->get_attributes(path);
+            // The repository stores a file with a working-tree encoding in UTF-8.
+            const character_encoding encoding = attributes.encoding != encoding_undefined &&
+                                                        attributes.working_tree_encoding == encoding_undefined
+                                                    ? attributes.encoding
+                                                    : encoding_utf8;
+            lex_lines(bytes, encoding, decoded_line_endings::normalised, bytes.size(), syntax, *file);
+            owned->result_ = std::move(file);
+        } catch (const std::bad_alloc&) {
+            log_out_of_memory("The file ", path);
+            owned->fail(out_of_memory_text);
+        }
+        hand_back(results_, std::move(owned));
     });
     return created;
 }

@@ -23,18 +23,30 @@ public:
     // A request as the requester holds it: cancel() on the requester's queue, then forget the
     // pointer. The source frees it: on "lex_queue" when it finds it cancelled there, else after
     // the delivery (the callback skipped when cancelled by then).
+    // A request that runs out of memory, in its work or in handing its result back, is answered
+    // with its failure: a diff whose file could not be read, or no merge or file at all.
     template <typename Result>
     class request {
     public:
         using callback = std::function<void(Result)>;
-        explicit request(callback done) : done_(std::move(done)) {}
+        // The failure is made here, with the request, so that answering with it takes no memory.
+        request(callback done, Result failure) : done_(std::move(done)), failure_(std::move(failure)) {}
         void cancel() { cancelled_.store(true, std::memory_order_release); }
         bool cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+
+        // For the hand-back to the requester's queue.
+        bool is_cancelled() const { return cancelled(); }
+        void fail(const char*) noexcept { result_ = failure_; }
+        void deliver() { done_(std::move(result_)); }
+        // The request goes with a delivery its queue drops: nothing else holds it then.
+        bool dropped_from_queue() const { return true; }
 
     private:
         friend class lexed_diff_source;
         std::atomic<bool> cancelled_{false};
         callback done_;
+        Result failure_;
+        Result result_;
     };
     using operation = request<file_diff>;
     using merge_operation = request<std::shared_ptr<lexed_merge>>;
@@ -65,9 +77,6 @@ public:
                                  blob_operation::callback done);
 
 private:
-    template <typename Result>
-    void deliver(request<Result>* operation, Result result);
-
     work_queue& results_;
     repository_source* source_;
     lexing_environment* environment_;
