@@ -1,7 +1,7 @@
 // A tab's rescan, read, command or signature check whose result cannot be handed back to the
 // delivery queue for lack of memory: the tab still hears that the work ended (failed, out of
 // memory), once there is memory for that, and the next work of the same kind runs as usual.
-#include "core/base/log.h"
+#include "corvane/app/out_of_memory/delivery_queue_pressure.h"
 #include "corvane/app/out_of_memory/failing_allocation.h"
 #include "corvane/operations/operations/exec_operation.h"
 #include "corvane/operations/operations/verify_signature_operation.h"
@@ -9,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,25 +70,6 @@ const work_kind kinds[] = {
      }},
 };
 
-// Waits without draining the delivery queue; false when the condition did not come within the limit.
-template <class Predicate>
-bool wait_for(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Hears every log line, as the program's log router does: a line logged then has listeners to
-// reach, which takes memory.
-class quiet_listener final : public log_listener {
-public:
-    void on_log(const source_location&, const char*) override {}
-};
-
 class hand_back_out_of_memory : public testing::Test {
 protected:
     void SetUp() override {
@@ -109,7 +88,7 @@ protected:
         return delivered;
     }
 
-    quiet_listener listener;
+    test_support::quiet_log_listener listener;
     test_support::git_repository repo;
 };
 
@@ -123,15 +102,13 @@ TEST_F(hand_back_out_of_memory, a_result_without_room_in_the_delivery_queue_is_d
         SCOPED_TRACE(kind.name);
         source_harness harness(repo);
         harness.rescan();
-        ASSERT_TRUE(wait_for([&] { return harness.source->pack_release_pending(); }));
-        harness.delivery.clear();
-        for (int i = 0; i < (1 << 17); ++i)
-            harness.delivery.post([] {});
+        ASSERT_TRUE(test_support::fill_delivery_queue_once_idle(harness));
         delivered_result delivered;
         {
             failing_allocations low(kind.thread, 2 << 20);
             kind.ask(harness, repo, delivered);
-            ASSERT_TRUE(wait_for([] { return test_support::failed_allocations() > 0; }));
+            ASSERT_TRUE(
+                test_support::wait_without_pumping([] { return test_support::failed_allocations() > 0; }));
             ASSERT_TRUE(test_support::pump_until(harness.runner, [&] { return delivered.has_value(); }))
                 << "the result was never delivered";
         }

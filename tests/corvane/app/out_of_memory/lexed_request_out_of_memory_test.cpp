@@ -1,7 +1,7 @@
 // A lexed diff, merge or file whose work, or the hand-back of its result, runs out of memory: the
 // requester still hears that it ended (with the failure its result type has), and the next
 // request of the same kind is answered as usual.
-#include "core/base/log.h"
+#include "corvane/app/out_of_memory/delivery_queue_pressure.h"
 #include "corvane/app/out_of_memory/failing_allocation.h"
 #include "corvane/lexed/source/lexed_diff_source.h"
 #include "corvane/lexed/support/lexed_dump.h"
@@ -9,13 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -68,24 +66,6 @@ const request_kind kinds[] = {
      }},
 };
 
-// Waits without draining the delivery queue; false when the condition did not come within the limit.
-template <class Predicate>
-bool wait_for(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Hears every log line, as the program's log router does: a line logged then takes memory.
-class quiet_listener final : public log_listener {
-public:
-    void on_log(const source_location&, const char*) override {}
-};
-
 // The large file's lexing asks for blocks of megabytes (its lines and code points), while reading
 // it asks for less; the small file's whole work asks for far less.
 constexpr std::size_t failing_size = std::size_t(2) << 20;
@@ -113,7 +93,7 @@ protected:
         return answered;
     }
 
-    quiet_listener listener;
+    test_support::quiet_log_listener listener;
     test_support::git_repository repo;
     lexed_test::plain_environment environment;
 };
@@ -151,16 +131,14 @@ TEST_F(lexed_request_out_of_memory, an_answer_without_room_in_the_requesters_que
         SCOPED_TRACE(kind.name);
         source_harness harness(repo);
         harness.rescan();
-        ASSERT_TRUE(wait_for([&] { return harness.source->pack_release_pending(); }));
         lexed_diff_source source(harness.delivery, harness.source.get(), &environment);
-        harness.delivery.clear();
-        for (int i = 0; i < (1 << 17); ++i)
-            harness.delivery.post([] {});
+        ASSERT_TRUE(test_support::fill_delivery_queue_once_idle(harness));
         answer answered;
         {
             failing_allocations low("lex_queue", failing_size);
             kind.ask(source, repo, "small.txt", answered);
-            ASSERT_TRUE(wait_for([] { return test_support::failed_allocations() > 0; }));
+            ASSERT_TRUE(
+                test_support::wait_without_pumping([] { return test_support::failed_allocations() > 0; }));
             // Each kind is tried even when one was never answered.
             if (!test_support::pump_until(harness.runner, [&] { return answered.has_value(); })) {
                 ADD_FAILURE() << "the request was never answered";
