@@ -54,8 +54,10 @@ public:
     void main_file_read(substring path, const char* data, uint64_t) override {
         if (failure() == read_failure::not_a_regular_file)
             state_->report(not_a_regular_file_error("load settings", path.to_string()));
-        else if (!data && state_->refuse_if_too_large(path))
+        else if (failure() == read_failure::too_large) {
+            state_->report_too_large(path);
             parsed_ = false;
+        }
         if (parsed_) {
             if (value_.is_object()) {
                 layer_->assign(value_);
@@ -152,8 +154,11 @@ SP<settings> settings_loader::load(substring file_name) {
             state_->report(not_a_regular_file_error("load settings", path));
             continue;
         }
-        if ((read || !state_->refuse_if_too_large(path)) &&
-            state_->parse(path, substring(text.data(), text.data() + text.size()), parsed) &&
+        if (failure == read_failure::too_large) {
+            state_->report_too_large(path);
+            continue;
+        }
+        if (state_->parse(path, substring(text.data(), text.data() + text.size()), parsed) &&
             parsed.is_object())
             previous->assign(parsed);
     }

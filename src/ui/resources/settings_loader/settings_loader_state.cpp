@@ -42,16 +42,12 @@ bool settings_loader_state::parse(substring path, substring text, value& out) co
     return false;
 }
 
-bool settings_loader_state::refuse_if_too_large(substring path) const {
-    file_info info;
-    if (!resources || !resources->stat(path, info) || info.size <= int64_t(settings_file_limit))
-        return false;
+void settings_loader_state::report_too_large(substring path) const {
     load_error error;
     error.action = "parse settings";
     error.message = settings_file_too_large;
     error.add_location(path.to_string(), -1, -1);
     report(error);
-    return true;
 }
 
 void settings_loader_state::note_loaded(substring path, const settings& layer) {

@@ -32,9 +32,9 @@ struct settings_loader_state {
     // more than settings_value_limit values, is reported as "parse settings" with its place, and
     // false.
     bool parse(substring path, substring text, value& out) const;
-    // Main thread, for a file that could not be read: true, reported as "parse settings", when it is
-    // larger than settings_file_limit.
-    bool refuse_if_too_large(substring path) const;
+    // Main thread, for a file the read refused as larger than settings_file_limit: reported as
+    // "parse settings".
+    void report_too_large(substring path) const;
     // Main thread: the values just assigned to a layer from its file.
     void note_loaded(substring path, const settings& layer);
 };
