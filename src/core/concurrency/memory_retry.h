@@ -2,8 +2,11 @@
 // thread waits for memory rather than whoever expects the step waiting for ever.
 #pragma once
 
+#include "core/concurrency/work_queue.h"
+
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -24,4 +27,19 @@ bool retry_until_memory_allows(Attempt attempt, Failed failed) {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
+}
+
+// Posts the item make_item gives to the queue, retrying as above while the memory for the item or
+// for its room in the queue runs out; make_item is called until it succeeds once, and the item is
+// kept across tries. True once posted.
+template <class MakeItem, class Failed>
+bool post_when_memory_allows(work_queue& queue, MakeItem make_item, Failed failed) {
+    std::unique_ptr<work_item> item;
+    return retry_until_memory_allows(
+        [&] {
+            if (!item)
+                item = make_item();
+            return queue.try_post(item);
+        },
+        failed);
 }

@@ -118,14 +118,6 @@ void decode_side(const std::string& bytes, std::shared_ptr<std::vector<uint32_t>
     pixels = std::move(decoded);
 }
 
-// Tells the log what ran out of memory, if there is memory left for saying so.
-void log_out_of_memory(const char* what, const std::string& path) noexcept {
-    try {
-        log_stream() << what << path << " ran out of memory";
-    } catch (const std::bad_alloc&) {
-    }
-}
-
 // A diff that shows no text: its file could not be read.
 file_diff unreadable_diff() {
     file_diff failure;
@@ -192,7 +184,7 @@ lexed_diff_source::request_diff(const std::string& path, const ostrel::object_id
             owned->result_ = std::move(*result);
         } catch (const std::bad_alloc&) {
             // The memory ran out over this file: its diff is not shown, and the program goes on.
-            log_out_of_memory("The diff of ", path);
+            log_stream() << "The diff of " << path << " ran out of memory";
             owned->fail(out_of_memory_text);
         }
         hand_back(results_, std::move(owned));
@@ -224,7 +216,7 @@ lexed_diff_source::merge_operation* lexed_diff_source::request_merge(const std::
             build_merge_lines(*merge, base_bytes, ours_bytes, theirs_bytes, encoding, syntax);
             owned->result_ = std::move(merge);
         } catch (const std::bad_alloc&) {
-            log_out_of_memory("The merge of ", path);
+            log_stream() << "The merge of " << path << " ran out of memory";
             owned->fail(out_of_memory_text);
         }
         hand_back(results_, std::move(owned));
@@ -254,7 +246,7 @@ lexed_diff_source::blob_operation* lexed_diff_source::request_blob(const std::st
             lex_lines(bytes, encoding, decoded_line_endings::normalised, bytes.size(), syntax, *file);
             owned->result_ = std::move(file);
         } catch (const std::bad_alloc&) {
-            log_out_of_memory("The file ", path);
+            log_stream() << "The file " << path << " ran out of memory";
             owned->fail(out_of_memory_text);
         }
         hand_back(results_, std::move(owned));

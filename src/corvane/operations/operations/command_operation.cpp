@@ -52,12 +52,10 @@ void command_operation::run_frame(std::unique_ptr<command_operation> operation, 
         if (finished->listener_)
             finished->listener_->finished(finished->result_);
     };
-    std::unique_ptr<work_item> item;
-    retry_until_memory_allows(
-        [&] {
-            if (!item)
-                item = std::make_unique<function_item<decltype(finish)>>(std::move(finish));
-            return delivery.try_post(item);
+    post_when_memory_allows(
+        delivery,
+        [&]() -> std::unique_ptr<work_item> {
+            return std::make_unique<function_item<decltype(finish)>>(std::move(finish));
         },
         [&] {
             running->result_.set_error(out_of_memory_text);

@@ -36,15 +36,13 @@ private:
 template <class Operation>
 void hand_back(work_queue& delivery, std::unique_ptr<Operation> finished) {
     Operation* const operation = finished.get();
-    std::unique_ptr<work_item> item;
     bool failed = false;
-    retry_until_memory_allows(
-        [&] {
-            if (!item) {
-                item = std::make_unique<delivery_item<Operation>>(operation);
-                finished.release();
-            }
-            return delivery.try_post(item);
+    post_when_memory_allows(
+        delivery,
+        [&]() -> std::unique_ptr<work_item> {
+            auto item = std::make_unique<delivery_item<Operation>>(operation);
+            finished.release();
+            return item;
         },
         [&] {
             if (!failed) {
