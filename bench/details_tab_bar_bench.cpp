@@ -2,9 +2,10 @@
 // builder from the page and reconciles the control made by the first render with it, as every page
 // render does; a render that selects a file far along a bar made unscrolled, so the strip brings in
 // the tabs around it on the controls of those it drops; and the first render, which makes the first
-// tabs. Goals: under 16 ms a render; a render that changes no file reads each file's tab once and
-// makes nothing for it; and the render that selects a far file dearer than the unscrolled one only
-// by the tabs it brings in and drops, by as much over 2,000 files as over 20,000.
+// tabs. Goals: under 16 ms a render; a render that changes no file reads no file's tab and makes
+// nothing, so that it costs as much over 20,000 files as over 2,000; and the render that selects a
+// far file dearer than the unscrolled one only by the tabs it brings in and drops, by as much over
+// 2,000 files as over 20,000.
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/details_tab_bar.h"
 #include "ui/builders/protocol/control_builder.h"

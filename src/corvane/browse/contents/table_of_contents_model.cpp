@@ -10,6 +10,8 @@
 #include "ostrel/index/index.h"
 #include "ostrel/status/working_changes.h"
 
+#include <atomic>
+
 namespace {
 
 class entries_filter_source final : public contents_filter_source {
@@ -106,28 +108,38 @@ void replace_entries(std::vector<file_tree_entry>& entries, visible_rows& rows,
 
 } // namespace
 
+void table_of_contents_model::bump_working_revision() {
+    // One count for every model, so that two models never share a revision.
+    static std::atomic<uint64_t> last_revision{0};
+    working_revision_ = last_revision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void table_of_contents_model::set_unmerged_files(const std::vector<ostrel::unmerged_file>& records,
                                                  browse_page_changes& changes, row_animation animate) {
     replace_entries(unmerged_entries, unmerged_rows, records, current_filter(false),
                     changes.contents_section(section_unmerged), animate);
+    bump_working_revision();
 }
 
 void table_of_contents_model::set_modified_files(const std::vector<ostrel::working_diff_entry>& records,
                                                  browse_page_changes& changes, row_animation animate) {
     replace_entries(modified_entries, modified_rows, records, current_filter(false),
                     changes.contents_section(section_modified), animate);
+    bump_working_revision();
 }
 
 void table_of_contents_model::set_untracked_files(const std::vector<ostrel::working_diff_entry>& records,
                                                   browse_page_changes& changes, row_animation animate) {
     replace_entries(untracked_entries, untracked_rows, records, current_filter(false),
                     changes.contents_section(section_untracked), animate);
+    bump_working_revision();
 }
 
 void table_of_contents_model::set_staged_files(const std::vector<ostrel::diff_summary_entry>& records,
                                                browse_page_changes& changes, row_animation animate) {
     replace_entries(staged_entries, staged_rows, records, current_filter(false),
                     changes.contents_section(section_staged), animate);
+    bump_working_revision();
 }
 
 void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit,

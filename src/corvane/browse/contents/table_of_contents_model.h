@@ -44,10 +44,16 @@ public:
     // Saved as "table_of_contents_filter".
     std::string filter;
 
+    // The working directory's lists, replaced by the set_ calls below.
     std::vector<file_tree_entry> unmerged_entries;
     std::vector<file_tree_entry> modified_entries;
     std::vector<file_tree_entry> untracked_entries;
     std::vector<file_tree_entry> staged_entries;
+
+    // Changes with every replacement of a working-directory list to a value no model had before, so
+    // a view that kept what it made from the lists knows them unchanged while it is the same. The
+    // page replaces a list whenever its records change, so it also stands for the records.
+    uint64_t working_revision() const { return working_revision_; }
 
     visible_rows unmerged_rows;
     visible_rows modified_rows;
@@ -108,6 +114,9 @@ public:
     bool filter_active() const { return filter_visible && !filter.empty(); }
 
 private:
+    uint64_t working_revision_ = 0;
+
+    void bump_working_revision();
     // Narrowing is allowed only for a list that is still the one its rows were computed for.
     row_filter current_filter(bool same_list) const;
     const visible_rows* rows_of(file_section section) const;

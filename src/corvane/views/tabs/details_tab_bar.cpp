@@ -211,6 +211,8 @@ public:
     file_tab_strip_control() : linear_container_control(row) {}
 
     std::vector<file_tab_look> shown;
+    // The revision of the list the looks were read from; 0 when it could not tell.
+    uint64_t shown_revision = 0;
     int32_t shown_selected = -2;
     resource_loader* shown_menus = nullptr;
     browse_page_post post;
@@ -616,8 +618,14 @@ public:
             }
         }
         const size_t count = n == 0 ? 1 : 2 * (end - first);
-        const size_t changed_from = first_changed_look(strip.shown, *tabs_);
+        // A list at the revision the looks were read from is not read again: over thousands of
+        // files, that comparison is most of a render.
+        const uint64_t revision = tabs_->revision();
+        const bool same_revision =
+            revision != 0 && revision == strip.shown_revision && strip.shown.size() == n;
+        const size_t changed_from = same_revision ? n : first_changed_look(strip.shown, *tabs_);
         const bool same_looks = strip.shown.size() == n && changed_from == n;
+        strip.shown_revision = revision;
         // Most renders change nothing here; such a render leaves every child alone.
         if (same_looks && strip.shown_menus == menus_ && strip.shown_selected == selected_ &&
             strip.first == first && strip.end == end && strip.made_controls().size() == count)
@@ -830,6 +838,9 @@ public:
     size_t size() const override {
         return untracked_at() + untracked_tabs() + contents_.staged_entries.size();
     }
+
+    // The looks come from the working lists and their records, which the page replaces together.
+    uint64_t revision() const override { return contents_.working_revision(); }
 
     file_tab_view at(size_t k) const override {
         if (k < contents_.unmerged_entries.size())

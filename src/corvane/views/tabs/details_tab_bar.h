@@ -78,6 +78,9 @@ public:
     virtual size_t size() const = 0;
     // Tab k < size().
     virtual file_tab_view at(size_t k) const = 0;
+    // A value that changes whenever any tab's look may have, never shared by two lists of different
+    // looks; 0 when the list cannot tell, and the strip then compares every look.
+    virtual uint64_t revision() const { return 0; }
 };
 
 std::unique_ptr<control_builder> render_tab_separator(bool visible);

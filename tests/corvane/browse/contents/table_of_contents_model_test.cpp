@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace contents_test;
 
 namespace {
@@ -106,6 +108,36 @@ TEST(table_of_contents_steps, lists_land_in_their_numbered_change_lists) {
                               list <= static_cast<int32_t>(change_list::contents_section_6);
         EXPECT_EQ(changes.lists[static_cast<size_t>(list)].size(), contents ? 1u : 0u);
     }
+}
+
+// A view that kept what it read from the working lists reads them again only under a new revision:
+// every replacement must give one that no model had, and the filter, which leaves the lists as they
+// are, none.
+TEST(table_of_contents_revision, every_replacement_of_a_working_list_is_a_revision_never_seen) {
+    table_of_contents_model model, other;
+    browse_page_changes changes;
+    std::set<uint64_t> seen{0};
+    const auto new_revision = [&](const char* what) {
+        EXPECT_TRUE(seen.insert(model.working_revision()).second) << what;
+    };
+    model.set_modified_files(working_files({"a.c"}), changes, row_animation::none);
+    new_revision("modified");
+    // The same paths again: the records behind them (a file's badge) may have changed.
+    model.set_modified_files(working_files({"a.c"}), changes, row_animation::none);
+    new_revision("modified, the same paths");
+    model.set_untracked_files(working_files({"u"}), changes, row_animation::none);
+    new_revision("untracked");
+    model.set_unmerged_files(unmerged_files({"m.c"}), changes, row_animation::none);
+    new_revision("unmerged");
+    model.set_staged_files({}, changes, row_animation::none);
+    new_revision("staged");
+    other.set_modified_files(working_files({"a.c"}), changes, row_animation::none);
+    EXPECT_TRUE(seen.insert(other.working_revision()).second) << "another model";
+
+    const uint64_t before = model.working_revision();
+    show_filter(model, "a");
+    model.refilter({}, {}, nullptr, nullptr, changes);
+    EXPECT_EQ(model.working_revision(), before);
 }
 
 TEST(table_of_contents_filter, a_growing_filter_narrows_and_a_shorter_one_matches_again) {

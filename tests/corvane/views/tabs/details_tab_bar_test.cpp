@@ -6,6 +6,7 @@
 #include "ostrel/diff/tree_diff.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/builders/controls/icon_builders.h"
+#include "ui/builders/controls/tab_builders.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/control.h"
@@ -401,6 +402,68 @@ size_t update_and_count_kept_tabs(control& bar,
         ++kept;
     }
     return kept;
+}
+
+// File tabs named file0.c … that count the looks read and say a revision.
+class counted_tab_list final : public file_tab_list {
+public:
+    counted_tab_list(const std::vector<std::string>& paths, uint64_t revision, size_t& reads)
+        : paths_(paths), revision_(revision), reads_(reads) {}
+    size_t size() const override { return paths_.size(); }
+    file_tab_view at(size_t k) const override {
+        ++reads_;
+        return {tab_mode::commit_file,
+                static_cast<int32_t>(k),
+                paths_[k],
+                {},
+                false,
+                file_tab_badge::none,
+                nullptr};
+    }
+    uint64_t revision() const override { return revision_; }
+
+private:
+    const std::vector<std::string>& paths_;
+    uint64_t revision_;
+    size_t& reads_;
+};
+
+TEST_F(details_tab_bar_test, a_render_reads_the_looks_again_only_when_the_list_may_have_changed) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 500; ++i)
+        paths.push_back("file" + std::to_string(i) + ".c");
+    size_t reads = 0;
+    const auto render = [&](uint64_t revision, int32_t selected) {
+        return render_details_tab_bar(std::make_unique<tab_builder>("Summary", [] {}),
+                                      std::make_unique<counted_tab_list>(paths, revision, reads), selected,
+                                      nullptr, post);
+    };
+    const SP<control> bar = render(7, -1)->create();
+    const struct {
+        const char* what;
+        uint64_t revision;
+        int32_t selected;
+        bool reads_all;
+    } steps[] = {
+        {"the same revision", 7, -1, false},       {"the same revision, a far file selected", 7, 400, false},
+        {"a list that cannot tell", 0, 400, true}, {"the same list that cannot tell, again", 0, 400, true},
+        {"a new revision", 8, 400, true},          {"that revision again", 8, 400, false},
+    };
+    for (const auto& step : steps) {
+        reads = 0;
+        std::unique_ptr<control_builder> again = render(step.revision, step.selected);
+        ASSERT_TRUE(again->can_update(bar.get())) << step.what;
+        again->update(*bar);
+        EXPECT_EQ(reads >= paths.size(), step.reads_all) << step.what << ": " << reads << " reads";
+        reads = 0;
+        expect_same_bar(parts_of(*bar), parts_of(*render(step.revision, step.selected)->create()), posted,
+                        step.what);
+    }
+    // A name changed under a new revision shows.
+    paths[400] = "renamed.c";
+    render(9, 400)->update(*bar);
+    const std::vector<std::string> tabs = parts_of(*bar).tabs;
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "renamed.c S (tab)"), tabs.end());
 }
 
 TEST_F(details_tab_bar_test, a_file_whose_tab_moves_keeps_its_tab) {
