@@ -7,25 +7,25 @@
 #include <new>
 
 void command_operation::cancel() {
-    listener_.reset();
+    listener_->reset();
     cancelled_.store(true, std::memory_order_release);
 }
 
 void command_operation::release_listener() {
-    listener_.reset();
+    listener_->reset();
 }
 
 void command_operation::post_output(work_queue& delivery, std::string text) {
-    delivery.post([this, text = std::move(text)] {
-        if (listener_)
-            listener_->output(text);
+    delivery.post([listener = listener_, text = std::move(text)] {
+        if (*listener)
+            (*listener)->output(text);
     });
 }
 
 void command_operation::post_message(work_queue& delivery, std::string text) {
-    delivery.post([this, text = std::move(text)] {
-        if (listener_)
-            listener_->message(text);
+    delivery.post([listener = listener_, text = std::move(text)] {
+        if (*listener)
+            (*listener)->message(text);
     });
 }
 
@@ -35,22 +35,23 @@ void command_operation::run_frame(std::unique_ptr<command_operation> operation, 
         return;
     command_operation* running = operation.get();
     // Work the memory ran out under, or whose start could not be told, fails alone, and its
-    // listener hears so: the operation must live on until finished is delivered, as started and
-    // the output posted meanwhile point at it.
+    // listener hears so.
     try {
-        delivery.post([running] {
-            if (running->listener_)
-                running->listener_->started();
+        delivery.post([listener = running->listener_] {
+            if (*listener)
+                (*listener)->started();
         });
         work(context);
     } catch (const std::bad_alloc&) {
         running->result_.set_error(out_of_memory_text);
     }
     // Finished is what frees the operation and what the tab waits for: without memory to post it
-    // the command fails as out of memory, and the thread waits for memory to tell that.
+    // the command fails as out of memory, and the thread waits for memory to tell that. Once the
+    // command is cancelled (its tab closed, say) its listener is gone and nobody waits: the thread
+    // stops waiting and frees the operation here.
     auto finish = [finished = std::move(operation)] {
-        if (finished->listener_)
-            finished->listener_->finished(finished->result_);
+        if (*finished->listener_)
+            (*finished->listener_)->finished(finished->result_);
     };
     post_when_memory_allows(
         delivery,
@@ -59,6 +60,6 @@ void command_operation::run_frame(std::unique_ptr<command_operation> operation, 
         },
         [&] {
             running->result_.set_error(out_of_memory_text);
-            return false;
+            return running->cancelled();
         });
 }

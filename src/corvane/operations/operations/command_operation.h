@@ -21,8 +21,8 @@ public:
         runs,  // the work still runs when its turn comes; only the listener is gone
     };
 
-    // On the delivery queue: drops the listener and raises the flag a watching git run ends on.
-    // The caller forgets its pointer afterwards.
+    // On the delivery queue: drops the listener and raises the flag that a watching git run, and a
+    // finished waiting for memory to be posted, end on. The caller forgets its pointer afterwards.
     void cancel() final;
     void release_listener() final;
 
@@ -32,7 +32,7 @@ public:
 
 protected:
     command_operation(std::unique_ptr<run_command_events> listener, cancel_before_run when_cancelled)
-        : listener_(std::move(listener)), when_cancelled_(when_cancelled) {}
+        : listener_(std::make_shared<listener_slot>(std::move(listener))), when_cancelled_(when_cancelled) {}
 
     bool cancelled() const { return cancelled_.load(std::memory_order_acquire); }
     // On the command queue: all output so far, or a message box text, for the listener.
@@ -48,7 +48,11 @@ private:
     static void run_frame(std::unique_ptr<command_operation> operation, work_queue& delivery,
                           void (*work)(void* context), void* context);
 
-    std::unique_ptr<run_command_events> listener_;
+    // Shared with every delivery posted for the listener, so that the frame may free an operation
+    // nobody waits for while its started or output still waits in the delivery queue. Touched only
+    // on the delivery queue.
+    using listener_slot = std::unique_ptr<run_command_events>;
+    std::shared_ptr<listener_slot> listener_;
     std::atomic<bool> cancelled_{false};
     cancel_before_run when_cancelled_;
 };
@@ -58,7 +62,8 @@ private:
 // delivery that tells the listener it finished (or by the delivery queue when it drops that item
 // unrun, which happens only once every caller is gone). Work that runs out of memory finishes as a
 // failure with out_of_memory_text, and so does a command whose start or finish the memory cannot
-// hold in the delivery queue; finished waits for the memory to be posted.
+// hold in the delivery queue; finished waits for the memory to be posted, unless the operation is
+// cancelled meanwhile (its listener, which alone hears finished, is then gone) and is freed here.
 template <class operation_type, class... input_types>
 void run_command_operation(std::unique_ptr<operation_type> operation, work_queue& delivery,
                            const input_types&... inputs) {

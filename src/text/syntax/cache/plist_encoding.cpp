@@ -136,6 +136,12 @@ std::string plist_cache_path(substring path) {
 
 void read_plist_file(resource_loader& loader, substring path, plist_value& out, plist_document& document,
                      bool use_cache) {
+    if (try_read_plist_file(loader, path, out, document, use_cache) != read_failure::none)
+        throw ParseException("Unable to open " + path.to_string());
+}
+
+read_failure try_read_plist_file(resource_loader& loader, substring path, plist_value& out,
+                                 plist_document& document, bool use_cache) {
     const std::string cache_path = plist_cache_path(path);
     file_info info;
     if (use_cache) {
@@ -148,12 +154,13 @@ void read_plist_file(resource_loader& loader, substring path, plist_value& out, 
                             static_cast<uint64_t>(info.last_write_time), payload, cache_read_limit)) {
             binary_input_stream in(payload.data(), payload.data() + payload.size());
             plist_read_binary(in, out, document);
-            return;
+            return read_failure::none;
         }
     }
     inline_buffer text;
-    if (!loader.read_file(path, text, cache_read_limit))
-        throw ParseException("Unable to open " + path.to_string());
+    if (const read_failure failure = loader.try_read_file(path, text, cache_read_limit);
+        failure != read_failure::none)
+        return failure;
     text.terminate();
     parse_plist_xml(path, text.data(), out, document);
     if (use_cache) {
@@ -162,4 +169,5 @@ void read_plist_file(resource_loader& loader, substring path, plist_value& out, 
         write_cache_file(loader, cache_path, cache_tag_value_tree, static_cast<uint64_t>(info.size),
                          static_cast<uint64_t>(info.last_write_time), encoded.data(), encoded.size());
     }
+    return read_failure::none;
 }

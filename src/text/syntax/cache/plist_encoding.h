@@ -2,6 +2,7 @@
 // property-list files through the resource loader.
 #pragma once
 
+#include "core/fs/file.h"
 #include "core/text/substring.h"
 #include "text/syntax/values/plist_value.h"
 
@@ -26,3 +27,7 @@ std::string plist_cache_path(substring path);
 // Throws ParseException ("Unable to open <path>", or the XML reader's error).
 void read_plist_file(resource_loader& loader, substring path, plist_value& out, plist_document& document,
                      bool use_cache);
+// The same, but a source that cannot be read is answered with why (out untouched) rather than
+// thrown, for callers that name the reason; the XML reader's errors are still thrown.
+read_failure try_read_plist_file(resource_loader& loader, substring path, plist_value& out,
+                                 plist_document& document, bool use_cache);

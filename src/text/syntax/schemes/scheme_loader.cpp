@@ -130,7 +130,11 @@ std::string snake_case(std::string_view key) {
 void read_plist_scheme(resource_loader& loader, const std::string& path, scheme_document& document) {
     plist_document plist;
     plist_value root;
-    read_plist_file(loader, substring(path), root, plist, true);
+    const read_failure failure = try_read_plist_file(loader, substring(path), root, plist, true);
+    if (failure == read_failure::not_a_regular_file)
+        throw_not_a_regular_file(path);
+    if (failure != read_failure::none)
+        throw ParseException("Unable to open " + path);
 
     const interned_name* foreground = plist.names.intern(substring("foreground"));
     const interned_name* selection_foreground = plist.names.intern(substring("selectionForeground"));

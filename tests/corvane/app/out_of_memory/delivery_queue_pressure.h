@@ -33,12 +33,12 @@ public:
 // Once the source's threads are idle (the pack release armed after the first rescan is the last
 // thing they post), empties the delivery queue and fills it to its capacity, which grows by
 // doubling from 8 entries: the next post must grow it by megabytes, while draining it makes room
-// again. False when the source never went idle.
-inline bool fill_delivery_queue_once_idle(source_harness& harness) {
+// again. room_left entries stay free before the growth. False when the source never went idle.
+inline bool fill_delivery_queue_once_idle(source_harness& harness, int room_left = 0) {
     if (!wait_without_pumping([&] { return harness.source->pack_release_pending(); }))
         return false;
     harness.delivery.clear();
-    for (int i = 0; i < (1 << 17); ++i)
+    for (int i = 0; i < (1 << 17) - room_left; ++i)
         harness.delivery.post([] {});
     return true;
 }

@@ -285,30 +285,41 @@ TEST_F(scheme_loader_test, load_errors) {
 }
 
 // A FIFO or a folder in place of the user's scheme is refused as what it is, under the scheme's
-// own load error; the FIFO is not waited on for a writer.
+// own load error, in either form; the FIFO is not waited on for a writer.
 TEST_F(scheme_loader_test, a_fifo_or_a_folder_in_place_of_a_scheme_is_not_a_regular_file) {
-    const package_files shipped = {
-        {"A/Mono.velvane-color-scheme", R"j({"globals": {"background": "#202020"}})j"}};
-    const std::string refused = "error: Error trying to parse velvane-color-scheme: Not a regular file in "
-                                "Packages/User/Mono.velvane-color-scheme @-1:-1";
+    const struct {
+        const char* file;
+        std::string asked;
+        // What lies beneath: the JSON form layers every package's file of the name, so the user's
+        // is named with a shipped one beneath and alone; the property list is only the file asked.
+        std::vector<package_files> beneath;
+    } forms[] = {
+        {"Mono.velvane-color-scheme",
+         "Packages/A/Mono.velvane-color-scheme",
+         {{{"A/Mono.velvane-color-scheme", R"j({"globals": {"background": "#202020"}})j"}}, {}}},
+        {"Old.tmTheme", "Packages/User/Old.tmTheme", {{}}},
+    };
     const struct {
         const char* name;
-        std::function<void(const std::string&)> make;
+        std::function<void(const std::string& path)> make;
     } cases[] = {
-        {"fifo",
-         [](const std::string& root) {
-             std::filesystem::create_directories(root + "/User");
-             ASSERT_EQ(mkfifo((root + "/User/Mono.velvane-color-scheme").c_str(), 0600), 0);
-         }},
-        {"folder",
-         [](const std::string& root) {
-             std::filesystem::create_directories(root + "/User/Mono.velvane-color-scheme");
-         }},
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"folder", [](const std::string& path) { std::filesystem::create_directories(path); }},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(load(shipped, "Packages/A/Mono.velvane-color-scheme", c.make), refused) << c.name;
-        // Alone, with no shipped file beneath, it is named the same way.
-        EXPECT_EQ(load({}, "Packages/A/Mono.velvane-color-scheme", c.make), refused) << c.name;
+    for (const auto& form : forms) {
+        const std::string user_file = std::string("User/") + form.file;
+        const std::string refused =
+            "error: Error trying to parse velvane-color-scheme: Not a regular file in Packages/" + user_file +
+            " @-1:-1";
+        for (const auto& c : cases) {
+            const auto make = [&](const std::string& root) {
+                std::filesystem::create_directories(root + "/User");
+                c.make(root + "/" + user_file);
+            };
+            for (const package_files& shipped : form.beneath)
+                EXPECT_EQ(load(shipped, form.asked, make), refused)
+                    << form.file << " " << c.name << ", " << shipped.size() << " shipped";
+        }
     }
 }
 
