@@ -27,18 +27,7 @@ struct heard_events final : run_command_events {
     std::vector<std::string>& heard;
 };
 
-class cancelled_command_out_of_memory : public testing::Test {
-protected:
-    void SetUp() override {
-        register_log_listener(&listener);
-        repo.write("a.txt", "a\n");
-        repo.commit_all("first");
-    }
-    void TearDown() override { unregister_log_listener(&listener); }
-
-    test_support::quiet_log_listener listener;
-    test_support::git_repository repo;
-};
+using cancelled_command_out_of_memory = test_support::one_commit_with_quiet_log;
 
 // The delivery queue has room for the command's started and no more: its output and its finished
 // must grow the queue by megabytes, which the command's thread cannot. Started still waits in the

@@ -1,10 +1,12 @@
 // What the tests of work handed back without memory share: a wait that leaves the delivery queue
-// alone, a log listener standing in for the program's log router, and a delivery queue filled to
-// its capacity so that the next hand-back must grow it.
+// alone, a log listener standing in for the program's log router, a repository to work on, and a
+// delivery queue filled to its capacity so that the next hand-back must grow it.
 #pragma once
 
 #include "core/base/log.h"
 #include "corvane/operations/source/source_test_support.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -28,6 +30,21 @@ bool wait_without_pumping(Predicate done) {
 class quiet_log_listener final : public log_listener {
 public:
     void on_log(const source_location&, const char*) override {}
+};
+
+// A repository of one commit, with the quiet listener standing in for the log router while a test
+// runs.
+class one_commit_with_quiet_log : public testing::Test {
+protected:
+    void SetUp() override {
+        register_log_listener(&listener);
+        repo.write("a.txt", "a\n");
+        repo.commit_all("first");
+    }
+    void TearDown() override { unregister_log_listener(&listener); }
+
+    quiet_log_listener listener;
+    git_repository repo;
 };
 
 // Once the source's threads are idle (the pack release armed after the first rescan is the last

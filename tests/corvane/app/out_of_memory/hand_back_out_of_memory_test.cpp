@@ -70,15 +70,8 @@ const work_kind kinds[] = {
      }},
 };
 
-class hand_back_out_of_memory : public testing::Test {
+class hand_back_out_of_memory : public test_support::one_commit_with_quiet_log {
 protected:
-    void SetUp() override {
-        register_log_listener(&listener);
-        repo.write("a.txt", "a\n");
-        repo.commit_all("first");
-    }
-    void TearDown() override { unregister_log_listener(&listener); }
-
     // Asks for the work and pumps until it was delivered; nothing when it never was.
     delivered_result run(const work_kind& kind, source_harness& harness) {
         delivered_result delivered;
@@ -87,9 +80,6 @@ protected:
             return std::nullopt;
         return delivered;
     }
-
-    test_support::quiet_log_listener listener;
-    test_support::git_repository repo;
 };
 
 // The work itself fits; only the room its result (a command's start, first) needs in the delivery
