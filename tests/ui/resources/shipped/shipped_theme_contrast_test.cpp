@@ -2,17 +2,28 @@
 // the multi-step pickers) readable: the letters a filter matched and the plain letters reach the
 // WCAG contrast of 4.5:1 against the background of an unmarked, a hovered and the marked row. The
 // colours are those the themed controls end up with after the theme file is compiled and applied.
+#include "core/base/color.h"
 #include "platform/support/xvfb_session.h" // environment_guard
+#include "render/texture/texture_cache.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/notification_target.h"
-#include "ui/resources/shipped/shipped_theme_fixture.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/shipped/shipped_theme_contrast.h"
+#include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/support/settings_recording.h"
+#include "ui/resources/theme/load/load_theme.h"
+#include "ui/resources/url/resource_protocol.h"
+#include "ui/resources/url/url_registry.h"
 #include "ui/widgets/filter/faux_filter_label_control.h"
 #include "ui/widgets/filter/filter_label_control.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,8 +31,35 @@
 namespace resources_test {
 namespace {
 
-// The shipped packages mounted from the source tree, under this suite's name.
-class shipped_theme_contrast_test : public shipped_theme_fixture {};
+// The source tree's packages, mounted as the program mounts its shipped packages.
+class shipped_theme_contrast_test : public resource_fixture {
+protected:
+    shipped_theme_contrast_test() { register_resource_url_protocols(files, loader); }
+    ~shipped_theme_contrast_test() override {
+        clear_url_protocols();
+        // Later tests find the cache as a new one is: every read answers with no data.
+        global_texture_cache().set_url_reader(
+            [](const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t) {
+                callback->data_read(url, nullptr, 0);
+                callback->finished();
+            });
+    }
+    void SetUp() override { mount({{"Packages/", CORVANE_SOURCE_DIR "/res", {}}}); }
+
+    SP<compiled_theme> compile(const std::string& name) {
+        SP<compiled_theme> theme = make_sp<compiled_theme>();
+        int ready = 0;
+        load_theme(
+            theme, theme_load_request{name, "", ""}, loader,
+            settings_files.load("Preferences.velvane-settings"),
+            [](SP<compiled_theme>, void* count) { ++*static_cast<int*>(count); }, &ready);
+        EXPECT_TRUE(pump_until([&] { return ready != 0; })) << name;
+        return theme;
+    }
+
+    recording_target target;
+    settings_loader settings_files{loader, &target};
+};
 
 // The background a row of the list shows: the list's own fill unless the row's band is drawn.
 rgba8 row_background(compiled_theme& theme, const char* row_class, uint64_t attributes) {

@@ -5,9 +5,16 @@
 // controls end up with after the theme file is compiled and applied to a tree of controls shaped
 // like the window's.
 #include "platform/support/xvfb_session.h" // environment_guard
+#include "render/texture/texture_cache.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
-#include "ui/resources/shipped/shipped_theme_fixture.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/shipped/shipped_theme_contrast.h"
+#include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/support/settings_recording.h"
+#include "ui/resources/theme/load/load_theme.h"
+#include "ui/resources/url/resource_protocol.h"
+#include "ui/resources/url/url_registry.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/widgets/labels/label_with_border_control.h"
 
@@ -22,10 +29,38 @@
 namespace resources_test {
 namespace {
 
-class shipped_theme_text_contrast_test : public shipped_theme_fixture {};
+// The source tree's packages, mounted as the program mounts its shipped packages.
+class shipped_theme_text_contrast_test : public resource_fixture {
+protected:
+    shipped_theme_text_contrast_test() { register_resource_url_protocols(files, loader); }
+    ~shipped_theme_text_contrast_test() override {
+        clear_url_protocols();
+        // Later tests find the cache as a new one is: every read answers with no data.
+        global_texture_cache().set_url_reader(
+            [](const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t) {
+                callback->data_read(url, nullptr, 0);
+                callback->finished();
+            });
+    }
+    void SetUp() override { mount({{"Packages/", CORVANE_SOURCE_DIR "/res", {}}}); }
 
-constexpr uint64_t hovered = theme_attribute::hover;
-constexpr uint64_t selected = theme_attribute::selected;
+    SP<compiled_theme> compile(const std::string& name) {
+        SP<compiled_theme> theme = make_sp<compiled_theme>();
+        int ready = 0;
+        load_theme(
+            theme, theme_load_request{name, "", ""}, loader,
+            settings_files.load("Preferences.velvane-settings"),
+            [](SP<compiled_theme>, void* count) { ++*static_cast<int*>(count); }, &ready);
+        EXPECT_TRUE(pump_until([&] { return ready != 0; })) << name;
+        return theme;
+    }
+
+    recording_target target;
+    settings_loader settings_files{loader, &target};
+};
+
+constexpr uint64_t hover_bit = theme_attribute::hover;
+constexpr uint64_t selected_bit = theme_attribute::selected;
 
 // A control around the text: either one drawing texture layers (the first opaque layer is the
 // ground), or a box that paints its "background_color" (a bordered label stands in for it).
@@ -53,7 +88,7 @@ struct resolved_text {
     float ink_opacity = 1.0f;
 };
 
-rgba8 over(rgba8 top, float opacity, std::uint32_t below) {
+rgba8 over_backdrop(rgba8 top, float opacity, std::uint32_t below) {
     const auto mix = [&](std::uint32_t channel) {
         return std::uint32_t(std::lround(channel * opacity + below * (1 - opacity)));
     };
@@ -97,7 +132,7 @@ resolved_text resolve(compiled_theme& theme, const window_text& text) {
             if (opacity == 1.0f)
                 out.grounds = {tint};
             else if (opacity > 0.0f)
-                out.grounds = {over(tint, opacity, 0), over(tint, opacity, 255)};
+                out.grounds = {over_backdrop(tint, opacity, 0), over_backdrop(tint, opacity, 255)};
         }
     }
     return out;
@@ -115,20 +150,21 @@ const std::vector<window_text>& window_texts() {
     static const std::vector<window_text> texts = {
         // History rows: subject, author and date on a plain, a hovered and the selected row.
         {"subject, plain row", history_row(0), "message_label"},
-        {"subject, hovered row", history_row(hovered), "message_label"},
-        {"subject, selected row", history_row(selected), "message_label"},
+        {"subject, hovered row", history_row(hover_bit), "message_label"},
+        {"subject, selected row", history_row(selected_bit), "message_label"},
         {"author, plain row", history_row(0), "author_label"},
-        {"author, hovered row", history_row(hovered), "author_label"},
-        {"author, selected row", history_row(selected), "author_label"},
+        {"author, hovered row", history_row(hover_bit), "author_label"},
+        {"author, selected row", history_row(selected_bit), "author_label"},
         {"date, plain row", history_row(0), "time_label"},
-        {"date, hovered row", history_row(hovered), "time_label"},
-        {"date, selected row", history_row(selected), "time_label"},
+        {"date, hovered row", history_row(hover_bit), "time_label"},
+        {"date, selected row", history_row(selected_bit), "time_label"},
         {"unreadable commit, plain row", history_row(0), "message_label failed_label"},
-        {"unreadable commit, hovered row", history_row(hovered), "message_label failed_label"},
-        {"unreadable commit, selected row", history_row(selected), "message_label failed_label"},
-        {"working directory's files, selected row", working_directory_row(selected), "index_files_label"},
+        {"unreadable commit, hovered row", history_row(hover_bit), "message_label failed_label"},
+        {"unreadable commit, selected row", history_row(selected_bit), "message_label failed_label"},
+        {"working directory's files, selected row", working_directory_row(selected_bit), "index_files_label"},
         {"working directory's action, plain row", working_directory_row(0), "index_action_label"},
-        {"working directory's action, selected row", working_directory_row(selected), "index_action_label"},
+        {"working directory's action, selected row", working_directory_row(selected_bit),
+         "index_action_label"},
         // Ref badges and a commit's file count.
         {"branch badge", {{"commit_table_container"}}, "commit_annotation branch", 0, true},
         {"HEAD's branch badge", {{"commit_table_container"}}, "commit_annotation branch head", 0, true},
@@ -147,38 +183,44 @@ const std::vector<window_text>& window_texts() {
         // The side bar's section tabs and the details' tabs.
         {"side bar tab", {{"side_bar_tabs"}, {"tab"}}, "label_control location_bar_tab_label"},
         {"side bar tab, hovered",
-         {{"side_bar_tabs"}, {"tab", hovered}},
+         {{"side_bar_tabs"}, {"tab", hover_bit}},
          "label_control location_bar_tab_label"},
         {"side bar tab, chosen",
-         {{"side_bar_tabs"}, {"tab", selected}},
+         {{"side_bar_tabs"}, {"tab", selected_bit}},
          "label_control location_bar_tab_label"},
         {"details tab", {{"details_tab_bar"}, {"tab"}}, "label_control"},
-        {"details tab, chosen", {{"details_tab_bar"}, {"tab", selected}}, "label_control"},
+        {"details tab, chosen", {{"details_tab_bar"}, {"tab", selected_bit}}, "label_control"},
         // The window's repository tabs.
         {"repository tab", {{"root_tabs"}, {"tab_control"}}, "tab_label"},
-        {"repository tab, hovered", {{"root_tabs"}, {"tab_control", hovered}}, "tab_label"},
-        {"repository tab, chosen", {{"root_tabs"}, {"tab_control", selected}}, "tab_label"},
+        {"repository tab, hovered", {{"root_tabs"}, {"tab_control", hover_bit}}, "tab_label"},
+        {"repository tab, chosen", {{"root_tabs"}, {"tab_control", selected_bit}}, "tab_label"},
         // The side bar's lists: HEAD's branch marked in the locations tree, headings.
         {"HEAD's branch in the locations",
-         {{"tab_body_container"}, {"flat_tree_row"}},
+         {{"tab_body_container"}, {"location_bar_tree"}, {"location_bar_row"}},
          "location_bar_label",
-         selected},
-        {"branch in the locations", {{"tab_body_container"}, {"flat_tree_row"}}, "location_bar_label"},
+         selected_bit},
+        {"branch in the locations",
+         {{"tab_body_container"}, {"location_bar_tree"}, {"location_bar_row"}},
+         "location_bar_label"},
         {"locations heading", {{"tab_body_container"}}, "location_bar_heading"},
         {"files heading", {{"tab_body_container"}}, "table_of_contents_heading"},
-        {"file name", {{"tab_body_container"}, {"flat_tree_row"}}, "table_of_contents_label"},
+        {"file name",
+         {{"tab_body_container"}, {"table_of_contents_row_container"}},
+         "table_of_contents_label"},
         {"list hint", {{"tab_body_container"}}, "hint_label"},
         // The commit dialog's footer: the link to the user details and the main button.
         {"user details link", {{"commit_buttons"}}, "label_control commit_author"},
         {"commit button", {{"commit_buttons"}, {"button_control commit_button"}}, "label_control"},
         {"commit button, hovered",
-         {{"commit_buttons"}, {"button_control commit_button", hovered}},
+         {{"commit_buttons"}, {"button_control commit_button", hover_bit}},
          "label_control"},
         {"button", {{"commit_buttons"}, {"button_control"}}, "label_control"},
-        {"button, hovered", {{"commit_buttons"}, {"button_control", hovered}}, "label_control"},
+        {"button, hovered", {{"commit_buttons"}, {"button_control", hover_bit}}, "label_control"},
         // The Changes/Tree switch.
         {"switch segment", {{"tab_body_container"}, {"toggle_button"}}, "label_control"},
-        {"switch segment, chosen", {{"tab_body_container"}, {"toggle_button", selected}}, "label_control"},
+        {"switch segment, chosen",
+         {{"tab_body_container"}, {"toggle_button", selected_bit}},
+         "label_control"},
         // Tool tips, git's failure output and the tool bar's status.
         {"tool tip", {{"tool_tip_control"}}, "tool_tip_label_control"},
         {"git's failure output", {{"error_output"}, {"hint_control top"}}, "hint_label"},
