@@ -46,9 +46,10 @@ struct shipped_look {
     const char* file;
     uint32_t surface; // the theme's "surface" variable
     uint32_t accent;
+    uint32_t head_ink; // the "head_ink" variable: HEAD's branch in the locations tree
 };
-const shipped_look shipped_looks[] = {{"light", "Corvane.velvane-theme", 0xffffff, 0x2d6cd0},
-                                      {"dark", "Corvane Dark.velvane-theme", 0x23272c, 0x3f7fe0}};
+const shipped_look shipped_looks[] = {{"light", "Corvane.velvane-theme", 0xffffff, 0x2d6cd0, 0x2d6cd0},
+                                      {"dark", "Corvane Dark.velvane-theme", 0x23272c, 0x2d73dd, 0x568fe4}};
 
 struct drawn_area {
     std::vector<uint32_t> pixels; // 0x00RRGGBB
@@ -278,8 +279,8 @@ TEST_P(shipped_theme_drawing, heads_branch_is_marked_in_the_locations_tree) {
         return drawing_has_class(c, "location_bar_label") && !(c->attributes() & theme_attribute::selected);
     });
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(drawing_ink(*current), GetParam().accent);
-    EXPECT_NE(drawing_ink(*other), GetParam().accent);
+    EXPECT_EQ(drawing_ink(*current), GetParam().head_ink);
+    EXPECT_NE(drawing_ink(*other), GetParam().head_ink);
     drawing_hold(image("current_branch"), drawing_crop(all, *current->parent(), 2));
 }
 

@@ -14,6 +14,7 @@
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/shipped/shipped_theme_contrast.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/resources/support/settings_recording.h"
 #include "ui/resources/theme/load/load_theme.h"
@@ -36,27 +37,6 @@
 
 namespace resources_test {
 namespace {
-
-// WCAG 2 relative luminance of an opaque colour.
-double relative_luminance(rgba8 c) {
-    const auto linear = [](std::uint32_t byte) {
-        const double v = byte / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
-}
-
-double contrast_ratio(rgba8 a, rgba8 b) {
-    const double la = relative_luminance(a);
-    const double lb = relative_luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-std::string hex(rgba8 c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red(), c.green(), c.blue());
-    return text;
-}
 
 // The source tree's packages, mounted as the program mounts its shipped packages.
 class shipped_theme_contrast_test : public resource_fixture {
