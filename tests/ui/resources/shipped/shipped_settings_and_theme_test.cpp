@@ -10,6 +10,7 @@
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/shipped/shipped_packages_fixture.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/resources/support/settings_recording.h"
 #include "ui/resources/theme/load/load_theme.h"
@@ -30,34 +31,7 @@ std::string file_name_of(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-// The source tree's packages, mounted as the program mounts its shipped packages.
-class shipped_packages_test : public resource_fixture {
-protected:
-    shipped_packages_test() { register_resource_url_protocols(files, loader); }
-    ~shipped_packages_test() override {
-        clear_url_protocols();
-        // Later tests find the cache as a new one is: every read answers with no data.
-        global_texture_cache().set_url_reader(
-            [](const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t) {
-                callback->data_read(url, nullptr, 0);
-                callback->finished();
-            });
-    }
-    void SetUp() override { mount({{"Packages/", CORVANE_SOURCE_DIR "/res", {}}}); }
-
-    SP<compiled_theme> compile(const std::string& name, const SP<settings>& current) {
-        SP<compiled_theme> theme = make_sp<compiled_theme>();
-        int ready = 0;
-        load_theme(
-            theme, theme_load_request{name, "", ""}, loader, current,
-            [](SP<compiled_theme>, void* count) { ++*static_cast<int*>(count); }, &ready);
-        EXPECT_TRUE(pump_until([&] { return ready != 0; })) << name;
-        return theme;
-    }
-
-    recording_target target;
-    settings_loader settings_files{loader, &target};
-};
+using shipped_packages_test = shipped_packages_fixture;
 
 TEST_F(shipped_packages_test, every_settings_file_is_an_object_and_loads_without_a_report) {
     const std::vector<std::string> found = find_resources("*.velvane-settings");
@@ -184,8 +158,8 @@ std::map<std::string, std::string> plain_values(const compiled_theme& theme, con
 TEST_F(shipped_packages_test, both_themes_compile_find_their_textures_and_differ_in_colour_only) {
     test_support::log_capture log;
     SP<settings> current = settings_files.load("Preferences.velvane-settings");
-    const SP<compiled_theme> light = compile("Corvane.velvane-theme", current);
-    const SP<compiled_theme> dark = compile("Corvane Dark.velvane-theme", current);
+    const SP<compiled_theme> light = compile_theme("Corvane.velvane-theme", current);
+    const SP<compiled_theme> dark = compile_theme("Corvane Dark.velvane-theme", current);
     for (const compiled_theme* theme : {light.get(), dark.get()}) {
         std::string errors;
         for (const load_error& error : theme->load_errors)
@@ -213,8 +187,8 @@ TEST_F(shipped_packages_test, both_themes_compile_find_their_textures_and_differ
 // other tab rows keep theirs.
 TEST_F(shipped_packages_test, hints_are_themed_bubbles_and_the_side_bar_tabs_have_no_rules_between_them) {
     SP<settings> current = settings_files.load("Preferences.velvane-settings");
-    const SP<compiled_theme> light = compile("Corvane.velvane-theme", current);
-    const SP<compiled_theme> dark = compile("Corvane Dark.velvane-theme", current);
+    const SP<compiled_theme> light = compile_theme("Corvane.velvane-theme", current);
+    const SP<compiled_theme> dark = compile_theme("Corvane Dark.velvane-theme", current);
     const std::map<std::string, std::string> light_tints = plain_values(*light, "layer0.tint");
     const std::map<std::string, std::string> dark_tints = plain_values(*dark, "layer0.tint");
     ASSERT_TRUE(light_tints.count("hint_control"));

@@ -9,6 +9,7 @@
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
 #include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/shipped/shipped_packages_fixture.h"
 #include "ui/resources/shipped/shipped_theme_contrast.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/resources/support/settings_recording.h"
@@ -29,35 +30,7 @@
 namespace resources_test {
 namespace {
 
-// The source tree's packages, mounted as the program mounts its shipped packages.
-class shipped_theme_text_contrast_test : public resource_fixture {
-protected:
-    shipped_theme_text_contrast_test() { register_resource_url_protocols(files, loader); }
-    ~shipped_theme_text_contrast_test() override {
-        clear_url_protocols();
-        // Later tests find the cache as a new one is: every read answers with no data.
-        global_texture_cache().set_url_reader(
-            [](const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t) {
-                callback->data_read(url, nullptr, 0);
-                callback->finished();
-            });
-    }
-    void SetUp() override { mount({{"Packages/", CORVANE_SOURCE_DIR "/res", {}}}); }
-
-    SP<compiled_theme> compile(const std::string& name) {
-        SP<compiled_theme> theme = make_sp<compiled_theme>();
-        int ready = 0;
-        load_theme(
-            theme, theme_load_request{name, "", ""}, loader,
-            settings_files.load("Preferences.velvane-settings"),
-            [](SP<compiled_theme>, void* count) { ++*static_cast<int*>(count); }, &ready);
-        EXPECT_TRUE(pump_until([&] { return ready != 0; })) << name;
-        return theme;
-    }
-
-    recording_target target;
-    settings_loader settings_files{loader, &target};
-};
+using shipped_theme_text_contrast_test = shipped_packages_fixture;
 
 constexpr uint64_t hover_bit = theme_attribute::hover;
 constexpr uint64_t selected_bit = theme_attribute::selected;
