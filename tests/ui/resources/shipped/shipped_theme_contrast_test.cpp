@@ -242,6 +242,13 @@ TEST_F(shipped_theme_contrast_test, completion_list_text_reads_on_marked_and_unm
             // The annotation's row is never set, so it keeps one colour on every row.
             drawn.push_back(
                 {"annotation, " + name, shown_over(ground, hint->own_fg(), hint->opacity()), ground});
+            // A word of the text has no kind: its box draws nothing over the row, and a kind letter
+            // given without a known kind reads on the row.
+            auto* kind_box = static_cast<themed_control*>(kind->parent());
+            EXPECT_EQ(after_layers(ground, *kind_box), ground)
+                << theme_file << ", the empty kind box on the " << name << ": "
+                << hex(after_layers(ground, *kind_box)) << " on " << hex(ground);
+            drawn.push_back({"kind letter without a kind, " + name, shown_over(ground, kind->fg()), ground});
         }
         for (const drawn_text& text : drawn) {
             const std::string where = theme_file + ", completion list, " + text.what;
