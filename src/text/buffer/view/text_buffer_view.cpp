@@ -80,8 +80,12 @@ void TextBufferView::applyOptions(bool refresh) {
     if (!wrapped && settings_record.layout.word_wrap && target_position.x != 0)
         set_viewport_position({0, target_position.y}, false);
     if (refresh && services_.main_queue) {
-        SP<TextBufferView> self(this);
-        services_.main_queue->post([self] { self->run_refresh_callbacks(); });
+        // Weak: a refresh still queued must not keep the view past its owner and the services.
+        weak_ref<TextBufferView> self(this);
+        services_.main_queue->post([self] {
+            if (SP<TextBufferView> view = self.lock())
+                view->run_refresh_callbacks();
+        });
     }
 }
 

@@ -130,8 +130,12 @@ void post_hide(skyline_text_control& control, const value&) {
         control.hide_auto_complete();
         return;
     }
-    SP<skyline_text_control> held(&control);
-    queue->post([held] { held->hide_auto_complete(); });
+    // Weak: a control that goes first hides its list as it goes.
+    weak_ref<skyline_text_control> weak(&control);
+    queue->post([weak] {
+        if (SP<skyline_text_control> held = weak.lock())
+            held->hide_auto_complete();
+    });
 }
 
 } // namespace

@@ -104,10 +104,13 @@ void skyline_text_control::completion_result(int result, int reason, const std::
     hide_auto_complete();
     if (pending && result == 2) {
         if (work_queue* queue = view_->services().main_queue) {
-            SP<skyline_text_control> self(this);
+            // Weak: a control no one else holds has left its window, and its view must not outlive
+            // the services the queue may outlast.
+            weak_ref<skyline_text_control> self(this);
             queue->post([self, pending_reason, pending_flags, pending_default] {
-                if (self->window())
-                    self->show_auto_complete_window(pending_reason, pending_flags, pending_default);
+                SP<skyline_text_control> held = self.lock();
+                if (held && held->window())
+                    held->show_auto_complete_window(pending_reason, pending_flags, pending_default);
             });
         }
     }

@@ -1,6 +1,7 @@
 // Making, connecting and destroying the shared text services.
 #include "text/view/environment/text_control_environment.h"
 
+#include "platform/px_platform.h"
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/completions/completion_loader.h"
@@ -34,10 +35,12 @@ text_control_environment::text_control_environment(resource_loader* resource_fil
     font_factory = std::make_unique<px_canvas_font_factory>();
     layout_factory = std::make_unique<token_renderer_factory>();
     // Views of the environment's buffers measure with its fonts, lay out with token renderers and
-    // take their colours from its schemes, unless the owner chooses others.
+    // take their colours from its schemes, unless the owner chooses others. What they hand back to
+    // the main thread (gathered completions, the refresh after new settings) runs on its loop.
     views.fonts = font_factory.get();
     views.layouts = layout_factory.get();
     views.schemes = styler_manager.get();
+    views.main_queue = &px_main_queue;
 }
 
 text_control_environment::~text_control_environment() {
