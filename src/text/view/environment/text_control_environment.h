@@ -49,7 +49,7 @@ public:
     std::unique_ptr<px_canvas_font_factory> font_factory;
     std::unique_ptr<token_layout_factory> layout_factory;
     // What views of the environment's buffers are made with: the environment's fonts, token
-    // renderers and colour schemes until the owner sets others.
+    // renderers and colour schemes until the owner sets others, and the main loop's queue.
     view_services views;
     // What the Preferences say to leave out of snippet lists, as last read.
     std::vector<std::string> ignored_snippets;
