@@ -171,6 +171,18 @@ screen_box find_colour(const std::string& display, uint32_t rgb, const screen_bo
     return found.x1 < 0 ? screen_box{} : found;
 }
 
+bool click_into_commit_box(const milestone::user_session& user, const corvane_window& corvane) {
+    Display* peer = user.peer();
+    const milestone::screen_area area = milestone::client_area(peer, corvane.window());
+    const screen_box box = find_colour(user.display_name(), commit_box_colour,
+                                       {area.x, area.y, area.x + area.width - 1, area.y + area.height - 1});
+    if (box.empty())
+        return false;
+    click_at(peer, box.centre_x(), box.centre_y());
+    corvane_window::settle();
+    return true;
+}
+
 std::unique_ptr<test_support::git_repository> make_repository() {
     auto repository = std::make_unique<test_support::git_repository>(std::vector<std::string>{"-b", "main"});
     repository->git({"config", "user.name", "Journey User"});

@@ -120,6 +120,10 @@ private:
     Window window_ = 0;
 };
 
+// Clicks the commit message box, found by its colour in the window, which puts the caret in it;
+// false when the box is not on the screen.
+bool click_into_commit_box(const milestone::user_session& user, const corvane_window& corvane);
+
 // Owns the CLIPBOARD selection with a text on a connection of its own and hands the text to every
 // program that pastes it, until the object goes (as a text copied in another program would be).
 class clipboard_text {

@@ -32,14 +32,7 @@ TEST(long_commit_message_journey, commit_a_240_kb_message) {
     ASSERT_TRUE(corvane.ready()) << "no window for the repository";
     Display* peer = user.peer();
 
-    // The commit box, by its colour; a click puts the caret in it.
-    const milestone::screen_area area = milestone::client_area(peer, corvane.window());
-    const journey::screen_box box =
-        journey::find_colour(user.display_name(), journey::commit_box_colour,
-                             {area.x, area.y, area.x + area.width - 1, area.y + area.height - 1});
-    ASSERT_FALSE(box.empty()) << "no commit box on the screen";
-    journey::click_at(peer, box.centre_x(), box.centre_y());
-    journey::corvane_window::settle();
+    ASSERT_TRUE(journey::click_into_commit_box(user, corvane)) << "no commit box on the screen";
     journey::press(peer, {XK_Control_L, XK_v});
     journey::corvane_window::settle(std::chrono::milliseconds(1000));
     milestone::keep_screenshot(user.display_name(), "journey_long_message.png");
