@@ -4,7 +4,6 @@
 // hovered and the marked row. The colours are those the themed controls end up with after the theme
 // file is compiled and applied.
 #include "core/base/color.h"
-#include "platform/support/xvfb_session.h" // environment_guard
 #include "render/color_math.h"
 #include "render/texture/texture_cache.h"
 #include "ui/controls/kinds/symbol_kind.h"
@@ -63,11 +62,7 @@ struct drawn_text {
 };
 
 TEST_F(shipped_theme_contrast_test, search_list_text_reads_on_marked_and_unmarked_rows) {
-    constexpr double wcag_text_contrast = 4.5;
-    // Themed labels load their fonts; the test fonts' configuration, unlike the system's, is read
-    // without leaving allocations behind for the leak check.
-    test_support::environment_guard fonts({"FONTCONFIG_FILE"});
-    setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+    const test_fonts fonts;
     for (const char* theme_file : {"Corvane.velvane-theme", "Corvane Dark.velvane-theme"}) {
         const SP<compiled_theme> theme = compile(theme_file);
         ASSERT_TRUE(theme->load_errors.empty()) << theme_file;
@@ -181,9 +176,7 @@ rgba8 after_layers(rgba8 ground, themed_control& c) {
 }
 
 TEST_F(shipped_theme_contrast_test, completion_list_text_reads_on_marked_and_unmarked_rows) {
-    constexpr double wcag_text_contrast = 4.5;
-    test_support::environment_guard fonts({"FONTCONFIG_FILE"});
-    setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+    const test_fonts fonts;
     for (const char* theme_name : {"Corvane", "Corvane Dark"}) {
         const std::string theme_file = std::string(theme_name) + ".velvane-theme";
         const scheme_colours diffs =

@@ -4,7 +4,6 @@
 // the merge helper, the commit details and the diff headers). The colours are those the themed
 // controls end up with after the theme file is compiled and applied to a tree of controls shaped
 // like the window's.
-#include "platform/support/xvfb_session.h" // environment_guard
 #include "render/texture/texture_cache.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
@@ -219,11 +218,7 @@ const std::vector<window_text>& window_texts() {
 }
 
 TEST_F(shipped_theme_text_contrast_test, main_window_text_reads_on_what_it_is_drawn_on) {
-    constexpr double wcag_text_contrast = 4.5;
-    // Themed labels load their fonts; the test fonts' configuration, unlike the system's, is read
-    // without leaving allocations behind for the leak check.
-    test_support::environment_guard fonts({"FONTCONFIG_FILE"});
-    setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+    const test_fonts fonts;
     for (const char* theme_file : {"Corvane.velvane-theme", "Corvane Dark.velvane-theme"}) {
         const SP<compiled_theme> theme = compile(theme_file);
         ASSERT_TRUE(theme->load_errors.empty()) << theme_file;
