@@ -100,6 +100,14 @@ void update_fallbacks(const scheme_rule& rule, std::vector<scope_fallback>& fall
     throw ParseException(format_load_error(not_a_regular_file_error(json_load_action, path)), -1, path);
 }
 
+// A scheme file that gave nothing refused with why: what stands in its place, or the text given.
+void refuse_unread_scheme(read_failure failure, const std::string& path, const char* unreadable) {
+    if (failure == read_failure::not_a_regular_file)
+        throw_not_a_regular_file(path);
+    if (failure != read_failure::none)
+        throw ParseException(unreadable + path, -1, path);
+}
+
 // Every file of that name, package by package with the user's last.
 std::vector<std::string> find_scheme_files(resource_loader& loader, substring path) {
     memory_arena arena(4096, 65536);
@@ -130,11 +138,8 @@ std::string snake_case(std::string_view key) {
 void read_plist_scheme(resource_loader& loader, const std::string& path, scheme_document& document) {
     plist_document plist;
     plist_value root;
-    const read_failure failure = try_read_plist_file(loader, substring(path), root, plist, true);
-    if (failure == read_failure::not_a_regular_file)
-        throw_not_a_regular_file(path);
-    if (failure != read_failure::none)
-        throw ParseException("Unable to open " + path);
+    refuse_unread_scheme(try_read_plist_file(loader, substring(path), root, plist, true), path,
+                         "Unable to open ");
 
     const interned_name* foreground = plist.names.intern(substring("foreground"));
     const interned_name* selection_foreground = plist.names.intern(substring("selectionForeground"));
@@ -243,11 +248,8 @@ std::vector<scope_fallback> make_scope_fallbacks() {
 void read_color_scheme_json(resource_loader& loader, const std::string& path, scheme_document& document,
                             std::vector<scope_fallback>& fallbacks) {
     inline_buffer bytes;
-    const read_failure failure = loader.try_read_file(substring(path), bytes, scheme_read_limit);
-    if (failure == read_failure::not_a_regular_file)
-        throw_not_a_regular_file(path);
-    if (failure != read_failure::none)
-        throw ParseException("Unable to read " + path, -1, path);
+    refuse_unread_scheme(loader.try_read_file(substring(path), bytes, scheme_read_limit), path,
+                         "Unable to read ");
     json_parse_result parsed = parse_json(bytes.view());
     if (!parsed) {
         load_error error{json_load_action, parsed.error->message, {}};
