@@ -14,6 +14,8 @@
 #include "ostrel/repository/repository.h"
 #include "ostrel/repository/repository_snapshot.h"
 
+#include "support/smoke.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,13 +37,14 @@ namespace {
 // a folder that does not exist or that it made itself, and refuses (with its message) anything
 // else.
 std::string default_work_tree() {
-    const std::string folder = std::filesystem::absolute("bench-status-100k").string();
+    const std::string files = std::to_string(smoke_or(1000, 100000));
+    const std::string folder = std::filesystem::absolute("bench-status-" + files).string();
     const std::string tree = folder + "/work";
     std::error_code error;
     if (std::filesystem::exists(tree + "/.git", error))
         return tree;
     const std::string command =
-        "sh '" CORVANE_SOURCE_DIR "/bench/make_status_tree.sh' '" + folder + "' 100000 > /dev/null";
+        "sh '" CORVANE_SOURCE_DIR "/bench/make_status_tree.sh' '" + folder + "' " + files + " > /dev/null";
     return std::system(command.c_str()) == 0 ? tree : std::string();
 }
 

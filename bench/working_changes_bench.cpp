@@ -63,8 +63,9 @@ double resident_mib() {
 }
 
 std::string changed_tree() {
-    return made_repository("CORVANE_BENCH_CHANGED_TREE", CORVANE_BUILD_DIR "/bench-changed-tree-20000",
-                           "sh " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh"), "20000");
+    const std::string files = std::to_string(smoke_or(500, 20000));
+    return made_repository("CORVANE_BENCH_CHANGED_TREE", CORVANE_BUILD_DIR "/bench-changed-tree-" + files,
+                           "sh " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh"), files);
 }
 
 std::string status_tree() {
