@@ -49,21 +49,21 @@ std::string git_command() {
            variable("CORVANE_BENCH_BLAME_PATH") + "'";
 }
 
-void run(benchmark::State& state, const std::string& command) {
+void run(benchmark::State& state, std::string (*command)()) {
     name_smoke_history();
     if (variable("CORVANE_BENCH_REPO").empty() || variable("CORVANE_BENCH_BLAME_PATH").empty()) {
         state.SkipWithError(
             "set CORVANE_BENCH_REPO and CORVANE_BENCH_BLAME_PATH (bench/make_blame_history.py)");
         return;
     }
-    time_command(state, command);
+    time_command(state, command());
 }
 
 void probe_blame(benchmark::State& state) {
-    run(state, probe_command());
+    run(state, probe_command);
 }
 void git_blame(benchmark::State& state) {
-    run(state, git_command());
+    run(state, git_command);
 }
 
 } // namespace
