@@ -6,6 +6,7 @@
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "support/headless_raster.h"
+#include "support/smoke.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         ->Arg(1000)
         ->Arg(1001)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(200);
+        ->Iterations(smoke_or(1, 200));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

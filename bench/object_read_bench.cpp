@@ -82,8 +82,8 @@ void git_diff_tree_pairs(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(probe_cat_file_all)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(git_cat_file_all)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(probe_cat_file_all)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 3));
+BENCHMARK(git_cat_file_all)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 3));
 BENCHMARK(probe_diff_tree_pairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(git_diff_tree_pairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

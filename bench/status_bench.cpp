@@ -214,7 +214,7 @@ void register_tree(const std::string& tree) {
         benchmark::RegisterBenchmark((name + label).c_str(),
                                      [command, cold](benchmark::State& state) { run(state, command, cold); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(iterations);
+            ->Iterations(smoke_or(1, iterations));
     };
     process("probe_status_warm", probe_command(tree), false, 5);
     process("git_status_warm", git_command(tree), false, 5);
@@ -228,7 +228,7 @@ void register_tree(const std::string& tree) {
     benchmark::RegisterBenchmark(("engine_rescan_warm" + label).c_str(),
                                  [tree](benchmark::State& state) { engine_rescan_warm(state, tree); })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+        ->Iterations(smoke_or(1, 5));
 }
 
 } // namespace

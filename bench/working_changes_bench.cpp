@@ -29,6 +29,7 @@
 #include "support/bench_program.h"
 #include "support/headless_raster.h"
 #include "support/process_memory.h"
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
@@ -359,8 +360,11 @@ void BM_settled_memory_status_tree(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_open_changed_tree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_stage_all_changed_tree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_open_changed_tree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 3));
+BENCHMARK(BM_stage_all_changed_tree)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(smoke_or(1, 3));
 BENCHMARK(BM_settled_memory_status_tree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

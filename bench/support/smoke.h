@@ -2,7 +2,7 @@
 // the benchmarks that make large inputs make small ones then, in folders named for the size.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,7 +12,7 @@ inline bool smoke_run() {
     return set && *set && std::strcmp(set, "0") != 0;
 }
 
-// The size to make: `full`, or `smoke` in a smoke run.
-inline size_t smoke_or(size_t smoke, size_t full) {
+// A size or a count of iterations: `full`, or `smoke` in a smoke run.
+inline int64_t smoke_or(int64_t smoke, int64_t full) {
     return smoke_run() ? smoke : full;
 }
