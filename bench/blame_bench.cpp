@@ -7,7 +7,10 @@
 // checkout gives a short history; blame README.md): CORVANE_BENCH_REPO (the work tree) and
 // CORVANE_BENCH_BLAME_PATH (the file).
 // Compare the two figures for the ratio. A blame of a short history takes tens of milliseconds, so
-// each side runs for at least two seconds; a long one runs a few times.
+// each side runs for at least two seconds; a long one runs a few times. A smoke run without the
+// variables blames a short history of bench/make_blame_history.py's, made in the current folder.
+#include "support/smoke.h"
+#include "support/synthetic_history.h"
 #include "support/timed_command.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +25,19 @@ std::string variable(const char* name) {
     return value ? value : "";
 }
 
+// The variables as given, or a small history's in a smoke run.
+void name_smoke_history() {
+    if (!smoke_run() || !variable("CORVANE_BENCH_REPO").empty())
+        return;
+    const std::string made = made_repository(
+        "CORVANE_BENCH_REPO", "bench-blame-history-100",
+        "python3 " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_blame_history.py"), "100 200");
+    if (made.empty())
+        return;
+    setenv("CORVANE_BENCH_REPO", made.c_str(), 1);
+    setenv("CORVANE_BENCH_BLAME_PATH", "src/core/engine.c", 1);
+}
+
 std::string probe_command() {
     const std::string probe = variable("CORVANE_REPO_PROBE");
     return (probe.empty() ? std::string("build/bin/repo_probe") : probe) + " blame '" +
@@ -33,20 +49,21 @@ std::string git_command() {
            variable("CORVANE_BENCH_BLAME_PATH") + "'";
 }
 
-void run(benchmark::State& state, const std::string& command) {
+void run(benchmark::State& state, std::string (*command)()) {
+    name_smoke_history();
     if (variable("CORVANE_BENCH_REPO").empty() || variable("CORVANE_BENCH_BLAME_PATH").empty()) {
         state.SkipWithError(
             "set CORVANE_BENCH_REPO and CORVANE_BENCH_BLAME_PATH (bench/make_blame_history.py)");
         return;
     }
-    time_command(state, command);
+    time_command(state, command());
 }
 
 void probe_blame(benchmark::State& state) {
-    run(state, probe_command());
+    run(state, probe_command);
 }
 void git_blame(benchmark::State& state) {
-    run(state, git_command());
+    run(state, git_command);
 }
 
 } // namespace

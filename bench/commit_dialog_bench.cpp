@@ -6,6 +6,7 @@
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "support/headless_raster.h"
+#include "support/smoke.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
@@ -14,25 +15,33 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-commit_dialog_inputs inputs_with(size_t modified) {
+// The dialog borrows its lists: they live here, beside the inputs that point at them.
+struct dialog_data {
+    std::vector<ostrel::working_diff_entry> modified;
+    std::vector<ostrel::diff_summary_entry> staged;
     commit_dialog_inputs in;
+};
+
+void fill(dialog_data& data, size_t modified) {
     const std::string ones(40, '1');
     for (size_t i = 0; i < modified; ++i) {
         ostrel::working_diff_entry e;
         e.path = "src/module_" + std::to_string(i / 20) + "/file_" + std::to_string(i) + ".cpp";
         e.old_id = ostrel::object_id_from_hex(ones.data(), ones.data() + ones.size());
         e.exists = true;
-        in.modified_files.push_back(std::move(e));
+        data.modified.push_back(std::move(e));
     }
-    in.staged_files.resize(3);
-    for (size_t i = 0; i < in.staged_files.size(); ++i)
-        in.staged_files[i].new_path = "staged_" + std::to_string(i) + ".txt";
-    in.status_loaded = true;
-    in.context.post = [](browse_page_message&&) {};
-    return in;
+    data.staged.resize(3);
+    for (size_t i = 0; i < data.staged.size(); ++i)
+        data.staged[i].new_path = "staged_" + std::to_string(i) + ".txt";
+    data.in.modified_files = &data.modified;
+    data.in.staged_files = &data.staged;
+    data.in.status_loaded = true;
+    data.in.context.post = [](browse_page_message&&) {};
 }
 
 void render_dialog(benchmark::State& state) {
@@ -40,7 +49,9 @@ void render_dialog(benchmark::State& state) {
     start_headless_raster_platform();
     {
         work_queue_timer_scheduler timers(px_main_queue);
-        commit_dialog_inputs in = inputs_with(size_t(state.range(0)));
+        dialog_data data;
+        fill(data, size_t(state.range(0)));
+        commit_dialog_inputs& in = data.in;
         in.context.timers = &timers;
         default_window_factory factory(nullptr, nullptr, nullptr);
         std::unique_ptr<control_builder> first = render_commit_dialog(in);
@@ -69,7 +80,7 @@ int main(int argc, char** argv) {
         ->Arg(1000)
         ->Arg(1001)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(200);
+        ->Iterations(smoke_or(1, 200));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 #include "core/concurrency/task_scheduler.h"
 #include "core/fs/default_file_system.h"
 #include "core/text/unicode.h"
+#include "support/smoke.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/completions/completion_loader.h"
 #include "text/storage/support/test_lexer.h"
@@ -118,7 +119,11 @@ void first_request(benchmark::State& state) {
     }
     state.counters["items"] = double(items);
 }
-BENCHMARK(first_request)->Arg(10 << 20)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(first_request)
+    ->Arg(smoke_or(64 << 10, 10 << 20))
+    ->Arg(smoke_or(16 << 10, 1 << 20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The buffer's words alone, the larger part of the first request.
 void buffer_words(benchmark::State& state) {
@@ -132,7 +137,11 @@ void buffer_words(benchmark::State& state) {
     }
     state.counters["words"] = double(words);
 }
-BENCHMARK(buffer_words)->Arg(10 << 20)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(buffer_words)
+    ->Arg(smoke_or(64 << 10, 10 << 20))
+    ->Arg(smoke_or(16 << 10, 1 << 20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 task_scheduler* scheduler_of(int64_t workers) {
     if (workers == 1)
@@ -145,7 +154,7 @@ task_scheduler* scheduler_of(int64_t workers) {
 }
 
 void keystrokes(benchmark::State& state) {
-    static request_fixture f(10 << 20);
+    static request_fixture f(smoke_or(64 << 10, 10 << 20));
     completion_data data = f.request();
     const size_t items = data.items.size();
     for (auto _ : state) {

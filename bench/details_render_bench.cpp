@@ -10,6 +10,7 @@
 #include "platform/px_headless.h"
 #include "platform/px_window.h"
 #include "support/headless_raster.h"
+#include "support/smoke.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
@@ -123,10 +124,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("commit_details_1000_files/render_and_paint", render_details, true)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(200);
+        ->Iterations(smoke_or(1, 200));
     benchmark::RegisterBenchmark("commit_details_1000_files/render_and_reconcile", render_details, false)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(200);
+        ->Iterations(smoke_or(1, 200));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -8,6 +8,7 @@
 // 2,000 files as over 20,000.
 #include "corvane/browse/model/browse_page.h"
 #include "corvane/views/tabs/details_tab_bar.h"
+#include "support/smoke.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/control.h"
 
@@ -99,12 +100,19 @@ void commit_dialog_tab_bar_created(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(commit_dialog_tab_bar_created)->Arg(2000)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_dialog_tab_bar_created)
+    ->Arg(2000)
+    ->Arg(smoke_or(200, 20000))
+    ->Iterations(smoke_or(1, 2))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_dialog_tab_bar_scrolled)
     ->Arg(2000)
-    ->Arg(20000)
-    ->Iterations(20)
+    ->Arg(smoke_or(200, 20000))
+    ->Iterations(smoke_or(1, 20))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(commit_dialog_tab_bar)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(commit_dialog_tab_bar_unscrolled)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_dialog_tab_bar)->Arg(2000)->Arg(smoke_or(200, 20000))->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_dialog_tab_bar_unscrolled)
+    ->Arg(2000)
+    ->Arg(smoke_or(200, 20000))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

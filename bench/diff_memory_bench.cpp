@@ -14,6 +14,7 @@
 #include "support/headless_raster.h"
 #include "support/process_memory.h"
 #include "support/project_sources.h"
+#include "support/smoke.h"
 #include "support/text_view_services.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "ui/controls/tree/window.h"
@@ -34,7 +35,7 @@ constexpr int height = 1080;
 // CORVANE_BENCH_DIFF_MB sets another size, for a profiler's shorter run.
 size_t text_bytes() {
     const char* named = std::getenv("CORVANE_BENCH_DIFF_MB");
-    return size_t(named && *named ? std::atoi(named) : 40) << 20;
+    return size_t(named && *named ? std::atoi(named) : smoke_or(1, 40)) << 20;
 }
 // One changed line in this many: a diff of some thousands of hunks.
 constexpr size_t change_every = 500;

@@ -8,6 +8,7 @@
 #include "platform/px_window.h"
 #include "support/diff_body.h"
 #include "support/headless_raster.h"
+#include "support/smoke.h"
 #include "support/text_view_services.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/render/token_renderer.h"
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
         bench_setup setup;
         benchmark::RegisterBenchmark("diff_view/first_build_5000_hunks", first_build, std::ref(setup))
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(smoke_or(1, 3));
         benchmark::RegisterBenchmark("diff_view/unchanged_render_5000_hunks", unchanged_render,
                                      std::ref(setup))
             ->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 // same block sizes.
 #include "core/text/utf32_decode.h"
 #include "core/text/utf32_encode.h"
+#include "support/smoke.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,10 +187,10 @@ void encode_iconv(benchmark::State& state) {
     state.SetLabel(f.glibc);
 }
 
-BENCHMARK(decode_ours)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(decode_iconv)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(encode_ours)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(encode_iconv)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(decode_ours)->DenseRange(0, 3)->Iterations(smoke_or(1, 3))->Unit(benchmark::kMillisecond);
+BENCHMARK(decode_iconv)->DenseRange(0, 3)->Iterations(smoke_or(1, 3))->Unit(benchmark::kMillisecond);
+BENCHMARK(encode_ours)->DenseRange(0, 3)->Iterations(smoke_or(1, 3))->Unit(benchmark::kMillisecond);
+BENCHMARK(encode_iconv)->DenseRange(0, 3)->Iterations(smoke_or(1, 3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/px_window.h"
 #include "render/px_render_context.h"
 #include "support/headless_raster.h"
+#include "support/smoke.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/window/factory/default_window_factory.h"
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("file_diff_scroll/500_files_3_lines_per_frame", scroll_file_diffs)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(frames);
+        ->Iterations(smoke_or(1, frames));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

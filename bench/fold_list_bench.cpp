@@ -3,6 +3,7 @@
 // update) and resolved afresh (cold); and one smart expansion near the end of a text that is not
 // highlighted yet.
 #include "core/fs/default_file_system.h"
+#include "support/smoke.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/commands/selection_expansion.h"
 #include "text/buffer/folding/fold_manager.h"
@@ -118,7 +119,7 @@ void smart_expansion_unhighlighted(benchmark::State& state) {
         benchmark::DoNotOptimize(smart_expansion(*view, {at, at, -1.0}));
     }
 }
-BENCHMARK(smart_expansion_unhighlighted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(smart_expansion_unhighlighted)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 3));
 
 } // namespace
 

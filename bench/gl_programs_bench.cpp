@@ -10,6 +10,7 @@
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_data.h"
 #include "render/texture/texture_cache.h"
+#include "support/smoke.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void first_window_gl_data(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(first_window_gl_data)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(first_window_gl_data)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 5));
 
 } // namespace
 

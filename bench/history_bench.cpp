@@ -19,6 +19,7 @@
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "ostrel/layout/discovery.h"
 #include "ostrel/repository/repository_snapshot.h"
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "support/timed_command.h"
 
@@ -158,25 +159,25 @@ void register_for(const std::string& name, const std::string& repository) {
     benchmark::RegisterBenchmark(("probe_log/" + name).c_str(), probe_log, repository,
                                  probe_path() + " log " + quoted)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RegisterBenchmark(("git_rev_list_parents_all/" + name).c_str(), run_process, repository,
                                  "git -C " + quoted + " rev-list --parents --all")
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RegisterBenchmark(("git_log_graph_oneline_all/" + name).c_str(), run_process, repository,
                                  "git -C " + quoted + " log --graph --oneline --all")
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RegisterBenchmark(("first_chunk/" + name).c_str(), in_process, repository,
                                  load_moment::first_chunk)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RegisterBenchmark(("complete_list/" + name).c_str(), in_process, repository,
                                  load_moment::complete)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
 }
 
 } // namespace

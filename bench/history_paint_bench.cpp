@@ -10,6 +10,7 @@
 #include "render/px_render_context.h"
 #include "support/headless_raster.h"
 #include "support/loaded_history_page.h"
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/window.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("history_rows_frame/50_rows_scrolling_3_per_frame", paint_while_scrolling,
                                  repository)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(300);
+        ->Iterations(smoke_or(1, 300));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

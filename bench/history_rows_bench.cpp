@@ -7,6 +7,7 @@
 #include "corvane/browse/model/browse_page.h"
 #include "ostrel/layout/discovery.h"
 #include "support/loaded_history_page.h"
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "support/timed_command.h"
 
@@ -82,11 +83,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("first_50_rows/synthetic_100k", loaded, repository, true)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RegisterBenchmark("whole_history_laid_out/synthetic_100k", loaded, repository, false)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RegisterBenchmark(
         "git_log_graph_oneline_all/synthetic_100k",
         [](benchmark::State& state, const std::string& path) {
@@ -97,10 +98,10 @@ int main(int argc, char** argv) {
         },
         repository)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RegisterBenchmark("hide_branch_keep_selection/synthetic_100k", hide_branch, repository)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(4);
+        ->Iterations(smoke_or(1, 4));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

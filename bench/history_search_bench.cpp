@@ -12,6 +12,7 @@
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "ostrel/layout/discovery.h"
 #include "ostrel/repository/repository_snapshot.h"
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "support/timed_command.h"
 
@@ -198,22 +199,22 @@ int main(int argc, char** argv) {
                                      std::string(c.query), true)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(3);
+            ->Iterations(smoke_or(1, 3));
         benchmark::RegisterBenchmark(("search_complete/" + name).c_str(), search, repository,
                                      std::string(c.query), false)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(3);
+            ->Iterations(smoke_or(1, 3));
         benchmark::RegisterBenchmark(("git_log/" + name).c_str(), git_log, repository,
                                      std::string(c.git_arguments))
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(smoke_or(1, 3));
     }
     benchmark::RegisterBenchmark("cancel_latency/contents", cancel, repository,
                                  std::string("contents:\"never present text\""))
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(5);
+        ->Iterations(smoke_or(1, 5));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

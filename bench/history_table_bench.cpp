@@ -9,6 +9,7 @@
 #include "platform/px_window.h"
 #include "support/headless_raster.h"
 #include "support/loaded_history_page.h"
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/window.h"
@@ -117,10 +118,10 @@ int main(int argc, char** argv) {
     const std::string repository = synthetic_repository(CORVANE_SOURCE_DIR);
     benchmark::RegisterBenchmark("history_table_frame/3_rows_per_frame", scroll_the_table, repository, 3)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(1000);
+        ->Iterations(smoke_or(1, 1000));
     benchmark::RegisterBenchmark("history_table_frame/page_jumps", scroll_the_table, repository, 0)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(300);
+        ->Iterations(smoke_or(1, 300));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

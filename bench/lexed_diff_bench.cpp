@@ -12,6 +12,7 @@
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "support/project_sources.h"
+#include "support/smoke.h"
 #include "text/syntax/discovery/meta_info_manager.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/syntax/symbols/symbol_index.h"
@@ -233,10 +234,10 @@ void lex_one_side(benchmark::State& state) {
     }
 }
 
-BENCHMARK(request_diff_to_delivery)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(request_diff_to_delivery)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 10));
 BENCHMARK(build_diff_lines_after_whitespace_toggle)->Unit(benchmark::kMillisecond);
 BENCHMARK(lex_one_side)->Unit(benchmark::kMillisecond);
-BENCHMARK(first_whitespace_toggle)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(first_whitespace_toggle)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 5));
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "corvane/lexed/merge/merge_lines.h"
 #include "platform/px_window.h"
 #include "support/headless_raster.h"
+#include "support/smoke.h"
 #include "support/text_view_services.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("merge_edit/page_load_3x5MB", load_page, std::ref(setup))
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(smoke_or(1, 3));
         benchmark::RunSpecifiedBenchmarks();
         // The closed windows go before the factory they were made by.
         for (int i = 0; i < 10; ++i)

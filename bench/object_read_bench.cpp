@@ -1,6 +1,10 @@
 // Reading every object of a repository and comparing many commit pairs, through repo_probe and
 // through git, on the repository named by CORVANE_BENCH_REPO (make one with
-// bench/make_synthetic_repo.sh). Compare each probe figure with its git twin for the ratio.
+// bench/make_synthetic_repo.sh). Compare each probe figure with its git twin for the ratio. A smoke
+// run without the variable reads a small synthetic history made in the current folder.
+#include "support/smoke.h"
+#include "support/synthetic_history.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,7 +15,10 @@ namespace {
 
 std::string repository() {
     const char* path = std::getenv("CORVANE_BENCH_REPO");
-    return path ? path : "";
+    if (path && *path)
+        return path;
+    static const std::string made = smoke_run() ? synthetic_repository(CORVANE_SOURCE_DIR) : std::string();
+    return made;
 }
 
 std::string probe_binary() {
@@ -75,8 +82,8 @@ void git_diff_tree_pairs(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(probe_cat_file_all)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(git_cat_file_all)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(probe_cat_file_all)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 3));
+BENCHMARK(git_cat_file_all)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 3));
 BENCHMARK(probe_diff_tree_pairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(git_diff_tree_pairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 // program logs them from its own uptime clock. Against git log --graph --oneline --all to
 // /dev/null. Goals: first rows under 300 ms; the whole history in at most half git's time. The
 // program is looked for beside this executable, or named by CORVANE_BENCH_PROGRAM.
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "support/timed_command.h"
 
@@ -226,12 +227,18 @@ void open_repository(benchmark::State& state, bool whole_history) {
 void BM_corvane_first_history_rows(benchmark::State& state) {
     open_repository(state, false);
 }
-BENCHMARK(BM_corvane_first_history_rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_corvane_first_history_rows)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(smoke_or(1, 5));
 
 void BM_corvane_whole_history(benchmark::State& state) {
     open_repository(state, true);
 }
-BENCHMARK(BM_corvane_whole_history)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_corvane_whole_history)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(smoke_or(1, 5));
 
 void BM_git_log_graph_oneline_all(benchmark::State& state) {
     const std::string repository = bench_repository();
@@ -241,7 +248,10 @@ void BM_git_log_graph_oneline_all(benchmark::State& state) {
     }
     time_command(state, "git -C " + shell_quote(repository) + " log --graph --oneline --all");
 }
-BENCHMARK(BM_git_log_graph_oneline_all)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_git_log_graph_oneline_all)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(smoke_or(1, 5));
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // files on the loaded tree. Caches are warm for both loads.
 #include "core/fs/default_file_system.h"
 #include "core/memory/memory_arena.h"
+#include "support/smoke.h"
 #include "ui/resources/loader/resource_loader.h"
 
 #include "support/resource_bench.h"
@@ -71,7 +72,7 @@ void first_load(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(first_load)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(first_load)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 5));
 
 void find_command(benchmark::State& state) {
     const std::string command = "find '" + tree_root() + "' -type f > /dev/null";
@@ -80,7 +81,7 @@ void find_command(benchmark::State& state) {
             state.SkipWithError("find failed");
     }
 }
-BENCHMARK(find_command)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(find_command)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 5));
 
 void find_resource_calls(benchmark::State& state) {
     tree_root();

@@ -2,6 +2,7 @@
 // marking of every comment and string, and the re-marking after a word was added (the dictionary's
 // reload itself is left out of the timing). Goal: under 100 ms each.
 #include "core/fs/default_file_system.h"
+#include "support/smoke.h"
 #include "text/buffer/spelling/dictionary_manager.h"
 #include "text/storage/model/token_storage.h"
 
@@ -63,7 +64,7 @@ void BM_first_marking(benchmark::State& state) {
     }
     state.counters["misspelt"] = double(s.storage->misspelling_count());
 }
-BENCHMARK(BM_first_marking)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_first_marking)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 5));
 
 void BM_recheck_after_add_word(benchmark::State& state) {
     spelling_scene& s = scene();
@@ -82,7 +83,7 @@ void BM_recheck_after_add_word(benchmark::State& state) {
         benchmark::DoNotOptimize(s.storage->misspelling_count());
     }
 }
-BENCHMARK(BM_recheck_after_add_word)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_recheck_after_add_word)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 5));
 
 } // namespace
 

@@ -14,6 +14,8 @@
 #include "ostrel/repository/repository.h"
 #include "ostrel/repository/repository_snapshot.h"
 
+#include "support/smoke.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,13 +37,14 @@ namespace {
 // a folder that does not exist or that it made itself, and refuses (with its message) anything
 // else.
 std::string default_work_tree() {
-    const std::string folder = std::filesystem::absolute("bench-status-100k").string();
+    const std::string files = std::to_string(smoke_or(1000, 100000));
+    const std::string folder = std::filesystem::absolute("bench-status-" + files).string();
     const std::string tree = folder + "/work";
     std::error_code error;
     if (std::filesystem::exists(tree + "/.git", error))
         return tree;
     const std::string command =
-        "sh '" CORVANE_SOURCE_DIR "/bench/make_status_tree.sh' '" + folder + "' 100000 > /dev/null";
+        "sh '" CORVANE_SOURCE_DIR "/bench/make_status_tree.sh' '" + folder + "' " + files + " > /dev/null";
     return std::system(command.c_str()) == 0 ? tree : std::string();
 }
 
@@ -211,7 +214,7 @@ void register_tree(const std::string& tree) {
         benchmark::RegisterBenchmark((name + label).c_str(),
                                      [command, cold](benchmark::State& state) { run(state, command, cold); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(iterations);
+            ->Iterations(smoke_or(1, iterations));
     };
     process("probe_status_warm", probe_command(tree), false, 5);
     process("git_status_warm", git_command(tree), false, 5);
@@ -225,7 +228,7 @@ void register_tree(const std::string& tree) {
     benchmark::RegisterBenchmark(("engine_rescan_warm" + label).c_str(),
                                  [tree](benchmark::State& state) { engine_rescan_warm(state, tree); })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+        ->Iterations(smoke_or(1, 5));
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 // untrimmed_N close to cycle_N (the program returns what the closed tabs freed).
 // The heap is set up as the program's main sets it up.
 // The history is bench/make_long_history.py's, made under the build folder on first use (75,000
-// commits, about the size of git's own), or the repository named by CORVANE_BENCH_HISTORY_REPO.
+// commits, about the size of git's own; 1,000 in a smoke run), or the repository named by
+// CORVANE_BENCH_HISTORY_REPO.
 #include "core/memory/heap_policy.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/client/loop/repo_client_control.h"
@@ -17,6 +18,7 @@
 #include "support/bench_program.h"
 #include "support/headless_raster.h"
 #include "support/process_memory.h"
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "ui/controls/tree/window.h"
 
@@ -57,6 +59,10 @@ double mapped_packs() {
 }
 
 std::string long_history() {
+    if (smoke_run())
+        return made_repository("CORVANE_BENCH_HISTORY_REPO", "bench-long-history-1000",
+                               "python3 " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_long_history.py"),
+                               "1000 200 8 --commit-graph");
     return made_repository("CORVANE_BENCH_HISTORY_REPO", "bench-long-history-75k",
                            "python3 " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_long_history.py"),
                            "75000 3000 8 --commit-graph");

@@ -8,6 +8,7 @@
 #include "render/raster/skia_render_context.h"
 #include "support/counting_allocator.h"
 #include "support/headless_raster.h"
+#include "support/smoke.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/support/fake_table_source.h"
@@ -94,7 +95,7 @@ void smooth_scroll(benchmark::State& state) {
     state.counters["ink"] = t.ink();
     state.counters["presents"] = px_headless_present_count(t.w->native_window());
 }
-BENCHMARK(smooth_scroll)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(smooth_scroll)->Iterations(smoke_or(1, 1000))->Unit(benchmark::kMillisecond);
 
 void page_jumps(benchmark::State& state) {
     table_window t;
@@ -110,7 +111,7 @@ void page_jumps(benchmark::State& state) {
     }
     state.counters["presents"] = px_headless_present_count(t.w->native_window());
 }
-BENCHMARK(page_jumps)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(page_jumps)->Iterations(smoke_or(1, 500))->Unit(benchmark::kMillisecond);
 
 void insert_above(benchmark::State& state) {
     table_window t;
@@ -126,7 +127,7 @@ void insert_above(benchmark::State& state) {
     }
     state.counters["first_row"] = t.table->first_visible_row();
 }
-BENCHMARK(insert_above)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(insert_above)->Iterations(smoke_or(1, 500))->Unit(benchmark::kMillisecond);
 
 // The table and its rows built and laid out in a 1920 x 1080 area (no window, nothing painted).
 void table_allocation(benchmark::State& state) {
@@ -150,7 +151,11 @@ void table_allocation(benchmark::State& state) {
     }
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(table_allocation)->Arg(10000)->Arg(million)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(table_allocation)
+    ->Arg(10000)
+    ->Arg(smoke_or(10000, million))
+    ->Iterations(smoke_or(1, 5))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

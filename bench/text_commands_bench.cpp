@@ -3,6 +3,7 @@
 // move_to "brackets" at the end of a text not yet highlighted (the bracket search lexes up to there).
 #include "core/json/json_value.h"
 #include "render/text/font_factory.h"
+#include "support/smoke.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/buffer/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
@@ -118,6 +119,6 @@ void brackets_at_the_end(benchmark::State& state) {
 
 BENCHMARK(page_move)->Unit(benchmark::kMicrosecond);
 BENCHMARK(delete_word)->Unit(benchmark::kMicrosecond);
-BENCHMARK(brackets_at_the_end)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(brackets_at_the_end)->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 3));
 
 BENCHMARK_MAIN();

@@ -29,6 +29,7 @@
 #include "support/bench_program.h"
 #include "support/headless_raster.h"
 #include "support/process_memory.h"
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
@@ -63,8 +64,9 @@ double resident_mib() {
 }
 
 std::string changed_tree() {
-    return made_repository("CORVANE_BENCH_CHANGED_TREE", CORVANE_BUILD_DIR "/bench-changed-tree-20000",
-                           "sh " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh"), "20000");
+    const std::string files = std::to_string(smoke_or(500, 20000));
+    return made_repository("CORVANE_BENCH_CHANGED_TREE", CORVANE_BUILD_DIR "/bench-changed-tree-" + files,
+                           "sh " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh"), files);
 }
 
 std::string status_tree() {
@@ -358,8 +360,11 @@ void BM_settled_memory_status_tree(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_open_changed_tree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_stage_all_changed_tree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_open_changed_tree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke_or(1, 3));
+BENCHMARK(BM_stage_all_changed_tree)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(smoke_or(1, 3));
 BENCHMARK(BM_settled_memory_status_tree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

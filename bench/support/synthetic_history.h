@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/concurrency/queue_runner.h"
+#include "support/smoke.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -37,9 +38,13 @@ inline std::string made_repository(const char* named_by, const std::string& fold
     return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
-// The synthetic history (or the repository CORVANE_BENCH_HISTORY_REPO names).
+// The synthetic history (or the repository CORVANE_BENCH_HISTORY_REPO names); 1,000 commits over 500
+// files in a smoke run.
 // `source_dir` is the project's folder, where the script lives.
 inline std::string synthetic_repository(const std::string& source_dir) {
+    if (smoke_run())
+        return made_repository("CORVANE_BENCH_HISTORY_REPO", "bench-history-1000",
+                               "sh " + shell_quote(source_dir + "/bench/make_synthetic_repo.sh"), "1000 500");
     return made_repository("CORVANE_BENCH_HISTORY_REPO", "bench-history-100k",
                            "sh " + shell_quote(source_dir + "/bench/make_synthetic_repo.sh"), "100000");
 }

@@ -20,6 +20,7 @@
 namespace {
 
 using test_support::newest_window;
+using test_support::newest_window_serial;
 using test_support::recording_menu_delegate;
 using test_support::when_menu_open;
 
@@ -82,6 +83,13 @@ protected:
     static void press(px_window_t* window, int32_t key, uint32_t modifiers = 0) {
         px_headless_key(window, key, true, modifiers);
         px_headless_key(window, key, false, modifiers);
+    }
+
+    // Closes whatever menu a wait that never came true left open, so that the test fails instead
+    // of waiting in the menu's loop for ever.
+    static void escape_menus() {
+        for (int i = 0; i < 4 && px_state.menu_tracking; ++i)
+            press(newest_window(), px_key_escape);
     }
 
     recording_menu_delegate delegate;
@@ -205,7 +213,8 @@ TEST_F(menu_windows, alt_f_opens_the_file_menu_with_its_first_entry_selected_and
                            // Whatever the keys left open goes with two Escapes.
                            press(popup, px_key_escape);
                            press(popup, px_key_escape);
-                       });
+                       },
+                       0, 2000, escape_menus);
         px_headless_key(owner, px_key_alt, true, px_mod_alt);
         px_headless_key(owner, 'f', true, px_mod_alt);
         px_headless_key(owner, 'f', false, px_mod_alt);
@@ -243,19 +252,21 @@ TEST_F(menu_windows, left_and_right_on_a_menu_move_to_the_neighbouring_heading) 
     for (const keys_case& c : cases) {
         delegate.runs.clear();
         size_t next = 0;
-        px_window_t* previous = nullptr;
+        uint64_t previous = 0;
         std::function<void()> step = [&] {
-            previous = newest_window();
+            previous = newest_window_serial();
             for (int32_t key : c.groups[next])
-                press(previous, key);
+                press(newest_window(), key);
             if (++next < c.groups.size())
                 when_menu_open(
                     [&] {
-                        return newest_window() != previous && px_headless_present_count(newest_window()) > 0;
+                        return newest_window_serial() != previous &&
+                               px_headless_present_count(newest_window()) > 0;
                     },
-                    [&] { step(); });
+                    [&] { step(); }, 0, 2000, escape_menus);
         };
-        when_menu_open([&] { return px_headless_present_count(newest_window()) > 0; }, [&] { step(); });
+        when_menu_open([&] { return px_headless_present_count(newest_window()) > 0; }, [&] { step(); }, 0,
+                       2000, escape_menus);
         px_headless_key(owner, 'f', true, px_mod_alt);
         px_headless_key(owner, 'f', false, px_mod_alt);
         pump();
@@ -271,29 +282,32 @@ TEST_F(menu_windows, the_pointer_over_another_heading_opens_its_menu_instead) {
     px_window_t* strip = others()[0];
     const double line = menu_line_height();
     const double edit_x = menu_text_width("File", 4) + 2 * menu_heading_padding + 5;
-    px_window_t* file_popup = nullptr;
+    uint64_t file_popup = 0;
     px_window_t* edit_popup = nullptr;
     bool edit_selected = true;
-    when_menu_open(
-        [&] { return px_headless_present_count(newest_window()) > 0; },
-        [&] {
-            file_popup = newest_window();
-            // The File popup's top-left is the client area's: the bar lies above it.
-            px_headless_motion(file_popup, {edit_x, -line / 2});
-            when_menu_open(
-                [&] {
-                    return newest_window() != file_popup && px_headless_present_count(newest_window()) > 0;
-                },
-                [&] {
-                    edit_popup = newest_window();
-                    edit_selected =
-                        rgb_at(edit_popup, 10, int(menu_popup_border + menu_popup_padding) + 3) == 0x0078D4u;
-                    const double y = menu_popup_border + menu_popup_padding + line / 2;
-                    px_headless_motion(edit_popup, {10, y});
-                    px_headless_button(edit_popup, px_button_left, true, {10, y});
-                    px_headless_button(edit_popup, px_button_left, false, {10, y});
-                });
-        });
+    when_menu_open([&] { return px_headless_present_count(newest_window()) > 0; },
+                   [&] {
+                       file_popup = newest_window_serial();
+                       // The File popup's top-left is the client area's: the bar lies above it.
+                       px_headless_motion(newest_window(), {edit_x, -line / 2});
+                       when_menu_open(
+                           [&] {
+                               return newest_window_serial() != file_popup &&
+                                      px_headless_present_count(newest_window()) > 0;
+                           },
+                           [&] {
+                               edit_popup = newest_window();
+                               edit_selected =
+                                   rgb_at(edit_popup, 10, int(menu_popup_border + menu_popup_padding) + 3) ==
+                                   0x0078D4u;
+                               const double y = menu_popup_border + menu_popup_padding + line / 2;
+                               px_headless_motion(edit_popup, {10, y});
+                               px_headless_button(edit_popup, px_button_left, true, {10, y});
+                               px_headless_button(edit_popup, px_button_left, false, {10, y});
+                           },
+                           0, 2000, escape_menus);
+                   },
+                   0, 2000, escape_menus);
     px_headless_button(strip, px_button_left, true, {10, line / 2}, px_mod_left_button);
     px_headless_button(strip, px_button_left, false, {10, line / 2});
     pump();
@@ -330,7 +344,8 @@ TEST_F(menu_windows, a_click_on_a_heading_opens_its_menu_and_a_click_on_an_entry
                        px_headless_motion(popup, {20, double(second_entry_y)});
                        px_headless_button(popup, px_button_left, true, {20, double(second_entry_y)});
                        px_headless_button(popup, px_button_left, false, {20, double(second_entry_y)});
-                   });
+                   },
+                   0, 2000, escape_menus);
     px_headless_button(strip, px_button_left, true, {10, line / 2}, px_mod_left_button);
     px_headless_button(strip, px_button_left, false, {10, line / 2});
     pump();

@@ -5,6 +5,7 @@
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/state/platform_state.h"
+#include "platform/state/window_record.h"
 
 #include <cstdlib>
 #include <functional>
@@ -45,6 +46,13 @@ inline void when_menu_open(std::function<bool()> ready, std::function<void()> st
 inline px_window_t* newest_window() {
     const std::vector<px_window_t*> windows = px_windows();
     return windows.empty() ? nullptr : windows.back();
+}
+
+// Which window that is, 0 for none. A window made after another one was destroyed may be given its
+// address, so only the serial tells a new popup from the one it replaced.
+inline uint64_t newest_window_serial() {
+    const px_window_t* window = newest_window();
+    return window ? window->serial : 0;
 }
 
 } // namespace test_support
