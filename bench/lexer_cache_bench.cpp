@@ -4,8 +4,8 @@
 // whole. The summary gives the three times, the cache size and the ratio read / compile (goal:
 // well below 1, since reading only compiles the Oniguruma patterns again).
 #include "core/codec/byte_stream.h"
-#include "text/syntax/cache/lexer_encoding.h"
 #include "text/syntax/lexer/compiled_lexer.h"
+#include "text/syntax/lexer/lexer_encoding.h"
 
 #include <benchmark/benchmark.h>
 

@@ -72,11 +72,25 @@ function(corvane_instrument_as_test_code target)
   endif()
 endfunction()
 
+# corvane_total_switches(<target>)
+# The application's switches over its vocabularies (messages, effects, commands, modes) are total:
+# each names every enumerator, so a new one fails the build until every place handles it. So are
+# those of the lower libraries listed here, whose switches are all over closed kinds (window states,
+# dialog kinds, parser states, node kinds). The others keep default labels where an enumeration is a
+# space of numbers with a few named points (encodings) or a parser takes every other token alike.
+# Every target built from a folder under src/ calls this, whether made by corvane_library or by hand.
+function(corvane_total_switches target)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/src/(corvane/|platform$|text/(snippets|syntax|view)$|ui/builders$)")
+    target_compile_options(${target} PRIVATE -Werror=switch-enum)
+  endif()
+endfunction()
+
 # corvane_program(<target> <sources>...)
 # A program a user runs: tools/run builds the corvane_programs target, so these and their libraries
 # only, no test or benchmark. Installed beside the shipped packages (cmake/shipped_packages.cmake).
 function(corvane_program target)
   add_executable(${target} ${ARGN})
+  corvane_total_switches(${target})
   add_dependencies(corvane_programs ${target})
   corvane_install_program(${target})
 endfunction()
@@ -103,15 +117,7 @@ function(corvane_library target)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_THIRD_PARTY})
-  # The application's switches over its vocabularies (messages, effects, commands, modes) are
-  # total: each names every enumerator, so a new one fails the build until every place handles
-  # it. So are those of the lower libraries listed here, whose switches are all over closed kinds
-  # (window states, dialog kinds, parser states, node kinds). The others keep default labels where
-  # an enumeration is a space of numbers with a few named points (encodings) or a parser takes
-  # every other token alike.
-  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/src/(corvane/|platform$|text/(snippets|syntax|view)$|ui/builders$)")
-    target_compile_options(${target} PRIVATE -Werror=switch-enum)
-  endif()
+  corvane_total_switches(${target})
   if(ARG_THIRD_PARTY)
     target_link_libraries(${target} PRIVATE ${ARG_THIRD_PARTY})
   endif()

@@ -1,8 +1,8 @@
 // Fuzz target: any bytes as a compiled lexer's cache, read whole into an empty lexer and joined
 // under a prefix to a lexer holding another syntax. A read either fails and leaves the lexer as
 // it was, or gives a lexer whose every id and reference is in range.
-#include "text/syntax/cache/lexer_encoding.h"
 #include "text/syntax/lexer/compiled_lexer.h"
+#include "text/syntax/lexer/lexer_encoding.h"
 #include "text/syntax/support/lexer_check.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The compiled-lexer cache form the build contexts use.
 #include "text/syntax/build/lexer_cache_form.h"
 
-#include "text/syntax/cache/lexer_encoding.h"
 #include "text/syntax/errors/parse_exception.h"
+#include "text/syntax/lexer/lexer_encoding.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Writing a compiled lexer's own contexts and reading them back, checked, fresh or joined.
-#include "text/syntax/cache/lexer_encoding.h"
+#include "text/syntax/lexer/lexer_encoding.h"
 
 #include "core/codec/byte_stream.h"
 #include "core/text/character_encoding.h"

@@ -2,8 +2,8 @@
 // table text and program and lexes alike; joining under a prefix; and damaged bytes refused.
 #include "core/codec/byte_stream.h"
 #include "text/regex/match/match_scratch.h"
-#include "text/syntax/cache/lexer_encoding.h"
 #include "text/syntax/lexer/compiled_lexer.h"
+#include "text/syntax/lexer/lexer_encoding.h"
 #include "text/syntax/support/lexer_check.h"
 
 #include <gtest/gtest.h>
