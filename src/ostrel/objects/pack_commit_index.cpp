@@ -37,6 +37,9 @@ constexpr uint64_t classify_chunk = 8192;
 constexpr uint64_t classify_span = 4 << 20;
 // Entries past the first run of commits whose headers are read to find commits among the rest.
 constexpr uint64_t tail_samples = 256;
+// Deltas followed from a sampled entry to the whole object its chain ends at (git writes chains
+// of at most 4095).
+constexpr uint32_t sampled_chain_limit = 4096;
 // A header longer than this (a huge signature) is left to the object reader.
 constexpr uint64_t header_limit = 1 << 20;
 // A commit this large (whole, or made from a delta) is not rebuilt here, nor the deltas made
@@ -357,11 +360,44 @@ std::vector<uint64_t> chunk_bounds(const std::vector<uint64_t>& keys) {
     return bounds;
 }
 
-// Whether any of a few entries spread over the places from `from` on is a commit stored whole:
-// commits among the rest of the pack, which is then classified too. The more commits there are
-// past the end of the first run, the surer a sample finds one; the few it may miss cost a few
-// object reads.
-bool commits_sampled(const pack_file& file, const std::vector<uint64_t>& keys, uint64_t from) {
+// Whether the entry at `offset` is a commit: stored whole, or a delta whose chain of bases ends at
+// one. A pack written for a fetch stores the commits it could not write with the first ones as
+// deltas of them: those are commits too. A base among the entries already classified (before
+// `classified_end`) is settled by `is_commit` without reading it again.
+bool entry_is_commit(const pack_index& index, const pack_file& file, const std::vector<uint64_t>& keys,
+                     uint64_t classified_end, const std::vector<uint8_t>& is_commit, uint64_t offset) {
+    for (uint32_t depth = 0; depth < sampled_chain_limit; ++depth) {
+        if (classified_end < keys.size() && offset < (keys[classified_end] >> 32)) {
+            const uint32_t place = place_of_offset(keys.data(), keys.size(), offset);
+            return place != no_position && is_commit[place];
+        }
+        entry_header_step header{&file, offset, {}};
+        if (!run_mapped_read(file.data, file.data + file.size, read_header, &header) || !header.valid)
+            return false;
+        switch (header.header.type) {
+        case commit_entry_type:
+            return true;
+        case offset_delta_type:
+            offset = header.header.base_offset;
+            break;
+        case reference_delta_type:
+            offset = find_pack_offset(header.header.base_id, index);
+            if (offset == 0)
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether any of a few entries spread over the places from `from` on (the first not classified)
+// is a commit: commits among the rest of the pack, which is then classified too. The more commits
+// there are past the end of the first run, the surer a sample finds one; the few it may miss cost
+// a few object reads.
+bool commits_sampled(const pack_index& index, const pack_file& file, const std::vector<uint64_t>& keys,
+                     uint64_t from, const std::vector<uint8_t>& is_commit) {
     const uint64_t count = keys.size();
     if (from >= count)
         return false;
@@ -369,9 +405,7 @@ bool commits_sampled(const pack_file& file, const std::vector<uint64_t>& keys, u
     bool found = false;
     uint64_t read = 0;
     for (uint64_t i = from + step / 2; i < count && !found; i += step) {
-        entry_header_step header{&file, keys[i] >> 32, {}};
-        found = run_mapped_read(file.data, file.data + file.size, read_header, &header) && header.valid &&
-                header.header.type == commit_entry_type;
+        found = entry_is_commit(index, file, keys, from, is_commit, keys[i] >> 32);
         // Each read maps the pages around it too: let go every few reads.
         if (++read % 16 == 0 || found || i + step >= count)
             file.region->drop_resident_pages(keys[from] >> 32, (keys[i] >> 32) + 1);
@@ -425,7 +459,8 @@ struct pack_commit_index::builder {
         // holds none: git writes every commit of a pack before its trees and blobs, which are most
         // of its entries and bytes, and reading their headers cost a third of the whole load and
         // touched the whole pack. A pack that mixes them (as fast-import writes) has commits in
-        // every chunk, or in the entries sampled past the end of the run, and is read to its end.
+        // every chunk, or in the entries sampled past the end of the run, and is read to its end;
+        // so is a fetch's pack up to its second run of commits, deltas of the first, past trees.
         // Commits left out are read from their objects, as loose ones are.
         std::vector<uint8_t> is_commit(count, 0);
         const std::vector<uint64_t> bounds = chunk_bounds(keys);
@@ -453,7 +488,7 @@ struct pack_commit_index::builder {
             const size_t first = classified;
             classified = round_end;
             if (!commits_continue(kinds, bases, bounds, first, round_end, is_commit, seen_commit) &&
-                !commits_sampled(file, keys, bounds[round_end]))
+                !commits_sampled(idx, file, keys, bounds[round_end], is_commit))
                 break;
         }
         is_commit = std::vector<uint8_t>();

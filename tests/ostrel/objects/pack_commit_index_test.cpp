@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -71,6 +72,23 @@ struct indexed_store {
         store->scan_packs({directory});
     }
 };
+
+// A delta that makes `result` from a base of `base_size` bytes by inserting every byte of it.
+std::string inserting_delta(uint64_t base_size, const std::string& result) {
+    std::string out;
+    for (uint64_t size : {base_size, static_cast<uint64_t>(result.size())}) {
+        do {
+            out += static_cast<char>((size & 0x7F) | (size > 0x7F ? 0x80 : 0));
+            size >>= 7;
+        } while (size);
+    }
+    for (size_t at = 0; at < result.size(); at += 127) {
+        const size_t length = std::min<size_t>(127, result.size() - at);
+        out += static_cast<char>(length);
+        out += result.substr(at, length);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -218,9 +236,11 @@ TEST(pack_commit_index, a_commit_whose_parent_is_in_no_pack_is_not_held) {
 
 // git writes a pack's commits before its trees and blobs, and the index stops reading entry
 // headers where the commits end. fast-import writes each commit after its blobs: one commit that
-// adds many files puts a long run without commits between the first commits and the rest, and
-// every commit after that run is still held.
-TEST(pack_commit_index, commits_after_a_long_run_of_blobs_in_one_pack_are_held) {
+// adds many files puts a long run without commits between the first commits and the rest. A pack
+// written for a fetch may hold a second run of commits past the first one's trees, every one a
+// delta of an earlier commit (some of a delta in the same run). Every commit after the long run
+// is still held.
+TEST(pack_commit_index, commits_after_a_long_run_of_other_entries_in_one_pack_are_held) {
     auto made_id = [](uint32_t n) {
         object_id id;
         const uint32_t spread = n * 0x9E3779B1u;
@@ -230,45 +250,59 @@ TEST(pack_commit_index, commits_after_a_long_run_of_blobs_in_one_pack_are_held) 
         }
         return id;
     };
-    ostrel_test::pack_builder builder;
-    uint32_t next_id = 1;
-    std::vector<std::string> expected; // index lines, oldest first
-    const std::string tree = to_hex(made_id(next_id++));
-    auto add_commit = [&](int64_t seconds) {
-        const object_id id = made_id(next_id++);
-        std::string raw = "tree " + tree + "\n";
-        std::string line = to_hex(id) + " " + std::to_string(seconds);
-        if (!expected.empty()) {
-            raw += "parent " + expected.back().substr(0, 40) + "\n";
-            line += " " + expected.back().substr(0, 40);
-        }
-        raw += "author " + person("ann", seconds) + "\ncommitter " + person("ann", seconds) + "\n\nchange\n";
-        builder.add_object(id, 1, raw);
-        expected.push_back(line);
-    };
-    for (int i = 0; i < 3; ++i)
-        add_commit(1700000000 + i);
-    for (int i = 0; i < 30000; ++i)
-        builder.add_object(made_id(next_id++), 3, std::to_string(i) + "\n");
-    for (int i = 0; i < 300; ++i)
-        add_commit(1700001000 + i);
+    enum class tail { whole, deltas_of_the_first_run };
+    for (tail stored : {tail::whole, tail::deltas_of_the_first_run}) {
+        SCOPED_TRACE(stored == tail::whole ? "whole commits" : "commits stored as deltas");
+        ostrel_test::pack_builder builder;
+        uint32_t next_id = 1;
+        std::vector<std::string> expected;                  // index lines, oldest first
+        std::vector<std::pair<uint64_t, size_t>> stored_at; // offset and size of each commit
+        const std::string tree = to_hex(made_id(next_id++));
+        auto add_commit = [&](int64_t seconds, bool as_delta) {
+            const object_id id = made_id(next_id++);
+            std::string raw = "tree " + tree + "\n";
+            std::string line = to_hex(id) + " " + std::to_string(seconds);
+            if (!expected.empty()) {
+                raw += "parent " + expected.back().substr(0, 40) + "\n";
+                line += " " + expected.back().substr(0, 40);
+            }
+            raw +=
+                "author " + person("ann", seconds) + "\ncommitter " + person("ann", seconds) + "\n\nchange\n";
+            uint64_t offset = 0;
+            if (as_delta) {
+                // Alternately a delta of a first-run commit and of the tail's previous commit.
+                const auto& base = stored_at.size() % 2 ? stored_at[stored_at.size() % 3] : stored_at.back();
+                offset = builder.add_offset_delta(id, base.first, inserting_delta(base.second, raw));
+            } else {
+                offset = builder.add_object(id, 1, raw);
+            }
+            stored_at.emplace_back(offset, raw.size());
+            expected.push_back(line);
+        };
+        for (int i = 0; i < 3; ++i)
+            add_commit(1700000000 + i, false);
+        for (int i = 0; i < 30000; ++i)
+            builder.add_object(made_id(next_id++), i % 2 ? 3 : 2, std::to_string(i) + "\n");
+        for (int i = 0; i < 300; ++i)
+            add_commit(1700001000 + i, stored == tail::deltas_of_the_first_run);
 
-    test_support::temp_dir dir;
-    test_support::write_file(dir / "p.idx", builder.index());
-    test_support::write_file(dir / "p.pack", builder.pack());
-    posix_file_system fs;
-    auto index_file = open_pack_index(fs, dir / "p.idx");
-    auto pack_file = open_pack(fs, dir / "p.pack");
-    ASSERT_TRUE(index_file.ok() && pack_file.ok());
-    for (uint32_t threads : {1u, 3u}) {
-        SP<const pack_commit_index> index =
-            pack_commit_index::build({{&index_file.value(), &pack_file.value()}}, threads);
-        ASSERT_TRUE(index);
-        EXPECT_EQ(index->count(), expected.size());
-        for (const std::string& line : expected) {
-            uint32_t position = 0;
-            ASSERT_TRUE(index->find(id_of_hex(line.substr(0, 40)), position)) << line;
-            EXPECT_EQ(index_line(*index, position), line);
+        test_support::temp_dir dir;
+        test_support::write_file(dir / "p.idx", builder.index());
+        test_support::write_file(dir / "p.pack", builder.pack());
+        posix_file_system fs;
+        auto index_file = open_pack_index(fs, dir / "p.idx");
+        auto pack_file = open_pack(fs, dir / "p.pack");
+        ASSERT_TRUE(index_file.ok() && pack_file.ok());
+        for (uint32_t threads : {1u, 3u}) {
+            SP<const pack_commit_index> index =
+                pack_commit_index::build({{&index_file.value(), &pack_file.value()}}, threads);
+            ASSERT_TRUE(index);
+            EXPECT_EQ(index->count(), expected.size());
+            for (const std::string& line : expected) {
+                uint32_t position = 0;
+                ASSERT_TRUE(index->find(id_of_hex(line.substr(0, 40)), position)) << line;
+                EXPECT_EQ(index_line(*index, position), line);
+            }
         }
     }
 }
