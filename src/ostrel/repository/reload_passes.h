@@ -51,8 +51,9 @@ struct git_dir_listing {
     const dir_entry* find_own(substring name) const;
 };
 
-// The git directory: one listing, the directory lists, alternates and packs, then every tracked
-// file compared with its stamp, and the refs and the operation state read again where changed.
+// The git directory: one listing, the directory lists, alternates, packs and a shallow clone's
+// boundary, then every tracked file compared with its stamp, and the refs and the operation state
+// read again where changed.
 void run_git_dir_pass(repository& repo, reload_run& run);
 // The merged configuration and what derives from it: remotes, upstreams, the core settings and
 // the filter drivers.
