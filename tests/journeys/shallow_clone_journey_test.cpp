@@ -16,7 +16,8 @@ namespace {
 
 using journey::reported_control;
 
-// A history of eleven commits on main with a side branch merged in three commits from the end.
+// Main's commits with a side branch from main~2 merged back, and one commit after the merge: a
+// clone of depth 5 cuts both the main line and the side branch.
 void make_merged_history(const test_support::git_repository& repository) {
     for (int i = 1; i <= 5; ++i) {
         repository.write("main.txt", "main " + std::to_string(i) + "\n");
@@ -71,7 +72,10 @@ TEST(shallow_clone_journey, a_shallow_clone_opens_without_an_error_and_lists_its
     test_support::git_ok(folder.path(), {"clone", "-q", "--depth", "5", "file://" + source->path(), clone});
     const std::string boundary = journey::git_text(clone, {"rev-list", "--max-parents=0", "--all"});
     ASSERT_FALSE(boundary.empty()) << "the clone has no boundary";
+    // A merge shows collapsed at first: its side branch's rows come when it is expanded.
     const int commits = std::stoi(journey::git_text(clone, {"rev-list", "--count", "--all"}));
+    const int main_line =
+        std::stoi(journey::git_text(clone, {"rev-list", "--count", "--first-parent", "HEAD"}));
 
     test_support::temp_dir logs;
     const std::string log = logs.path() + "/corvane.log";
@@ -79,15 +83,21 @@ TEST(shallow_clone_journey, a_shallow_clone_opens_without_an_error_and_lists_its
     ASSERT_TRUE(corvane.ready()) << "no window for the shallow clone";
     Display* peer = user.peer();
 
-    // The history loads in well under this; an error box would be up by then.
-    journey::corvane_window::settle(std::chrono::milliseconds(2500));
+    // The damaged-history box came up within a moment of the history's load; none may come now.
+    EXPECT_FALSE(journey::wait_until([&] { return milestone::window_titled(peer, "Corvane"); },
+                                     std::chrono::seconds(6)))
+        << "an error box came up";
     milestone::keep_screenshot(user.display_name(), "journey_shallow_clone.png");
-    EXPECT_FALSE(milestone::window_titled(peer, "Corvane")) << "an error box came up";
 
     const milestone::screen_area area = milestone::client_area(peer, corvane.window());
-    const std::vector<std::pair<int, bool>> rows =
-        history_rows(peer, log, area.x + area.width / 8, area.y + 4, area.y + area.height);
-    EXPECT_EQ(static_cast<int>(rows.size()), commits) << "history rows against git rev-list --all";
+    std::vector<std::pair<int, bool>> rows;
+    for (int attempt = 0; attempt < 3 && static_cast<int>(rows.size()) < main_line; ++attempt) {
+        if (attempt > 0)
+            journey::corvane_window::settle(std::chrono::seconds(2));
+        rows = history_rows(peer, log, area.x + area.width / 8, area.y + 4, area.y + area.height);
+    }
+    EXPECT_GE(static_cast<int>(rows.size()), main_line) << "the history stops before the boundary";
+    EXPECT_LE(static_cast<int>(rows.size()), commits) << "more rows than the clone has commits";
     for (const auto& [top, failed] : rows)
         EXPECT_FALSE(failed) << "the row at y " << top << " is marked unreadable";
     journey::end_reports(peer, area);
