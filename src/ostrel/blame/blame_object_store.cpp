@@ -51,7 +51,7 @@ result<history_commit> object_store_history::read_commit(const object_id& id) {
     if (type != object_type::commit)
         return ::error(error_kind::malformed,
                        to_hex(id) + " is a " + object_type_name(type) + ", not a commit");
-    const commit parsed = parse_commit(content);
+    const commit parsed = parse_stored_commit(store_, id, content);
     if (!parsed.valid)
         return ::error(error_kind::malformed, "Invalid commit " + to_hex(id));
     history_commit result{parsed.tree, {}, parse_signature(parsed.committer).seconds};

@@ -270,7 +270,7 @@ result<commit> read_parsed_commit(object_store& store, object_cache* cache, cons
                                   SP<const buffer>& keep) {
     object_data found = TRY(read_object_of_type(store, id, object_type::commit, cache, size_limit::object));
     keep = found.content;
-    commit parsed = parse_commit(keep->bytes());
+    commit parsed = parse_stored_commit(store, id, keep->bytes());
     if (!parsed.valid)
         return ::error(error_kind::malformed, "Invalid commit " + to_hex(id));
     return parsed;

@@ -38,6 +38,12 @@ void commit::add_parent(const object_id& id) {
     heap_[parent_count_++] = id;
 }
 
+void commit::clear_parents() {
+    heap_.reset();
+    heap_capacity_ = 0;
+    parent_count_ = 0;
+}
+
 commit parse_commit(substring content) {
     commit result;
     header_line_reader reader(content, true);

@@ -29,6 +29,8 @@ public:
     uint64_t parent_count() const { return parent_count_; }
     const object_id& parent(uint64_t i) const { return heap_ ? heap_[i] : inline_parents_[i]; }
     void add_parent(const object_id& id);
+    // A shallow clone's boundary commit is read as if it named none.
+    void clear_parents();
 
 private:
     // Nearly every commit has one or two parents: those stay inline. From the third on, all of

@@ -187,6 +187,8 @@ void object_store::scan_roots(const std::vector<object_directory>& directories) 
 
 SP<const commit_graph_file> object_store::commit_graph() {
     std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    if (shallow_)
+        return nullptr;
     if (commit_graph_tried_ || !fs_)
         return commit_graph_;
     commit_graph_tried_ = true;
@@ -202,7 +204,17 @@ SP<const commit_graph_file> object_store::commit_graph() {
 
 bool object_store::lists_commit_graph() {
     std::lock_guard<std::mutex> hold(commit_graph_mutex_);
-    return !commit_graph_stamp_.path.empty() && fs_;
+    return !shallow_ && !commit_graph_stamp_.path.empty() && fs_;
+}
+
+void object_store::set_shallow_commits(SP<const shallow_commits> commits) {
+    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    shallow_ = std::move(commits);
+}
+
+SP<const shallow_commits> object_store::shallow() {
+    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    return shallow_;
 }
 
 void object_store::close_packs() {
@@ -225,6 +237,7 @@ void object_store::drop_resident_pack_pages() {
 SP<const pack_commit_index> object_store::index_pack_commits(uint32_t threads) {
     if (!fs_)
         return nullptr;
+    const SP<const shallow_commits> boundary = shallow(); // before the store lock: never both
     shared_scope scope(lock_);
     reopen_packs_if_released();
     std::vector<pack_views> packs;
@@ -234,7 +247,7 @@ SP<const pack_commit_index> object_store::index_pack_commits(uint32_t threads) {
                 packs.push_back({p->index_view(), p->file_view()});
         }
     }
-    return pack_commit_index::build(packs, threads);
+    return pack_commit_index::build(packs, threads, boundary.get());
 }
 
 void object_store::reopen_packs_if_released() {
@@ -364,6 +377,11 @@ result<object_data> read_object_of_type(object_store& store, const object_id& id
         return ::error(error_kind::malformed, to_hex(id) + " is a " + object_type_name(found.type) +
                                                   ", not a " + object_type_name(expected));
     return found;
+}
+
+commit parse_stored_commit(object_store& store, const object_id& id, substring content) {
+    const SP<const shallow_commits> boundary = store.shallow();
+    return parse_stored_commit(boundary.get(), id, content);
 }
 
 bool object_store::has_loose_id(size_t root, const object_id& id) {

@@ -12,6 +12,7 @@
 #include "ostrel/objects/object_id_set.h"
 #include "ostrel/objects/pack.h"
 #include "ostrel/objects/pack_commit_index.h"
+#include "ostrel/objects/shallow_commits.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -78,14 +79,22 @@ public:
     // The repository's own commit-graph file as of the last scan, read on first use; null when
     // there is none or it cannot be used (then commits are parsed from their objects). It may
     // lack commits written after it: callers look each commit up and parse the ones it lacks.
+    // Null in a shallow clone, as git leaves the file unused there: it would give the boundary
+    // commits the parents the clone cut off.
     SP<const commit_graph_file> commit_graph();
     // Whether the last scan listed a commit-graph file (or chain), without reading it: false
     // means commit_graph() is null.
     bool lists_commit_graph();
 
+    // The boundary of a shallow clone, from the repository's "shallow" file; null when the
+    // repository is not shallow (the file does not exist). The reload replaces it.
+    void set_shallow_commits(SP<const shallow_commits> commits);
+    SP<const shallow_commits> shallow();
+
     // The commits the open packs hold whole, read on `threads` threads: for a walk through the
     // whole history where there is no commit-graph file. Built anew at each call, under the shared
-    // lock (a rescan or close_packs waits for it).
+    // lock (a rescan or close_packs waits for it); a shallow clone's boundary commits have no
+    // parents in it.
     SP<const pack_commit_index> index_pack_commits(uint32_t threads);
 
     // For tests and diagnostics.
@@ -127,10 +136,11 @@ private:
 
     file_system* fs_;
     store_lock lock_;
-    std::mutex commit_graph_mutex_; // guards the three fields below; never taken with lock_ held
+    std::mutex commit_graph_mutex_; // guards the four fields below; never taken with lock_ held
     commit_graph_stamp commit_graph_stamp_;
     bool commit_graph_tried_ = false;
     SP<const commit_graph_file> commit_graph_;
+    SP<const shallow_commits> shallow_;
     bool packs_released_ = false;
     uint64_t next_pack_serial_ = 1; // never reused, so cache keys of a dropped pack stay unique
     std::vector<object_root> roots_;
@@ -140,5 +150,9 @@ private:
 // malformed) "<id> is a <type>, not a <expected>" for an id that names another kind of object.
 result<object_data> read_object_of_type(object_store& store, const object_id& id, object_type expected,
                                         object_cache* cache, size_limit limit);
+
+// The commit object `id` (its bytes in `content`) as git reads it from this repository: parsed,
+// and without parents when it is on a shallow clone's boundary.
+commit parse_stored_commit(object_store& store, const object_id& id, substring content);
 
 } // namespace ostrel

@@ -419,6 +419,7 @@ struct pack_commit_index::builder {
     pack_commit_index& index;
     const std::vector<pack_views>& packs;
     uint32_t threads;
+    const shallow_commits* boundary; // may be null
 
     // Per position, until the parse is done.
     std::vector<uint32_t> entry_offsets;
@@ -606,7 +607,8 @@ struct pack_commit_index::builder {
     // The commit at `position` from its header (the first `end` bytes of `bytes`).
     void record(uint32_t position, const uint8_t* bytes, uint64_t end, worker_state& worker) {
         const char* text = reinterpret_cast<const char*>(bytes);
-        const commit parsed = parse_commit(substring(text, text + end));
+        const commit parsed =
+            parse_stored_commit(boundary, index.ids_[position], substring(text, text + end));
         if (!parsed.valid)
             return;
         const signature committer =
@@ -778,9 +780,10 @@ struct pack_commit_index::builder {
     }
 };
 
-SP<pack_commit_index> pack_commit_index::build(const std::vector<pack_views>& packs, uint32_t threads) {
+SP<pack_commit_index> pack_commit_index::build(const std::vector<pack_views>& packs, uint32_t threads,
+                                               const shallow_commits* boundary) {
     auto made = make_sp<pack_commit_index>();
-    builder build{*made, packs, std::max<uint32_t>(threads, 1), {}, {}, {}, {}, {}, {}};
+    builder build{*made, packs, std::max<uint32_t>(threads, 1), boundary, {}, {}, {}, {}, {}, {}};
     for (uint32_t pack = 0; pack < packs.size(); ++pack)
         build.list_pack(pack);
     build.parse_all();

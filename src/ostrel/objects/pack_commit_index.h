@@ -6,6 +6,7 @@
 #include "core/memory/ref_counted.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/pack.h"
+#include "ostrel/objects/shallow_commits.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,8 +32,9 @@ struct pack_views {
 class pack_commit_index final : public ref_counted {
 public:
     // Reads the packs on `threads` threads (the caller's among them). A pack with entries past
-    // 2 GiB is left out.
-    static SP<pack_commit_index> build(const std::vector<pack_views>& packs, uint32_t threads);
+    // 2 GiB is left out. The commits of `boundary` (may be null) are held without parents.
+    static SP<pack_commit_index> build(const std::vector<pack_views>& packs, uint32_t threads,
+                                       const shallow_commits* boundary = nullptr);
 
     uint32_t count() const { return static_cast<uint32_t>(ids_.size()); }
     // The position of a commit the index holds; false when it holds none with this id.

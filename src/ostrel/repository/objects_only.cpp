@@ -53,6 +53,12 @@ void open_objects_only(repository& repo) {
         directories.push_back(std::move(directory));
     }
     repo.stores.objects->scan_packs(directories);
+    // A shallow clone's boundary decides which parents its commits have.
+    const std::string shallow_path = paths.common_dir + "/" + shallow_file_name;
+    file_stat shallow;
+    if (!fs.stat(shallow_path.c_str(), shallow_path.size(), shallow))
+        shallow = file_stat{};
+    reload_shallow(fs, paths, shallow, now_nanoseconds(), repo.stamps.shallow, *repo.stores.objects);
 }
 
 } // namespace ostrel

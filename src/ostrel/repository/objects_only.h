@@ -9,8 +9,9 @@
 namespace ostrel {
 
 // Fills the repository's object store and alternates from the listings of the common directory's
-// "objects/pack" and "objects/info" folders alone; refs, the configuration and the rest of the
-// git directory stay unread. A later reload with reload_mask::git_dir scans as usual.
+// "objects/pack" and "objects/info" folders alone, with a shallow clone's boundary; refs, the
+// configuration and the rest of the git directory stay unread. A later reload with reload_mask::git_dir scans
+// as usual.
 void open_objects_only(repository& repo);
 
 } // namespace ostrel

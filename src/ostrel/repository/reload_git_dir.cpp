@@ -114,6 +114,8 @@ void run_git_dir_pass(repository& repo, reload_run& run) {
     reload_alternates(fs, repo.paths, listing, repo.stamps.taken_at, repo.stamps.alternates,
                       repo.stores.alternates);
     scan_object_directories(fs, repo.paths, listing, repo.stores);
+    reload_shallow(fs, repo.paths, stamp_of(listing.find_common(shallow_file_name)), repo.stamps.taken_at,
+                   repo.stamps.shallow, *repo.stores.objects);
     const git_dir_changes changes = compare_stamps(repo.stamps, listing, run);
     repo.operation.rebase_amend_pending = listing.find_own("rebase-merge/amend") != nullptr;
     repo.stamps.taken_at = run.start_time;

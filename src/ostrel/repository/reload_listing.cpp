@@ -32,6 +32,17 @@ const dir_entry* git_dir_listing::find_own(substring name) const {
     return points_into(git_files, entry) ? entry : nullptr;
 }
 
+const dir_entry* git_dir_listing::find_common(substring name) const {
+    const dir_entry* entry = index.find(name);
+    if (!common_differs || !entry || !points_into(git_files, entry))
+        return entry;
+    // The worktree's own file of that name hides the common one in the index.
+    for (const dir_entry& file : common_files)
+        if (substring(file.name, file.name_length) == name)
+            return &file;
+    return nullptr;
+}
+
 void intern_directory_list(substring root, const std::vector<substring>& directories, atom_table& names,
                            std::vector<const atom*>& out) {
     out.clear();

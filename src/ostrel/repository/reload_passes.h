@@ -44,13 +44,16 @@ struct git_dir_listing {
 
     // A shared file: the git directory's entry, else the common directory's.
     const dir_entry* find(substring name) const { return index.find(name); }
+    // A file only the common directory holds for every worktree: its entry there alone.
+    const dir_entry* find_common(substring name) const;
     // A file each worktree has for itself (HEAD, index, the operation state): only the git
     // directory's entry counts, so one worktree never shows another's merge or index.
     const dir_entry* find_own(substring name) const;
 };
 
-// The git directory: one listing, the directory lists, alternates and packs, then every tracked
-// file compared with its stamp, and the refs and the operation state read again where changed.
+// The git directory: one listing, the directory lists, alternates, packs and a shallow clone's
+// boundary, then every tracked file compared with its stamp, and the refs and the operation state
+// read again where changed.
 void run_git_dir_pass(repository& repo, reload_run& run);
 // The merged configuration and what derives from it: remotes, upstreams, the core settings and
 // the filter drivers.
@@ -78,6 +81,11 @@ void publish_git_dir_directories(const repository_paths& paths, const git_dir_li
 // Reads "objects/info/alternates" again when its stamp says it changed.
 void reload_alternates(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
                        int64_t stamp_time, file_stat& alternates_stamp, std::vector<std::string>& alternates);
+// Reads the common directory's "shallow" file again when its stamp (`now`, as listed) says it
+// changed, and hands the object store the boundary it lists (none once the file is gone).
+void reload_shallow(file_system& fs, const repository_paths& paths, const file_stat& now, int64_t stamp_time,
+                    file_stat& shallow_stamp, object_store& objects);
+inline constexpr const char* shallow_file_name = "shallow";
 void scan_object_directories(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
                              repository_stores& stores);
 // Every loose ref read afresh and merged with the packed refs, parsed again when changed.

@@ -143,6 +143,7 @@ struct file_stamps {
     file_stat config;
     file_stat packed_refs;
     file_stat alternates;
+    file_stat shallow;
     file_stat gitmodules;
     file_stat merge_head;
     file_stat merge_message;

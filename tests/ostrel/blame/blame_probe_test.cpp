@@ -143,6 +143,29 @@ TEST(blame_probe, origins_are_the_same_with_a_stale_or_damaged_commit_graph) {
     EXPECT_EQ(probe_blame(repo, "src/deep/file.c"), expected);
 }
 
+// A shallow fetch cuts the history at its boundary: git blames the boundary commits for every
+// line older than they are, whatever the objects past them or a commit-graph file written while
+// the history was whole say.
+TEST(blame_probe, a_shallow_boundary_takes_the_older_lines_as_git_blame_does) {
+    git_repository source({"-b", "main"});
+    for (int step = 0; step < 8; ++step) {
+        std::string text;
+        for (int line = 0; line <= step; ++line)
+            text += "line " + std::to_string(line) + " of step " + std::to_string(std::min(line + 1, step)) +
+                    "\n";
+        source.write("f.txt", text);
+        source.commit_all("step " + std::to_string(step));
+    }
+    git_repository clone({"-b", "main"});
+    clone.git({"pull", "-q", source.path(), "main"});
+    clone.git({"commit-graph", "write", "--reachable"});
+    clone.git({"fetch", "-q", "--depth", "3", source.path(), "main"});
+    ASSERT_EQ(clone.git({"rev-list", "--count", "HEAD"}), "3\n");
+    const std::string expected = git_blame_origins(clone, "f.txt");
+    EXPECT_NE(expected.find(clone.git({"rev-parse", "HEAD~2"}).substr(0, 40)), std::string::npos) << expected;
+    EXPECT_EQ(probe_blame(clone, "f.txt"), expected);
+}
+
 // A merge whose result differs from both sides: a line both sides kept goes to the first parent,
 // and when a side holds the merge's very version, that side takes every line.
 TEST(blame_probe, merges_hand_shared_lines_to_the_first_parent_as_git_blame_does) {

@@ -196,6 +196,57 @@ TEST(reload, linked_worktree_reads_its_own_files_and_shares_the_common_ones) {
     EXPECT_TRUE(main_repo->directories.common_dir->empty());
 }
 
+// A shallow clone's boundary lives in the common directory, so a linked worktree reads it there;
+// a repository kept open follows the fetches that move the boundary and the one that removes it.
+TEST(reload, a_shallow_boundary_follows_deepening_and_unshallowing_fetches) {
+    temp_dir dir;
+    sh(dir.path(), R"(
+        git init -q -b main src && cd src
+        for i in 1 2 3 4 5 6; do echo $i > f.txt && git add f.txt && git commit -qm "c$i"; done
+        cd .. && git clone -q --depth 2 "file://$PWD/src" clone
+        cd clone && git worktree add -q ../linked
+    )");
+    counting_file_system fs;
+    auto repo = open_work_tree(fs, dir / "linked");
+    ASSERT_NE(repo->paths.git_dir, repo->paths.common_dir);
+    object_store& store = *repo->stores.objects;
+    // The parents the engine reads for main~back, as git's rev-list --parents counts them.
+    const auto parents = [&](int back) {
+        const std::string revision = "main~" + std::to_string(back);
+        const std::string hex = trimmed(sh(dir / "src", "git rev-parse " + revision));
+        const object_id id = object_id_from_hex(hex.data(), hex.data() + hex.size());
+        auto found = read_object_of_type(store, id, object_type::commit, nullptr, size_limit::object);
+        EXPECT_TRUE(found.ok()) << revision;
+        if (!found.ok())
+            return uint64_t(99);
+        return parse_stored_commit(store, id, found.value().content->bytes()).parent_count();
+    };
+    const auto git_parents = [&](int back) {
+        const std::string line =
+            trimmed(sh(dir / "linked", "git rev-list --parents -1 main~" + std::to_string(back)));
+        return uint64_t(std::count(line.begin(), line.end(), ' '));
+    };
+
+    reload(*repo, rescan);
+    ASSERT_TRUE(store.shallow());
+    EXPECT_EQ(parents(0), 1u);
+    EXPECT_EQ(parents(1), 0u);
+    EXPECT_EQ(git_parents(1), 0u);
+
+    sh(dir / "clone", "git fetch -q --deepen 2");
+    reload(*repo, rescan);
+    ASSERT_TRUE(store.shallow());
+    EXPECT_EQ(parents(1), 1u);
+    EXPECT_EQ(parents(3), 0u);
+    EXPECT_EQ(git_parents(3), 0u);
+
+    sh(dir / "clone", "git fetch -q --unshallow");
+    reload(*repo, rescan);
+    EXPECT_FALSE(store.shallow());
+    EXPECT_EQ(parents(3), 1u);
+    EXPECT_EQ(parents(5), 0u);
+}
+
 // A clone that borrows its objects finds HEAD's tree only through the alternate: the staged
 // comparison would otherwise list every file as added.
 TEST(reload, alternates_lead_to_borrowed_objects) {

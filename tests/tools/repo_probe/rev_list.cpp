@@ -37,7 +37,8 @@ struct commit_walk {
                 failed = true;
                 return;
             }
-            const ostrel::commit parsed = ostrel::parse_commit(found.value().content->bytes());
+            const ostrel::commit parsed =
+                ostrel::parse_stored_commit(*objects.store, id, found.value().content->bytes());
             if (!parsed.valid) {
                 std::fprintf(stderr, "damaged commit %s\n", ostrel::to_hex(id).c_str());
                 failed = true;

@@ -19,5 +19,5 @@ graph_commit read_graph_commit(ostrel::object_store& store, const ostrel::object
     auto found = store.read_object_into(id, cache, ostrel::size_limit::object, scratch, content);
     if (!found.ok() || found.value() != ostrel::object_type::commit)
         return graph_commit{};
-    return graph_commit_of(ostrel::parse_commit(content));
+    return graph_commit_of(ostrel::parse_stored_commit(store, id, content));
 }

@@ -15,7 +15,7 @@ std::optional<ostrel::object_data> read_commit(ostrel::object_store& objects, os
         result.set_error("Unable to load commit: not a commit");
         return std::nullopt;
     }
-    parsed = ostrel::parse_commit(object.value().content->bytes());
+    parsed = ostrel::parse_stored_commit(objects, id, object.value().content->bytes());
     if (!parsed.valid) {
         result.set_error("Unable to parse commit");
         return std::nullopt;

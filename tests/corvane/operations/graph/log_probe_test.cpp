@@ -137,6 +137,50 @@ TEST(log_probe, stashes_add_their_commits_after_their_children) {
             EXPECT_GT(position[probed[i].substr(at, 40)], i) << "parent before child in line " << i;
 }
 
+// The history a shallow clone's git walks: each commit of the "shallow" file without parents,
+// nothing past them, whether the clone is read from its own folder or a linked worktree, and
+// after fetches that deepen it and then take the boundary away.
+TEST(log_probe, a_shallow_clone_stops_at_its_boundary_as_git_does) {
+    git_repository source;
+    // Ends in a merge on main, with three side branches.
+    make_branchy_history(source, 300);
+    source.git({"checkout", "-q", "-f", "main"});
+    const temp_dir folder;
+    const std::string clone = folder / "clone";
+    git_ok(folder.path(),
+           {"clone", "-q", "--no-single-branch", "--depth", "5", "file://" + source.path(), clone});
+    git_ok(clone, {"worktree", "add", "-q", folder / "linked"});
+    const std::vector<std::string> cases[] = {
+        {}, {"fetch", "-q", "--deepen", "40"}, {"fetch", "-q", "--unshallow"}};
+    for (const std::vector<std::string>& fetch : cases) {
+        if (!fetch.empty())
+            git_ok(clone, fetch);
+        const bool shallow = std::filesystem::exists(clone + "/.git/shallow");
+        EXPECT_EQ(shallow, fetch.size() < 3 || fetch[2] != "--unshallow");
+        for (const std::string& directory : {clone, folder / "linked"}) {
+            const command_output probed = repo_probe({"log", directory});
+            EXPECT_EQ(probed.exit_code, 0) << probed.err;
+            EXPECT_TRUE(probed.out == git_ok(directory, all_refs))
+                << directory << " after git" << (fetch.empty() ? " clone" : " " + fetch[2]) << ":\n"
+                << probed.out;
+        }
+    }
+}
+
+// git leaves the commit-graph file unused in a shallow repository: one written while the
+// history was whole would give the boundary commits the parents the fetch cut off.
+TEST(log_probe, a_commit_graph_written_before_a_shallow_fetch_is_not_used) {
+    git_repository source;
+    make_branchy_history(source, 300);
+    git_repository clone;
+    clone.git({"pull", "-q", source.path(), "main"});
+    clone.git({"commit-graph", "write", "--reachable"});
+    clone.git({"fetch", "-q", "--depth", "3", source.path(), "main"});
+    ASSERT_TRUE(std::filesystem::exists(clone / ".git/shallow"));
+    ASSERT_TRUE(std::filesystem::exists(clone / ".git/objects/info/commit-graph"));
+    EXPECT_TRUE(probe_log(clone).out == clone.git(all_refs)) << probe_log(clone).out;
+}
+
 TEST(log_probe, empty_repository_and_queries) {
     git_repository repository;
     const command_output empty = probe_log(repository);
