@@ -54,10 +54,10 @@ void filter_ref_list(const browse_refs_state& page, const std::vector<page_ref>&
         rows = tree_rows(all);
     }
     record_list_changes(
-        model.rows, rows, changes, kind,
+        model.rows(), rows, changes, kind,
         [](const location_row& a, const location_row& b) { return a.key < b.key; },
         [](const location_row& a, const location_row& b) { return a == b; });
-    model.rows = std::move(rows);
+    model.set_rows(std::move(rows));
 }
 
 } // namespace

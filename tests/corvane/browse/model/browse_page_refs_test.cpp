@@ -95,7 +95,7 @@ TEST(browse_page_refs, stashes_shown_again_as_a_whole_are_history_tips_again) {
 
 std::vector<std::string> keys(const location_bar_model& model) {
     std::vector<std::string> out;
-    for (const location_row& row : model.rows)
+    for (const location_row& row : model.rows())
         out.push_back(row.key);
     return out;
 }
@@ -114,7 +114,7 @@ TEST(browse_page_refs, the_filter_keeps_matching_refs_and_blank_filters_keep_all
     EXPECT_EQ(keys(page.local_branch_rows),
               (std::vector<std::string>{"feature/", "feature/fix-tabs", "main"}));
     EXPECT_EQ(keys(page.remote_rows), (std::vector<std::string>{"origin/", "origin/main"}));
-    EXPECT_EQ(page.local_branch_rows.rows[1].depth, 1);
+    EXPECT_EQ(page.local_branch_rows.rows()[1].depth, 1);
 
     changes.clear();
     page.refs_filter = " ft ";
