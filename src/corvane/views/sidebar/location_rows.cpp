@@ -183,6 +183,10 @@ int32_t location_rows::descendant_count(int32_t row) const {
 }
 
 bool location_rows::initially_expanded(int32_t row) const {
+    // A ref has nothing to expand; only headings and folders build a key to look up.
+    const location_place at = place(row);
+    if (at.valid && at.index >= 0 && !has_children(row))
+        return false;
     if (const auto* entry = page_.refs.expanded_refs.find(expansion_key(row)))
         return entry->value;
     return row == 0;
