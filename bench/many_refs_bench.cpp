@@ -126,9 +126,20 @@ answer_figures answer_times(const std::string& repository, std::chrono::seconds 
         return figures;
     }
     const std::string launcher = beside_this_program("CORVANE_BENCH_LAUNCHER", "corvcmd");
-    std::vector<double> answers;
+    // A call before the program listens would start a second program: the first call waits for
+    // its instance socket.
     const auto start = clock_type::now();
-    while (clock_type::now() - start < duration) {
+    const std::string sockets = home + "/corvane";
+    std::error_code error;
+    while (std::filesystem::is_empty(sockets, error) || error) {
+        if (clock_type::now() - start > std::chrono::seconds(60)) {
+            figures.failure = "the program never listened";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<double> answers;
+    while (figures.failure.empty() && clock_type::now() - start < duration) {
         const auto asked = clock_type::now();
         const pid_t call = spawn({launcher, repository}, environment);
         int status = 0;
