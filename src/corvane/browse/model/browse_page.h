@@ -170,6 +170,10 @@ struct browse_refs_state {
     ref_hash_set excluded_ref_prefixes;
     std::vector<page_ref> shown_local_branches;
     std::vector<page_ref> shown_remote_branches;
+    // Positions in the shown lists ordered by commit, equal commits in list order, so that a
+    // commit's badges are found without walking every ref.
+    std::vector<uint32_t> shown_local_by_commit;
+    std::vector<uint32_t> shown_remote_by_commit;
     // The one ref left visible when every kind is hidden and exactly one ref is shown.
     std::optional<ostrel::owning_parsed_ref> solo_ref;
     // Location-bar key → expanded.
@@ -194,6 +198,8 @@ struct browse_refs_state {
     // just replaced.
     void refilter_stashes(browse_page_changes& changes, row_animation kind, size_t previous_count = SIZE_MAX);
     void update_shown_refs();
+    // The shown local (else remote) branches at the commit, in name order.
+    std::vector<const page_ref*> shown_branches_at(const ostrel::object_id& commit, bool local) const;
     bool is_ref_excluded(const ostrel::owning_parsed_ref& ref) const;
     bool is_ref_prefix_excluded(const ostrel::owning_parsed_ref& prefix) const;
     bool has_excluded_refs() const;

@@ -54,10 +54,10 @@ void filter_ref_list(const browse_refs_state& page, const std::vector<page_ref>&
         rows = tree_rows(all);
     }
     record_list_changes(
-        model.rows, rows, changes, kind,
+        model.rows(), rows, changes, kind,
         [](const location_row& a, const location_row& b) { return a.key < b.key; },
         [](const location_row& a, const location_row& b) { return a == b; });
-    model.rows = std::move(rows);
+    model.set_rows(std::move(rows));
 }
 
 } // namespace
@@ -204,15 +204,51 @@ void browse_refs_state::set_ref_excluded(const ostrel::owning_parsed_ref& ref, b
     erase_beneath(excluded_refs, ref);
 }
 
+namespace {
+
+std::vector<uint32_t> by_commit(const std::vector<page_ref>& refs) {
+    std::vector<uint32_t> order(refs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&refs](uint32_t a, uint32_t b) { return refs[a].id < refs[b].id; });
+    return order;
+}
+
+} // namespace
+
+std::vector<const page_ref*> browse_refs_state::shown_branches_at(const ostrel::object_id& commit,
+                                                                  bool local) const {
+    const std::vector<page_ref>& refs = local ? shown_local_branches : shown_remote_branches;
+    const std::vector<uint32_t>& order = local ? shown_local_by_commit : shown_remote_by_commit;
+    std::vector<const page_ref*> out;
+    // An order made for other lists (the refs changed without update_shown_refs) answers nothing.
+    if (order.size() != refs.size())
+        return out;
+    auto first =
+        std::lower_bound(order.begin(), order.end(), commit,
+                         [&refs](uint32_t i, const ostrel::object_id& id) { return refs[i].id < id; });
+    for (; first != order.end() && refs[*first].id == commit; ++first)
+        out.push_back(&refs[*first]);
+    return out;
+}
+
 void browse_refs_state::update_shown_refs() {
-    shown_local_branches.clear();
-    shown_remote_branches.clear();
-    for (const page_ref& ref : local_branches)
-        if (!is_ref_excluded({ostrel::ref_kind::local_branch, ref.name}))
-            shown_local_branches.push_back(ref);
-    for (const page_ref& ref : remote_branches)
-        if (!is_ref_excluded({ostrel::ref_kind::remote_branch, ref.name}))
-            shown_remote_branches.push_back(ref);
+    // Without any hidden ref every branch is shown, and no name needs looking up.
+    const bool any_hidden = excluded_refs.size() != 0 || excluded_ref_prefixes.size() != 0;
+    const auto shown_of = [&](const std::vector<page_ref>& refs, ostrel::ref_kind kind) {
+        if (!any_hidden)
+            return refs;
+        std::vector<page_ref> shown;
+        for (const page_ref& ref : refs)
+            if (!is_ref_excluded({kind, ref.name}))
+                shown.push_back(ref);
+        return shown;
+    };
+    shown_local_branches = shown_of(local_branches, ostrel::ref_kind::local_branch);
+    shown_remote_branches = shown_of(remote_branches, ostrel::ref_kind::remote_branch);
+    shown_local_by_commit = by_commit(shown_local_branches);
+    shown_remote_by_commit = by_commit(shown_remote_branches);
     solo_ref.reset();
     for (ostrel::ref_kind kind : {ostrel::ref_kind::local_branch, ostrel::ref_kind::remote_branch,
                                   ostrel::ref_kind::tag, ostrel::ref_kind::stash})

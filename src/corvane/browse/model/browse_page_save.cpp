@@ -28,7 +28,7 @@ void write_expanded_rows(const char* prefix, const location_bar_model& model,
     std::string heading(prefix);
     heading.pop_back();
     write_expanded_key(heading, expanded, out);
-    for (const location_row& row : model.rows) {
+    for (const location_row& row : model.rows()) {
         std::string key = prefix + row.key;
         if (key.back() == '/')
             key.pop_back();

@@ -81,6 +81,15 @@ std::vector<page_ref> page_refs(const std::vector<ostrel::ref_entry>& refs) {
     return out;
 }
 
+// Whether the page already holds the snapshot's list, compared in place: the copies are made only
+// for a list that changed.
+bool holds_refs(const std::vector<page_ref>& held, const std::vector<ostrel::ref_entry>& fresh) {
+    return held.size() == fresh.size() && std::equal(held.begin(), held.end(), fresh.begin(),
+                                                     [](const page_ref& a, const ostrel::ref_entry& b) {
+                                                         return a.id == b.id && substring(a.name) == b.name;
+                                                     });
+}
+
 bool name_less(const page_ref& a, const page_ref& b) {
     return a.name < b.name;
 }
@@ -231,18 +240,18 @@ void browse_refs_state::fold_submodules(std::vector<ostrel::submodule_state>& fr
 bool browse_refs_state::fold_ref_lists(ostrel::ref_lists& refs, browse_page_changes& changes,
                                        row_animation kind) {
     bool changed = false;
-    std::vector<page_ref> new_remote_branches = page_refs(refs.remote_branches);
-    const bool remote_side_changed =
-        !lists_equal(remote_branches, new_remote_branches, same_ref) || remotes != refs.remotes;
-    std::vector<page_ref> new_local = page_refs(refs.local_branches);
-    if (!lists_equal(local_branches, new_local, same_ref)) {
+    const bool remote_branches_changed = !holds_refs(remote_branches, refs.remote_branches);
+    const bool remote_side_changed = remote_branches_changed || remotes != refs.remotes;
+    if (!holds_refs(local_branches, refs.local_branches)) {
+        std::vector<page_ref> new_local = page_refs(refs.local_branches);
         record_list_changes(local_branches, new_local, changes.list(change_list::local_branches), kind,
                             name_less, same_ref);
         local_branches = std::move(new_local);
         refilter_local_branches(changes, kind);
         changed = true;
     }
-    if (!lists_equal(remote_branches, new_remote_branches, same_ref)) {
+    if (remote_branches_changed) {
+        std::vector<page_ref> new_remote_branches = page_refs(refs.remote_branches);
         record_list_changes(remote_branches, new_remote_branches, changes.list(change_list::remote_branches),
                             kind, name_less, same_ref);
         remote_branches = std::move(new_remote_branches);
@@ -257,8 +266,8 @@ bool browse_refs_state::fold_ref_lists(ostrel::ref_lists& refs, browse_page_chan
     }
     if (remote_side_changed)
         refilter_remote_tree(changes, kind);
-    std::vector<page_ref> new_tags = page_refs(refs.tags);
-    if (!lists_equal(tags, new_tags, same_ref)) {
+    if (!holds_refs(tags, refs.tags)) {
+        std::vector<page_ref> new_tags = page_refs(refs.tags);
         record_list_changes(tags, new_tags, changes.list(change_list::tags), kind, name_less, same_ref);
         tags = std::move(new_tags);
         refilter_tags(changes, kind);

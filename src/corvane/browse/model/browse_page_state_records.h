@@ -44,13 +44,30 @@ struct location_row {
     std::string key;
     int32_t depth = 0;
     bool folder = false;
+    // The tree's shape, from the depths of the list the row is in: the parent's position in it
+    // (-1 at top level) and the number of rows below the row.
+    int32_t parent = -1;
+    int32_t descendant_count = 0;
 
-    bool operator==(const location_row&) const = default;
+    // The last component of the key, without '/'.
+    std::string label() const;
+    // Rows are the same when they show the same: the shape follows from the list.
+    bool operator==(const location_row& other) const {
+        return key == other.key && depth == other.depth && folder == other.folder;
+    }
 };
 
 // The rows of one location-bar tree in display order; rebuilt whenever the visible refs change.
+// The list is replaced whole and never changed in place, so that a render shares the list it
+// shows instead of copying it.
 struct location_bar_model {
-    std::vector<location_row> rows;
+    const std::vector<location_row>& rows() const;
+    std::shared_ptr<const std::vector<location_row>> shared_rows() const { return rows_; }
+    // Takes the rows in display order and fills in their shape from their depths.
+    void set_rows(std::vector<location_row> rows);
+
+private:
+    std::shared_ptr<const std::vector<location_row>> rows_;
 };
 
 // Where the user was, for the back and forward stacks: the mode with its search or blame target,

@@ -225,12 +225,10 @@ std::unique_ptr<commit_annotations_builder> annotations_for(const annotation_rea
                         ostrel::ref_kind::local_branch
                 ? ostrel::parse_ref(substring(page.repository.head_ref.target)).name.to_string()
                 : std::string();
-        for (const page_ref& ref : page.refs.shown_local_branches)
-            if (ref.id == commit)
-                locals.push_back({ref.name, page.repository.head_ref.symbolic && ref.name == head_branch});
-        for (const page_ref& ref : page.refs.shown_remote_branches)
-            if (ref.id == commit)
-                remotes.push_back(ref.name);
+        for (const page_ref* ref : page.refs.shown_branches_at(commit, true))
+            locals.push_back({ref->name, page.repository.head_ref.symbolic && ref->name == head_branch});
+        for (const page_ref* ref : page.refs.shown_branches_at(commit, false))
+            remotes.push_back(ref->name);
         if (!page.repository.head_ref.symbolic && !ostrel::object_id_is_zero(page.repository.head) &&
             page.repository.head == commit)
             locals.push_back({"HEAD", true});

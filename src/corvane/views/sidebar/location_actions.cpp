@@ -115,11 +115,11 @@ bool location_row_clicked(const location_rows& rows, int32_t row, const px_mouse
             return false;
         switch (at.section) {
         case location_section::branches:
-            return local_branch_clicked(page, node->path, event, post);
+            return local_branch_clicked(page, node->key, event, post);
         case location_section::remotes:
-            return node->parent >= 0 && remote_branch_clicked(page.refs, node->path, event, post);
+            return node->parent >= 0 && remote_branch_clicked(page.refs, node->key, event, post);
         case location_section::tags:
-            return tag_clicked(page, node->path, event, post);
+            return tag_clicked(page, node->key, event, post);
         case location_section::stashes:
         case location_section::submodules:
             return false; // no ref tree: node() finds none
@@ -188,7 +188,7 @@ void location_row_menu(const location_rows& rows, int32_t row, resource_loader* 
     const location_place at = rows.place(row);
     if (at.section != location_section::tags || at.index < 0)
         return;
-    const std::string tag = rows.node(at)->path;
+    const std::string tag = rows.node(at)->key;
     std::vector<menu_item_t> remote_items;
     for (const std::string& remote : rows.page().refs.remotes)
         for (menu_item_t& item : load_expanded_menu_items(

@@ -75,17 +75,17 @@ std::unique_ptr<control_builder> local_branch_row(const location_reads& page, co
                                                   const browse_page_post& post) {
     auto row = row_container();
     row->theme_class = "location_bar_branch_row";
-    const bool current = node.folder ? page.repository.head_ref.symbolic && head.name.starts_with(node.path)
-                                     : head.kind == ostrel::ref_kind::local_branch && head.name == node.path;
+    const bool current = node.folder ? page.repository.head_ref.symbolic && head.name.starts_with(node.key)
+                                     : head.kind == ostrel::ref_kind::local_branch && head.name == node.key;
     auto label = row_label(node.label());
     label->attributes = current ? theme_attribute::selected : 0;
     row->add_expanding(std::move(label));
     if (!node.folder) {
-        const branch_upstream_counts stats = page.mode.lock_graph().find_branch_upstream(node.path);
+        const branch_upstream_counts stats = page.mode.lock_graph().find_branch_upstream(node.key);
         if (!stats.upstream.empty() && (stats.ahead != 0 || stats.behind != 0))
-            row->add(render_branch_stats(stats, substring(node.path), current, post));
+            row->add(render_branch_stats(stats, substring(node.key), current, post));
     }
-    const ostrel::owning_parsed_ref ref{ostrel::ref_kind::local_branch, node.path};
+    const ostrel::owning_parsed_ref ref{ostrel::ref_kind::local_branch, node.key};
     row->add(render_toggle_visibility_button(post, page.refs.is_ref_excluded(ref), shows_only(page.refs, ref),
                                              node.folder, ref));
     return row;
@@ -105,7 +105,7 @@ std::unique_ptr<control_builder> remote_row(const location_reads& page, const lo
     }
     row->add_expanding(std::move(label));
     const bool has_descendants = node.descendant_count > 0;
-    const ostrel::owning_parsed_ref ref{ostrel::ref_kind::remote_branch, node.path};
+    const ostrel::owning_parsed_ref ref{ostrel::ref_kind::remote_branch, node.key};
     const bool head_branch = same_ref(head, ref);
     if (!(remote && !has_descendants) && !head_branch)
         row->add(render_toggle_visibility_button(post, page.refs.is_ref_excluded(ref),

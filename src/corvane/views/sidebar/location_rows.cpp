@@ -12,28 +12,6 @@ namespace {
 const char* const section_prefixes[location_section_count] = {"refs/heads/", "refs/remotes/", "refs/tags/",
                                                               "refs/stash/", "submodules/"};
 
-// Parents and descendant counts from the depths of a pre-order row list.
-std::vector<location_node> nodes_of(const location_bar_model& model) {
-    std::vector<location_node> nodes;
-    nodes.reserve(model.rows.size());
-    std::vector<int32_t> open; // the ancestors of the next row, outermost first
-    for (const location_row& row : model.rows) {
-        const auto depth = static_cast<size_t>(std::max(0, row.depth));
-        open.resize(std::min(open.size(), depth));
-        location_node node;
-        node.path = row.key;
-        node.depth = static_cast<int32_t>(open.size());
-        node.parent = open.empty() ? -1 : open.back();
-        node.folder = row.folder;
-        for (int32_t ancestor : open)
-            ++nodes[static_cast<size_t>(ancestor)].descendant_count;
-        nodes.push_back(std::move(node));
-        if (row.folder)
-            open.push_back(static_cast<int32_t>(nodes.size() - 1));
-    }
-    return nodes;
-}
-
 row_change_list row_changes_of(const std::vector<list_change>& changes) {
     row_change_list out;
     out.reserve(changes.size());
@@ -45,20 +23,15 @@ row_change_list row_changes_of(const std::vector<list_change>& changes) {
 
 } // namespace
 
-std::string location_node::label() const {
-    std::string_view text(path);
-    if (!text.empty() && text.back() == '/')
-        text.remove_suffix(1);
-    const size_t slash = text.rfind('/');
-    if (slash != std::string_view::npos)
-        text.remove_prefix(slash + 1);
-    return std::string(text);
-}
-
 location_rows::location_rows(const location_reads& page) : page_(page) {
-    trees_[0] = nodes_of(page.refs.local_branch_rows);
-    trees_[1] = nodes_of(page.refs.remote_rows);
-    trees_[2] = nodes_of(page.refs.tag_rows);
+    const location_bar_model* models[] = {&page.refs.local_branch_rows, &page.refs.remote_rows,
+                                          &page.refs.tag_rows};
+    static const auto none = std::make_shared<const std::vector<location_node>>();
+    for (size_t i = 0; i < trees_.size(); ++i) {
+        trees_[i] = models[i]->shared_rows();
+        if (!trees_[i])
+            trees_[i] = none;
+    }
     if (page.refs.refs_filter_active()) {
         for (uint32_t i : page.refs.visible_stashes)
             if (i < page.refs.stashes.size())
@@ -76,7 +49,7 @@ location_rows::location_rows(const location_reads& page) : page_(page) {
 }
 
 const std::vector<location_node>& location_rows::tree(location_section section) const {
-    return trees_[static_cast<size_t>(section)];
+    return *trees_[static_cast<size_t>(section)];
 }
 
 int32_t location_rows::count() const {
@@ -106,9 +79,15 @@ size_t location_rows::heading_count(location_section section) const {
     switch (section) {
     case location_section::branches:
         return filtered ? page_.refs.visible_local_branches.size() : page_.refs.local_branches.size();
-    case location_section::remotes:
-        return static_cast<size_t>(std::count_if(tree(section).begin(), tree(section).end(),
-                                                 [](const location_node& n) { return n.parent < 0; }));
+    case location_section::remotes: {
+        // The remotes: the top-level rows, stepping over each one's rows.
+        const std::vector<location_node>& rows = tree(section);
+        size_t remotes = 0;
+        for (size_t i = 0; i < rows.size();
+             i += 1 + static_cast<size_t>(std::max(0, rows[i].descendant_count)))
+            ++remotes;
+        return remotes;
+    }
     case location_section::tags:
         return filtered ? page_.refs.visible_tags.size() : page_.refs.tags.size();
     case location_section::stashes:
@@ -151,7 +130,7 @@ std::string location_rows::key(int32_t row) const {
     if (at.index < 0)
         return out;
     if (const location_node* n = node(at))
-        return out + n->path;
+        return out + n->key;
     if (at.section == location_section::stashes)
         return out + ostrel::to_hex(page_.refs.stashes[stash_entry(at.index)].new_id);
     return out + page_.refs.submodules[static_cast<size_t>(at.index)].name;
@@ -204,6 +183,10 @@ int32_t location_rows::descendant_count(int32_t row) const {
 }
 
 bool location_rows::initially_expanded(int32_t row) const {
+    // A ref has nothing to expand; only headings and folders build a key to look up.
+    const location_place at = place(row);
+    if (at.valid && at.index >= 0 && !has_children(row))
+        return false;
     if (const auto* entry = page_.refs.expanded_refs.find(expansion_key(row)))
         return entry->value;
     return row == 0;
@@ -216,8 +199,8 @@ void location_rows::context_variables(int32_t row, context_variable_map& variabl
     if (const location_node* n = node(at)) {
         switch (at.section) {
         case location_section::branches:
-            variables["branch"] = n->path;
-            variables["ref"] = "refs/heads/" + n->path;
+            variables["branch"] = n->key;
+            variables["ref"] = "refs/heads/" + n->key;
             break;
         case location_section::remotes:
             if (n->parent < 0) {
@@ -229,13 +212,13 @@ void location_rows::context_variables(int32_t row, context_variable_map& variabl
                 variables["remote"] = name;
                 variables["remote_url"] = url;
             } else {
-                variables["branch"] = n->path;
-                variables["ref"] = "refs/remotes/" + n->path;
+                variables["branch"] = n->key;
+                variables["ref"] = "refs/remotes/" + n->key;
             }
             break;
         case location_section::tags:
-            variables["ref"] = "refs/tags/" + n->path;
-            variables["tag_name"] = n->path;
+            variables["ref"] = "refs/tags/" + n->key;
+            variables["tag_name"] = n->key;
             break;
         case location_section::stashes:
         case location_section::submodules:

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "core/base/context_variables.h"
+#include "corvane/browse/model/browse_page_state_records.h"
 #include "ostrel/refs/refs.h"
 #include "ui/builders/lists/row_changes.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,17 +25,8 @@ enum class location_section : int32_t { branches = 0, remotes = 1, tags = 2, sta
 
 constexpr int32_t location_section_count = 5;
 
-// One node of a ref tree: a folder (its path ends with '/') or a ref.
-struct location_node {
-    std::string path; // the short name, or the folder's prefix with its '/'
-    int32_t depth = 0;
-    int32_t parent = -1; // index in the same tree; -1 at top level
-    int32_t descendant_count = 0;
-    bool folder = false;
-
-    // The last component, without '/'.
-    std::string label() const;
-};
+// One node of a ref tree: a folder (its key ends with '/') or a ref, with its shape.
+using location_node = location_row;
 
 // Where a flat row lies: its section, and -1 for the heading or the index within the section.
 struct location_place {
@@ -52,7 +45,7 @@ struct location_reads {
 
 class location_rows {
 public:
-    // Copies what the rows show, so the tree may ask for rows until the next render.
+    // Holds the ref rows the page shows now, so the tree may ask for rows until the next render.
     explicit location_rows(const location_reads& page);
 
     const location_reads& page() const { return page_; }
@@ -87,7 +80,7 @@ private:
     const std::vector<location_node>& tree(location_section section) const;
 
     location_reads page_;
-    std::array<std::vector<location_node>, 3> trees_;
+    std::array<std::shared_ptr<const std::vector<location_node>>, 3> trees_;
     std::vector<uint32_t> shown_stashes_; // positions in the page's stash list, in list order
     std::array<int32_t, location_section_count> heading_rows_{};
     int32_t count_ = 0;

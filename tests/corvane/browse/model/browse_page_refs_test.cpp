@@ -93,9 +93,43 @@ TEST(browse_page_refs, stashes_shown_again_as_a_whole_are_history_tips_again) {
     EXPECT_EQ(tip_count(), 1u);
 }
 
+ostrel::object_id commit_id(uint8_t n) {
+    ostrel::object_id id{};
+    id.bytes[0] = n;
+    return id;
+}
+
+std::vector<std::string> names_at(const browse_page& page, uint8_t commit, bool local) {
+    std::vector<std::string> out;
+    for (const page_ref* ref : page.shown_branches_at(commit_id(commit), local))
+        out.push_back(ref->name);
+    return out;
+}
+
+// A commit's branches come in list order however the commits interleave, and hidden ones go.
+TEST(browse_page_refs, branches_at_a_commit_keep_their_order_and_leave_hidden_ones_out) {
+    browse_page page;
+    page.local_branches = {{"a", commit_id(2)},
+                           {"b", commit_id(1)},
+                           {"c", commit_id(2)},
+                           {"d", commit_id(3)},
+                           {"e", commit_id(2)}};
+    page.remote_branches = {{"origin/a", commit_id(2)}, {"origin/z", commit_id(1)}};
+    page.update_shown_refs();
+    EXPECT_EQ(names_at(page, 2, true), (std::vector<std::string>{"a", "c", "e"}));
+    EXPECT_EQ(names_at(page, 1, true), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(names_at(page, 2, false), (std::vector<std::string>{"origin/a"}));
+    EXPECT_TRUE(names_at(page, 4, true).empty());
+
+    browse_page_changes changes;
+    set_refs_excluded(page, {local("c"), remote("origin/")}, true, changes);
+    EXPECT_EQ(names_at(page, 2, true), (std::vector<std::string>{"a", "e"}));
+    EXPECT_TRUE(names_at(page, 2, false).empty());
+}
+
 std::vector<std::string> keys(const location_bar_model& model) {
     std::vector<std::string> out;
-    for (const location_row& row : model.rows)
+    for (const location_row& row : model.rows())
         out.push_back(row.key);
     return out;
 }
@@ -114,7 +148,7 @@ TEST(browse_page_refs, the_filter_keeps_matching_refs_and_blank_filters_keep_all
     EXPECT_EQ(keys(page.local_branch_rows),
               (std::vector<std::string>{"feature/", "feature/fix-tabs", "main"}));
     EXPECT_EQ(keys(page.remote_rows), (std::vector<std::string>{"origin/", "origin/main"}));
-    EXPECT_EQ(page.local_branch_rows.rows[1].depth, 1);
+    EXPECT_EQ(page.local_branch_rows.rows()[1].depth, 1);
 
     changes.clear();
     page.refs_filter = " ft ";

@@ -176,8 +176,8 @@ TEST(browse_page_save_test, expanded_refs_keep_only_existing_rows_once_the_repos
               " \"submodules\": true}");
 
     page.repository_loaded = true;
-    page.local_branch_rows.rows = {{"feature/", 0, true}, {"feature/login", 1, false}, {"main", 0, false}};
-    page.remote_rows.rows = {{"origin/", 0, true}};
+    page.local_branch_rows.set_rows({{"feature/", 0, true}, {"feature/login", 1, false}, {"main", 0, false}});
+    page.remote_rows.set_rows({{"origin/", 0, true}});
     value::object after;
     page.save_state(after);
     EXPECT_EQ(json_of(after.at("expanded_refs").members()),
