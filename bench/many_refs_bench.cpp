@@ -6,7 +6,8 @@
 // resident size on the same repository. The repositories are made by bench/make_many_refs.py
 // under the build folder (or named by CORVANE_BENCH_REFS_REPO_<count>). Goals: every answer under
 // 100 ms; the memory at most git's. The programs are looked for beside this executable, or named
-// by CORVANE_BENCH_PROGRAM and CORVANE_BENCH_LAUNCHER.
+// by CORVANE_BENCH_PROGRAM and CORVANE_BENCH_LAUNCHER. A smoke run uses a thousand refs and a few calls.
+#include "support/smoke.h"
 #include "support/synthetic_history.h"
 #include "support/timed_command.h"
 
@@ -173,7 +174,7 @@ void BM_corvane_answers_with_many_refs(benchmark::State& state) {
         state.SkipWithError("no repository");
         return;
     }
-    const auto duration = std::chrono::seconds(state.range(0) >= 1000000 ? 90 : 45);
+    const auto duration = std::chrono::seconds(smoke_run() ? 3 : state.range(0) >= 1000000 ? 90 : 45);
     for (auto _ : state) {
         const answer_figures figures = answer_times(repository, duration);
         if (!figures.failure.empty()) {
@@ -188,8 +189,8 @@ void BM_corvane_answers_with_many_refs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_corvane_answers_with_many_refs)
-    ->Arg(500000)
-    ->Arg(2000000)
+    ->Arg(smoke_or(1000, 500000))
+    ->Arg(smoke_or(2000, 2000000))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
@@ -204,8 +205,8 @@ void BM_git_for_each_ref(benchmark::State& state) {
                  "git -C " + shell_quote(repository) + " for-each-ref --format='%(objectname) %(refname)'");
 }
 BENCHMARK(BM_git_for_each_ref)
-    ->Arg(500000)
-    ->Arg(2000000)
+    ->Arg(smoke_or(1000, 500000))
+    ->Arg(smoke_or(2000, 2000000))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
