@@ -16,6 +16,7 @@
 #include "corvane/client/service/repository_service.h"
 #include "corvane/commands/dialogs/git_user_window.h"
 #include "corvane/commands/dialogs/gitflow_config_window.h"
+#include "corvane/operations/git/commit_message_file.h"
 #include "corvane/operations/settings/preference_defaults.h"
 #include "corvane/page_render/frame/page_controls.h"
 #include "corvane/page_render/root/browse_page_render.h"
@@ -34,6 +35,7 @@
 #include "ui/window/impl/window_factory.h"
 
 #include <algorithm>
+#include <optional>
 
 // One per window: hears that window's close request and end, for the application.
 class main_application::window_owner final : public window_handler {
@@ -396,6 +398,12 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     post_settings(*tab);
     if (state && !state->is_null() && arguments.kind() == repo_client_page_kind::browse)
         tab->post({browse_page_message{browse_messages::restore_state{*state}}});
+    // A commit's message stays in the git directory until its git has ended: one found now
+    // belongs to a commit the program was killed in, and goes back into the message box.
+    if (const auto* browse = dynamic_cast<const browse_tab_page*>(tab->model().page())) {
+        if (std::optional<std::string> left = take_left_commit_message(browse->page().git_dir))
+            tab->post({browse_page_message{browse_messages::set_commit_message{std::move(*left), false}}});
+    }
     return tab;
 }
 
