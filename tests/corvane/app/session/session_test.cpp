@@ -238,6 +238,11 @@ TEST_F(session_test, a_start_restores_from_the_better_tree_and_opens_each_reposi
         {"a command line that opened a window restores none", "null",
          R"({"windows": [{"tabs": [{"path": "$A", "selected": true}]}]})", true, "C*"},
         {"nothing saved opens a welcome window", "null", "null", false, "welcome*"},
+        {"a tab whose folder is gone is left out", "null",
+         R"({"windows": [{"tabs": [{"path": "$A/gone", "selected": true}, {"path": "$B"}]}]})", false, "B*"},
+        {"a window of gone folders alone is left out", "null",
+         R"({"windows": [{"path": "$C/gone", "tabs": [{"path": "$A/gone", "selected": true}]}]})", false,
+         "welcome*"},
     };
     for (const restore_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +254,7 @@ TEST_F(session_test, a_start_restores_from_the_better_tree_and_opens_each_reposi
         }
         app->restore_session(parse(with_paths(c.auto_save)), parse(with_paths(c.session)), line);
         EXPECT_EQ(shown(), c.expected);
+        EXPECT_EQ(boxes(), std::vector<std::string>{});
         TearDown();
         SetUp();
     }
