@@ -140,7 +140,7 @@ bool main_application::write_session_tree(const std::string& path) {
 
 void main_application::session_write_failed(const std::string& path, int error) {
     // The log already has the failure; a box at a signalled quit would keep the program from ending.
-    if (session_write_failure_shown_ || quitting_)
+    if (quitting_ || (session_write_failure_shown_ && !closing_save_))
         return;
     session_write_failure_shown_ = true;
     std::string text = "Unable to save the session to " + path;

@@ -420,10 +420,8 @@ void main_application::window_close_request(window* w, const std::function<void(
         if (listed == w)
             remember_window_tabs(w);
     }
-    if (windows_.size() == 1) {
-        flush_pages();
-        save_session();
-    }
+    if (windows_.size() == 1)
+        final_save();
     reply(true);
 }
 
@@ -467,6 +465,21 @@ void main_application::quit_request(std::function<void(bool)> reply) {
     reply(true);
     // The session ends here (SIGTERM, SIGHUP, Ctrl+C): nothing else would end the loop.
     px_quit();
+}
+
+void main_application::exit_request(std::function<void(bool)> reply) {
+    // A failed save is told (in a box of its own loop) before the windows go.
+    final_save();
+    quitting_ = true;
+    reply(true);
+    px_quit();
+}
+
+void main_application::final_save() {
+    flush_pages();
+    closing_save_ = true;
+    save_session();
+    closing_save_ = false;
 }
 
 void main_application::new_connection(px_ipc_connection* connection) {
