@@ -215,15 +215,18 @@ TEST_F(killed_window_journey, a_commit_killed_midway_gives_its_message_back_at_t
     journey::press(peer, {XK_Control_L, XK_Return});
     std::string seen;
     EXPECT_TRUE(journey::wait_for_git(path, {"log", "-1", "--format=%B"}, message, &seen)) << seen;
-    // Nothing of the message stays behind in the git directory.
+    // Nothing of the message stays behind in the git directory once git has ended.
     std::vector<std::string> left;
-    if (DIR* git_dir = opendir((path + "/.git").c_str())) {
-        while (const dirent* entry = readdir(git_dir))
-            if (std::string(entry->d_name).rfind("corvane-message-", 0) == 0)
-                left.push_back(entry->d_name);
-        closedir(git_dir);
-    }
-    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_TRUE(journey::wait_until([&] {
+        left.clear();
+        if (DIR* git_dir = opendir((path + "/.git").c_str())) {
+            while (const dirent* entry = readdir(git_dir))
+                if (std::string(entry->d_name).rfind("corvane-message-", 0) == 0)
+                    left.push_back(entry->d_name);
+            closedir(git_dir);
+        }
+        return left.empty();
+    })) << ::testing::PrintToString(left);
 }
 
 } // namespace
