@@ -105,6 +105,8 @@ public:
     // Whether the window came up and took the keyboard.
     bool ready() const { return window_ != 0; }
     Window window() const { return window_; }
+    // The program's process id.
+    pid_t pid() const { return program_.pid(); }
     // Gives the window the keyboard again (after a dialog took it).
     void focus() const;
     // Waits `settle` for the program to draw what the last input changed.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -95,6 +96,36 @@ TEST_F(opening_journey, new_repository_makes_a_folder_that_does_not_exist_yet) {
     milestone::keep_screenshot(user.display_name(), "journey_new_repository_opened.png");
     EXPECT_EQ(journey::git_text(made, {"rev-parse", "--show-toplevel"}), made);
     EXPECT_FALSE(milestone::window_titled(peer, "Select Folder")) << "the prompt refused the folder";
+}
+
+// A start whose key map does not read shows why in a box; while the box waits for the user, the
+// running program answers corvcmd and opens the repository it names.
+TEST(opening_journey_with_a_box, corvcmd_is_answered_while_a_start_up_error_box_is_open) {
+    if (!test_support::on_path("Xvfb") || !test_support::on_path("xwd"))
+        GTEST_SKIP() << "needs Xvfb and xwd";
+    milestone::user_session user;
+    ASSERT_TRUE(user.start_display());
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    // A program under a "build/bin" folder keeps its data apart as a development build.
+    for (const char* product : {"Corvane", "Corvane Development"})
+        test_support::write_file(std::string(config) + "/" + product +
+                                     "/Packages/User/Default.velvane-keymap",
+                                 "[{\"keys\": [\"ctrl+b\"],,]");
+    const auto repository = journey::make_repository();
+    Display* peer = user.peer();
+
+    milestone::background_program corvane({"corvane"});
+    ASSERT_NE(milestone::wait_for_window(peer, "Corvane"), 0u) << "no box about the key map";
+    journey::corvane_window::settle();
+    milestone::keep_screenshot(user.display_name(), "journey_corvcmd_start_up_box.png");
+    const test_support::command_output opened = corvcmd({repository->path()});
+    EXPECT_EQ(opened.exit_code, 0) << opened.out << opened.err;
+    EXPECT_NE(milestone::wait_for_window(peer, repository->path() + " - Corvane"), 0u)
+        << "the repository did not open";
+    EXPECT_TRUE(milestone::window_titled(peer, "Corvane")) << "the box went away unanswered";
+    journey::corvane_window::settle();
+    milestone::keep_screenshot(user.display_name(), "journey_corvcmd_answered_under_the_box.png");
 }
 
 } // namespace

@@ -519,7 +519,13 @@ result<streaming_process> start_streaming_process(substring program, std::span<c
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls from here to the exec.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The death of the starting thread (with it a crash or kill of the program) asks the child
+        // to stop as a terminal's hang-up would: git then removes the lock files it holds and
+        // leaves the repository as after any stopped command, where a killed git would leave
+        // index.lock behind and the repository would refuse every later command. The thread that
+        // starts a child waits for it (its output, its exit), so a child outlives it only when the
+        // program itself goes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(127);
         setsid();
@@ -639,8 +645,8 @@ std::string system_error_text(int code) {
 }
 
 void exit_process(int32_t exit_code) {
-    // A streaming child dies with the thread that started it, and so with this process: a git
-    // killed in the middle of its work would leave its lock files behind.
+    // A streaming child is asked to stop when the thread that started it dies, and so with this
+    // process: the children get their time to end by themselves first.
     end_streaming_children(exit_wait_ms, termination_grace_ms);
     std::fflush(nullptr);
     _exit(exit_code);

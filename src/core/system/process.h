@@ -75,9 +75,9 @@ pid_t start_process(substring path, int32_t count, const char* const* arguments,
 
 // A child whose standard output and standard error share one pipe that the caller reads while
 // it runs. It starts in a session and process group of its own (no controlling terminal, so it
-// can never prompt on ours), with standard input on /dev/null, and is killed when the thread
-// that started it ends. Its group is killed as a whole; it is reaped only by reap(), so its
-// process id (and so its group id) cannot be reused before then.
+// can never prompt on ours), with standard input on /dev/null, and is asked to stop (SIGTERM,
+// which git answers by removing its lock files) when the thread that started it ends. Its group is killed as
+// a whole; it is reaped only by reap(), so its process id (and so its group id) cannot be reused before then.
 class streaming_process {
 public:
     streaming_process() = default;

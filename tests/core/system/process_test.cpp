@@ -461,6 +461,21 @@ TEST(streaming_process, a_cancelled_child_is_asked_to_end_and_killed_only_when_i
     }
 }
 
+// The thread that started a child dies as all of them do when the program is killed: the child
+// is asked to end, so git can remove its lock; a killed one would leave the lock behind.
+TEST(streaming_process, the_death_of_the_starting_thread_asks_the_child_to_end) {
+    temp_dir folder;
+    streaming_process child;
+    std::thread starter([&] { child = start_lock_holder(folder, removes_its_lock_when_asked); });
+    starter.join();
+    ASSERT_GT(child.id(), 0);
+    EXPECT_TRUE(child.wait_for_exit(20000)) << "the child runs on without the thread that started it";
+    int32_t code = 0;
+    EXPECT_TRUE(child.reap(code));
+    EXPECT_EQ(code, 143) << "ended by the request, not killed";
+    EXPECT_NE(access((folder / "lock").c_str(), F_OK), 0) << "the lock was left behind";
+}
+
 TEST(end_streaming_children, waits_for_children_to_finish_and_asks_the_rest_to_end) {
     temp_dir folder;
     // Finishes by itself, well within the wait.

@@ -140,7 +140,7 @@ bool main_application::write_session_tree(const std::string& path) {
 
 void main_application::session_write_failed(const std::string& path, int error) {
     // The log already has the failure; a box at a signalled quit would keep the program from ending.
-    if (session_write_failure_shown_ || quitting_)
+    if (quitting_ || (session_write_failure_shown_ && !closing_save_))
         return;
     session_write_failure_shown_ = true;
     std::string text = "Unable to save the session to " + path;
@@ -289,6 +289,12 @@ void main_application::restore_session(const value& auto_save, const value& sess
 window* main_application::restore_repository_tab(window* w, const std::string& path, bool select) {
     if (path.empty() || find_open_repository(path).second)
         return w;
+    // A folder deleted since the session was saved would come back as a tab that cannot load, with
+    // an error box at every start; it stays in the recent list, which offers to remove it.
+    if (!is_directory(path.c_str())) {
+        log_stream() << "Not restoring " << path << ": the folder does not exist";
+        return w;
+    }
     value entry;
     for (const value& recent : recent_list().elements()) {
         if (recent.is_object() && string_member(recent, "path") == path) {

@@ -368,7 +368,7 @@ void create_application_commands(main_application& app, std::vector<std::unique_
     bound("close_preferences", [a] { a->close_preferences(); });
     // The quit ends the loop; the process then exits with the code stored here.
     bound("exit", [a] {
-        a->quit_request([](bool yes) {
+        a->exit_request([](bool yes) {
             if (yes)
                 px_post_thread_message(PX_WM_SET_EXIT_CODE, 0);
         });

@@ -16,6 +16,7 @@
 #include "corvane/client/service/repository_service.h"
 #include "corvane/commands/dialogs/git_user_window.h"
 #include "corvane/commands/dialogs/gitflow_config_window.h"
+#include "corvane/operations/git/commit_message_file.h"
 #include "corvane/operations/settings/preference_defaults.h"
 #include "corvane/page_render/frame/page_controls.h"
 #include "corvane/page_render/root/browse_page_render.h"
@@ -34,6 +35,7 @@
 #include "ui/window/impl/window_factory.h"
 
 #include <algorithm>
+#include <optional>
 
 // One per window: hears that window's close request and end, for the application.
 class main_application::window_owner final : public window_handler {
@@ -396,6 +398,12 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     post_settings(*tab);
     if (state && !state->is_null() && arguments.kind() == repo_client_page_kind::browse)
         tab->post({browse_page_message{browse_messages::restore_state{*state}}});
+    // A commit's message stays in the git directory until its git has ended: one found now
+    // belongs to a commit the program was killed in, and goes back into the message box.
+    if (const auto* browse = dynamic_cast<const browse_tab_page*>(tab->model().page())) {
+        if (std::optional<std::string> left = take_left_commit_message(browse->page().git_dir))
+            tab->post({browse_page_message{browse_messages::set_commit_message{std::move(*left), false}}});
+    }
     return tab;
 }
 
@@ -412,10 +420,8 @@ void main_application::window_close_request(window* w, const std::function<void(
         if (listed == w)
             remember_window_tabs(w);
     }
-    if (windows_.size() == 1) {
-        flush_pages();
-        save_session();
-    }
+    if (windows_.size() == 1)
+        final_save();
     reply(true);
 }
 
@@ -459,6 +465,21 @@ void main_application::quit_request(std::function<void(bool)> reply) {
     reply(true);
     // The session ends here (SIGTERM, SIGHUP, Ctrl+C): nothing else would end the loop.
     px_quit();
+}
+
+void main_application::exit_request(std::function<void(bool)> reply) {
+    // A failed save is told (in a box of its own loop) before the windows go.
+    final_save();
+    quitting_ = true;
+    reply(true);
+    px_quit();
+}
+
+void main_application::final_save() {
+    flush_pages();
+    closing_save_ = true;
+    save_session();
+    closing_save_ = false;
 }
 
 void main_application::new_connection(px_ipc_connection* connection) {

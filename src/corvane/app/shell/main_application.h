@@ -160,6 +160,9 @@ public:
     // Pages that keep settings of their own write them now: the process may end without
     // destroying them.
     void flush_pages();
+    // The save before the program or its last window goes: pages flushed, and a failure told
+    // even when an earlier one was, since what the session holds is lost once the window closes.
+    void final_save();
 
     // --- Commands, settings and tools ---
     // The application's command of that name, the commands made on the first lookup.
@@ -203,6 +206,9 @@ public:
     // --- px_application_event_handler ---
     bool may_end_session() override { return true; }
     void quit_request(std::function<void(bool)> reply) override;
+    // The user asked the program to end (the "exit" command): as quit_request, but the user is
+    // there to be told when the session could not be saved.
+    void exit_request(std::function<void(bool)> reply);
     void new_connection(px_ipc_connection* connection) override;
 
     // --- What windows and their roots tell ---
@@ -260,6 +266,8 @@ private:
     bool session_write_failure_shown_ = false;
     // A signal asked the program to end (quit_request).
     bool quitting_ = false;
+    // final_save is saving.
+    bool closing_save_ = false;
     // A forwarded command line is running: its boxes wait until it is answered.
     bool forwarded_ = false;
     // The keys of the boxes waiting for show_box_later, the one showing first.

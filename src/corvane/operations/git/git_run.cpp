@@ -6,6 +6,7 @@
 #include "core/concurrency/thread.h"
 #include "core/fs/path.h"
 #include "core/system/process.h"
+#include "corvane/operations/git/commit_message_file.h"
 #include "corvane/operations/git/git_binary.h"
 
 #include <cerrno>
@@ -42,10 +43,14 @@ public:
             unlink(path_.c_str());
     }
 
-    // Empty on success, else why the file could not be written.
-    std::string write(const std::string& text) {
-        const char* folder = std::getenv("TMPDIR");
-        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/corvane-message-XXXXXX";
+    // Empty on success, else why the file could not be written. An empty folder is the
+    // temporary folder.
+    std::string write(const std::string& text, const std::string& folder) {
+        const char* temporary = std::getenv("TMPDIR");
+        const std::string place = !folder.empty()           ? folder
+                                  : temporary && *temporary ? std::string(temporary)
+                                                            : std::string("/tmp");
+        std::string name = place + "/" + commit_message_file_prefix + "XXXXXX";
         const int fd = mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0)
             return std::strerror(errno);
@@ -140,7 +145,8 @@ git_run_result run_git(const git_run& run) {
     std::vector<std::string> with_message_file;
     if (const size_t at = run.message_option;
         at != 0 && at + 1 < run.arguments.size() && run.arguments[at] == "-m") {
-        if (const std::string failed = message.write(run.arguments[at + 1]); !failed.empty()) {
+        if (const std::string failed = message.write(run.arguments[at + 1], run.message_folder);
+            !failed.empty()) {
             outcome.failure = "Unable to write the message for git: " + failed;
             return outcome;
         }

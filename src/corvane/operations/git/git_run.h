@@ -30,6 +30,10 @@ struct git_run {
     // (a commit or tag message), which git reads from a private temporary file given with "-F"
     // instead, so that the command line stays short. The file is removed when git has ended.
     size_t message_option = 0;
+    // Where that file is written; empty: the temporary folder. A commit's goes into the git
+    // directory, where a message whose git the program did not see end is found again
+    // (take_left_commit_message).
+    std::string message_folder;
 };
 
 struct git_run_result {

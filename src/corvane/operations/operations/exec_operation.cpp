@@ -71,6 +71,7 @@ void exec_operation::exec(const std::string& work_tree, work_queue& delivery,
     run.cancelled = [this] { return cancelled(); };
     run.output_prefix = accumulated;
     run.message_option = message_option_;
+    run.message_folder = message_folder_;
     run.on_output = [this, &delivery](const std::string& output) { post_output(delivery, output); };
     git_run_result outcome = run_git(run);
     if (!outcome.failure.empty())

@@ -32,6 +32,8 @@ public:
     // Before run: arguments[index] is "-m" followed by a message of any size, which git reads
     // from a file instead (see git_run::message_option).
     void pass_message_by_file(size_t index) { message_option_ = index; }
+    // Before run: the folder that file is written in (see git_run::message_folder).
+    void keep_message_in(std::string folder) { message_folder_ = std::move(folder); }
 
     // The frame's work (see run_command_operation): git in the work tree, with the output posted
     // after every read.
@@ -47,6 +49,7 @@ private:
     git_process_settings settings_;
     bool keep_whole_ = false;
     size_t message_option_ = 0;
+    std::string message_folder_;
 };
 
 // The batches a path list is split into: each holds the arguments up to and including "--" and

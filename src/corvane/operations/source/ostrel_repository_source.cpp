@@ -433,6 +433,8 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
         operation->keep_whole();
     if (message_at != 0)
         operation->pass_message_by_file(message_at);
+    if (message_at != 0 && command.kind() == git_command_kind::commit)
+        operation->keep_message_in(git_dir_);
     return queue_command(std::move(operation));
 }
 

@@ -160,23 +160,24 @@ private:
     bool start_step_;
 };
 
-// Logged, and shown in a box of its own each.
-void show_load_errors(const std::vector<load_error>& errors) {
+// Logged; each is shown in a box of its own.
+std::vector<std::string> load_error_boxes(const std::vector<load_error>& errors) {
+    std::vector<std::string> texts;
     for (const load_error& error : errors) {
-        const std::string text = format_load_error(error);
-        log_stream() << text;
-        px_show_error_message(nullptr, text);
+        texts.push_back(format_load_error(error));
+        log_stream() << texts.back();
     }
+    return texts;
 }
 
 // The compiler has logged them; the user sees them together in one box.
-void show_theme_errors(const std::vector<load_error>& errors) {
+std::vector<std::string> theme_error_boxes(const std::vector<load_error>& errors) {
     if (errors.empty())
-        return;
+        return {};
     std::string text = "Errors parsing theme:";
     for (const load_error& error : errors)
         text += "\n" + format_load_error(error);
-    px_show_error_message(nullptr, text);
+    return {text};
 }
 
 } // namespace
@@ -353,11 +354,11 @@ void base_app_loader::resources_ready() {
 void base_app_loader::key_bindings_loaded(value& bindings, std::vector<load_error>& errors, bool reload) {
     if (!reload) {
         parse_key_bindings(key_bindings_, bindings);
-        show_load_errors(errors);
+        show_error_boxes(load_error_boxes(errors));
         callback_finished();
         return;
     }
-    show_load_errors(errors);
+    show_error_boxes(load_error_boxes(errors));
     // A keymap that does not read keeps the bindings in force.
     if (!errors.empty())
         return;
@@ -369,14 +370,14 @@ void base_app_loader::key_bindings_loaded(value& bindings, std::vector<load_erro
 void base_app_loader::pointer_bindings_loaded(pointer_binding_table& table, value& bindings,
                                               std::vector<load_error>& errors, bool start_step) {
     parse_pointer_bindings(table, bindings);
-    show_load_errors(errors);
+    show_error_boxes(load_error_boxes(errors));
     if (start_step)
         callback_finished();
 }
 
 void base_app_loader::menu_loaded(value& menu, std::vector<load_error>& errors, bool start_step) {
     main_menu_.set_main_menu(menu);
-    show_load_errors(errors);
+    show_error_boxes(load_error_boxes(errors));
     if (start_step)
         callback_finished();
 }
@@ -430,7 +431,7 @@ void base_app_loader::load_theme(bool start_step) {
 
 void base_app_loader::theme_ready(const SP<compiled_theme>& theme, bool start_step) {
     if (theme)
-        show_theme_errors(theme->load_errors);
+        show_error_boxes(theme_error_boxes(theme->load_errors));
     if (start_step) {
         callback_finished();
         return;
@@ -449,4 +450,16 @@ void base_app_loader::callback_finished() {
     apply_global_settings();
     ready_ = true;
     on_app_ready();
+    for (std::string& text : start_error_boxes_)
+        px_main_queue.post([text = std::move(text)] { px_show_error_message(nullptr, text); });
+    start_error_boxes_.clear();
+}
+
+void base_app_loader::show_error_boxes(std::vector<std::string> texts) {
+    for (std::string& text : texts) {
+        if (ready_)
+            px_show_error_message(nullptr, text);
+        else
+            start_error_boxes_.push_back(std::move(text));
+    }
 }

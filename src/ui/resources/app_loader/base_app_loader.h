@@ -114,6 +114,10 @@ private:
     void load_theme(bool start_step);
     // Shows the compile's errors, if any, in one box before the theme goes into use.
     void theme_ready(const SP<compiled_theme>& theme, bool start_step);
+    // Each text in a box of its own; during the start, once the application is ready: a box runs
+    // a loop of its own, and one held open before then would keep the application (and so the
+    // answer to every launcher that forwards a command line) from coming.
+    void show_error_boxes(std::vector<std::string> texts);
 
     loader_config config_;
     int32_t pending_steps_ = 0;
@@ -140,6 +144,8 @@ private:
     } reload_;
     ignore_loop_guard loop_guard_;
     bool ready_ = false;
+    // The start's error boxes, shown once the application is ready.
+    std::vector<std::string> start_error_boxes_;
     // Theme loads still running; told when the loader goes first.
     std::vector<theme_load_token*> theme_loads_;
     // What the process-wide named listener reaches; emptied when the loader goes, since that

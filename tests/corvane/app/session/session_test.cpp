@@ -238,6 +238,11 @@ TEST_F(session_test, a_start_restores_from_the_better_tree_and_opens_each_reposi
         {"a command line that opened a window restores none", "null",
          R"({"windows": [{"tabs": [{"path": "$A", "selected": true}]}]})", true, "C*"},
         {"nothing saved opens a welcome window", "null", "null", false, "welcome*"},
+        {"a tab whose folder is gone is left out", "null",
+         R"({"windows": [{"tabs": [{"path": "$A/gone", "selected": true}, {"path": "$B"}]}]})", false, "B*"},
+        {"a window of gone folders alone is left out", "null",
+         R"({"windows": [{"path": "$C/gone", "tabs": [{"path": "$A/gone", "selected": true}]}]})", false,
+         "welcome*"},
     };
     for (const restore_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +254,7 @@ TEST_F(session_test, a_start_restores_from_the_better_tree_and_opens_each_reposi
         }
         app->restore_session(parse(with_paths(c.auto_save)), parse(with_paths(c.session)), line);
         EXPECT_EQ(shown(), c.expected);
+        EXPECT_EQ(boxes(), std::vector<std::string>{});
         TearDown();
         SetUp();
     }
@@ -433,6 +439,38 @@ TEST_F(session_test, a_full_disk_is_shown_once_and_leaves_no_temporary_file) {
     app->save_session();
     EXPECT_EQ(boxes().size(), 1u) << "a new failure after a save that worked";
     EXPECT_TRUE(gone(temporary));
+}
+
+// The save at exit on a full disk says so before the program ends, even when an auto-save on the
+// same disk told already: what the session holds is lost once the window is gone. The old file
+// stays.
+TEST_F(session_test, an_exit_that_cannot_save_says_so_before_the_program_ends) {
+    write_file(file(session_file_suffix), "old session");
+    const auto disk_full = [&] {
+        for (const std::string& path :
+             {file(session_file_suffix) + ".tmp", file(auto_save_temp_file_suffix) + ".tmp"}) {
+            unlink(path.c_str());
+            ASSERT_EQ(symlink("/dev/full", path.c_str()), 0) << path;
+        }
+    };
+    const std::vector<std::string> told{"Unable to save the session to " + file(session_file_suffix) +
+                                        ": No space left on device"};
+    app->open_window({}, {}, value(), value());
+    disk_full();
+    app->schedule_auto_save();
+    clock.advance(auto_save_delay_ms);
+    pump();
+    EXPECT_EQ(boxes().size(), 1u) << "the auto-save says so";
+
+    disk_full();
+    command* exit = app->find_command("exit");
+    ASSERT_NE(exit, nullptr);
+    exit->run(value(), {});
+    EXPECT_EQ(boxes(), told);
+    EXPECT_EQ(read_file(file(session_file_suffix)), "old session");
+    int exit_code = -1;
+    EXPECT_FALSE(pump(&exit_code)) << "the program goes on after the box";
+    EXPECT_EQ(exit_code, 0);
 }
 
 TEST_F(session_test, a_session_of_an_older_build_shows_the_release_notes_a_second_after_start) {

@@ -654,4 +654,31 @@ TEST_F(shipped_packages_test, the_shipped_keys_edit_the_commit_message) {
     pump();
 }
 
+// Escape closes the Preferences window as it closes the other dialogs.
+TEST_F(shipped_packages_test, escape_closes_the_preferences_window) {
+    main_application& app = *loader->application();
+    app.open_preferences();
+    window* preferences = nullptr;
+    ASSERT_TRUE(test_support::pump_until([&] {
+        for (window* w : app.windows()) {
+            repo_client_control* tab = main_application::current_tab(w);
+            if (tab && tab->model().arguments().kind() == repo_client_page_kind::preferences)
+                preferences = w;
+        }
+        return preferences != nullptr;
+    }));
+    px_window_t* native = preferences->native_window();
+    px_activate_window(native);
+    ASSERT_TRUE(test_support::pump_until([&] { return px_window_has_focus(native); }));
+    const size_t before = app.windows().size();
+    px_headless_key(native, px_key_escape, true, 0);
+    px_headless_key(native, px_key_escape, false, 0);
+    EXPECT_TRUE(test_support::pump_until([&] { return app.windows().size() == before - 1; }))
+        << "the Preferences window stayed";
+    for (window* w : app.windows()) {
+        repo_client_control* tab = main_application::current_tab(w);
+        EXPECT_FALSE(tab && tab->model().arguments().kind() == repo_client_page_kind::preferences);
+    }
+}
+
 } // namespace

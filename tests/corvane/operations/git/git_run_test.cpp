@@ -2,6 +2,8 @@
 // no terminal, streamed output, failures and the log lines.
 #include "corvane/operations/git/git_run.h"
 
+#include "corvane/operations/git/commit_message_file.h"
+
 #include "core/fs/path.h"
 #include "support/delivery_pump.h"
 #include "support/git_fixture.h"
@@ -13,8 +15,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -127,6 +132,35 @@ TEST_F(git_run_test, a_message_option_hands_the_text_over_in_a_file) {
     const std::string used = test_support::read_file(folder / "used");
     ASSERT_FALSE(used.empty());
     EXPECT_NE(access(used.substr(0, used.size() - 1).c_str(), F_OK), 0) << "the message file stays";
+}
+
+// A commit's message file lies in the folder the run names (the git directory) while git runs,
+// and goes once git has ended; a message left there by a commit the program did not see end is
+// taken back once, the newest of them, and the files go with it.
+TEST_F(git_run_test, a_message_folder_holds_the_file_while_git_runs_and_a_left_one_is_taken_back) {
+    temp_dir git_dir;
+    git_run run = make_run("cat \"$2\"; echo \"$2\" > \"$(dirname \"$0\")/used\"\n");
+    run.arguments = {"git", "-m", "The typed message"};
+    run.message_option = 1;
+    run.message_folder = git_dir.path();
+    EXPECT_EQ(run_git(run).output, "The typed message");
+    std::string used = test_support::read_file(folder / "used");
+    ASSERT_FALSE(used.empty());
+    used.pop_back();
+    EXPECT_EQ(path_directory(substring(used)).to_string(), git_dir.path());
+    EXPECT_EQ(path_file_name(substring(used)).to_string().rfind(commit_message_file_prefix, 0), 0u) << used;
+    EXPECT_NE(access(used.c_str(), F_OK), 0) << "the message file stays";
+    EXPECT_FALSE(take_left_commit_message(git_dir.path()).has_value());
+
+    // Two left behind (the newer one written last), and a file of git's own.
+    test_support::write_file(git_dir / (std::string(commit_message_file_prefix) + "a1b2c3"), "Older");
+    struct timespec past[2] = {{1000, 0}, {1000, 0}};
+    utimensat(AT_FDCWD, (git_dir / (std::string(commit_message_file_prefix) + "a1b2c3")).c_str(), past, 0);
+    test_support::write_file(git_dir / (std::string(commit_message_file_prefix) + "d4e5f6"), "Newer\n\nbody");
+    test_support::write_file(git_dir / "COMMIT_EDITMSG", "git's own");
+    EXPECT_EQ(take_left_commit_message(git_dir.path()), std::optional<std::string>("Newer\n\nbody"));
+    EXPECT_FALSE(take_left_commit_message(git_dir.path()).has_value()) << "taken back twice";
+    EXPECT_EQ(test_support::read_file(git_dir / "COMMIT_EDITMSG"), "git's own");
 }
 
 TEST_F(git_run_test, log_lines_hide_url_passwords) {

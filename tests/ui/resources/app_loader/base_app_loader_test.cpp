@@ -192,7 +192,9 @@ TEST_F(base_app_loader_test, the_cached_list_hides_packages_until_the_settings_r
     }));
 }
 
-TEST_F(base_app_loader_test, each_load_error_gets_one_box_and_start_up_goes_on_with_what_parsed) {
+// A box runs a loop of its own: one shown while the start is under way would hold the application
+// back for as long as the user leaves it open, and every launcher that forwards to it waits.
+TEST_F(base_app_loader_test, each_load_error_gets_one_box_once_the_start_has_gone_on_with_what_parsed) {
     write_default_packages();
     write_file(dir / "shipped/Other/Default.velvane-keymap",
                R"([{"keys": ["ctrl+b"], "command": "other_b"},,])");
@@ -201,6 +203,9 @@ TEST_F(base_app_loader_test, each_load_error_gets_one_box_and_start_up_goes_on_w
     write_file(dir / "data/Packages/User/Main.velvane-menu", "[{\n  \"id\": }]");
     ASSERT_TRUE(start());
     ASSERT_TRUE(wait_ready());
+    EXPECT_EQ(loader->boxes_at_app_ready, 0u) << "a box held the start up";
+    for (int i = 0; i < 10; ++i)
+        px_pump_message_loop(1);
     // The keymap and the menu load side by side: their boxes come in either order.
     std::vector<std::string> boxes = take_boxes();
     ASSERT_EQ(boxes.size(), 2u);

@@ -47,6 +47,7 @@ void read_texture_url(const std::string& url, std::unique_ptr<texture_read_callb
 void test_app_loader::on_app_ready() {
     ++app_ready_calls;
     theme_ready_at_app_ready = current_theme() && current_theme()->pending() == 0;
+    boxes_at_app_ready = px_headless_dialogs_shown().size();
 }
 
 file_pattern_filter test_app_loader::sibling_package_filter() {

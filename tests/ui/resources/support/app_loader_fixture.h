@@ -24,6 +24,8 @@ public:
     int app_ready_calls = 0;
     // Whether the theme was ready (its textures in) when the application became ready.
     bool theme_ready_at_app_ready = false;
+    // How many boxes had been shown when the application became ready.
+    size_t boxes_at_app_ready = 0;
     int theme_reloads = 0;
     int key_binding_reloads = 0;
     int settings_applied = 0;
