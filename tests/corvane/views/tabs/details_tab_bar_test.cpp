@@ -262,7 +262,7 @@ TEST_F(details_tab_bar_test, file_tabs_show_control_characters_in_names_inertly)
     const SP<control> bar = render_commit_details_tabs(page, &entries, post)->create();
     const bar_parts parts = parts_of(*bar);
     EXPECT_EQ(parts.tabs,
-              (std::vector<std::string>{"Summary (tab)", "invoice<0x202e>txt.exe S (tab)",
+              (std::vector<std::string>{"Summary L (tab)", "invoice<0x202e>txt.exe S (tab)",
                                         "esc<0x1b>[0m.txt R (tab)", "two<0x0a>lines.txt (tab end)"}));
     EXPECT_EQ(parts.buttons[1]->tool_tip, "docs/invoice<0x202e>txt.exe");
     EXPECT_EQ(parts.buttons[3]->tool_tip, "line<0x0a>feed/two<0x0a>lines.txt");
