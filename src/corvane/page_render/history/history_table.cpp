@@ -13,7 +13,6 @@
 #include "corvane/views/history/commit_summary_row.h"
 #include "ostrel/refs/refs.h"
 #include "platform/px_platform.h"
-#include "render/text/invisible_characters.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/controls/icon_builders.h"
@@ -92,9 +91,8 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
             short_date = format_short_date(when, source.now, clock);
             full_date = format_full_date(when, clock);
         }
-        // A subject is drawn with its controls shown: an override must not reorder what follows it.
         if (commit->subject)
-            subject = inert_display_text(commit->subject);
+            subject = shown_subject(commit->subject);
     }
     // A commit whose object cannot be read says so in its row instead of passing as an empty one.
     const std::string* failure = page.delivered().commit_read_error(commit->id);

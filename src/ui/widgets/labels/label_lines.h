@@ -7,12 +7,8 @@
 
 // Tab stops of label text, in columns of one character each.
 inline constexpr int label_tab_width = 4;
-// Combining marks a label draws on one character. A longer pile (text made to smear over the screen)
-// would only stack out of sight, and thousands of them on one letter leave the font nothing it can draw.
-inline constexpr int label_marks_per_character = 16;
 
 // The lines of text as a label lays them out: a line feed starts a new line (one at the very end
 // adds none), carriage returns are dropped, and a tab becomes the blanks up to the next tab stop.
-// Text without any of them is one line, unchanged. A run of combining marks keeps its first
-// label_marks_per_character. Never empty.
+// Text without any of them is one line, unchanged. Never empty.
 std::vector<std::string> label_display_lines(std::string_view text);

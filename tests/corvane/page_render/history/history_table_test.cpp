@@ -588,7 +588,8 @@ TEST_F(history_table_window, subjects_show_their_controls_and_draw_under_piles_o
     // The working-directory row's label has a class of its own: these are the two commits, newest first.
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[1]->text(), "Add invoice<0x202e>txt.exe and <0x1b>[31m");
-    EXPECT_EQ(labels[0]->text(), outside_subjects_page::piled_marks());
+    // The graph keeps 256 bytes, which end inside a mark: the row leaves that half mark out.
+    EXPECT_EQ(labels[0]->text(), outside_subjects_page::piled_marks().substr(0, 255));
     for (label_control* label : labels) {
         const rect b = label->bounds_in_window();
         size_t ink = 0;

@@ -41,31 +41,6 @@ TEST(label_display_lines, tabs_become_blanks_to_the_next_stop_and_line_feeds_new
         EXPECT_EQ(label_display_lines(c.text), c.lines) << c.text;
 }
 
-std::string marks(int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += "\xCC\x81"; // U+0301, a combining acute
-    return out;
-}
-
-TEST(label_display_lines, a_pile_of_combining_marks_keeps_only_its_first_marks) {
-    const std::string kept = marks(label_marks_per_character);
-    struct line_case {
-        std::string text;
-        std::vector<std::string> lines;
-    };
-    const line_case cases[] = {
-        {"e\xCC\x81t\xC3\xA9", {"e\xCC\x81t\xC3\xA9"}},
-        {"x" + kept, {"x" + kept}},
-        {"x" + marks(10000) + "y", {"x" + kept + "y"}},
-        {"a" + marks(20) + "b" + marks(17) + "c", {"a" + kept + "b" + kept + "c"}},
-        {marks(40), {kept}},
-        {"one\n" + std::string("z") + marks(30), {"one", "z" + kept}},
-    };
-    for (const line_case& c : cases)
-        EXPECT_EQ(label_display_lines(c.text), c.lines) << c.text.size() << " bytes";
-}
-
 class label_breaks_test : public window_test {
 protected:
     static void SetUpTestSuite() { test_support::use_test_fonts(); }
