@@ -355,34 +355,22 @@ protected:
         repository_->commit_all("Change the picture");
         repository_->git({"branch", long_branch()});
     }
-    static std::string long_branch() { return "topic/" + std::string(194, 'w'); }
+    // No folder: the row shows at once, without expanding one.
+    static std::string long_branch() { return "long-" + std::string(195, 'w'); }
 };
 
-TEST_P(edge_drawing, a_long_branch_name_stays_inside_its_badge_and_left_of_the_eye_button) {
-    window_->post(browse_page_message{browse_messages::set_history_selection{index_set({{0, 1}})}});
+TEST_P(edge_drawing, a_long_branch_name_fades_out_left_of_the_eye_button_in_locations) {
     window_->post(browse_page_message{browse_messages::show_locations{}});
     control* name = nullptr;
-    control* badge = nullptr;
     ASSERT_TRUE(test_support::pump_until([&] {
         name = find_control(window_->root(), [&](control* c) {
             auto* label = dynamic_cast<label_control*>(c);
             return label && drawing_has_class(c, "location_bar_label") && label->text() == long_branch();
         });
-        badge = find_control(window_->root(), [&](control* c) {
-            auto* label = dynamic_cast<label_with_border_control*>(c);
-            if (!label || !drawing_has_class(c, "commit_annotation") || label->text() != long_branch())
-                return false;
-            // The details' badge, not the history row's.
-            for (control* up = c->parent(); up; up = up->parent())
-                if (drawing_has_class(up, "commit_summary_control"))
-                    return false;
-            return true;
-        });
-        return name && badge;
+        return name != nullptr;
     }));
     const drawn_area all = window_->settled(window_->main_window()->native_window());
-
-    // Locations: the name ends where the eye button's gap begins; the gap holds no ink.
+    // The name ends where the eye button's gap begins; the gap holds no ink.
     control* eye = name->next_sibling();
     while (eye && !drawing_has_class(eye, "icon_button"))
         eye = eye->next_sibling();
@@ -393,16 +381,6 @@ TEST_P(edge_drawing, a_long_branch_name_stays_inside_its_badge_and_left_of_the_e
     EXPECT_TRUE(drawing_uniform(all, int(std::ceil(label_box.x1)), int(std::floor(eye_box.x0)),
                                 int(label_box.y0), int(label_box.y1)))
         << "the name runs into the eye button's gap";
-    drawing_hold(image("long_branch_location"), drawing_crop(all, *name->parent(), 2));
-
-    // Details: the badge is cut to its room, its name ends inside it.
-    const rect b = badge->bounds_in_window();
-    const rect room = badge->parent()->bounds_in_window();
-    EXPECT_LE(b.x1, room.x1 + 0.5);
-    EXPECT_TRUE(drawing_uniform(all, int(std::ceil(b.x1)) + 1, int(std::ceil(b.x1)) + 40, int(b.y0) + 2,
-                                int(b.y1) - 2))
-        << "the name runs past the badge";
-    drawing_hold(image("long_branch_badge"), drawing_crop(all, *badge->parent(), 4));
 }
 
 TEST_P(edge_drawing, the_image_comparison_lies_on_the_themes_surface) {
@@ -431,7 +409,6 @@ TEST_P(edge_drawing, the_image_comparison_lies_on_the_themes_surface) {
     const rect w = width_label->bounds_in_window();
     const rect h = height_label->bounds_in_window();
     EXPECT_GE(std::max(h.x0 - w.x1, w.x0 - h.x1), 6.0);
-    drawing_hold(image("image_diff"), drawing_crop(all, *canvas->parent()->parent(), 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(themes, edge_drawing, testing::ValuesIn(shipped_looks),

@@ -95,7 +95,7 @@ TEST_F(label_with_border_golden_test, a_name_wider_than_its_box_is_cut_inside_th
     ASSERT_NE(w, nullptr);
     pump();
     int drawn_width = 0, drawn_height = 0;
-    const std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &drawn_width, &drawn_height);
+    std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &drawn_width, &drawn_height);
     ASSERT_EQ(drawn_width, width);
     ASSERT_EQ(drawn_height, height);
     ASSERT_LE(badge->bounds().x1, width - 12.0);
