@@ -84,7 +84,10 @@ TEST(invisible_characters, names_from_outside_draw_their_controls_inertly_on_one
         {"bad\xFF\xE2\x1b!", "bad\xFF\xE2<0x1b>!"},
         {"cut\xE2\x80", "cut\xE2\x80"},
         // Spaces and marks that only format are left to the font.
-        {"no\xC2\xA0" "break\xE2\x80\x8B", "no\xC2\xA0" "break\xE2\x80\x8B"},
+        {"no\xC2\xA0"
+         "break\xE2\x80\x8B",
+         "no\xC2\xA0"
+         "break\xE2\x80\x8B"},
     };
     for (const row& r : rows)
         EXPECT_EQ(inert_display_text(r.text), r.shown) << r.text;
