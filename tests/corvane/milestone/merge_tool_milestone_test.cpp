@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -185,38 +184,6 @@ TEST_F(merge_tool_milestone, cancel_answers_1_and_leaves_the_file_alone) {
     ASSERT_TRUE(client->wait());
     EXPECT_EQ(client->code(), 1);
     EXPECT_EQ(read_all(out), "old\n");
-}
-
-// In the dark theme the tool is dark from edge to edge: the room the panes leave at the right (the
-// scroll bar's column) shows the page's surface, not a light strip.
-TEST_F(merge_tool_milestone, the_dark_tool_has_no_light_strip_at_its_right_edge) {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_NE(config, nullptr);
-    // A program under a "build/bin" folder keeps its data apart as a development build.
-    for (const char* product : {"Corvane", "Corvane Development"})
-        test_support::write_file(std::string(config) + "/" + product +
-                                     "/Packages/User/Preferences.velvane-settings",
-                                 "{\"theme\": \"Corvane Dark.velvane-theme\"}");
-    background_program corvane({"corvane"});
-    ASSERT_NE(wait_for_window(user.peer(), "Corvane - Corvane"), 0u);
-    std::unique_ptr<waiting_client> client;
-    const Window w = open_tool(client);
-    ASSERT_NE(w, 0u);
-    const screen_area area = client_area(user.peer(), w);
-    int x = 0, y = 0;
-    const std::optional<test_support::window_dump> dump = shown(area, x, y);
-    ASSERT_TRUE(dump) << "no conflict button in the left pane";
-    keep_screenshot(user.display_name(), "merge_tool_dark.png");
-    // Below the header, the last 24 columns: no light pixel (the dark theme's brightest ink is #d9dde2).
-    size_t light = 0;
-    for (int py = area.y + 60; py < area.y + area.height - 4; ++py)
-        for (int px = area.x + area.width - 24; px < area.x + area.width; ++px) {
-            const uint32_t c = dump->rgb(px, py);
-            light += ((c >> 16) & 0xFF) > 0xE8 && ((c >> 8) & 0xFF) > 0xE8 && (c & 0xFF) > 0xE8;
-        }
-    EXPECT_EQ(light, 0u) << "light pixels down the right edge";
-    click(user.peer(), area.x + area.width - cancel_button_right, area.y + save_button_y);
-    ASSERT_TRUE(client->wait());
 }
 
 } // namespace

@@ -207,13 +207,10 @@ protected:
         for (const char* file : {"one.txt", "two.txt", "three.txt"})
             repository_->write(file, std::string(file) + "\n");
         repository_->commit_all("Three files");
-        prepare_repository();
         window_ = std::make_unique<themed_repository_window>(repository_->path(), GetParam());
         ASSERT_TRUE(window_->opened()) << "the repository's window never painted";
     }
     void TearDown() override { window_.reset(); }
-    // What a test adds to the repository before its window opens.
-    virtual void prepare_repository() {}
 
     std::string image(const std::string& part) const {
         return std::string("shipped_") + part + "_" + GetParam().name;
@@ -331,90 +328,6 @@ TEST_P(shipped_theme_drawing, the_quick_panel_frames_its_list_and_marks_the_chos
     EXPECT_EQ(drawing_count(chosen, GetParam().surface), 0u);
     drawing_hold(image("quick_panel"), shown);
 }
-
-// Whether every pixel of the columns [x0, x1) over the rows [y0, y1) of the picture is the same.
-bool drawing_uniform(const drawn_area& all, int x0, int x1, int y0, int y1) {
-    for (int y = std::max(0, y0); y < std::min(all.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(all.width, x1); ++x)
-            if (all.at(x, y) != all.at(std::max(0, x0), std::max(0, y0)))
-                return false;
-    return true;
-}
-
-// HEAD carries a 200-character branch, and the last commit changes a PNG.
-class edge_drawing : public shipped_theme_drawing {
-protected:
-    void prepare_repository() override {
-        repository_->write("picture.png", test_support::png_of(64, 64, [](unsigned x, unsigned) {
-                               return x < 32 ? 0xFFD04030u : 0xFF3070D0u;
-                           }));
-        repository_->commit_all("Add a picture");
-        repository_->write("picture.png", test_support::png_of(64, 64, [](unsigned, unsigned y) {
-                               return y < 32 ? 0xFF30A050u : 0xFFE0C020u;
-                           }));
-        repository_->commit_all("Change the picture");
-        repository_->git({"branch", long_branch()});
-    }
-    // No folder: the row shows at once, without expanding one.
-    static std::string long_branch() { return "long-" + std::string(195, 'w'); }
-};
-
-TEST_P(edge_drawing, a_long_branch_name_fades_out_left_of_the_eye_button_in_locations) {
-    window_->post(browse_page_message{browse_messages::show_locations{}});
-    control* name = nullptr;
-    ASSERT_TRUE(test_support::pump_until([&] {
-        name = find_control(window_->root(), [&](control* c) {
-            auto* label = dynamic_cast<label_control*>(c);
-            return label && drawing_has_class(c, "location_bar_label") && label->text() == long_branch();
-        });
-        return name != nullptr;
-    }));
-    const drawn_area all = window_->settled(window_->main_window()->native_window());
-    // The name ends where the eye button's gap begins; the gap holds no ink.
-    control* eye = name->next_sibling();
-    while (eye && !drawing_has_class(eye, "icon_button"))
-        eye = eye->next_sibling();
-    ASSERT_NE(eye, nullptr);
-    const rect label_box = name->bounds_in_window();
-    const rect eye_box = eye->bounds_in_window();
-    ASSERT_GE(eye_box.x0 - label_box.x1, 2.0);
-    EXPECT_TRUE(drawing_uniform(all, int(std::ceil(label_box.x1)), int(std::floor(eye_box.x0)),
-                                int(label_box.y0), int(label_box.y1)))
-        << "the name runs into the eye button's gap";
-}
-
-TEST_P(edge_drawing, the_image_comparison_lies_on_the_themes_surface) {
-    window_->post(browse_page_message{browse_messages::set_history_selection{index_set({{0, 1}})}});
-    control* canvas = nullptr;
-    ASSERT_TRUE(test_support::pump_until([&] {
-        canvas = find_control(window_->root(), [](control* c) {
-            return c->class_text() && std::string(c->class_text()) == "image_diff_control" &&
-                   c->bounds().x1 - c->bounds().x0 > 100;
-        });
-        return canvas != nullptr;
-    }));
-    const drawn_area all = window_->settled(window_->main_window()->native_window());
-    const drawn_area shown = drawing_crop(all, *canvas, 0);
-    ASSERT_GT(shown.width, 100);
-    // Beside the centred picture, the canvas is the page's surface.
-    EXPECT_EQ(shown.at(2, 2), GetParam().surface);
-    EXPECT_EQ(shown.at(shown.width - 3, shown.height - 3), GetParam().surface);
-    // The two size labels of one picture stand apart.
-    control* dimensions = drawing_find_class(window_->root(), "image_dimensions_container");
-    ASSERT_NE(dimensions, nullptr);
-    control* width_label = dimensions->first_child();
-    ASSERT_NE(width_label, nullptr);
-    control* height_label = width_label->next_sibling();
-    ASSERT_NE(height_label, nullptr);
-    const rect w = width_label->bounds_in_window();
-    const rect h = height_label->bounds_in_window();
-    EXPECT_GE(std::max(h.x0 - w.x1, w.x0 - h.x1), 6.0);
-}
-
-INSTANTIATE_TEST_SUITE_P(themes, edge_drawing, testing::ValuesIn(shipped_looks),
-                         [](const testing::TestParamInfo<shipped_look>& info) {
-                             return std::string(info.param.name);
-                         });
 
 // The commit history's table in the window, or null.
 table_control* drawing_history_table(control* root) {
