@@ -1,6 +1,8 @@
 // The invisible-character lists and display names.
 #include "render/text/invisible_characters.h"
 
+#include "core/text/utf8_decode.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -95,4 +97,36 @@ std::u32string invisible_display_text(std::uint32_t c, invisible_options options
             text += char32_t(digits[(c >> shift) & 0xF]);
     }
     return text + U">";
+}
+
+std::string inert_display_text(std::string_view text) {
+    constexpr invisible_options shown = invisible_option::bidi_controls;
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    size_t start = 0;
+    uint32_t state = utf8_accept;
+    uint32_t code_point = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (state == utf8_accept)
+            start = i;
+        utf8_decode_step(state, code_point, static_cast<uint8_t>(text[i]));
+        if (state == utf8_reject) {
+            // The bytes stay as they are; the byte that broke a sequence may begin the next one.
+            state = utf8_accept;
+            if (i > start)
+                --i;
+            continue;
+        }
+        if (state != utf8_accept)
+            continue;
+        if (code_point != 0x09 && code_point != 0x0A && !is_invisible(code_point, shown))
+            continue;
+        out.append(text.substr(copied, start - copied));
+        for (char32_t c : invisible_display_text(code_point, shown))
+            out += char(c);
+        copied = i + 1;
+    }
+    out.append(text.substr(copied));
+    return out;
 }

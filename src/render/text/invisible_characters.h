@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The four invisible-character options a Unicode font keeps.
 using invisible_options = std::uint32_t;
@@ -23,3 +24,9 @@ constexpr invisible_options names = 0x8;
 bool is_invisible(std::uint32_t code_point, invisible_options options);
 // "<", the character's abbreviation (with invisible_option::names) or hexadecimal digits, ">".
 std::u32string invisible_display_text(std::uint32_t code_point, invisible_options options);
+
+// A name from outside (a path, a subject) as labels draw it inertly: every C0 and C1 control character,
+// tab and line feed included, and every bidirectional control becomes its hexadecimal display text
+// ("<0x1b>", "<0x202e>"), so that the name stays on one line, in the order it is stored, with nothing
+// hidden. Bytes that are not UTF-8 pass through unchanged.
+std::string inert_display_text(std::string_view text);

@@ -68,4 +68,29 @@ TEST(invisible_characters, display_texts_by_name_or_hexadecimal) {
             << std::hex << r.code_point << " options " << r.options;
 }
 
+TEST(invisible_characters, names_from_outside_draw_their_controls_inertly_on_one_line) {
+    struct row {
+        std::string text;
+        std::string shown;
+    } rows[] = {
+        {"plain/path.txt", "plain/path.txt"},
+        {"caf\xC3\xA9/\xE6\x97\xA5.txt", "caf\xC3\xA9/\xE6\x97\xA5.txt"},
+        {"a\x1b[31mred", "a<0x1b>[31mred"},
+        {"two\nlines\tand\rreturn", "two<0x0a>lines<0x09>and<0x0d>return"},
+        {"invoice\xE2\x80\xAEtxt.exe", "invoice<0x202e>txt.exe"},
+        {"\xE2\x81\xA6isolate\xE2\x81\xA9\xE2\x80\x8F", "<0x2066>isolate<0x2069><0x200f>"},
+        {"c1\xC2\x85\x7f", "c1<0x85><0x7f>"},
+        // Bytes that are not UTF-8 stay, and a control that cuts a sequence short still shows.
+        {"bad\xFF\xE2\x1b!", "bad\xFF\xE2<0x1b>!"},
+        {"cut\xE2\x80", "cut\xE2\x80"},
+        // Spaces and marks that only format are left to the font.
+        {"no\xC2\xA0"
+         "break\xE2\x80\x8B",
+         "no\xC2\xA0"
+         "break\xE2\x80\x8B"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(inert_display_text(r.text), r.shown) << r.text;
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/diff/char_diff.h"
 #include "core/text/unicode.h"
+#include "render/text/invisible_characters.h"
 #include "ui/controls/containers/line_container_control.h"
 #include "ui/widgets/labels/label_control.h"
 
@@ -13,7 +14,8 @@ namespace {
 void add_label(control& line, const std::u32string& text, size_t begin, size_t end, const char* theme_class) {
     if (end <= begin)
         return;
-    SP<control> label(new label_control(utf32_to_utf8(u32_range(text.data() + begin, text.data() + end))));
+    SP<control> label(new label_control(
+        inert_display_text(utf32_to_utf8(u32_range(text.data() + begin, text.data() + end)))));
     label->set_class(theme_class);
     line.add_child(label.get());
 }
@@ -21,7 +23,7 @@ void add_label(control& line, const std::u32string& text, size_t begin, size_t e
 void add_plain(control& line, const std::string& text, const char* theme_class = nullptr) {
     if (text.empty())
         return;
-    SP<control> label(new label_control(text));
+    SP<control> label(new label_control(inert_display_text(text)));
     label->set_class(theme_class);
     line.add_child(label.get());
 }

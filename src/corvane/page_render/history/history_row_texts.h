@@ -23,6 +23,10 @@ history_row_lanes working_directory_lanes(uint32_t merge_heads);
 // The commit's file count field when it is between 2 and 4294967294 (as an unsigned 32-bit
 // value), else 1: the row shows a count only above 1.
 uint64_t shown_file_count(int32_t file_count);
+// The stored subject as a row shows it. The graph keeps a subject's first 256 bytes, which may end
+// inside a character: that cut character is left out, since a text that ends in half a character
+// draws nothing at all. Control and bidirectional characters show as their codes.
+std::string shown_subject(const char* stored);
 // What a commit row says when its object cannot be read and no read error has arrived yet.
 inline constexpr const char* unreadable_commit_text = "This commit cannot be read";
 // Every range moved by offset.

@@ -92,7 +92,7 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
             full_date = format_full_date(when, clock);
         }
         if (commit->subject)
-            subject = commit->subject;
+            subject = shown_subject(commit->subject);
     }
     // A commit whose object cannot be read says so in its row instead of passing as an empty one.
     const std::string* failure = page.delivered().commit_read_error(commit->id);

@@ -11,6 +11,7 @@
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
 #include "ostrel/status/working_changes.h"
+#include "render/text/invisible_characters.h"
 #include "text/view/environment/text_control_environment.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/sizing_containers.h"
@@ -126,8 +127,8 @@ std::unique_ptr<file_diff_builder> assemble_row(row_parts row, disclosure_button
     if (row.title) {
         title_row->add_centred(std::move(row.title));
     } else {
-        auto name = std::make_unique<eliding_label_builder>(row.path);
-        name->tool_tip = row.path;
+        auto name = std::make_unique<eliding_label_builder>(inert_display_text(row.path));
+        name->tool_tip = name->text;
         name->tool_tip_only_when_elided = true;
         title_row->add_expanding_centred(std::move(name));
     }

@@ -3,6 +3,7 @@
 
 #include "platform/menu/menu_item.h"
 #include "platform/menu/menu_parse.h"
+#include "render/text/invisible_characters.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
@@ -47,8 +48,8 @@ std::unique_ptr<control_builder> render_table_of_contents_heading(const std::str
 }
 
 std::unique_ptr<control_builder> render_table_of_contents_label(const std::string& text) {
-    auto label = std::make_unique<eliding_label_builder>(text);
-    label->tool_tip = text;
+    auto label = std::make_unique<eliding_label_builder>(inert_display_text(text));
+    label->tool_tip = label->text;
     label->theme_class = "table_of_contents_label";
     return label;
 }

@@ -13,6 +13,7 @@
 #include "corvane/views/details/commit_details.h"
 #include "ostrel/diff/tree_diff.h"
 #include "platform/menu/menu_item.h"
+#include "render/text/invisible_characters.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/sizing_containers.h"
@@ -41,8 +42,8 @@ std::unique_ptr<control_builder> loading_placeholder() {
 }
 
 std::unique_ptr<control_builder> path_label(const std::string& path) {
-    auto label = std::make_unique<eliding_label_builder>(path);
-    label->tool_tip = path;
+    auto label = std::make_unique<eliding_label_builder>(inert_display_text(path));
+    label->tool_tip = label->text;
     label->tool_tip_only_when_elided = true;
     return label;
 }

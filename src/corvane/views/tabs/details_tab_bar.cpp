@@ -7,6 +7,7 @@
 #include "corvane/views/tabs/file_badges.h"
 #include "ostrel/diff/tree_diff.h"
 #include "platform/pixel_snap.h"
+#include "render/text/invisible_characters.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
@@ -85,13 +86,14 @@ bool file_tab_separator_shown(int32_t k, int32_t selected) {
 
 std::unique_ptr<control_builder> render_file_tab(const file_tab_look& look, file_tab_place place,
                                                  resource_loader* menus, const browse_page_post& post) {
-    std::string title = look.path.empty() ? look.title : path_file_name(substring(look.path)).to_string();
+    std::string title =
+        inert_display_text(look.path.empty() ? look.title : path_file_name(substring(look.path)).to_string());
     std::unique_ptr<tab_builder> tab =
         look.badge == file_tab_badge::none
             ? std::make_unique<tab_builder>(std::move(title), select_file(post, look.mode, look.index))
             : render_commit_dialog_tab(look.mode, look.index, std::move(title),
                                        render_file_tab_badge(look.badge), post);
-    tab->tool_tip = look.path;
+    tab->tool_tip = inert_display_text(look.path);
     if (look.menu_name) {
         tab->menus = menus;
         tab->menu_name = look.menu_name;

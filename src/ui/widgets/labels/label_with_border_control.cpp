@@ -3,8 +3,12 @@
 
 #include <cmath>
 
+#include "core/base/color.h"
+#include "platform/font/font_lookup.h"
 #include "platform/pixel_snap.h"
 #include "render/px_render_context.h"
+#include "render/text/font_glyph_cache.h"
+#include "ui/widgets/labels/eliding_label_control.h"
 
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/themed/themed_control.h"
@@ -125,8 +129,26 @@ void label_with_border_control::draw(px_render_context& context, rect clip) {
     const double dx = content_margin_.x0;
     const double ty = content_margin_.y0 + dy;
     context.translate(dx, ty);
-    label_control::draw(context, {clip.x0 - dx, clip.y0 - ty, clip.x1 - dx, clip.y1 - ty});
+    // A box narrower than its text (a long name in a short row) ends its text with "…" inside the
+    // box instead of letting it run past the border.
+    const double inner = width() - content_margin_.x0 - content_margin_.x1;
+    if (label_control::measure({inner, height()}).preferred.x > inner + 0.0001)
+        draw_elided(context, inner);
+    else
+        label_control::draw(context, {clip.x0 - dx, clip.y0 - ty, clip.x1 - dx, clip.y1 - ty});
     context.translate(-dx, -ty);
+}
+
+void label_with_border_control::draw_elided(px_render_context& context, double inner_width) {
+    if (opacity() == 0)
+        return;
+    font_glyph_cache& glyphs = font_glyph_cache_for(*font().font());
+    const std::string shown = elide_text_end(glyphs, text(), std::max(0.0, inner_width));
+    color ink = color::from_rgba8(fg());
+    ink.a *= opacity();
+    text_run_style style;
+    style.color = ink.to_rgba8();
+    glyphs.draw_run(context, {0, 0}, substring(shown), style);
 }
 
 measure_result label_with_border_control::measure(vec2 available) {

@@ -47,6 +47,8 @@ protected:
     ~label_with_border_control() override = default;
 
 private:
+    // The text cut to the inner width with "…", in the current translation.
+    void draw_elided(px_render_context& context, double inner_width);
     void set_visible_color(rgba8& field, rgba8 color);
     void set_device_rect(rect& field, const rect& value);
 

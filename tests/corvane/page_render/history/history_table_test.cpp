@@ -539,4 +539,66 @@ TEST_F(history_table_window, rows_without_details_show_no_author_or_date) {
     test_support::check_against_golden("history_table_without_details", pixels, 420, 360);
 }
 
+// Subjects as they come from outside: a right-to-left override and an escape, and one letter under
+// ten thousand combining marks.
+struct outside_subjects_page : page_test::loaded_page {
+    static std::string piled_marks() {
+        std::string text = "x";
+        for (int i = 0; i < 10000; ++i)
+            text += "\xCC\x81";
+        return text;
+    }
+    outside_subjects_page() {
+        context.timers = &timers.timers;
+        git_at(1, {"commit", "-q", "--allow-empty", "-m", "Add invoice\xE2\x80\xAEtxt.exe and \x1b[31m"});
+        git_at(2, {"commit", "-q", "--allow-empty", "-m", piled_marks()});
+        load_history();
+    }
+    std::unique_ptr<control_builder> render() {
+        return render_history_table(page, context, changes, [](browse_page_message&&) {});
+    }
+    manual_timers timers;
+};
+
+// The message labels of the drawn rows, top to bottom.
+void collect_message_labels(control& c, std::vector<label_control*>& out) {
+    if (auto* label = dynamic_cast<label_with_indent_control*>(&c);
+        label && label->class_text() && std::string(label->class_text()) == "message_label")
+        out.push_back(label);
+    for (control* child = c.first_child(); child; child = child->next_sibling())
+        collect_message_labels(*child, out);
+}
+
+TEST_F(history_table_window, subjects_show_their_controls_and_draw_under_piles_of_marks) {
+    outside_subjects_page p;
+    constexpr int width = 420, height = 200;
+    const SP<fake_theme> theme = table_theme();
+    std::unique_ptr<control_builder> built = p.render();
+    SP<control> table = built->create();
+    table->set_theme(theme.get());
+    window_impl* w = open(table.get(), width, height);
+    ASSERT_NE(w, nullptr);
+    p.timers.advance(200);
+    pump();
+    int pixels_width = 0, pixels_height = 0;
+    const std::vector<uint32_t> pixels =
+        px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
+    std::vector<label_control*> labels;
+    collect_message_labels(*table, labels);
+    // The working-directory row's label has a class of its own: these are the two commits, newest first.
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[1]->text(), "Add invoice<0x202e>txt.exe and <0x1b>[31m");
+    // The graph keeps 256 bytes, which end inside a mark: the row leaves that half mark out.
+    EXPECT_EQ(labels[0]->text(), outside_subjects_page::piled_marks().substr(0, 255));
+    for (label_control* label : labels) {
+        const rect b = label->bounds_in_window();
+        size_t ink = 0;
+        for (int y = std::max(0, int(b.y0)); y < std::min(pixels_height, int(b.y1)); ++y)
+            for (int x = std::max(0, int(b.x0)); x < std::min(pixels_width, int(b.x1)); ++x)
+                ink += (pixels[size_t(y) * size_t(pixels_width) + size_t(x)] & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(ink, 10u) << "nothing drawn for " << label->text().substr(0, 20);
+    }
+    w->close();
+}
+
 } // namespace

@@ -250,6 +250,24 @@ TEST_F(details_tab_bar_test, commit_details_tabs_name_each_changed_file) {
     EXPECT_EQ(parts_of(*empty).tabs, std::vector<std::string>{"Summary S (tab)"});
 }
 
+// A name from outside shows its control characters instead of obeying them: an override does not
+// reorder the title, an escape is no box and a line feed does not break the tab in two.
+TEST_F(details_tab_bar_test, file_tabs_show_control_characters_in_names_inertly) {
+    browse_page page;
+    std::vector<ostrel::diff_summary_entry> entries(3);
+    entries[0].new_path = "docs/invoice\xE2\x80\xAEtxt.exe";
+    entries[1].new_path = "esc\x1b[0m.txt";
+    entries[2].new_path = "line\nfeed/two\nlines.txt";
+    page.details_view = {section_commit_changes, 0};
+    const SP<control> bar = render_commit_details_tabs(page, &entries, post)->create();
+    const bar_parts parts = parts_of(*bar);
+    EXPECT_EQ(parts.tabs,
+              (std::vector<std::string>{"Summary L (tab)", "invoice<0x202e>txt.exe S (tab)",
+                                        "esc<0x1b>[0m.txt R (tab)", "two<0x0a>lines.txt (tab end)"}));
+    EXPECT_EQ(parts.buttons[1]->tool_tip, "docs/invoice<0x202e>txt.exe");
+    EXPECT_EQ(parts.buttons[3]->tool_tip, "line<0x0a>feed/two<0x0a>lines.txt");
+}
+
 // A page with modified and staged files and no repository behind it, as a render sees it.
 struct listed_files {
     browse_page page;

@@ -1,6 +1,7 @@
 // Bordered labels in their three corner modes, lowered and not, beside one whose colours are both
 // transparent, on a headless window compared with their reviewed image. Set
 // CORVANE_UPDATE_GOLDEN=1 to rewrite it after a deliberate change (and look at it first).
+#include <string>
 #include <vector>
 
 #include "render/support/golden_image.h"
@@ -68,6 +69,47 @@ TEST_F(label_with_border_golden_test, corner_modes_match_their_reviewed_image) {
     ASSERT_EQ(drawn_width, width);
     ASSERT_EQ(drawn_height, height);
     test_support::check_against_golden("label_with_border_corners", pixels, width, height);
+}
+
+// A box given less room than its name (a 200-character branch in a narrow column) ends the name
+// with an ellipsis inside its border: nothing is drawn in the margin beside it.
+TEST_F(label_with_border_golden_test, a_name_wider_than_its_box_is_cut_inside_the_border) {
+    const SP<fake_theme> theme(new fake_theme);
+    theme->add("linear_container_control")
+        .set("layer0.tint", opaque_rgba(250, 250, 250))
+        .set("layer0.opacity", value(1.0))
+        .set("content_margin", value(value::array{value(12), value(6), value(12), value(6)}));
+    theme->add("label_with_border_control").set("fg", opaque_rgba(20, 30, 60));
+    const SP<linear_container_control> column(new linear_container_control(linear_container_control::column));
+    column->set_theme(theme.get());
+    SP<label_with_border_control> badge(new label_with_border_control);
+    badge->set_text("feature/" + std::string(192, 'w'));
+    set_property(*badge, "border_color", opaque_rgba(40, 90, 160));
+    set_property(*badge, "background_color", opaque_rgba(210, 228, 250));
+    set_property(*badge, "border_width", value(value::array{value(1), value(1), value(1), value(1)}));
+    set_property(*badge, "content_margin", value(value::array{value(3), value(1), value(3), value(1)}));
+    column->insert_child(badge.get(), 0);
+
+    constexpr int width = 160, height = 40;
+    window_impl* w = open(column.get(), width, height);
+    ASSERT_NE(w, nullptr);
+    pump();
+    int drawn_width = 0, drawn_height = 0;
+    std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &drawn_width, &drawn_height);
+    ASSERT_EQ(drawn_width, width);
+    ASSERT_EQ(drawn_height, height);
+    ASSERT_LE(badge->bounds().x1, width - 12.0);
+    size_t stray = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = width - 11; x < width; ++x)
+            stray += (pixels[size_t(y) * width + size_t(x)] & 0xFFFFFF) != 0xFAFAFAu;
+    EXPECT_EQ(stray, 0u) << "pixels drawn in the margin right of the box";
+    // The cut name is drawn: dark ink inside the box.
+    size_t ink = 0;
+    for (uint32_t p : pixels)
+        ink += ((p >> 16) & 0xFF) < 120;
+    EXPECT_GT(ink, 40u);
+    test_support::check_against_golden("label_with_border_elided", pixels, width, height);
 }
 
 } // namespace
