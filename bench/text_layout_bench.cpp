@@ -1,7 +1,9 @@
 // Text layout on 10 MB of the project's C++ in DejaVu Sans Mono, wrapped at 100 columns: the first
 // full layout, one typed character with its layout pass, position and point mapping at random
 // places, one 1280 x 800 band walk in a 100,000-line text, and the band walk that paints the first
-// screen of a 240 KB commit message written as one line (with and without spaces).
+// screen of a 240 KB commit message written as one line (with and without spaces); and a minified
+// script of 3.4 MB on one unwrapped line, made into a storage from its unlexed pieces as a diff
+// pane makes it, laid out and its first screen painted.
 #include "platform/font/font_lookup.h"
 #include "render/text/cached_char_advance.h"
 #include "render/text/px_unicode_font.h"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <limits>
 #include <random>
 
 namespace {
@@ -164,6 +167,47 @@ void band_walk_one_long_line(benchmark::State& state) {
     report(state, "first_screen_walk", walks);
 }
 BENCHMARK(band_walk_one_long_line)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A line this long is not lexed: its pieces are cut as the lexer cuts an unlexed line, and the
+// storage is made from them as a diff pane makes it. The time is the main thread's for showing it:
+// the storage, the layout and the walk that paints the first 1,200 columns of its first row.
+void one_minified_line_3_4mb(benchmark::State& state) {
+    std::u32string text;
+    for (int i = 0; text.size() < 3400 * 1000; ++i) {
+        const std::string statement = "var a" + std::to_string(i) + "=b(c." + std::to_string(i % 997) + ");";
+        text.append(statement.begin(), statement.end());
+    }
+    c_like_loader loader;
+    const SP<Syntax> syntax = make_sp<Syntax>(&loader);
+    std::vector<token_run> runs;
+    cut_token_pieces(text.data(), text.data() + text.size(), nullptr, runs);
+    laid_out_text fonts(U"");
+    layout_params params = fonts.params;
+    params.wrap_width = std::numeric_limits<float>::max();
+    std::vector<double> storage_ms, layout_ms, paint_ms;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<TokenStorage> storage =
+            TokenStorage::create_from_runs(syntax, runs.data(), runs.size());
+        storage_ms.push_back(microseconds(std::chrono::steady_clock::now() - start) / 1000.0);
+        start = std::chrono::steady_clock::now();
+        const int32_t index = storage->register_layout(params).index();
+        benchmark::DoNotOptimize(storage->layout_extent(index));
+        layout_ms.push_back(microseconds(std::chrono::steady_clock::now() - start) / 1000.0);
+        start = std::chrono::steady_clock::now();
+        counting_walk sink;
+        layout_band band{0, 800, true};
+        band.left = 0;
+        band.right = 1200;
+        band_walk(*storage, index, band, sink);
+        paint_ms.push_back(microseconds(std::chrono::steady_clock::now() - start) / 1000.0);
+        benchmark::DoNotOptimize(sink.pieces);
+    }
+    state.counters["storage_ms"] = spread_of(storage_ms).mean;
+    state.counters["layout_ms"] = spread_of(layout_ms).mean;
+    state.counters["first_screen_ms"] = spread_of(paint_ms).mean;
+}
+BENCHMARK(one_minified_line_3_4mb)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

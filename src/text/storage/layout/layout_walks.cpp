@@ -74,6 +74,22 @@ private:
     size_t next_ = 0;
 };
 
+// Slack around the shown columns for glyphs that reach past their advance.
+constexpr double column_slack = 64;
+
+bool shows_columns(const layout_band& b) {
+    return b.left > -std::numeric_limits<double>::infinity() ||
+           b.right < std::numeric_limits<double>::infinity();
+}
+
+// A single-row node whose text lies wholly left or right of the shown columns. Its extent comes
+// from the record, which refining nodes before it in the same walk keeps up to date.
+bool beside_the_columns(const layout_record& r, const layout_band& b) {
+    if (!r.single_row || !shows_columns(b))
+        return false;
+    return std::max(r.end.x, r.width) < b.left - column_slack || r.start.x > b.right + column_slack;
+}
+
 struct walker {
     TokenStorage& storage;
     size_t k;
@@ -95,7 +111,7 @@ struct walker {
     void lay_out(chunk_node* node, double y, int64_t offset, int64_t stop_after,
                  double stop_below = std::numeric_limits<double>::infinity()) {
         const layout_record& r = node->layouts[k];
-        layout.resume(r.start, y, offset);
+        layout.resume(r, y, offset);
         sink.node_entered(layout, offset, offset + node->own.characters);
         for (uint32_t i = 0; i < node->count; ++i) {
             sink.chunk_entered(layout, *node->chunks[i], i);
@@ -130,10 +146,13 @@ struct walker {
         if (top >= b.bottom)
             return true;
         const int64_t end = start + node->own.characters;
-        if (top + r.height + r.trailing_height > b.top &&
+        if (top + r.height + r.trailing_height > b.top && !beside_the_columns(r, b) &&
             !(b.skip_folded_nodes && covered_by_a_fold(start, end)) &&
-            (!clip || clip->pending_before(start, end)))
+            (!clip || clip->pending_before(start, end))) {
+            if (shows_columns(b))
+                storage.refine_layout(node, int32_t(k));
             lay_out(node, top, start, INT64_MAX, b.bottom);
+        }
         return band(node->right, top + r.height, end, b);
     }
 

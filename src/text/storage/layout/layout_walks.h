@@ -6,6 +6,7 @@
 #include "text/storage/model/line_layout.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class TokenStorage;
@@ -31,6 +32,11 @@ struct layout_band {
     // Position-sorted, non-overlapping regions: when given, only nodes where a pending region
     // starts are laid out, and the sink is told what each region covers.
     const std::vector<text_region>* regions = nullptr;
+    // The columns shown, when the walk is for them: a node placing all its text on one row left or
+    // right of them is passed, and an estimated node among them is refined first, so that what is
+    // shown is measured. Without them estimated nodes are placed by their estimate.
+    double left = -std::numeric_limits<double>::infinity();
+    double right = std::numeric_limits<double>::infinity();
 };
 
 // Lays out the nodes that meet [top, bottom) of layout index, in text order, each up to the chunk

@@ -51,7 +51,8 @@ layout_state origin_layout_state(const layout_params& params) {
 }
 
 line_layout::line_layout(const layout_params& params, layout_sink& sink)
-    : font(params.font),
+    : font(params.font), chunk_font(params.chunk_font ? params.chunk_font : params.font),
+      estimated_advance(params.estimated_advance),
       // A face whose space has no advance gives a zero tab width; a tab stop every 0 pixels
       // would divide by zero and turn every later x into NaN.
       tab_width(std::max(1.0, double(params.tab_width))), pad_above(params.pad_above),
@@ -84,6 +85,11 @@ void line_layout::resume(const layout_state& state, double start_y, int64_t star
                    folds_->begin());
 }
 
+void line_layout::resume(const layout_record& record, double start_y, int64_t start_position) {
+    resume(record.start, start_y, start_position);
+    estimating = record.estimated != 0;
+}
+
 layout_state line_layout::state() const {
     layout_state s;
     s.x = x;
@@ -99,6 +105,8 @@ layout_state line_layout::state() const {
 double line_layout::measure(const char32_t* begin, const char32_t* end) const {
     if (!font || begin == end)
         return 0;
+    if (estimating)
+        return double(end - begin) * estimated_advance;
     if (end - begin == 1)
         return font->measure(*begin == U'\n' ? U' ' : *begin);
     return font->measure(begin, end);
@@ -262,7 +270,18 @@ void line_layout::add_piece(chunk& c, const char32_t* begin, const char32_t* end
         }
         return;
     }
-    place_text(c, begin, end, whole ? double(c.width) : measure(begin, end));
+    place_text(c, begin, end, whole ? chunk_width(c) : measure(begin, end));
+}
+
+double line_layout::chunk_width(chunk& c) const {
+    if (estimating)
+        return double(c.count) * estimated_advance;
+    if (c.width != unmeasured_chunk_width)
+        return c.width;
+    if (!chunk_font)
+        return 0;
+    c.width = chunk_font->measure(c.characters(), c.characters() + c.count);
+    return c.width;
 }
 
 void line_layout::record_level(uint16_t new_level) {

@@ -48,16 +48,24 @@ public:
 
     // Takes a node's start state; y and the block height start at y and 0.
     void resume(const layout_state& state, double y, int64_t position);
+    // The same from a node's record, placing its text as the record was made: by estimate or
+    // measured.
+    void resume(const layout_record& record, double y, int64_t position);
     layout_state state() const;
     void add_chunk(chunk& c);
 
     // A visual line as fresh as one after a line feed gets.
     double fresh_line_height() const { return fresh_height_; }
-    // Width of a run: the chunk's cached width when whole, else measured.
+    // Width of a run: measured, or the estimated advance per code point while estimating.
     double measure(const char32_t* begin, const char32_t* end) const;
     double measure_cluster(const char32_t* begin, const char32_t* end, double logical_x) const;
 
     layout_font* font;
+    // The font whose widths chunks keep, and the advance per code point of an estimate.
+    layout_font* chunk_font;
+    double estimated_advance;
+    // Places text by estimate: set for a node whose record is estimated.
+    bool estimating = false;
     double tab_width;
     double pad_above;
     double pad_below;
@@ -80,6 +88,8 @@ public:
 private:
     void add_object(const phantom_chunk& phantom);
     void add_piece(chunk& c, const char32_t* begin, const char32_t* end, bool whole);
+    // A whole chunk's width: estimated, kept, or measured now and kept.
+    double chunk_width(chunk& c) const;
     void place_text(chunk& c, const char32_t* begin, const char32_t* end, double width);
     void place_clusters(const char32_t* begin, const char32_t* end);
     void place_fold(const text_region& fold);

@@ -168,12 +168,6 @@ chunk_cursor TokenStorage::locate(int64_t position) {
     return locate_cache_.cursor;
 }
 
-float TokenStorage::measure(const chunk& c) const {
-    if (!measuring_font_ || c.count == 0 || c.characters()[0] == U'\t')
-        return 0;
-    return measuring_font_->measure(c.characters(), c.characters() + c.count);
-}
-
 chunk* TokenStorage::make_chunk(const token_run& run, bool trailing_blank) {
     const size_t count = size_t(run.end - run.begin);
     const size_t state_bytes = run.state ? sizeof(void*) : 0;
@@ -199,7 +193,9 @@ chunk* TokenStorage::make_chunk(const token_run& run, bool trailing_blank) {
         flags |= chunk_flag::lexed_line;
     c->flags = flags;
     std::memcpy(c->characters(), run.begin, count * sizeof(char32_t));
-    c->width = measure(*c);
+    // Measured when a layout first places the chunk: a long line laid out by estimate measures
+    // only what is shown.
+    c->width = unmeasured_chunk_width;
     c->misspellings = dictionaries_.empty() ? 0 : spelling_mask(*c);
     return c;
 }
@@ -282,10 +278,11 @@ layout_handle TokenStorage::register_layout(layout_params& params) {
     const int32_t index = int32_t(layouts_.layouts.size());
     layouts_.layouts.push_back(params);
     layouts_.handles.push_back(index);
-    if (params.font != measuring_font_) {
-        measuring_font_ = params.font;
-        table_.for_each([&](chunk& c) { c.width = measure(c); });
-    }
+    if (params.font != measuring_font_)
+        set_measuring_font(params.font);
+    layout_params& kept = layouts_.layouts.back();
+    kept.chunk_font = measuring_font_;
+    kept.estimated_advance = params.font ? params.font->measure(U'0') : 0.0f;
     const layout_record record = unknown_layout_record(params);
     for (chunk_node* node = tree_.first(); node; node = node->next)
         node->layouts.push_back(record);
@@ -312,9 +309,13 @@ void TokenStorage::unregister_layout(int32_t index) {
     // The font may go with its layout: measure with one that a remaining layout still holds.
     const bool still_held = std::any_of(layouts_.layouts.begin(), layouts_.layouts.end(),
                                         [&](const layout_params& p) { return p.font == measuring_font_; });
-    if (!still_held) {
-        measuring_font_ = layouts_.layouts.empty() ? nullptr : layouts_.layouts.front().font;
-        if (measuring_font_)
-            table_.for_each([&](chunk& c) { c.width = measure(c); });
-    }
+    if (!still_held)
+        set_measuring_font(layouts_.layouts.empty() ? nullptr : layouts_.layouts.front().font);
+}
+
+void TokenStorage::set_measuring_font(layout_font* font) {
+    measuring_font_ = font;
+    table_.for_each([](chunk& c) { c.width = unmeasured_chunk_width; });
+    for (layout_params& params : layouts_.layouts)
+        params.chunk_font = font;
 }

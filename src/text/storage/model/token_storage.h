@@ -267,13 +267,18 @@ public:
     // Layout: every node keeps, per registered layout, the accumulator state at its ends and a
     // summary of its visual lines; an edit lays out the nodes it touched and their successors only
     // while the state handed on changes.
-    void lay_out_node(chunk_node* node, int32_t index);
+    // A single-row node of unmeasured chunks is laid out by estimate unless exact is asked for.
+    void lay_out_node(chunk_node* node, int32_t index, bool exact = false);
     void propagate_layout(chunk_node* node);
     void lay_out_from(chunk_node* node, int32_t index);
     void layout_pass(chunk_node* node);
     void update_layout_aggregates(chunk_node* node);
     // Brings every layout up to date.
     void lay_out_dirty();
+    // Lays out an estimated node of layout index from its measured chunks, and the nodes after it
+    // while the state handed on changes; nothing for a node laid out exactly. Heights stay as they
+    // were: an estimated node never leaves its row.
+    void refine_layout(chunk_node* node, int32_t index);
 
     // Mapping between text positions and layout points, in pixels from the top-left of the text.
     layout_point text_to_layout(int32_t index, int64_t position);
@@ -319,7 +324,8 @@ public:
 private:
     chunk* intern_chunk(const token_run& run, bool trailing_blank);
     chunk* make_chunk(const token_run& run, bool trailing_blank);
-    float measure(const chunk& c) const;
+    // Widths kept so far belong to the old font: every chunk is measured again when next placed.
+    void set_measuring_font(layout_font* font);
     Lexer& lexer_locked();
     const lexer_state* initial_state();
 

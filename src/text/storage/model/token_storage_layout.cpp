@@ -3,6 +3,7 @@
 #include "text/storage/model/token_storage.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -26,6 +27,47 @@ private:
     void widen(double right) { width = std::max(width, right); }
 };
 
+// Whether a node places its text on one visual row that started before it: what an estimate can
+// stand for without moving anything below it.
+bool on_one_row(const chunk_node& node, const layout_params& params, const layout_state& start) {
+    if (node.own.line_breaks != 0 || !start.content_started ||
+        params.wrap_width < std::numeric_limits<float>::max() ||
+        (params.folds && !params.folds->folded_regions().empty()))
+        return false;
+    for (uint32_t i = 0; i < node.count; ++i)
+        if (node.chunks[i]->is_phantom())
+            return false;
+    return true;
+}
+
+bool all_measured(const chunk_node& node) {
+    for (uint32_t i = 0; i < node.count; ++i) {
+        const chunk& c = *node.chunks[i];
+        // Tabs advance to their stops and are never measured.
+        if (c.width == unmeasured_chunk_width && c.count != 0 && c.characters()[0] != U'\t')
+            return false;
+    }
+    return true;
+}
+
+// An estimated node without tabs places every piece at a fixed distance from its start: when only
+// its start's x changes, its whole layout moves by as much.
+bool moves_along(const chunk_node& node, const layout_record& r, const layout_state& wanted) {
+    if (!r.estimated)
+        return false;
+    layout_state moved = wanted;
+    moved.x = r.start.x;
+    moved.logical_x = r.start.logical_x;
+    if (!(moved == r.start))
+        return false;
+    for (uint32_t i = 0; i < node.count; ++i) {
+        const chunk& c = *node.chunks[i];
+        if (c.count != 0 && c.characters()[0] == U'\t')
+            return false;
+    }
+    return true;
+}
+
 // Any difference counts, not-a-number included.
 bool differs(double a, double b) {
     return !(a == b);
@@ -38,12 +80,14 @@ void mark_aggregates_up(chunk_node* node) {
 
 } // namespace
 
-void TokenStorage::lay_out_node(chunk_node* node, int32_t index) {
+void TokenStorage::lay_out_node(chunk_node* node, int32_t index, bool exact) {
     const layout_params& params = layouts_.layouts[size_t(index)];
     layout_record& record = node->layouts[size_t(index)];
+    record.single_row = on_one_row(*node, params, record.start) ? 1 : 0;
+    record.estimated = record.single_row && !exact && !all_measured(*node) ? 1 : 0;
     summary_sink sink;
     line_layout layout(params, sink);
-    layout.resume(record.start, 0, chunk_tree_offset(tree_, node));
+    layout.resume(record, 0, chunk_tree_offset(tree_, node));
     for (uint32_t i = 0; i < node->count; ++i)
         layout.add_chunk(*node->chunks[i]);
     record.end = layout.state();
@@ -127,6 +171,30 @@ void TokenStorage::update_layout_aggregates(chunk_node* node) {
         }
     }
     node->aggregates_dirty = 0;
+}
+
+void TokenStorage::refine_layout(chunk_node* node, int32_t index) {
+    const size_t k = size_t(index);
+    if (!node || !node->layouts[k].estimated)
+        return;
+    lay_out_node(node, index, true);
+    // The estimated nodes after it on the row move along; the first other one is laid out.
+    for (chunk_node* n = node->next; n; n = n->next) {
+        layout_record& r = n->layouts[k];
+        const layout_state& wanted = n->prev->layouts[k].end;
+        if (r.start == wanted)
+            return;
+        if (!moves_along(*n, r, wanted)) {
+            lay_out_from(n, index);
+            return;
+        }
+        const double dx = wanted.x - r.start.x;
+        r.end.x += dx;
+        r.end.logical_x += wanted.logical_x - r.start.logical_x;
+        r.width += dx;
+        r.start = wanted;
+        mark_aggregates_up(n);
+    }
 }
 
 void TokenStorage::lay_out_dirty() {

@@ -170,8 +170,16 @@ struct hit_walk {
     const layout_params& params;
     size_t k;
     hit_sink& sink;
+    double px;
     double py;
     bool skip_above;
+
+    // A single-row node wholly left or right of the point: its nearest boundary is one it shares
+    // with the node beside it on the point's side, which is entered.
+    bool beside_the_point(const chunk_node& node) const {
+        const layout_record& r = node.layouts[k];
+        return r.single_row && ((std::max(r.end.x, r.width) < px - 1 && node.next) || r.start.x > px + 1);
+    }
 
     bool worth_entering(double top, double bottom) const {
         if (skip_above && bottom < py)
@@ -193,9 +201,10 @@ struct hit_walk {
         visit(node->left, y, offset);
         const double top = y + left_height;
         const int64_t start = offset + left_chars;
-        if (worth_entering(top, top + r.height + r.trailing_height)) {
+        if (worth_entering(top, top + r.height + r.trailing_height) && !beside_the_point(*node)) {
+            storage.refine_layout(node, int32_t(k));
             line_layout layout(params, sink);
-            layout.resume(r.start, top, start);
+            layout.resume(r, top, start);
             for (uint32_t i = 0; i < node->count; ++i)
                 layout.add_chunk(*node->chunks[i]);
             sink.flush(layout);
@@ -228,6 +237,7 @@ layout_point TokenStorage::text_to_layout(int32_t index, int64_t position) {
     const double top = params.pad_above > 0 ? params.pad_above : 0.0;
     const int64_t total = size();
     if (position >= total) {
+        refine_layout(tree_.last(), index);
         const layout_record& r = tree_.root()->layouts[k];
         double x = tree_.last()->layouts[k].end.x;
         const chunk_node* last = tree_.last();
@@ -239,6 +249,8 @@ layout_point TokenStorage::text_to_layout(int32_t index, int64_t position) {
         return {x, r.height + r.subtree_height + top};
     }
     position = std::max<int64_t>(position, 0);
+    // A point in an estimated node is measured first, so that it agrees with what is drawn there.
+    refine_layout(locate_node(tree_, k, position).node, index);
     auto [node, before, y] = locate_node(tree_, k, position);
     // A caret preview closing the previous node still stands in front of the position.
     chunk_node* first = node;
@@ -250,8 +262,9 @@ layout_point TokenStorage::text_to_layout(int32_t index, int64_t position) {
     }
     position_sink sink(position);
     line_layout layout(params, sink);
-    layout.resume(first->layouts[k].start, y, before);
+    layout.resume(first->layouts[k], y, before);
     for (chunk_node* n = first;; n = n->next) {
+        layout.estimating = n->layouts[k].estimated != 0;
         for (uint32_t i = 0; i < n->count && !sink.found; ++i)
             layout.add_chunk(*n->chunks[i]);
         if (sink.found || n == node)
@@ -278,7 +291,7 @@ layout_point TokenStorage::text_to_layout_near(int32_t index, int64_t position, 
     const node_place at = locate_node(tree_, k, position);
     position_sink sink(position);
     line_layout layout(params, sink);
-    layout.resume(at.node->layouts[k].start, at.y, at.before);
+    layout.resume(at.node->layouts[k], at.y, at.before);
     for (uint32_t i = 0; i < at.node->count && (!sink.found || sink.next_line_y < 0); ++i)
         layout.add_chunk(*at.node->chunks[i]);
     if (sink.found && sink.next_line_y < 0)
@@ -295,7 +308,7 @@ int64_t TokenStorage::layout_to_text(int32_t index, layout_point point, int32_t 
     update_layout_aggregates(tree_.root());
     const layout_params& params = layouts_.layouts[size_t(index)];
     hit_sink sink(point, mode);
-    hit_walk walk{*this, params, size_t(index), sink, point.y, true};
+    hit_walk walk{*this, params, size_t(index), sink, point.x, point.y, true};
     walk.visit(tree_.root(), 0, 0);
     if (sink.best < 0 && mode == 1) {
         walk.skip_above = false;

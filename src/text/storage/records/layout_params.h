@@ -37,6 +37,10 @@ struct layout_params {
     uint8_t indent_wrapped_lines = 0;
     SP<layout_fold_data> folds;
     int32_t use_count = 0;
+    // Set by the storage on its own copy: the font whose widths its chunks keep, and the advance
+    // a layout takes per code point for text it has not measured yet (see layout_record).
+    layout_font* chunk_font = nullptr;
+    float estimated_advance = 0;
 };
 
 class TokenStorage;
@@ -77,6 +81,13 @@ struct layout_record {
     double subtree_trailing_height = 0;
     double width = 0;
     double subtree_width = 0;
+    // The node places all its text on one visual row: no line feed, phantom or fold, no wrapping,
+    // and its row's content started before it. Nothing of it shows outside [start.x, end.x].
+    uint8_t single_row = 0;
+    // A single-row node of chunks not yet measured is laid out by estimate, each code point taking
+    // the layout's estimated advance, so that a line of megabytes is measured only where it shows;
+    // walks place the node the same way until the storage refines it (refine_layout).
+    uint8_t estimated = 0;
 };
 
 // A record whose states are unknown: x -1 and the layout's full line height.

@@ -18,7 +18,8 @@ inline constexpr uint8_t lexed_line = 64;    // first chunk of a line the lexer 
 inline constexpr uint8_t has_state = 128;    // a lexer state is stored in front of the chunk
 } // namespace chunk_flag
 
-// Immutable once made, except the width (re-measured with a new font) and the lazy layout bits.
+// Immutable once made, except the width (measured when a layout first needs it, unmeasured again
+// with a new font) and the lazy layout bits.
 // The code points follow the header; a state, when present, sits in the 8 bytes before it.
 struct chunk {
     const scope_name* scope;
@@ -37,6 +38,9 @@ struct chunk {
     bool is_line_break() const { return count != 0 && characters()[0] == U'\n'; }
 };
 static_assert(sizeof(chunk) == 16);
+
+// The width of a chunk no layout has measured yet.
+inline constexpr float unmeasured_chunk_width = -1.0f;
 
 struct chunk_sums {
     int64_t characters = 0;

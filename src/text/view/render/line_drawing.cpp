@@ -188,7 +188,7 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
         }
     }
     run_collector collector(r.styler, plain, s.draw_debug ? debug : nullptr, area.x1, tab_width());
-    band_walk(storage(), layout_index(), {area.y0, area.y1, true}, collector);
+    band_walk(storage(), layout_index(), {area.y0, area.y1, true, nullptr, area.x0, area.x1}, collector);
     std::vector<styled_run>& runs = collector.runs;
 
     // 1-2. Brackets, tags and the view's highlights recolour their text.

@@ -136,7 +136,7 @@ void draw_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area, tex
     const std::vector<text_region> touching(regions.begin() + std::ptrdiff_t(first),
                                             regions.begin() + std::ptrdiff_t(end));
     box_collector boxes(touching.size(), scaled);
-    layout_band band{area.y0, area.y1, true, &touching};
+    layout_band band{area.y0, area.y1, true, &touching, area.x0, area.x1};
     band_walk(renderer.storage(), renderer.layout_index(), band, boxes);
     const rgba8 background = style.background.to_rgba8();
     if (scaled) {
@@ -260,7 +260,8 @@ void underline_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area
     std::sort(sorted.begin(), sorted.end(),
               [](const text_region& x, const text_region& y) { return x.a < y.a; });
     underliner sink(renderer.storage(), renderer.font_line_height());
-    band_walk(renderer.storage(), renderer.layout_index(), {area.y0, area.y1, true, &sorted}, sink);
+    band_walk(renderer.storage(), renderer.layout_index(),
+              {area.y0, area.y1, true, &sorted, area.x0, area.x1}, sink);
     for (const auto& [start, right] : sink.lines)
         draw_underline(canvas, start.x, right, start.y, colour, kind, scaled);
 }

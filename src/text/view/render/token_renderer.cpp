@@ -81,7 +81,7 @@ vec2 TokenRenderer::extent() {
 
 text_region TokenRenderer::visible_range(const rect& area) {
     range_collector nodes;
-    band_walk(*request_.storage, layout_index(), {area.y0, area.y1, false}, nodes);
+    band_walk(*request_.storage, layout_index(), {area.y0, area.y1, false, nullptr, area.x0, area.x1}, nodes);
     if (nodes.last < 0)
         return {0, 0, -1.0};
     return {nodes.first, nodes.last, -1.0};

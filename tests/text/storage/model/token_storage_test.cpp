@@ -109,17 +109,24 @@ TEST(token_storage, widths_come_from_the_measuring_font) {
     f.insert(0, U"\tab  cd\n");
     const std::vector<chunk*> chunks = line_chunks(f.storage, 0);
     ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks[1]->width, unmeasured_chunk_width) << "measured when the layout places it";
+    f.storage.lay_out_dirty();
     EXPECT_EQ(chunks[0]->characters()[0], U'\t');
-    EXPECT_EQ(chunks[0]->width, 0.0f) << "a chunk that starts with a tab";
+    EXPECT_EQ(chunks[0]->width, unmeasured_chunk_width) << "a tab advances to its stop, never measured";
     EXPECT_EQ(chunks[1]->width, 8.0f * chunks[1]->count);
+    int measurable = 0;
+    for (const chunk* c : chunks)
+        measurable += c->characters()[0] != U'\t' && !c->is_line_break();
 
-    // Registering a layout with another font measures every chunk again.
+    // Registering a layout with another font measures every chunk again, once, as it lays out.
+    const int measured_by_first = font.measured;
     fixed_advance_font other;
     layout_params second;
     second.font = &other;
     f.storage.register_layout(second);
     EXPECT_EQ(f.storage.measuring_font(), &other);
-    EXPECT_EQ(other.measured, int(f.storage.table().count()) - 1) << "every chunk but the tab";
+    EXPECT_EQ(other.measured, measurable) << "every chunk but the tab and the line feed";
+    EXPECT_EQ(font.measured, measured_by_first);
     EXPECT_EQ(second.use_count, 1);
 }
 
