@@ -7,6 +7,7 @@
 #include "platform/px_window.h"
 #include "support/diff_body.h"
 #include "support/headless_raster.h"
+#include "support/smoke.h"
 #include "support/text_view_services.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "ui/controls/tree/window.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr int width = 1920;
 constexpr int height = 1080;
-constexpr int statements = 200000;
+// A smoke run shows a line a hundredth as long.
+const int statements = int(smoke_or(2000, 200000));
 
 // Statements as a minifier writes them: short names, no spaces, no line feed.
 std::string minified_line() {
@@ -92,10 +94,10 @@ int main(int argc, char** argv) {
     start_headless_raster_platform();
     benchmark::RegisterBenchmark("long_line_diff/select_added_3_4mb_line_unwrapped", select_added_file, false)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RegisterBenchmark("long_line_diff/select_added_3_4mb_line_wrapped", select_added_file, true)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(smoke_or(1, 3));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     px_shutdown();

@@ -12,6 +12,7 @@
 
 #include "support/c_like_text.h"
 #include "support/edit_timing.h"
+#include "support/smoke.h"
 
 #include <benchmark/benchmark.h>
 
@@ -173,7 +174,7 @@ BENCHMARK(band_walk_one_long_line)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmar
 // the storage, the layout and the walk that paints the first 1,200 columns of its first row.
 void one_minified_line_3_4mb(benchmark::State& state) {
     std::u32string text;
-    for (int i = 0; text.size() < 3400 * 1000; ++i) {
+    for (int i = 0; text.size() < size_t(smoke_or(34, 3400)) * 1000; ++i) {
         const std::string statement = "var a" + std::to_string(i) + "=b(c." + std::to_string(i % 997) + ");";
         text.append(statement.begin(), statement.end());
     }
@@ -207,7 +208,7 @@ void one_minified_line_3_4mb(benchmark::State& state) {
     state.counters["layout_ms"] = spread_of(layout_ms).mean;
     state.counters["first_screen_ms"] = spread_of(paint_ms).mean;
 }
-BENCHMARK(one_minified_line_3_4mb)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_minified_line_3_4mb)->Iterations(smoke_or(1, 3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 
