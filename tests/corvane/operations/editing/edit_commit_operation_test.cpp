@@ -11,6 +11,7 @@
 #include "corvane/operations/support/graph_builder.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/objects/object_store.h"
+#include "support/encoded_commits.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,48 @@ TEST_F(edit_commit_test, rewording_an_older_commit_rewrites_the_path_and_keeps_s
               "Edit Or editor@example.com 1800000000 +0200\nEdit Or editor@example.com 1800000000 +0200\n"
               "Edit Or editor@example.com 1800000000 +0200\nEdit Or editor@example.com 1800000000 +0200\n");
     EXPECT_EQ(git({"reflog", "-1", "--format=%gs", "main"}), "amend\n");
+}
+
+namespace {
+
+// The commit object's "encoding" header (or none) and its message bytes.
+std::string encoding_and_message(const git_repository& repository, const std::string& revision) {
+    const std::string object = repository.git({"cat-file", "commit", revision});
+    const size_t end = object.find("\n\n");
+    const size_t header = object.find("\nencoding ");
+    const std::string encoding =
+        header < end ? object.substr(header + 1, object.find('\n', header + 1) - header - 1) : "no encoding";
+    return encoding + "|" + object.substr(end + 2);
+}
+
+} // namespace
+
+// Commits in other encodings: the ones a reword writes again keep their bytes and their encoding
+// whatever the config says; the new message, typed as UTF-8 text, reads back as that text.
+TEST_F(edit_commit_test, rewording_keeps_every_other_message_as_it_was_stored) {
+    commit("a", "base");
+    const std::vector<test_support::encoded_message>& messages = test_support::encoded_messages();
+    for (const test_support::encoded_message& message : messages)
+        test_support::commit_encoded(repo, message);
+    repo.git({"config", "i18n.commitEncoding", "ISO-8859-2"});
+    const size_t count = messages.size();
+    std::vector<std::string> before;
+    for (size_t i = 0; i < count; ++i)
+        before.push_back(encoding_and_message(repo, "HEAD~" + std::to_string(i)));
+
+    const auto log = edit("HEAD~" + std::to_string(count), "base, reworded\n");
+    ASSERT_TRUE(log->result.success) << log->result.message;
+    EXPECT_EQ(git({"log", "-1", "--format=%s", "HEAD~" + std::to_string(count)}), "base, reworded\n");
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(encoding_and_message(repo, "HEAD~" + std::to_string(i)), before[i]) << i;
+
+    const std::string typed = "Caf\xc3\xa9 reworded \xe2\x80\x94 \xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd\n";
+    const std::string latin1 = "HEAD~" + std::to_string(count - 1);
+    const auto again = edit(latin1, typed);
+    ASSERT_TRUE(again->result.success) << again->result.message;
+    EXPECT_EQ(git({"log", "-1", "--format=%B", latin1}), typed + "\n");
+    for (size_t i = 0; i + 1 < count; ++i)
+        EXPECT_EQ(encoding_and_message(repo, "HEAD~" + std::to_string(i)), before[i]) << i;
 }
 
 TEST_F(edit_commit_test, commits_reached_through_both_sides_of_a_merge_are_written_once) {
