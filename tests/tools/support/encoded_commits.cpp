@@ -20,6 +20,19 @@ const std::vector<encoded_message>& encoded_messages() {
 }
 
 std::string commit_encoded(const git_repository& repository, const encoded_message& message) {
+    if (!*message.encoding) {
+        // git commit would take the bytes for Latin-1 and store their UTF-8 form: the object is
+        // written as it stands instead, as an older git or another tool may have written it.
+        const std::string object = "tree " + repository.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40) +
+                                   "\nparent " + repository.git({"rev-parse", "HEAD"}).substr(0, 40) +
+                                   "\nauthor A U Thor <author@example.com> 1700000000 +0000\n"
+                                   "committer A U Thor <author@example.com> 1700000000 +0000\n\n" +
+                                   message.bytes;
+        const std::string id =
+            repository.git({"hash-object", "-t", "commit", "-w", "--stdin"}, object).substr(0, 40);
+        repository.git({"update-ref", "HEAD", id});
+        return id;
+    }
     const std::string file = repository.folder() / "encoded-message";
     write_file(file, message.bytes);
     std::vector<std::string> arguments;

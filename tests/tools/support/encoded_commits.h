@@ -19,7 +19,8 @@ struct encoded_message {
 // and one with bytes that are not UTF-8 and no header.
 const std::vector<encoded_message>& encoded_messages();
 
-// Commits the message on top of HEAD (an empty commit); returns the new commit's id in hex.
+// Commits the message on top of HEAD (an empty commit) with git commit, or, without an encoding,
+// writes the commit object itself; returns the new commit's id in hex.
 std::string commit_encoded(const git_repository& repository, const encoded_message& message);
 
 } // namespace test_support

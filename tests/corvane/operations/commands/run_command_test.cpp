@@ -425,7 +425,8 @@ TEST_F(commands, commit_and_tag_messages_of_any_size_reach_git_whole) {
 
 // The commit box's text is UTF-8 whatever the repository's i18n.commitEncoding: git, which
 // records the bytes it is given under the encoding the config names, must show the text typed.
-// An amend that keeps its message leaves the old bytes to git, which converts them itself.
+// An amend that keeps its message leaves the old bytes to git, which converts them itself. (git
+// log writes in the configured encoding unless told otherwise.)
 TEST_F(commands, a_typed_message_is_recorded_as_the_text_it_is_under_any_commit_encoding) {
     git_repository repository;
     committed_files(repository);
@@ -436,22 +437,27 @@ TEST_F(commands, a_typed_message_is_recorded_as_the_text_it_is_under_any_commit_
     repository.git({"add", "f"});
     const auto committed = run(*harness, git_command::commit(commit_mode::plain, typed, false));
     EXPECT_TRUE(committed->result.success) << committed->result.message << committed->output;
-    EXPECT_EQ(repository.git({"log", "-1", "--format=%B"}), typed + "\n");
+    EXPECT_EQ(repository.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B"}),
+              typed + "\n");
 
     const std::string amended_text = "Na\xc3\xafve \xc3\xbc"
                                      "ber\n";
     const auto amended = run(*harness, git_command::commit(commit_mode::amend, amended_text, false));
     EXPECT_TRUE(amended->result.success) << amended->result.message << amended->output;
-    EXPECT_EQ(repository.git({"log", "-1", "--format=%B"}), amended_text + "\n");
+    EXPECT_EQ(repository.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B"}),
+              amended_text + "\n");
     EXPECT_EQ(repository.git({"rev-list", "--count", "HEAD"}), "2\n");
 
     const std::string latin1 = test_support::commit_encoded(repository, test_support::encoded_messages()[0]);
-    const std::string shown = repository.git({"log", "-1", "--format=%B", latin1});
+    const std::string shown =
+        repository.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B", latin1});
+    repository.write("f", "changed again\n");
+    repository.git({"add", "f"});
     const auto kept = run(*harness, git_command::commit(commit_mode::amend, "", false));
     EXPECT_TRUE(kept->result.success) << kept->result.message << kept->output;
     EXPECT_NE(repository.git({"cat-file", "commit", "HEAD"}).find("\nencoding ISO-8859-1\n"),
               std::string::npos);
-    EXPECT_EQ(repository.git({"log", "-1", "--format=%B"}), shown);
+    EXPECT_EQ(repository.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B"}), shown);
 }
 
 // Names after "--" longer together than one command line takes still reach one git process: a
