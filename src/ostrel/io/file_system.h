@@ -102,6 +102,13 @@ inline constexpr const char* object_size_limit_message = "Object size limit exce
 inline constexpr const char* diff_size_limit_message = "Diff size limit exceeded";
 inline constexpr const char* automatic_diff_size_limit_message = "Automatic diff size limit exceeded";
 
+// The messages of reads the memory was too short for (neither a mapping nor a copy of the file
+// could be had): io errors that callers recognise by their text and never take for missing or
+// damaged data.
+inline constexpr const char* map_out_of_memory_message = "Unable to map file: Cannot allocate memory";
+inline constexpr const char* copy_out_of_memory_message = "Memory allocation failed: Cannot allocate memory";
+bool is_out_of_memory(const error& failure);
+
 // The message for a file of `size` bytes under `limit`, or null when it is allowed.
 const char* size_limit_failure(size_limit limit, uint64_t size);
 

@@ -180,6 +180,11 @@ const char* checked_size_failure(size_limit limit, read_mode mode, uint64_t size
 
 } // namespace
 
+bool is_out_of_memory(const error& failure) {
+    return failure.is(error_kind::io) && (failure.message.rfind(map_out_of_memory_message, 0) == 0 ||
+                                          failure.message.rfind(copy_out_of_memory_message, 0) == 0);
+}
+
 const char* size_limit_failure(size_limit limit, uint64_t size) {
     switch (limit) {
     case size_limit::large_object:
@@ -393,15 +398,20 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
 
     const bool map =
         mode == read_mode::mapped ? size > 0 : mode == read_mode::mappable && size >= mapping_threshold;
+    bool map_failure = false;
     if (map && size <= SIZE_MAX) {
         void* base = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.get(), 0);
         if (base != MAP_FAILED)
             return mem_region_ptr(new posix_mmap_region(base, size));
+        map_failure = true;
     }
 
     auto region = inline_mem_region::create(size);
-    if (!region)
-        return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
+    if (!region) {
+        // Neither a mapping nor a copy: the memory ran short, which says nothing of the file.
+        return ::error(error_kind::io, map_failure ? map_out_of_memory_message : copy_out_of_memory_message,
+                       source_location::here());
+    }
     uint64_t done = 0;
     while (done < size) {
         const ssize_t count =

@@ -9,7 +9,7 @@ namespace ostrel {
 
 commit::commit(const commit& other)
     : valid(other.valid), tree(other.tree), author(other.author), committer(other.committer),
-      signature(other.signature), message(other.message) {
+      signature(other.signature), encoding(other.encoding), message(other.message) {
     for (uint64_t i = 0; i < other.parent_count_; ++i)
         add_parent(other.parent(i));
 }
@@ -47,7 +47,8 @@ void commit::clear_parents() {
 commit parse_commit(substring content) {
     commit result;
     header_line_reader reader(content, true);
-    bool have_tree = false, have_author = false, have_committer = false, have_signature = false;
+    bool have_tree = false, have_author = false, have_committer = false, have_signature = false,
+         have_encoding = false;
     header_line line;
     while (reader.next(line)) {
         if (line.key == substring("tree")) {
@@ -68,6 +69,10 @@ commit parse_commit(substring content) {
             if (!have_signature)
                 result.signature = line.value;
             have_signature = true;
+        } else if (line.key == substring("encoding")) {
+            if (!have_encoding)
+                result.encoding = line.value;
+            have_encoding = true;
         }
     }
     if (reader.failed())

@@ -24,6 +24,7 @@ public:
     substring author;
     substring committer;
     substring signature; // the first gpgsig value with its continuation lines
+    substring encoding;  // the first "encoding" value: what the message bytes are in (UTF-8 when absent)
     substring message;   // after the empty line that ends the header, untrimmed
 
     uint64_t parent_count() const { return parent_count_; }

@@ -58,7 +58,9 @@ public:
     // The object, or an error: the size_limit error of the first copy refused by `limit` (the
     // only read error that stops the search through the roots); when no copy reads, the failure
     // of the first damaged copy, its kind kept (malformed, truncated, io) and the object and file
-    // added to its message; "Unable to find object" (not_found) when no root has a copy at all.
+    // added to its message (a pack that could not be opened for lack of memory counts as such a
+    // copy: it may hold the object); "Unable to find object" (not_found) when no root has a copy
+    // at all.
     // `cache` belongs to the calling thread (may be null).
     result<object_data> find_object(const object_id& id, object_cache* cache, size_limit limit);
 

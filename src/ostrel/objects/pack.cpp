@@ -384,6 +384,8 @@ result<SP<buffer>> apply_pending_delta(const pack_file& file, const pending_delt
 
 result<pack_index> open_pack_index(file_system& fs, substring path) {
     auto read = fs.read_file(path, true, read_mode::mapped, size_limit::none);
+    if (!read.ok() && is_out_of_memory(read.error()))
+        return read.take_error();
     if (!read.ok() || !read.value() || read.value()->size() == 0)
         return ::error(error_kind::io, "Unable to map file", source_location::here());
     mem_region_ptr region = read.release_value();
@@ -410,6 +412,8 @@ result<pack_index> open_pack_index(file_system& fs, substring path) {
 
 result<pack_file> open_pack(file_system& fs, substring path) {
     auto read = fs.read_file(path, true, read_mode::mapped, size_limit::none);
+    if (!read.ok() && is_out_of_memory(read.error()))
+        return read.take_error();
     if (!read.ok() || !read.value() || read.value()->size() == 0)
         return ::error(error_kind::io, "Unable to map file", source_location::here());
     mem_region_ptr region = read.release_value();
@@ -556,10 +560,19 @@ result<void> pack::open(file_system& fs) {
     if (open_)
         return {};
     open_failed_ = true;
-    pack_index index = TRY(open_pack_index(fs, index_path_));
-    pack_file file = TRY(open_pack(fs, pack_path_));
-    index_ = std::move(index);
-    file_ = std::move(file);
+    short_of_memory_.reset();
+    result<void> opened = [&]() -> result<void> {
+        pack_index index = TRY(open_pack_index(fs, index_path_));
+        pack_file file = TRY(open_pack(fs, pack_path_));
+        index_ = std::move(index);
+        file_ = std::move(file);
+        return {};
+    }();
+    if (!opened.ok()) {
+        if (is_out_of_memory(opened.error()))
+            short_of_memory_ = opened.error();
+        return opened;
+    }
     open_ = true;
     open_failed_ = false;
     return {};
@@ -582,16 +595,22 @@ void pack::drop_resident_pages() const {
 
 result<std::optional<object_data>> pack::find(const object_id& id, size_limit limit,
                                               object_cache* cache) const {
-    if (!open_)
+    if (!open_) {
+        if (short_of_memory_)
+            return *short_of_memory_;
         return std::optional<object_data>();
+    }
     return find_object_with_cache(id, index_, file_, serial_, limit, cache);
 }
 
 result<bool> pack::read_whole(const object_id& id, size_limit limit, std::vector<uint8_t>& out,
                               object_type& type) const {
     type = object_type::none;
-    if (!open_)
+    if (!open_) {
+        if (short_of_memory_)
+            return *short_of_memory_;
         return false;
+    }
     return read_whole_entry(id, index_, file_, limit, out, type);
 }
 

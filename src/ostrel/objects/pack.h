@@ -97,7 +97,8 @@ public:
     const std::string& index_path() const { return index_path_; }
     const std::string& pack_path() const { return pack_path_; }
 
-    // Nothing when closed or when the pack does not hold the id.
+    // Nothing when closed or when the pack does not hold the id; when the last open failed for
+    // lack of memory, that failure.
     result<std::optional<object_data>> find(const object_id& id, size_limit limit, object_cache* cache) const;
     // The two mappings, for readers that walk the whole pack; null when closed. Valid while the
     // pack stays open (the store's shared lock held).
@@ -113,6 +114,9 @@ private:
     uint64_t serial_;
     bool open_ = false;
     bool open_failed_ = false;
+    // Why the last open failed when the memory ran short: the pack may hold any object, so a
+    // search answers with this rather than call the object missing.
+    std::optional<::error> short_of_memory_;
     pack_index index_;
     pack_file file_;
 };

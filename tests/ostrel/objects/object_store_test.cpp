@@ -6,6 +6,7 @@
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/repository_files.h"
 #include "ostrel/objects/loose_object.h"
+#include "ostrel/support/forwarding_file_system.h"
 #include "support/log_capture.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -513,4 +514,47 @@ TEST(object_store, damaged_loose_objects_say_what_is_wrong_and_where) {
     store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
     EXPECT_EQ(read_outcome(*store, stored_object_id(std::string(40, '3'))),
               "not_found: Unable to find object");
+}
+
+// A pack the memory was too short to map (the system's answer when neither a mapping nor a copy
+// of the file can be had) may hold any object: a search that finds the object nowhere else says
+// so rather than call it missing, and a later open with memory to spare reads it again.
+TEST(object_store, a_pack_that_could_not_be_mapped_for_lack_of_memory_is_not_missing_objects) {
+    struct short_of_memory : ostrel_test::forwarding_file_system {
+        bool failing = true;
+        result<mem_region_ptr> read_file(substring path, bool follow_symlinks, read_mode mode,
+                                         size_limit limit) override {
+            if (failing && mode == read_mode::mapped && path.ends_with(substring(".pack")))
+                return ::error(error_kind::io, map_out_of_memory_message);
+            return real.read_file(path, follow_symlinks, mode, limit);
+        }
+    };
+    repository_fixture repo;
+    repo.commit_file("a.txt", "packed\n");
+    const std::string blob_hex = git_ok(repo.work, {"rev-parse", "HEAD:a.txt"}).substr(0, 40);
+    git_ok(repo.work, {"repack", "-a", "-d", "-q"});
+    git_ok(repo.work, {"prune-packed"});
+    short_of_memory fs;
+    memory_arena arena{4096, 65536};
+    SP<object_store> store = make_sp<object_store>(&fs);
+    test_support::log_capture log;
+    store->scan_packs({list_root(fs, repo.git_dir, arena)});
+    ASSERT_EQ(store->pack_locations(0).size(), 1u);
+    const std::string pack_path = store->pack_locations(0)[0].pack_path;
+    const std::string expected =
+        "io: Unable to map file: Cannot allocate memory (object " + blob_hex + " in " + pack_path + ")";
+    EXPECT_EQ(read_outcome(*store, stored_object_id(blob_hex)), expected);
+    std::vector<uint8_t> scratch;
+    substring content;
+    auto scratch_read =
+        store->read_object_into(stored_object_id(blob_hex), nullptr, size_limit::object, scratch, content);
+    ASSERT_FALSE(scratch_read.ok());
+    EXPECT_TRUE(is_out_of_memory(scratch_read.error())) << scratch_read.error().message;
+    // Nor is an object found nowhere else: the pack may hold it.
+    EXPECT_EQ(read_outcome(*store, stored_object_id(std::string(40, '1'))).rfind("io: Unable to map file", 0),
+              0u);
+
+    fs.failing = false;
+    store->close_packs();
+    EXPECT_EQ(read_outcome(*store, stored_object_id(blob_hex)), "packed\n");
 }

@@ -232,7 +232,8 @@ lexed_diff_source::blob_operation* lexed_diff_source::request_blob(const std::st
         if (owned->cancelled())
             return;
         try {
-            const std::string bytes = blob_bytes(source_->find_file_at_commit(path, commit));
+            const object_read found = source_->find_file_at_commit(path, commit);
+            const std::string bytes = blob_bytes(found);
             if (owned->cancelled())
                 return;
             const SP<Syntax> syntax = load_syntax_for_file(path, bytes, *environment_);
@@ -244,6 +245,10 @@ lexed_diff_source::blob_operation* lexed_diff_source::request_blob(const std::st
                                                     ? attributes.encoding
                                                     : encoding_utf8;
             lex_lines(bytes, encoding, decoded_line_endings::normalised, bytes.size(), syntax, *file);
+            if (!found.ok()) {
+                file->read_failure = found.error().message;
+                file->over_size_limit = found.error().is(error_kind::size_limit);
+            }
             owned->result_ = std::move(file);
         } catch (const std::bad_alloc&) {
             log_stream() << "The file " << path << " ran out of memory";

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -152,6 +153,10 @@ struct lexed_file {
     character_encoding encoding = encoding_undefined;
     ostrel::text_stats text_stats;
     SP<Syntax> syntax;
+    // Why the bytes could not be had (the text is then empty): the read's own message, which a
+    // view shows instead of an empty file. Empty when the read succeeded.
+    std::string read_failure;
+    bool over_size_limit = false; // the read refused the file for its size
 
     // Code points of lines [first, end) (clamped to the file), as offsets into text; equal when
     // there are none.

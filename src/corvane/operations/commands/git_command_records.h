@@ -114,6 +114,14 @@ inline void add_push(arguments_list& arguments, const push_payload& payload) {
 
 inline void add_commit(arguments_list& arguments, const commit_payload& payload) {
     add_no_auto_gc(arguments);
+    // git records a message's bytes as it is given them, under the encoding the config names:
+    // the commit box's text is UTF-8. An amend that keeps its message leaves git to re-encode the
+    // old one as it would itself.
+    const bool keeps_message = payload.mode == commit_mode::amend && payload.message.empty();
+    if (!keeps_message) {
+        arguments.emplace_back("-c");
+        arguments.emplace_back("i18n.commitEncoding=UTF-8");
+    }
     arguments.emplace_back("commit");
     arguments.emplace_back("-q");
     if (payload.no_verify)

@@ -134,9 +134,14 @@ struct commit_writer {
                                     const std::vector<ostrel::object_id>& parents,
                                     const std::string& hex) const {
         git_run run;
-        run.arguments = {"git", "commit-tree", "-m",
-                         is_target ? payload.message : parsed.message.to_string()};
-        run.message_option = 2;
+        // git records the message bytes as it is given them, under the encoding the config
+        // names. The new message is the text the user edited, in UTF-8; every other commit keeps
+        // its bytes and the encoding they are in, whatever the repository's config says.
+        const std::string encoding =
+            is_target || parsed.encoding.empty() ? std::string("UTF-8") : parsed.encoding.to_string();
+        run.arguments = {"git",         "-c", "i18n.commitEncoding=" + encoding,
+                         "commit-tree", "-m", is_target ? payload.message : parsed.message.to_string()};
+        run.message_option = 4;
         for (const ostrel::object_id& parent : parents) {
             run.arguments.emplace_back("-p");
             run.arguments.push_back(ostrel::to_hex(parent));

@@ -4,6 +4,7 @@
 #include "core/diff/diff_lines.h"
 #include "core/fs/path.h"
 #include "core/text/inline_buffer.h"
+#include "ostrel/content/commit_message_text.h"
 #include "ostrel/diff/renames.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_id.h"
@@ -63,6 +64,17 @@ const ostrel::commit& commit_matcher::parsed_commit() {
         parsed_ = ostrel::parse_commit(commit_data_.content->bytes());
     }
     return parsed_;
+}
+
+substring commit_matcher::message_text() {
+    const ostrel::commit& parsed = parsed_commit();
+    if (ostrel::commit_message_is_text(parsed))
+        return parsed.message;
+    if (!message_decoded_) {
+        message_decoded_ = 1;
+        decoded_message_ = ostrel::commit_message_text(parsed);
+    }
+    return substring(decoded_message_);
 }
 
 bool commit_matcher::parent_tree(ostrel::object_id& parent, ostrel::object_id& tree) {
@@ -284,7 +296,7 @@ bool commit_matcher::matches(query_node& node) {
     switch (node.kind) {
     case query_node_kind::text: {
         const ostrel::commit& parsed = parsed_commit();
-        return parsed.valid && parsed.message.find_nocase(node.text);
+        return parsed.valid && message_text().find_nocase(node.text);
     }
     case query_node_kind::author: {
         const ostrel::commit& parsed = parsed_commit();

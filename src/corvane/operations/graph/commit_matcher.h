@@ -49,6 +49,8 @@ public:
     std::vector<ostrel::diff_summary_entry> diff1_added_and_all_deleted(substring path);
 
 private:
+    // The message text terms search: what the history shows, decoded from the commit's encoding.
+    substring message_text();
     bool match_path(const query_node& node);
     bool match_file(query_node& node);
     bool match_file_lines(query_node& node);
@@ -73,8 +75,11 @@ private:
     uint8_t changes_done_ = 0;
     uint8_t content_changes_done_ = 0;
     uint8_t file_starts_here_ = 0;
+    uint8_t message_decoded_ = 0;
     ostrel::object_data commit_data_;
     ostrel::commit parsed_;
+    // The message as the history shows it, when that is not its bytes as they stand.
+    std::string decoded_message_;
     std::vector<ostrel::diff_summary_entry> changes_;
     std::vector<ostrel::diff_summary_entry> content_changes_;
     filter_commit_data* data_;

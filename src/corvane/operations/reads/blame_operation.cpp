@@ -3,6 +3,7 @@
 
 #include "corvane/operations/graph/commit_graph.h"
 #include "ostrel/blame/blame_object_store.h"
+#include "ostrel/content/commit_message_text.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_store.h"
@@ -27,8 +28,10 @@ size_t store_blame_subjects(commit_graph& graph, ostrel::object_store& objects, 
         const ostrel::commit parsed = ostrel::parse_commit(found.value().content->bytes());
         if (!parsed.valid)
             continue;
-        if (!node->subject)
-            graph.set_subject(node, ostrel::first_line(parsed.message));
+        if (!node->subject) {
+            std::string decoded;
+            graph.set_subject(node, ostrel::commit_subject_text(parsed, decoded));
+        }
         if (wants_details)
             graph.fill_details(node, graph_commit_of(parsed));
     }

@@ -2,6 +2,8 @@
 // chunks, the complete order and the upstream figures.
 #include "corvane/operations/reads/load_commit_graph_operation.h"
 
+#include "ostrel/content/commit_message_text.h"
+
 #include "core/base/log.h"
 #include "core/concurrency/clock.h"
 #include "core/concurrency/memory_retry.h"
@@ -12,6 +14,7 @@
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/commit_ordering.h"
 #include "corvane/operations/graph/graph_commit.h"
+#include "ostrel/content/commit_message_text.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/natural_compare.h"
 #include "ostrel/objects/object_cache.h"
@@ -153,7 +156,8 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
     const auto parent_count = static_cast<uint32_t>(parsed.parent_count());
     // The parser keeps the parents in one array.
     const ostrel::object_id* parent_ids = parent_count ? &parsed.parent(0) : nullptr;
-    const substring subject = ostrel::first_line(parsed.message);
+    std::string decoded;
+    const substring subject = ostrel::commit_subject_text(parsed, decoded);
 
     mutex_lock hold(graph.lock);
     commit_fields fields;

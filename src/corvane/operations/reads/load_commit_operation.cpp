@@ -2,6 +2,7 @@
 #include "corvane/operations/reads/load_commit_operation.h"
 
 #include "corvane/operations/reads/commit_read.h"
+#include "ostrel/content/commit_message_text.h"
 #include "ostrel/objects/signature.h"
 
 void load_commit_operation::run(ostrel::object_store& objects, const ostrel::attribute_store*) {
@@ -15,7 +16,7 @@ void load_commit_operation::run(ostrel::object_store& objects, const ostrel::att
     commit& out = loaded_.emplace();
     out.id = id_;
     out.tree = parsed.tree;
-    out.message = parsed.message.to_string();
+    out.message = ostrel::commit_message_text(parsed);
     out.author_name = author.name.to_string();
     out.author_email = author.email.to_string();
     out.author_time = ostrel::pack_time(author.seconds, author.offset_minutes);

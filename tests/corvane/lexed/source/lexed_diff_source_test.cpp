@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -251,6 +252,53 @@ TEST(lexed_diff_source, merges_and_blobs) {
     ASSERT_TRUE(pump_until(fixture.harness.runner, [&] { return blob != nullptr; }));
     EXPECT_EQ(dump_file(*blob), "a\\n\nb\\n\nc\\n\n");
     EXPECT_EQ(blob->newline_mode, decoded_line_endings::normalised);
+}
+
+// A loose blob whose header declares 1.2 GB: the read refuses it for its size before inflating
+// anything, so a few bytes stand for a file over the object limit.
+std::string commit_oversized_blob(const git_repository& repository, const std::string& path) {
+    const std::string raw = std::string("blob 1200000000") + '\0' + "x";
+    uLongf size = compressBound(raw.size());
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             raw.size());
+    packed.resize(size);
+    const std::string hex(40, '7');
+    std::filesystem::create_directories(repository / ".git/objects/77");
+    test_support::write_file(repository / (".git/objects/77/" + hex.substr(2)), packed);
+    const std::string tree =
+        repository.git({"mktree", "--missing"}, "100644 blob " + hex + "\t" + path + "\n").substr(0, 40);
+    const std::string commit = repository.git({"commit-tree", tree, "-m", "oversized"}).substr(0, 40);
+    repository.git({"update-ref", "HEAD", commit});
+    return commit;
+}
+
+// The file view's text of a file the read refuses: empty, with the read's reason for the view to
+// show in its place; a readable file has none.
+TEST(lexed_diff_source, a_blob_that_cannot_be_read_carries_the_reason) {
+    git_repository repository;
+    repository.write("small.txt", "small\n");
+    repository.commit_all("small");
+    const ostrel::object_id small_commit = test_support::id_of(repository, "HEAD");
+    const std::string hex = commit_oversized_blob(repository, "big.bin");
+    lexed_source_fixture fixture(repository);
+    const auto blob_of = [&](const std::string& path, const ostrel::object_id& commit) {
+        std::shared_ptr<lexed_file> blob;
+        fixture.source->request_blob(path, commit,
+                                     [&](std::shared_ptr<lexed_file> got) { blob = std::move(got); });
+        EXPECT_TRUE(pump_until(fixture.harness.runner, [&] { return blob != nullptr; }));
+        return blob;
+    };
+    const std::shared_ptr<lexed_file> big =
+        blob_of("big.bin", ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->read_failure, ostrel::object_size_limit_message);
+    EXPECT_TRUE(big->over_size_limit);
+    EXPECT_EQ(big->byte_size, 0u);
+    const std::shared_ptr<lexed_file> small = blob_of("small.txt", small_commit);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->read_failure, "");
+    EXPECT_FALSE(small->over_size_limit);
 }
 
 TEST(lexed_diff_source, cancelled_requests_never_call_back) {

@@ -41,7 +41,7 @@ std::string joined(const strings& texts) {
 }
 
 std::vector<golden_case> golden_table() {
-    const std::string gc_c = "-c", gc = "gc.auto=0";
+    const std::string gc_c = "-c", gc = "gc.auto=0", utf8 = "i18n.commitEncoding=UTF-8";
     const strings prompt = {"GIT_TERMINAL_PROMPT=0"};
     const strings literal = {"GIT_LITERAL_PATHSPECS=1"};
     return {
@@ -57,11 +57,11 @@ std::vector<golden_case> golden_table() {
         make(discard_files_payload{{"x", ":y"}}, true, {"checkout", "--", "x", ":y"}, literal),
         make(discard_all_payload{true}, true, {"checkout", "--force", "--", "."}),
         make(discard_all_payload{false}, true, {"checkout", "--", "."}),
-        make(commit_payload{commit_mode::plain, "-m2", false}, true, {gc_c, gc, "commit", "-q", "-m", "-m2"}),
+        make(commit_payload{commit_mode::plain, "-m2", false}, true, {gc_c, gc, gc_c, utf8, "commit", "-q", "-m", "-m2"}),
         make(commit_payload{commit_mode::amend, "", true}, true, {gc_c, gc, "commit", "-q", "--no-verify", "--amend", "--no-edit"}),
-        make(commit_payload{commit_mode::amend, "msg", false}, true, {gc_c, gc, "commit", "-q", "--amend", "-m", "msg"}),
-        make(commit_payload{commit_mode::allow_empty, "", false}, true, {gc_c, gc, "commit", "-q", "--allow-empty", "-m", ""}),
-        make(commit_payload{static_cast<commit_mode>(3), "msg", true}, true, {gc_c, gc, "commit", "-q", "--no-verify"}),
+        make(commit_payload{commit_mode::amend, "msg", false}, true, {gc_c, gc, gc_c, utf8, "commit", "-q", "--amend", "-m", "msg"}),
+        make(commit_payload{commit_mode::allow_empty, "", false}, true, {gc_c, gc, gc_c, utf8, "commit", "-q", "--allow-empty", "-m", ""}),
+        make(commit_payload{static_cast<commit_mode>(3), "msg", true}, true, {gc_c, gc, gc_c, utf8, "commit", "-q", "--no-verify"}),
         make(create_patch_payload{}, false, {}),
         make(apply_patch_payload{"/tmp/-p.patch"}, true, {"apply", "--", "/tmp/-p.patch"}),
         make(edit_commit_payload{}, false, {}),
@@ -469,8 +469,8 @@ size_t message_option_of(const git_command& command) {
 // commands without a message, stay on the command line.
 TEST(git_command, the_message_of_a_commit_or_a_tag_is_found_for_its_file) {
     EXPECT_EQ(message_option_of(git_command::commit(commit_mode::plain, "-m", false)),
-              5u); // git -c gc.auto=0 commit -q -m
-    EXPECT_EQ(message_option_of(git_command::commit(commit_mode::amend, "text", true)), 7u);
+              7u); // git -c gc.auto=0 -c i18n.commitEncoding=UTF-8 commit -q -m
+    EXPECT_EQ(message_option_of(git_command::commit(commit_mode::amend, "text", true)), 9u);
     EXPECT_EQ(message_option_of(git_command::commit(commit_mode::amend, "", false)),
               0u); // --no-edit, no message
     EXPECT_EQ(message_option_of({create_tag_payload{ostrel::object_id{}, "v1", "-m", false}}),

@@ -5,6 +5,7 @@
 
 #include "../source/source_test_support.h"
 #include "support/delivery_pump.h"
+#include "support/encoded_commits.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
@@ -223,12 +224,13 @@ TEST_F(twin_commands, commit_with_an_empty_message_fails_and_amend_keeps_the_mes
         repository.git({"add", "f"});
     });
     expect_same(pair, {commit_payload{commit_mode::plain, "", false}},
-                {"-c", "gc.auto=0", "commit", "-q", "-m", ""});
+                {"-c", "gc.auto=0", "-c", "i18n.commitEncoding=UTF-8", "commit", "-q", "-m", ""});
     expect_same(pair, {commit_payload{commit_mode::amend, "", false}},
                 {"-c", "gc.auto=0", "commit", "-q", "--amend", "--no-edit"});
     EXPECT_EQ(pair.ours.git({"log", "--format=%s"}), "first\n");
     expect_same(pair, {commit_payload{commit_mode::allow_empty, "-m2", true}},
-                {"-c", "gc.auto=0", "commit", "-q", "--no-verify", "--allow-empty", "-m", "-m2"});
+                {"-c", "gc.auto=0", "-c", "i18n.commitEncoding=UTF-8", "commit", "-q", "--no-verify",
+                 "--allow-empty", "-m", "-m2"});
     EXPECT_EQ(pair.ours.git({"log", "-1", "--format=%s"}), "-m2\n");
 }
 
@@ -419,6 +421,43 @@ TEST_F(commands, commit_and_tag_messages_of_any_size_reach_git_whole) {
     else
         unsetenv("TMPDIR");
     EXPECT_TRUE(std::filesystem::is_empty(messages.path())) << "a message file was left behind";
+}
+
+// The commit box's text is UTF-8 whatever the repository's i18n.commitEncoding: git, which
+// records the bytes it is given under the encoding the config names, must show the text typed.
+// An amend that keeps its message leaves the old bytes to git, which converts them itself. (git
+// log writes in the configured encoding unless told otherwise.)
+TEST_F(commands, a_typed_message_is_recorded_as_the_text_it_is_under_any_commit_encoding) {
+    git_repository repository;
+    committed_files(repository);
+    repository.git({"config", "i18n.commitEncoding", "ISO-8859-1"});
+    auto harness = open(repository);
+    const std::string typed = "Caf\xc3\xa9 cr\xc3\xa8me \xe2\x82\xac 5\n";
+    repository.write("f", "changed\n");
+    repository.git({"add", "f"});
+    const auto committed = run(*harness, git_command::commit(commit_mode::plain, typed, false));
+    EXPECT_TRUE(committed->result.success) << committed->result.message << committed->output;
+    EXPECT_EQ(repository.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B"}),
+              typed + "\n");
+
+    const std::string amended_text = "Na\xc3\xafve \xc3\xbc"
+                                     "ber\n";
+    const auto amended = run(*harness, git_command::commit(commit_mode::amend, amended_text, false));
+    EXPECT_TRUE(amended->result.success) << amended->result.message << amended->output;
+    EXPECT_EQ(repository.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B"}),
+              amended_text + "\n");
+    EXPECT_EQ(repository.git({"rev-list", "--count", "HEAD"}), "2\n");
+
+    const std::string latin1 = test_support::commit_encoded(repository, test_support::encoded_messages()[0]);
+    const std::string shown =
+        repository.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B", latin1});
+    repository.write("f", "changed again\n");
+    repository.git({"add", "f"});
+    const auto kept = run(*harness, git_command::commit(commit_mode::amend, "", false));
+    EXPECT_TRUE(kept->result.success) << kept->result.message << kept->output;
+    EXPECT_NE(repository.git({"cat-file", "commit", "HEAD"}).find("\nencoding ISO-8859-1\n"),
+              std::string::npos);
+    EXPECT_EQ(repository.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B"}), shown);
 }
 
 // Names after "--" longer together than one command line takes still reach one git process: a

@@ -11,6 +11,7 @@
 #include "corvane/operations/support/graph_builder.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/objects/object_store.h"
+#include "support/encoded_commits.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,14 @@ protected:
         ASSERT_EQ(made.exit_code, 0) << made.err;
     }
 
-    // A wrapper that stands in for git: `before` runs first with the arguments in "$@".
+    // A wrapper that stands in for git: `before` runs first with the arguments in "$@" and the
+    // subcommand, past a leading "-c name=value", in "$sub".
     void use_wrapper(const std::string& before) {
         // commit-tree runs log their name, the ref update its arguments and reflog action.
         test_support::write_script(folder / "git",
-                                   "if [ \"$1\" = update-ref ]; then echo \"$* $GIT_REFLOG_ACTION\"; "
-                                   "else echo \"$1\"; fi >> \"" +
+                                   "sub=\"$1\"; [ \"$1\" = -c ] && sub=\"$3\"; "
+                                   "if [ \"$sub\" = update-ref ]; then echo \"$* $GIT_REFLOG_ACTION\"; "
+                                   "else echo \"$sub\"; fi >> \"" +
                                        folder / "runs" + "\"\n" + before + "\nexec git \"$@\"\n");
         git_binary = folder / "git";
     }
@@ -227,6 +230,52 @@ TEST_F(edit_commit_test, rewording_an_older_commit_rewrites_the_path_and_keeps_s
     EXPECT_EQ(git({"reflog", "-1", "--format=%gs", "main"}), "amend\n");
 }
 
+namespace {
+
+// The commit object's "encoding" header (or none) and its message bytes.
+std::string encoding_and_message(const git_repository& repository, const std::string& revision) {
+    const std::string object = repository.git({"cat-file", "commit", revision});
+    const size_t end = object.find("\n\n");
+    const size_t header = object.find("\nencoding ");
+    const std::string encoding =
+        header < end ? object.substr(header + 1, object.find('\n', header + 1) - header - 1) : "no encoding";
+    return encoding + "|" + object.substr(end + 2);
+}
+
+} // namespace
+
+// Commits in other encodings: the ones a reword writes again keep their bytes and their encoding
+// whatever the config says; the new message, typed as UTF-8 text, reads back as that text.
+TEST_F(edit_commit_test, rewording_keeps_every_other_message_as_it_was_stored) {
+    commit("a", "base");
+    const std::vector<test_support::encoded_message>& messages = test_support::encoded_messages();
+    for (const test_support::encoded_message& message : messages)
+        test_support::commit_encoded(repo, message);
+    repo.git({"config", "i18n.commitEncoding", "ISO-8859-2"});
+    const size_t count = messages.size();
+    std::vector<std::string> before;
+    for (size_t i = 0; i < count; ++i)
+        before.push_back(encoding_and_message(repo, "HEAD~" + std::to_string(i)));
+
+    const auto log = edit("HEAD~" + std::to_string(count), "base, reworded\n");
+    ASSERT_TRUE(log->result.success) << log->result.message;
+    EXPECT_EQ(git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%s",
+                   "HEAD~" + std::to_string(count)}),
+              "base, reworded\n");
+    // HEAD, whose message has no header and bytes that are not UTF-8, is left out: git's
+    // commit-tree stores such bytes as Latin-1 turned into UTF-8, and no commit it writes keeps them.
+    for (size_t i = 1; i < count; ++i)
+        EXPECT_EQ(encoding_and_message(repo, "HEAD~" + std::to_string(i)), before[i]) << i;
+
+    const std::string typed = "Caf\xc3\xa9 reworded \xe2\x80\x94 \xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd\n";
+    const std::string latin1 = "HEAD~" + std::to_string(count - 1);
+    const auto again = edit(latin1, typed);
+    ASSERT_TRUE(again->result.success) << again->result.message;
+    EXPECT_EQ(git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%B", latin1}), typed + "\n");
+    for (size_t i = 1; i + 1 < count; ++i)
+        EXPECT_EQ(encoding_and_message(repo, "HEAD~" + std::to_string(i)), before[i]) << i;
+}
+
 TEST_F(edit_commit_test, commits_reached_through_both_sides_of_a_merge_are_written_once) {
     commit("a", "base");
     commit("t", "target");
@@ -375,7 +424,7 @@ TEST_F(edit_commit_test, a_failing_commit_tree_moves_no_ref_even_after_printing_
     commit("a", "first");
     commit("b", "second");
     const std::string head = git({"rev-parse", "HEAD"});
-    use_wrapper("if [ \"$1\" = commit-tree ]; then git \"$@\"; exit 3; fi");
+    use_wrapper("if [ \"$sub\" = commit-tree ]; then git \"$@\"; exit 3; fi");
     const auto log = edit("HEAD~1", "first, reworded\n");
     EXPECT_FALSE(log->result.success);
     EXPECT_EQ(log->result.message, "Failed to update commit " + git({"rev-parse", "HEAD~1"}).substr(0, 40));

@@ -4,6 +4,7 @@
 #include "../support/frame_fixture.h"
 #include "core/concurrency/log_message_router.h"
 #include "core/concurrency/work_queue.h"
+#include "corvane/lexed/text/lexed_file.h"
 #include "corvane/operations/commands/git_command.h"
 #include "corvane/views/console/git_command_history.h"
 #include "render/support/text_font_support.h"
@@ -102,6 +103,41 @@ TEST_F(joined_sections, the_console_shows_the_log_of_the_router_and_nothing_with
     auto* empty = dynamic_cast<console_control*>(find_control<split_container>(bare.render())->second_pane());
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(console_text(*empty), "");
+}
+
+// A file whose text could not be read is blamed as the diff shows one: the reason in place of
+// its lines (the diff's words for a size limit, the read's own message otherwise), never an
+// empty file.
+TEST_F(joined_sections, a_blamed_file_that_could_not_be_read_says_why) {
+    f.make_history(2);
+    f.page.mode = ui_mode::blame;
+    f.page.filtered_history.rows = f.page.history.rows;
+    f.page.blame = {f.row_id(1), "big.bin", 0, 0};
+    f.select_rows(0, 1);
+    f.load_commit(0);
+    struct failure_case {
+        const char* message;
+        bool over_size_limit;
+        const char* shown;
+    };
+    const failure_case cases[] = {
+        {"Object size limit exceeded", true, "<blame disabled - file size limit exceeded>"},
+        {"Unable to map file: Cannot allocate memory", false,
+         "<blame disabled - the file could not be read: Unable to map file: Cannot allocate memory>"},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto file = std::make_shared<lexed_file>();
+        file->read_failure = c.message;
+        file->over_size_limit = c.over_size_limit;
+        f.page.blobs = {{blob_key{"big.bin", f.row_id(0)}, file}};
+        main_container_control& root = f.render();
+        control* details = f.details_content();
+        ASSERT_NE(details, nullptr) << page_test::dump_text(root);
+        auto* text = find_control<skyline_text_control>(*details);
+        ASSERT_NE(text, nullptr) << page_test::dump_text(root);
+        EXPECT_EQ(text->text(), c.shown);
+    }
 }
 
 TEST_F(joined_sections, the_command_history_overlay_shows_the_ring_with_the_pages_row) {
