@@ -171,12 +171,8 @@ uint32_t commit_graph::intern_author(substring name, substring email) {
 }
 
 void commit_graph::set_subject(commit_summary* node, substring text) {
-    if (text.length() > subject_limit) {
+    if (text.length() > subject_limit)
         text.end = text.begin + subject_limit;
-        // Cut where a character starts: half a UTF-8 sequence would make the row's text malformed.
-        while (text.end > text.begin && (static_cast<uint8_t>(*text.end) & 0xC0) == 0x80)
-            --text.end;
-    }
     node->subject = text_arena_.copy_c_str(text);
 }
 
