@@ -132,8 +132,10 @@ private:
     bool ok_ = false;
 };
 
+// Released at the end of main, while the clocks and queues its searches post through still stand.
+std::unique_ptr<loaded_history> loaded;
+
 loaded_history* history_for(const std::string& repository) {
-    static std::unique_ptr<loaded_history> loaded;
     if (!loaded && !repository.empty())
         loaded = std::make_unique<loaded_history>(repository);
     return loaded && loaded->ok() ? loaded.get() : nullptr;
@@ -217,5 +219,6 @@ int main(int argc, char** argv) {
         ->Iterations(smoke_or(1, 5));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    loaded.reset();
     return 0;
 }

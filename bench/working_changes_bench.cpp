@@ -63,14 +63,22 @@ double resident_mib() {
     return resident_bytes() / (1024.0 * 1024.0);
 }
 
+// The number of changed files in the changed tree.
+int64_t changed_files() {
+    return smoke_or(500, 20000);
+}
+
 std::string changed_tree() {
-    const std::string files = std::to_string(smoke_or(500, 20000));
+    const std::string files = std::to_string(changed_files());
     return made_repository("CORVANE_BENCH_CHANGED_TREE", CORVANE_BUILD_DIR "/bench-changed-tree-" + files,
                            "sh " + shell_quote(CORVANE_SOURCE_DIR "/bench/make_changed_tree.sh"), files);
 }
 
+// A smoke run that names no large tree settles on the changed tree.
 std::string status_tree() {
     const char* list = std::getenv("CORVANE_BENCH_STATUS_TREE");
+    if ((!list || !*list) && smoke_run())
+        return changed_tree();
     std::string first = list ? list : "";
     if (const size_t colon = first.find(':'); colon != std::string::npos)
         first.resize(colon);
@@ -285,7 +293,8 @@ void BM_stage_all_changed_tree(benchmark::State& state) {
                 const bool shown = pump_until(
                     [&] {
                         control* root = o.w->get_root_control();
-                        if (!presents && shows_text(root, "Commit 20000 files") &&
+                        if (!presents &&
+                            shows_text(root, "Commit " + std::to_string(changed_files()) + " files") &&
                             !shows_text(root, "Modified Files")) {
                             presents = px_headless_present_count(native) + 1;
                             o.w->invalidate_all();

@@ -193,6 +193,9 @@ code_point_range lexed_file::compared_text(uint64_t start, uint64_t count,
 }
 
 bool has_binary_probe_nul(substring bytes) {
+    // An empty text may have no buffer at all, and memchr must not be given a null pointer.
+    if (bytes.length() == 0)
+        return false;
     return std::memchr(bytes.begin, 0, std::min<size_t>(bytes.length(), 8000)) != nullptr;
 }
 
