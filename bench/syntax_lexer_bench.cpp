@@ -14,6 +14,7 @@
 #include "support/edit_timing.h"
 #include "support/project_sources.h"
 #include "support/resource_bench.h"
+#include "support/smoke.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,7 +152,8 @@ private:
 void syntax_typing(benchmark::State& state, const char32_t* typed) {
     mounted_syntax mounted;
     const std::u32string text = project_text();
-    constexpr int edits = 500;
+    // A smoke run types two runs of 25 keystrokes.
+    const int edits = int(smoke_or(50, 500));
     constexpr int64_t slice = 4 * 1024;
     const std::u32string typed_text(typed);
     for (auto _ : state) {

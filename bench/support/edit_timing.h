@@ -23,9 +23,12 @@ struct spread {
     double max = 0;
 };
 
+// All zero for no times (a run that never needed a slice, say).
 inline spread spread_of(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
     spread s;
+    if (times.empty())
+        return s;
+    std::sort(times.begin(), times.end());
     for (double t : times)
         s.mean += t;
     s.mean /= double(times.size());
