@@ -16,6 +16,7 @@
 #include "text/syntax/oniguruma/oniguruma_regex.h"
 
 #include "support/project_sources.h"
+#include "support/smoke.h"
 
 #include <benchmark/benchmark.h>
 #include <oniguruma.h>
@@ -491,5 +492,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return report(5);
+    return report(int(smoke_or(1, 5)));
 }
