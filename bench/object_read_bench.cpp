@@ -26,7 +26,8 @@ std::string probe_binary() {
     return path ? path : "build/bin/repo_probe";
 }
 
-// Prepared once: the ids of every object, and a script of first-parent commit pairs.
+// Prepared once: the ids of every object, and a script of first-parent commit pairs (twenty in a
+// smoke run, where each pair starts two processes).
 struct inputs {
     std::string ids_file = "/tmp/corvane-bench-ids";
     std::string pairs_file = "/tmp/corvane-bench-pairs";
@@ -36,12 +37,13 @@ struct inputs {
         const std::string repo = repository();
         if (repo.empty())
             return;
-        ready = std::system(("git -C '" + repo +
-                             "' cat-file --batch-all-objects --batch-check='%(objectname)' > " + ids_file)
-                                .c_str()) == 0 &&
-                std::system(("git -C '" + repo +
-                             "' rev-list --parents -n 2000 --no-merges main | awk 'NF==2' > " + pairs_file)
-                                .c_str()) == 0;
+        ready =
+            std::system(("git -C '" + repo +
+                         "' cat-file --batch-all-objects --batch-check='%(objectname)' > " + ids_file)
+                            .c_str()) == 0 &&
+            std::system(("git -C '" + repo + "' rev-list --parents -n " + std::to_string(smoke_or(20, 2000)) +
+                         " --no-merges main | awk 'NF==2' > " + pairs_file)
+                            .c_str()) == 0;
     }
 };
 
