@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr size_t input_size = 64u << 20;
+// A smoke run decodes a megabyte.
+const size_t input_size = smoke_run() ? size_t(1) << 20 : size_t(64) << 20;
 constexpr size_t encode_block = 262144;
 
 struct form {
