@@ -17,6 +17,7 @@
 
 #include "support/edit_timing.h"
 #include "support/project_sources.h"
+#include "support/smoke.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,11 +31,12 @@
 
 namespace {
 
-constexpr size_t text_goal = 2 * 1024 * 1024;
+// A smoke run edits a tenth of the text, a tenth as often.
+const size_t text_goal = size_t(smoke_or(200, 2 * 1024)) * 1024;
 constexpr int carets = 1000;
 constexpr int keys = 5;
 constexpr int regions_per_key = 10;
-constexpr int edits = 10000;
+const int edits = int(smoke_or(1000, 10000));
 
 std::u32string project_text() {
     const std::string all = read_project_sources(text_goal);
