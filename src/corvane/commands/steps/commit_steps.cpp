@@ -1,5 +1,6 @@
 // The commit step.
 #include "corvane/commands/steps/commit_steps.h"
+#include "corvane/operations/graph/shown_subject_text.h"
 
 #include "corvane/browse/model/browse_page.h"
 
@@ -10,8 +11,8 @@ int32_t partial_commit_id_input_handler::items(const value&, const context_varia
         if (!row || !row->is_loaded())
             continue;
         std::string text = ostrel::to_hex(row->id);
-        if (row->subject && *row->subject)
-            text += std::string("\t") + row->subject;
+        if (const std::string subject = whole_stored_subject(row->subject); !subject.empty())
+            text += "\t" + subject;
         out.items.push_back({std::move(text), {}});
     }
     return 1;

@@ -1,5 +1,6 @@
 // Building the blame popup's HTML.
 #include "corvane/diff/blame/blame_popup_text.h"
+#include "corvane/operations/graph/shown_subject_text.h"
 
 #include "corvane/operations/graph/commit_summary.h"
 #include "ui/html/dom/html_escape.h"
@@ -26,7 +27,7 @@ blame_popup_text make_blame_popup(const blame_line& entry, const ostrel::object_
     }
     const std::string date =
         node && node->has_details() ? format_age_and_date(node->committer_time(), clock, now) : std::string();
-    const char* subject = loaded && node->subject ? node->subject : "";
+    const std::string subject = loaded ? whole_stored_subject(node->subject) : std::string();
     out.html = "<style>html { background-color: var(--bg); color: var(--fg); } a { color: var(--link-fg); }"
                "</style>" +
                first + "<br>" + html_escape(substring(date)) + "<br>" +

@@ -1,6 +1,8 @@
 // The page-only texts and records of the history table's rows.
 #include "corvane/page_render/history/history_row_texts.h"
 
+#include "corvane/operations/graph/shown_subject_text.h"
+
 #include "corvane/browse/model/browse_page.h"
 #include "render/text/invisible_characters.h"
 
@@ -65,16 +67,5 @@ index_set shift_selection(const index_set& selection, int32_t offset) {
 }
 
 std::string shown_subject(const char* stored) {
-    std::string_view text(stored);
-    // Back to the start of a last sequence that the cut left short, then leave it out.
-    size_t start = text.size();
-    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
-        --start;
-    if (start > 0) {
-        const auto lead = static_cast<unsigned char>(text[start - 1]);
-        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (lead >= 0xC0 && text.size() - (start - 1) < length)
-            text = text.substr(0, start - 1);
-    }
-    return inert_display_text(text);
+    return inert_display_text(whole_stored_subject(stored));
 }

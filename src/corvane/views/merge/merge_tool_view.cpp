@@ -6,6 +6,7 @@
 #include "corvane/diff/merge/merge_container.h"
 #include "corvane/diff/merge/merge_tool_header.h"
 #include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/shown_subject_text.h"
 #include "ostrel/refs/refs.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string graph_subject(const browse_mode_state& page, const ostrel::object_id
         return {};
     const locked_graph graph = page.lock_graph();
     const commit_summary* commit = graph.find_commit(id);
-    return commit && commit->is_loaded() && commit->subject ? std::string(commit->subject) : std::string();
+    return commit && commit->is_loaded() ? whole_stored_subject(commit->subject) : std::string();
 }
 
 std::string theirs_subject(const merge_tool_reads& page) {
@@ -37,8 +38,7 @@ std::string theirs_subject(const merge_tool_reads& page) {
     if (repository.merge_heads.size() == 1) {
         const commit_summary* commit =
             repository.merge_head_commits.empty() ? nullptr : repository.merge_head_commits[0];
-        return commit && commit->is_loaded() && commit->subject ? std::string(commit->subject)
-                                                                : std::string();
+        return commit && commit->is_loaded() ? whole_stored_subject(commit->subject) : std::string();
     }
     if (repository.merge_heads.empty())
         return graph_subject(page.mode, repository.rebase_head);
